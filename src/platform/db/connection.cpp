@@ -1,0 +1,299 @@
+#include "db/internal.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSysInfo>
+#include <QRegularExpression>
+
+#include <unistd.h>
+
+namespace db::detail {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Batched writes are made durable at least this often, so that a crash loses little and
+// other programs are not kept waiting for long.
+constexpr auto kCommitInterval = std::chrono::milliseconds(1000);
+constexpr int kBusyTimeoutMs = 5000;
+const QByteArray kPlainHeader("SQLite format 3\0", 16);
+
+QString sqliteMessage(sqlite3* h) { return QString::fromUtf8(sqlite3_errmsg(h)); }
+
+int authorize(void* user, int action, const char* a1, const char*, const char*, const char*) {
+  auto* c = static_cast<Connection*>(user);
+  if (c->capturingDrops && action == SQLITE_DROP_TABLE && a1) {
+    c->droppedTables << QString::fromUtf8(a1);
+  }
+  return SQLITE_OK;
+}
+
+QString lockFileOf(const QString& path) {
+  return path.size() > 4 ? path.left(path.size() - 4) + ".ldb" : QString();
+}
+
+void createLockFile(Connection& c) {
+  c.ldbPath = lockFileOf(c.path);
+  if (c.ldbPath.isEmpty() || QFileInfo::exists(c.ldbPath)) return;
+  QFile f(c.ldbPath);
+  if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return;  // read-only media
+  f.write(QStringLiteral("VQM %1@%2\r\n")
+              .arg(QString::number(::getpid()), QSysInfo::machineHostName())
+              .toUtf8());
+  c.ownsLdb = true;
+}
+
+}  // namespace
+
+Connection::~Connection() {
+  try {
+    closeFile();
+  } catch (const DbError&) {
+    // Already reported where it could be: the explicit close.
+  }
+}
+
+void Connection::closeFile() {
+  if (!h) return;
+  finalizeCursors();
+  std::exception_ptr failure;
+  try {
+    commit();
+  } catch (const DbError&) {
+    failure = std::current_exception();
+  }
+  cache.clear();
+  sqlite3_close_v2(h);
+  h = nullptr;
+  if (ownsLdb) QFile::remove(ldbPath);
+  ownsLdb = false;
+  if (failure) std::rethrow_exception(failure);
+}
+
+void Connection::fail(int rc, const QString& arg) const {
+  const int ext = h ? sqlite3_extended_errcode(h) : rc;
+  const QString msg = h ? sqliteMessage(h) : QString();
+  switch (rc & 0xff) {
+    case SQLITE_CONSTRAINT:
+      if (ext == SQLITE_CONSTRAINT_NOTNULL) {
+        raise(kErrFieldRequired, msg.section('.', -1));
+      }
+      if (ext == SQLITE_CONSTRAINT_UNIQUE || ext == SQLITE_CONSTRAINT_PRIMARYKEY) {
+        raise(kErrDuplicateKey, arg);
+      }
+      raise(kErrSqlSyntax, msg);
+    case SQLITE_FULL:
+      raise(kErrDiskFull);
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      raise(kErrLocked);
+    case SQLITE_READONLY:
+      raise(kErrReadOnly);
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+      raise(kErrCannotOpen, path);
+    case SQLITE_IOERR:
+      raise(kErrDiskIo, msg);
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+      raise(kErrCannotOpenFile, path);
+    default:
+      break;
+  }
+  static const QRegularExpression noTable("^no such table: (?:\\w+\\.)?(.+)$");
+  static const QRegularExpression tableExists("^table (.+) already exists$");
+  static const QRegularExpression noColumn("^no such column: (.+)$");
+  if (const auto m = noTable.match(msg); m.hasMatch()) raise(kErrTableNotFound, m.captured(1));
+  if (const auto m = tableExists.match(msg); m.hasMatch()) {
+    raise(kErrTableExists, m.captured(1).remove('"'));
+  }
+  if (const auto m = noColumn.match(msg); m.hasMatch()) raise(kErrItemNotFound, m.captured(1));
+  raise(kErrSqlSyntax, msg);
+}
+
+sqlite3_stmt* Connection::cached(const QString& sql) {
+  auto it = cache.find(sql);
+  if (it != cache.end()) return it->second.get();
+  sqlite3_stmt* s = nullptr;
+  const QByteArray utf8 = sql.toUtf8();
+  const int rc = sqlite3_prepare_v3(h, utf8.constData(), static_cast<int>(utf8.size()),
+                                    SQLITE_PREPARE_PERSISTENT, &s, nullptr);
+  if (rc != SQLITE_OK) {
+    sqlite3_finalize(s);
+    fail(rc);
+  }
+  return cache.emplace(sql, Stmt(s)).first->second.get();
+}
+
+void Connection::exec(const char* sql) {
+  const int rc = sqlite3_exec(h, sql, nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) fail(rc);
+}
+
+void Connection::beginWrite() {
+  if (readOnly) raise(kErrReadOnly);
+  if (inTxn || !sqlite3_get_autocommit(h)) return;
+  exec("BEGIN IMMEDIATE");
+  inTxn = true;
+  txnStart = Clock::now();
+}
+
+void Connection::afterWrite() {
+  if (inTxn && Clock::now() - txnStart >= kCommitInterval) commit();
+}
+
+void Connection::commit() {
+  if (!inTxn) return;
+  int rc = sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+  if (rc == SQLITE_BUSY) {
+    releaseCursors();
+    rc = sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+  }
+  if (rc != SQLITE_OK) {
+    // The batch cannot be made durable: give it up whole so that the file stays consistent.
+    const int saved = rc;
+    const int ext = sqlite3_extended_errcode(h);
+    sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
+    inTxn = false;
+    fail(saved == SQLITE_IOERR && ext == SQLITE_IOERR_WRITE ? SQLITE_FULL : saved);
+  }
+  inTxn = false;
+}
+
+void Connection::releaseCursors() {
+  for (auto it = cursors.begin(); it != cursors.end();) {
+    if (auto r = it->lock()) {
+      r->release();
+      ++it;
+    } else {
+      it = cursors.erase(it);
+    }
+  }
+}
+
+void Connection::finalizeCursors() {
+  for (auto& w : cursors) {
+    if (auto r = w.lock()) {
+      r->release();
+      r->stmts.clear();
+    }
+  }
+}
+
+std::shared_ptr<TableState> Connection::tableState(const QString& table) {
+  auto& s = tables[table.toLower()];
+  if (!s) s = std::make_shared<TableState>();
+  return s;
+}
+
+QString Connection::actualTableName(const QString& table) {
+  sqlite3_stmt* s = cached(
+      "SELECT name FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE");
+  ResetGuard guard(s);
+  const QByteArray name = table.toUtf8();
+  sqlite3_bind_text(s, 1, name.constData(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+  const int rc = sqlite3_step(s);
+  if (rc == SQLITE_ROW) {
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+  }
+  if (rc != SQLITE_DONE) fail(rc);
+  return QString();
+}
+
+std::shared_ptr<const TableMeta> Connection::meta(const QString& table) {
+  const QString key = table.toLower();
+  auto it = metas.find(key);
+  if (it != metas.end()) return it->second;
+  const QString actual = actualTableName(table);
+  if (actual.isEmpty()) return nullptr;
+  auto m = loadMeta(*this, actual);
+  metas.emplace(key, m);
+  return m;
+}
+
+void Connection::schemaChanged() {
+  metas.clear();
+  ++globalGeneration;
+}
+
+bool Connection::hasPropertyTable() { return !actualTableName(kPropertyTable).isEmpty(); }
+
+void Connection::ensurePropertyTable() {
+  if (hasPropertyTable()) return;
+  beginWrite();
+  exec(
+      "CREATE TABLE MSysVqmProperties (tbl TEXT NOT NULL COLLATE NOCASE, kind INTEGER NOT NULL,"
+      " item TEXT NOT NULL COLLATE NOCASE, name TEXT NOT NULL COLLATE NOCASE, type INTEGER,"
+      " value, PRIMARY KEY (tbl, kind, item, name))");
+  schemaChanged();
+}
+
+std::shared_ptr<Connection> openConnection(const QString& path, const QString& password,
+                                           bool createNew) {
+  QByteArray header;
+  qint64 size = 0;
+  if (!createNew) {
+    const QFileInfo info(path);
+    if (!info.exists()) raise(kErrFileNotFound, path);
+    if (info.isDir()) raise(kErrInvalidPath, path);
+    size = info.size();
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) raise(kErrCannotOpenFile, path);
+    header = f.read(16);
+    // Too short to hold a page, or cut off in the middle of one: not a whole database.
+    if (size < 512 || size % 512 != 0) raise(kErrCannotOpen, path);
+  }
+  const bool plain = createNew ? password.isEmpty() : header == kPlainHeader;
+  if (!plain && !createNew && password.isEmpty()) raise(kErrWrongPassword);
+
+  auto c = std::make_shared<Connection>();
+  c->path = path;
+  c->passwordHash = passwordId(password);
+  c->encrypted = !plain;
+  // CREATE lets ATTACH make new files (compaction); the file itself was checked above.
+  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXRESCODE |
+                    SQLITE_OPEN_NOMUTEX;
+  const int rc = sqlite3_open_v2(path.toUtf8().constData(), &c->h, flags, nullptr);
+  if (rc != SQLITE_OK) c->fail(rc);
+  sqlite3_extended_result_codes(c->h, 1);
+  // A wrong password is an answer, not something to print on the console.
+  sqlite3_exec(c->h, "PRAGMA cipher_log_level = NONE", nullptr, nullptr, nullptr);
+  if (!plain) {
+    const QByteArray salt = createNew ? creationSaltFor(password) : header;
+    const QString keyValue = rawKeyPragmaValue(rawKeyFor(password, salt), salt);
+    c->exec(QStringLiteral("PRAGMA key = \"%1\"").arg(keyValue).toUtf8().constData());
+  }
+  // A test read: a wrong password shows here, not at the first use.
+  const int test = sqlite3_exec(c->h, "SELECT count(*) FROM sqlite_master", nullptr, nullptr,
+                                nullptr);
+  if (test != SQLITE_OK) {
+    if ((test & 0xff) == SQLITE_NOTADB && !plain && size % 4096 == 0) {
+      raise(kErrWrongPassword);
+    }
+    c->fail(test);
+  }
+  sqlite3_busy_timeout(c->h, kBusyTimeoutMs);
+  sqlite3_set_authorizer(c->h, authorize, c.get());
+  c->exec("PRAGMA cache_size = -8000; PRAGMA temp_store = MEMORY");
+  if (createNew) c->exec("PRAGMA user_version = 1");
+  c->readOnly = sqlite3_db_readonly(c->h, "main") == 1;
+  createLockFile(*c);
+  return c;
+}
+
+std::shared_ptr<Connection> WorkspaceImpl::connect(const QString& path, const QString& password) {
+  const QString canonical = QFileInfo(path).canonicalFilePath();
+  auto it = connections.find(canonical);
+  if (it != connections.end()) {
+    if (auto c = it->second.lock()) {
+      if (c->encrypted && c->passwordHash != passwordId(password)) raise(kErrWrongPassword);
+      return c;
+    }
+  }
+  auto c = openConnection(canonical.isEmpty() ? path : canonical, password, false);
+  connections[QFileInfo(c->path).canonicalFilePath()] = c;
+  return c;
+}
+
+}  // namespace db::detail

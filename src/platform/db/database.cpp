@@ -1,0 +1,230 @@
+#include "db/internal.h"
+#include "os/paths.h"
+
+#include <QFile>
+
+namespace db {
+
+using detail::Connection;
+using detail::DatabaseImpl;
+using detail::RecordsetImpl;
+
+namespace {
+
+// Statements that SQLite refuses inside a transaction: the pending batch is committed first.
+bool needsNoTransaction(sqlite3_stmt* s) {
+  const QString sql = QString::fromUtf8(sqlite3_sql(s)).trimmed().toUpper();
+  return sql.startsWith("ATTACH") || sql.startsWith("DETACH") || sql.startsWith("VACUUM") ||
+         sql.startsWith("BEGIN") || sql.startsWith("COMMIT") || sql.startsWith("END") ||
+         sql.startsWith("ROLLBACK");
+}
+
+struct Prepared {
+  detail::Stmt stmt;
+  const char* tail = nullptr;
+};
+
+Prepared prepareNext(Connection& c, const char* sql) {
+  sqlite3_stmt* s = nullptr;
+  const char* tail = nullptr;
+  const int rc = sqlite3_prepare_v2(c.h, sql, -1, &s, &tail);
+  if (rc != SQLITE_OK) {
+    sqlite3_finalize(s);
+    c.fail(rc);
+  }
+  return {detail::Stmt(s), tail};
+}
+
+int bindParams(sqlite3_stmt* s, const QVariantList& params, int next) {
+  const int count = sqlite3_bind_parameter_count(s);
+  for (int i = 1; i <= count; ++i) {
+    const QVariant v = next < params.size() ? params[next] : QVariant();
+    detail::paramCell(v).bind(s, i);
+    ++next;
+  }
+  return next;
+}
+
+// Where an attached file's salt comes from: its first bytes, or ours for a new file.
+QString attachKey(const QString& path, const QString& password) {
+  QFile f(path);
+  QByteArray header;
+  if (f.open(QIODevice::ReadOnly)) header = f.read(16);
+  if (header == QByteArray("SQLite format 3\0", 16)) return QString();
+  if (password.isEmpty()) {
+    if (!header.isEmpty()) raise(kErrWrongPassword);
+    return QString();
+  }
+  const QByteArray salt = header.size() == 16 ? header : detail::creationSaltFor(password);
+  return detail::rawKeyPragmaValue(detail::rawKeyFor(password, salt), salt);
+}
+
+}  // namespace
+
+Database::Database() = default;
+Database::Database(std::shared_ptr<DatabaseImpl> impl) : impl_(std::move(impl)) {}
+
+DatabaseImpl& Database::live() const {
+  if (!impl_) raise(kErrObjectNotSet);
+  if (!impl_->open) raise(kErrObjectInvalid);
+  return *impl_;
+}
+
+bool Database::isOpen() const { return impl_ && impl_->open; }
+
+void Database::close() {
+  if (!impl_) raise(kErrObjectNotSet);
+  DatabaseImpl& d = *impl_;
+  if (!d.open) return;
+  for (auto& w : d.recordsets) {
+    if (auto r = w.lock()) r->closeNow();
+  }
+  d.recordsets.clear();
+  d.open = false;
+  std::shared_ptr<Connection> conn = std::move(d.conn);
+  if (conn.use_count() == 1) conn->closeFile();  // the last user: commit and let go
+}
+
+QString Database::name() const { return live().conn->path; }
+
+bool Database::updatable() const { return !live().readOnly; }
+
+Recordset Database::openRecordset(const QString& table) {
+  DatabaseImpl& d = live();
+  auto meta = d.conn->meta(table);
+  if (!meta) raise(kErrTableNotFound, table);
+  auto r = std::make_shared<RecordsetImpl>();
+  r->db = impl_;
+  r->conn = d.conn;
+  r->meta = meta;
+  r->state = d.conn->tableState(meta->name);
+  r->readOnly = d.readOnly;
+  d.recordsets.push_back(r);
+  d.conn->cursors.push_back(r);
+  Recordset rs(r);
+  rs.setIndex(QString());
+  return rs;
+}
+
+int Database::execute(const QString& sql, const QVariantList& params) {
+  DatabaseImpl& d = live();
+  Connection& c = *d.conn;
+  const QByteArray text = sql.toUtf8();
+  const char* rest = text.constData();
+  int next = 0;
+  int changed = 0;
+  bool wrote = false;
+  c.releaseCursors();
+  c.droppedTables.clear();
+  while (rest && *rest) {
+    c.capturingDrops = true;
+    Prepared p;
+    try {
+      p = prepareNext(c, rest);
+    } catch (...) {
+      c.capturingDrops = false;
+      throw;
+    }
+    c.capturingDrops = false;
+    rest = p.tail;
+    sqlite3_stmt* s = p.stmt.get();
+    if (!s) continue;
+    next = bindParams(s, params, next);
+    const bool readOnlyStmt = sqlite3_stmt_readonly(s) != 0;
+    if (!readOnlyStmt) {
+      if (d.readOnly) raise(kErrReadOnly);
+      if (needsNoTransaction(s)) {
+        c.commit();
+      } else {
+        c.beginWrite();
+      }
+      wrote = true;
+    }
+    int rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE) c.fail(rc);
+    if (!readOnlyStmt) changed += sqlite3_changes(c.h);
+  }
+  if (wrote) {
+    // A table dropped by SQL takes its properties with it.
+    const QStringList dropped = c.droppedTables;
+    c.droppedTables.clear();
+    c.schemaChanged();
+    if (!dropped.isEmpty() && c.hasPropertyTable()) {
+      for (const QString& t : dropped) execute("DELETE FROM MSysVqmProperties WHERE tbl = ?", {t});
+    }
+    c.afterWrite();
+  }
+  return changed;
+}
+
+QueryResult Database::query(const QString& sql, const QVariantList& params) const {
+  Connection& c = *live().conn;
+  const QByteArray text = sql.toUtf8();
+  Prepared p = prepareNext(c, text.constData());
+  sqlite3_stmt* s = p.stmt.get();
+  QueryResult result;
+  if (!s) return result;
+  if (!sqlite3_stmt_readonly(s)) raise(kErrSqlSyntax, sql);
+  bindParams(s, params, 0);
+  const int cols = sqlite3_column_count(s);
+  for (int i = 0; i < cols; ++i) result.columns << QString::fromUtf8(sqlite3_column_name(s, i));
+  int rc;
+  while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+    QVariantList row;
+    row.reserve(cols);
+    for (int i = 0; i < cols; ++i) row << detail::queryValue(s, i);
+    result.rows.push_back(std::move(row));
+  }
+  if (rc != SQLITE_DONE) c.fail(rc);
+  return result;
+}
+
+void Database::attach(const QString& path, const QString& alias, const QString& password) {
+  Connection& c = *live().conn;
+  QString target = os::findExisting(path);
+  if (target.isEmpty()) raise(kErrFileNotFound, path);
+  const QString key = attachKey(target, password);
+  c.commit();
+  c.releaseCursors();
+  const QString sql = "ATTACH DATABASE ? AS " + QString::fromUtf8(detail::quoteIdent(alias)) +
+                      " KEY ?";
+  detail::Stmt s = prepareNext(c, sql.toUtf8().constData()).stmt;
+  detail::paramCell(target).bind(s.get(), 1);
+  detail::paramCell(key).bind(s.get(), 2);
+  const int rc = sqlite3_step(s.get());
+  if (rc != SQLITE_DONE) c.fail(rc);
+  const QString probe =
+      "SELECT count(*) FROM " + QString::fromUtf8(detail::quoteIdent(alias)) + ".sqlite_master";
+  const int test = sqlite3_exec(c.h, probe.toUtf8().constData(), nullptr, nullptr, nullptr);
+  if (test != SQLITE_OK) {
+    detach(alias);
+    if ((test & 0xff) == SQLITE_NOTADB) raise(kErrWrongPassword);
+    c.fail(test);
+  }
+  c.schemaChanged();
+}
+
+void Database::detach(const QString& alias) {
+  Connection& c = *live().conn;
+  c.commit();
+  c.releaseCursors();
+  c.exec(("DETACH DATABASE " + detail::quoteIdent(alias)).constData());
+  c.schemaChanged();
+}
+
+QString Database::integrityCheck() const {
+  Connection& c = *live().conn;
+  c.commit();
+  QStringList problems;
+  detail::Stmt s = prepareNext(c, "PRAGMA main.integrity_check").stmt;
+  int rc;
+  while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
+    problems << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0)));
+  }
+  if (rc != SQLITE_DONE) return QStringLiteral("integrity check failed: %1").arg(rc);
+  return problems.join('\n');
+}
+
+}  // namespace db

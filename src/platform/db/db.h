@@ -1,0 +1,184 @@
+#pragma once
+
+// The table-database engine: password-protected database files (SQLCipher) reached the way
+// the tool's routines reach them: a workspace, databases, table recordsets with a current
+// index, Seek and in-place edits, table definitions with properties, SQL and compaction.
+// Every operation that fails raises DbError with the old engine's error number.
+
+#include "db/dberror.h"
+#include "db/tabledef.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+
+#include <memory>
+#include <vector>
+
+namespace db {
+
+class Workspace;
+class Database;
+class Recordset;
+
+namespace detail {
+struct WorkspaceImpl;
+struct DatabaseImpl;
+struct RecordsetImpl;
+}  // namespace detail
+
+struct QueryResult {
+  QStringList columns;
+  std::vector<QVariantList> rows;
+};
+
+struct SalvagedTable {
+  QString name;
+  qint64 rowsCopied = 0;
+  bool complete = false;  // every row could be read
+};
+
+struct SalvageReport {
+  std::vector<SalvagedTable> tables;
+  QStringList lostTables;  // tables whose definition or rows could not be read at all
+};
+
+// Options of OpenRecordset's edit mode, as the tool reads them.
+enum class EditMode { None = 0, Edit = 1, AddNew = 2 };
+
+class Recordset {
+ public:
+  Recordset();  // an unset recordset: every use raises error 91
+
+  bool isSet() const { return impl_ != nullptr; }
+  bool isOpen() const;
+  void close();
+
+  QString name() const;  // the table's name as stored
+  bool updatable() const;
+  qint64 recordCount() const;
+
+  // Current index (Key00, Key01, ...); "" walks in insertion order.
+  void setIndex(const QString& indexName);
+  QString index() const;
+
+  // op is "=", ">=", ">", "<=" or "<"; key holds the first fields of the current index.
+  void seek(const QString& op, const QVariantList& key);
+  bool noMatch() const;
+  bool eof() const;
+  bool bof() const;
+
+  void moveFirst();
+  void moveLast();
+  void moveNext();
+  void movePrevious();
+
+  void addNew();
+  void edit();
+  void update();
+  void cancelUpdate();
+  void deleteRecord();
+  EditMode editMode() const;
+
+  int fieldCount() const;
+  const FieldDef& fieldDef(int position) const;
+  const FieldDef& fieldDef(const QString& fieldName) const;
+  QVariant value(int position) const;
+  QVariant value(const QString& fieldName) const;
+  void setValue(int position, const QVariant& v);
+  void setValue(const QString& fieldName, const QVariant& v);
+
+ private:
+  friend class Database;
+  explicit Recordset(std::shared_ptr<detail::RecordsetImpl> impl);
+  detail::RecordsetImpl& live() const;
+  std::shared_ptr<detail::RecordsetImpl> impl_;
+};
+
+class Database {
+ public:
+  Database();  // an unset database: every use raises error 91
+
+  bool isSet() const { return impl_ != nullptr; }
+  bool isOpen() const;
+  // Closes every recordset of this database, then the database. Closing twice is harmless.
+  void close();
+
+  QString name() const;  // full path
+  bool updatable() const;
+
+  Recordset openRecordset(const QString& table);
+
+  // Table definitions; names are found case-insensitively.
+  QStringList tableNames() const;  // sorted case-insensitively, system tables included
+  bool hasTable(const QString& table) const;
+  TableDef tableDef(const QString& table) const;
+  qint64 tableAttributes(const QString& table) const;
+  void createTable(const TableDef& def);
+  void deleteTable(const QString& table);
+
+  // Properties of a table (field empty) or of one of its fields.
+  QVariant property(const QString& table, const QString& field, const QString& name) const;
+  bool hasProperty(const QString& table, const QString& field, const QString& name) const;
+  void createProperty(const QString& table, const QString& field, const QString& name,
+                      const QVariant& value);
+  void setProperty(const QString& table, const QString& field, const QString& name,
+                   const QVariant& value);
+  void deleteProperty(const QString& table, const QString& field, const QString& name);
+
+  // SQL in SQLite's dialect; values are bound to ? in order. Returns the rows changed.
+  int execute(const QString& sql, const QVariantList& params = {});
+  QueryResult query(const QString& sql, const QVariantList& params = {}) const;
+
+  // Another database file reached from SQL as alias.table.
+  void attach(const QString& path, const QString& alias, const QString& password);
+  void detach(const QString& alias);
+
+  // "ok", or the problems the file's integrity check found.
+  QString integrityCheck() const;
+
+ private:
+  friend class Workspace;
+  friend class Recordset;
+  explicit Database(std::shared_ptr<detail::DatabaseImpl> impl);
+  detail::DatabaseImpl& live() const;
+  std::shared_ptr<detail::DatabaseImpl> impl_;
+};
+
+class Workspace {
+ public:
+  Workspace();
+  ~Workspace();
+  Workspace(const Workspace&) = delete;
+  Workspace& operator=(const Workspace&) = delete;
+
+  // exclusive and readOnly as the old engine took them; password "" = none.
+  Database openDatabase(const QString& path, bool exclusive, bool readOnly,
+                        const QString& password);
+  Database createDatabase(const QString& path, const QString& password);
+
+  // Rewrites src into dst (which must not exist), keeping or changing the password.
+  void compactDatabase(const QString& src, const QString& dst, const QString& password,
+                       const QString& newPassword);
+  // Rewrites the file into a new one that then replaces it atomically.
+  void compactInPlace(const QString& path, const QString& password, const QString& newPassword);
+  // Copies whatever can be read of a damaged file, table by table, into dst.
+  SalvageReport salvageDatabase(const QString& src, const QString& dst, const QString& password);
+
+  bool isOpenHere(const QString& path) const;
+  // Makes pending writes durable and lets go of read locks, before another program needs
+  // the files (also done at intervals, at each last close and when yielding).
+  void commitAll();
+  // Closes every recordset and database; the workspace is then no longer usable.
+  void close();
+  bool isClosed() const;
+
+ private:
+  std::unique_ptr<detail::WorkspaceImpl> impl_;
+};
+
+// How many times a password's key has been derived in this process (tests check the cache).
+int keyDerivationCount();
+
+}  // namespace db

@@ -1,0 +1,225 @@
+#pragma once
+
+// Engine internals shared by the engine's own sources; nothing outside platform/db includes it.
+
+#include "db/db.h"
+
+#include <sqlite3.h>
+
+#include <QByteArray>
+#include <QHash>
+
+#include <chrono>
+#include <map>
+#include <unordered_map>
+#include <memory>
+#include <vector>
+
+namespace db::detail {
+
+// Owns one prepared statement.
+class Stmt {
+ public:
+  Stmt() = default;
+  explicit Stmt(sqlite3_stmt* s) : s_(s) {}
+  Stmt(Stmt&& o) noexcept : s_(o.s_) { o.s_ = nullptr; }
+  Stmt& operator=(Stmt&& o) noexcept;
+  Stmt(const Stmt&) = delete;
+  Stmt& operator=(const Stmt&) = delete;
+  ~Stmt();
+  sqlite3_stmt* get() const { return s_; }
+
+ private:
+  sqlite3_stmt* s_ = nullptr;
+};
+
+// Resets a statement when the scope ends, so that it holds no read lock afterwards.
+class ResetGuard {
+ public:
+  explicit ResetGuard(sqlite3_stmt* s) : s_(s) {}
+  ~ResetGuard() {
+    sqlite3_reset(s_);
+    sqlite3_clear_bindings(s_);
+  }
+  ResetGuard(const ResetGuard&) = delete;
+  ResetGuard& operator=(const ResetGuard&) = delete;
+
+ private:
+  sqlite3_stmt* s_;
+};
+
+// A value as SQLite stores it.
+struct Cell {
+  enum Kind : unsigned char { Null, Int, Real, Text } kind = Null;
+  qint64 i = 0;
+  double d = 0;
+  QByteArray text;  // UTF-8
+
+  static Cell fromColumn(sqlite3_stmt* s, int col);
+  void bind(sqlite3_stmt* s, int param) const;
+  bool operator==(const Cell& o) const;
+};
+
+// The definition of one table as the engine works with it.
+struct TableMeta {
+  QString name;
+  std::vector<FieldDef> fields;
+  std::vector<IndexDef> indexes;
+  QHash<QString, int> fieldPos;  // lower-cased name -> position
+  QByteArray quotedName;
+
+  int findField(const QString& name) const;  // -1 when missing
+  const IndexDef* findIndex(const QString& name) const;
+};
+
+// Per table: the write generation that tells open cursors their stream is stale.
+struct TableState {
+  quint64 generation = 0;
+};
+
+struct Connection;
+struct RecordsetImpl;
+
+// The key of a password for one file salt, derived once per process.
+QByteArray rawKeyFor(const QString& password, const QByteArray& salt);
+// The salt this process gives new files with that password.
+QByteArray creationSaltFor(const QString& password);
+QString rawKeyPragmaValue(const QByteArray& key, const QByteArray& salt);
+QByteArray passwordId(const QString& password);
+
+constexpr const char* kPropertyTable = "MSysVqmProperties";
+
+struct Connection {
+  sqlite3* h = nullptr;
+  QString path;
+  QByteArray passwordHash;
+  bool encrypted = false;
+  bool readOnly = false;
+  QString ldbPath;
+  bool ownsLdb = false;
+
+  bool inTxn = false;
+  std::chrono::steady_clock::time_point txnStart;
+  quint64 globalGeneration = 0;  // bumped by SQL and table definition changes
+  std::map<QString, std::shared_ptr<TableState>> tables;     // lower-cased name
+  std::map<QString, std::shared_ptr<const TableMeta>> metas;  // lower-cased name
+  std::unordered_map<QString, Stmt> cache;
+  std::vector<std::weak_ptr<RecordsetImpl>> cursors;
+
+  // Authorizer capture of the tables an SQL statement drops.
+  bool capturingDrops = false;
+  QStringList droppedTables;
+
+  ~Connection();
+  // Commits and closes; raises when the last writes cannot be made durable.
+  void closeFile();
+
+  sqlite3_stmt* cached(const QString& sql);
+  [[noreturn]] void fail(int rc, const QString& arg = QString()) const;
+  void check(int rc, const QString& arg = QString()) const {
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) fail(rc, arg);
+  }
+  void exec(const char* sql);
+
+  void beginWrite();
+  void afterWrite();
+  void commit();
+  void releaseCursors();  // cursors give up their statements (and so their read locks)
+  void finalizeCursors();
+
+  std::shared_ptr<TableState> tableState(const QString& table);
+  std::shared_ptr<const TableMeta> meta(const QString& table);  // nullptr when missing
+  QString actualTableName(const QString& table);                // "" when missing
+  void schemaChanged();
+  bool hasPropertyTable();
+  void ensurePropertyTable();
+};
+
+struct WorkspaceImpl {
+  std::map<QString, std::weak_ptr<Connection>> connections;  // canonical path
+  std::vector<std::weak_ptr<DatabaseImpl>> databases;
+  bool closed = false;
+
+  std::shared_ptr<Connection> connect(const QString& path, const QString& password);
+};
+
+struct DatabaseImpl {
+  std::shared_ptr<Connection> conn;
+  bool readOnly = false;
+  bool open = true;
+  std::vector<std::weak_ptr<RecordsetImpl>> recordsets;
+};
+
+// One step of a walk in index order: rows whose first `prefix` order columns equal the bound
+// values, narrowed by op on the next column.
+struct Phase {
+  enum Op { All, Equal, Greater, Less, NotNull, IsNull } op = All;
+  int prefix = 0;
+};
+
+struct Stream {
+  bool forward = true;
+  std::vector<Cell> bound;
+  std::vector<Phase> phases;
+  size_t phase = 0;
+  sqlite3_stmt* stmt = nullptr;  // stepping, owned by the recordset's statement cache
+  quint64 tableGeneration = 0;
+  quint64 globalGeneration = 0;
+};
+
+struct RecordsetImpl {
+  std::shared_ptr<DatabaseImpl> db;
+  std::shared_ptr<Connection> conn;
+  std::shared_ptr<const TableMeta> meta;
+  std::shared_ptr<TableState> state;
+  bool open = true;
+  bool readOnly = false;
+
+  QString indexName;
+  std::vector<int> orderCols;  // field positions of the index, then -1 for the row id
+
+  // Position: on a row (rowid and its order-column values), or before/after the ends.
+  bool hasRow = false;
+  bool deleted = false;  // the current row was deleted; its key stays for the next move
+  bool eof = true;
+  bool bof = true;
+  bool noMatch = false;
+  qint64 rowid = 0;
+  std::vector<Cell> key;
+
+  Stream stream;
+  bool onStreamRow = false;  // the stream's statement stands on the current row
+  std::vector<Cell> row;     // the current row when it had to be read again
+  bool rowCached = false;
+  quint64 rowTableGeneration = 0;
+  quint64 rowGlobalGeneration = 0;
+
+  EditMode mode = EditMode::None;
+  std::vector<Cell> buffer;
+  std::vector<bool> dirty;
+
+  std::unordered_map<QString, Stmt> stmts;
+
+  void release();  // gives up the stepping statement
+  void closeNow();
+};
+
+// Opens a file as a connection of its own (not shared through a workspace).
+std::shared_ptr<Connection> openConnection(const QString& path, const QString& password,
+                                           bool createNew);
+
+// Values of fields: conversion to the stored form and back.
+// Raises 3421, 3349 and (with checkLength) 3163.
+Cell toCell(const FieldDef& f, const QVariant& v, bool checkLength = true);
+QVariant fromCell(FieldType type, const Cell& c);
+QVariant columnValue(FieldType type, sqlite3_stmt* s, int col);
+Cell paramCell(const QVariant& v);  // a bound SQL parameter
+QVariant queryValue(sqlite3_stmt* s, int col);
+
+// Table definitions stored in the file.
+std::shared_ptr<const TableMeta> loadMeta(Connection& c, const QString& actualName);
+QString declaredType(const FieldDef& f);
+QByteArray quoteIdent(const QString& name);
+QString indexSqlName(const QString& table, const QString& index);
+
+}  // namespace db::detail

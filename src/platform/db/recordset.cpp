@@ -1,0 +1,554 @@
+#include "db/internal.h"
+
+namespace db {
+
+using detail::Cell;
+using detail::Phase;
+using detail::RecordsetImpl;
+using detail::ResetGuard;
+
+namespace detail {
+
+void RecordsetImpl::release() {
+  if (stream.stmt) {
+    sqlite3_reset(stream.stmt);
+    stream.stmt = nullptr;
+  }
+  stream.phases.clear();
+  onStreamRow = false;
+}
+
+void RecordsetImpl::closeNow() {
+  if (!open) return;
+  release();
+  stmts.clear();
+  open = false;
+  mode = EditMode::None;
+  // Let go of the file, so that closing its database can close it.
+  conn.reset();
+  db.reset();
+}
+
+}  // namespace detail
+
+namespace {
+
+bool streamCurrent(const RecordsetImpl& r) {
+  return r.stream.stmt && r.stream.tableGeneration == r.state->generation &&
+         r.stream.globalGeneration == r.conn->globalGeneration;
+}
+
+bool rowCacheCurrent(const RecordsetImpl& r) {
+  return r.rowCached && r.rowTableGeneration == r.state->generation &&
+         r.rowGlobalGeneration == r.conn->globalGeneration;
+}
+
+QByteArray orderColumn(const RecordsetImpl& r, int i) {
+  const int pos = r.orderCols[i];
+  return pos < 0 ? QByteArray("rowid") : detail::quoteIdent(r.meta->fields[pos].name);
+}
+
+QString phaseSql(const RecordsetImpl& r, bool forward, const Phase& p) {
+  QByteArray sql = "SELECT rowid";
+  for (const FieldDef& f : r.meta->fields) sql += "," + detail::quoteIdent(f.name);
+  sql += " FROM " + r.meta->quotedName;
+  QByteArrayList where;
+  for (int i = 0; i < p.prefix; ++i) where << orderColumn(r, i) + " IS ?";
+  if (p.op != Phase::All && p.op != Phase::Equal) {
+    const QByteArray col = orderColumn(r, p.prefix);
+    switch (p.op) {
+      case Phase::Greater: where << col + " > ?"; break;
+      case Phase::Less: where << col + " < ?"; break;
+      case Phase::NotNull: where << col + " IS NOT NULL"; break;
+      case Phase::IsNull: where << col + " IS NULL"; break;
+      default: break;
+    }
+  }
+  if (!where.isEmpty()) sql += " WHERE " + where.join(" AND ");
+  sql += " ORDER BY ";
+  for (size_t i = 0; i < r.orderCols.size(); ++i) {
+    if (i) sql += ",";
+    sql += orderColumn(r, static_cast<int>(i));
+    if (!forward) sql += " DESC";
+  }
+  return QString::fromUtf8(sql);
+}
+
+sqlite3_stmt* phaseStatement(RecordsetImpl& r, bool forward, const Phase& p) {
+  const QString key = QStringLiteral("%1|%2|%3").arg(forward).arg(p.prefix).arg(p.op);
+  auto it = r.stmts.find(key);
+  if (it == r.stmts.end()) {
+    sqlite3_stmt* s = nullptr;
+    const QByteArray sql = phaseSql(r, forward, p).toUtf8();
+    const int rc = sqlite3_prepare_v2(r.conn->h, sql.constData(), -1, &s, nullptr);
+    if (rc != SQLITE_OK) {
+      sqlite3_finalize(s);
+      r.conn->fail(rc);
+    }
+    it = r.stmts.emplace(key, detail::Stmt(s)).first;
+  }
+  return it->second.get();
+}
+
+// The phases of a walk from a bound: with `inclusive`, rows equal to the bound on all its
+// values come first; then rows that pass it on its last value, then on the one before, ...
+std::vector<Phase> phasesFrom(const std::vector<Cell>& bound, bool forward, bool inclusive,
+                              bool lastIsRowid) {
+  std::vector<Phase> phases;
+  const int m = static_cast<int>(bound.size());
+  if (m == 0) {
+    phases.push_back({Phase::All, 0});
+    return phases;
+  }
+  if (inclusive) phases.push_back({Phase::Equal, m});
+  for (int i = m; i >= 1; --i) {
+    const bool null = bound[i - 1].kind == Cell::Null;
+    if (forward) {
+      phases.push_back({null ? Phase::NotNull : Phase::Greater, i - 1});
+    } else if (!null) {
+      phases.push_back({Phase::Less, i - 1});
+      if (!(lastIsRowid && i == m)) phases.push_back({Phase::IsNull, i - 1});
+    }
+  }
+  return phases;
+}
+
+void startStream(RecordsetImpl& r, bool forward, std::vector<Cell> bound, bool inclusive,
+                 bool lastIsRowid) {
+  r.release();
+  r.stream.forward = forward;
+  r.stream.phases = phasesFrom(bound, forward, inclusive, lastIsRowid);
+  r.stream.bound = std::move(bound);
+  r.stream.phase = 0;
+  r.stream.tableGeneration = r.state->generation;
+  r.stream.globalGeneration = r.conn->globalGeneration;
+}
+
+// Steps the stream to its next row; false when every phase is done.
+bool stepStream(RecordsetImpl& r) {
+  auto& st = r.stream;
+  while (st.phase < st.phases.size()) {
+    const Phase& p = st.phases[st.phase];
+    if (!st.stmt) {
+      st.stmt = phaseStatement(r, st.forward, p);
+      int param = 1;
+      for (int i = 0; i < p.prefix; ++i) st.bound[i].bind(st.stmt, param++);
+      if (p.op == Phase::Greater || p.op == Phase::Less) st.bound[p.prefix].bind(st.stmt, param);
+    }
+    const int rc = sqlite3_step(st.stmt);
+    if (rc == SQLITE_ROW) return true;
+    sqlite3_reset(st.stmt);
+    sqlite3_clear_bindings(st.stmt);
+    st.stmt = nullptr;
+    if (rc != SQLITE_DONE) r.conn->fail(rc);
+    ++st.phase;
+  }
+  return false;
+}
+
+void takeStreamRow(RecordsetImpl& r) {
+  sqlite3_stmt* s = r.stream.stmt;
+  r.rowid = sqlite3_column_int64(s, 0);
+  r.key.resize(r.orderCols.size());
+  for (size_t i = 0; i < r.orderCols.size(); ++i) {
+    const int pos = r.orderCols[i];
+    r.key[i] = pos < 0 ? Cell{Cell::Int, r.rowid, 0, {}} : Cell::fromColumn(s, pos + 1);
+  }
+  r.hasRow = true;
+  r.deleted = false;
+  r.eof = r.bof = false;
+  r.onStreamRow = true;
+  r.rowCached = false;
+}
+
+void leaveRow(RecordsetImpl& r, bool atEof) {
+  r.release();
+  r.hasRow = false;
+  r.deleted = false;
+  r.eof = atEof;
+  r.bof = !atEof;
+}
+
+void dropPendingEdit(RecordsetImpl& r) { r.mode = EditMode::None; }
+
+// Moves along the stream, or starts one from the current row when the stream is stale.
+void moveOn(RecordsetImpl& r, bool forward) {
+  dropPendingEdit(r);
+  if (!(streamCurrent(r) && r.stream.forward == forward && (r.onStreamRow || r.deleted))) {
+    std::vector<Cell> bound = r.key;
+    startStream(r, forward, std::move(bound), false, true);
+  }
+  if (stepStream(r)) {
+    takeStreamRow(r);
+  } else {
+    leaveRow(r, forward);
+  }
+}
+
+void moveToEnd(RecordsetImpl& r, bool first) {
+  dropPendingEdit(r);
+  r.noMatch = false;
+  startStream(r, first, {}, true, false);
+  if (stepStream(r)) {
+    takeStreamRow(r);
+    return;
+  }
+  r.release();
+  r.hasRow = r.deleted = false;
+  r.eof = r.bof = true;
+  raise(kErrNoCurrentRecord);
+}
+
+void ensureWritable(const RecordsetImpl& r) {
+  if (r.readOnly) raise(kErrReadOnly);
+}
+
+void loadRowById(RecordsetImpl& r) {
+  QByteArray sql = "SELECT rowid";
+  for (const FieldDef& f : r.meta->fields) sql += "," + detail::quoteIdent(f.name);
+  sql += " FROM " + r.meta->quotedName + " WHERE rowid = ?";
+  sqlite3_stmt* s = r.conn->cached(QString::fromUtf8(sql));
+  ResetGuard guard(s);
+  sqlite3_bind_int64(s, 1, r.rowid);
+  const int rc = sqlite3_step(s);
+  if (rc == SQLITE_DONE) {
+    r.deleted = true;
+    raise(kErrRecordDeleted);
+  }
+  if (rc != SQLITE_ROW) r.conn->fail(rc);
+  r.row.resize(r.meta->fields.size());
+  for (size_t i = 0; i < r.meta->fields.size(); ++i) {
+    r.row[i] = Cell::fromColumn(s, static_cast<int>(i) + 1);
+  }
+  r.rowCached = true;
+  r.rowTableGeneration = r.state->generation;
+  r.rowGlobalGeneration = r.conn->globalGeneration;
+}
+
+// The stored value of a field of the current row.
+Cell currentCell(RecordsetImpl& r, int pos) {
+  if (r.deleted) raise(kErrRecordDeleted);
+  if (!r.hasRow) raise(kErrNoCurrentRecord);
+  if (r.onStreamRow && streamCurrent(r)) return Cell::fromColumn(r.stream.stmt, pos + 1);
+  if (!rowCacheCurrent(r)) loadRowById(r);
+  return r.row[pos];
+}
+
+int fieldPosition(const RecordsetImpl& r, const QString& name) {
+  const int pos = r.meta->findField(name);
+  if (pos < 0) raise(kErrItemNotFound, name);
+  return pos;
+}
+
+void checkPosition(const RecordsetImpl& r, int pos) {
+  if (pos < 0 || pos >= static_cast<int>(r.meta->fields.size())) {
+    raise(kErrItemNotFound, QString::number(pos));
+  }
+}
+
+Cell defaultCell(const FieldDef& f) {
+  const QString d = f.defaultValue.trimmed();
+  if (d.isEmpty()) return {};
+  if (d.size() >= 2 && (d.front() == '"' || d.front() == '\'') && d.back() == d.front()) {
+    return detail::toCell(f, d.mid(1, d.size() - 2));
+  }
+  bool ok = false;
+  const double n = d.toDouble(&ok);
+  if (ok) return detail::toCell(f, n);
+  if (d.compare("True", Qt::CaseInsensitive) == 0) return detail::toCell(f, true);
+  if (d.compare("False", Qt::CaseInsensitive) == 0) return detail::toCell(f, false);
+  return {};  // an expression the engine does not evaluate
+}
+
+void checkRequired(const RecordsetImpl& r) {
+  for (size_t i = 0; i < r.meta->fields.size(); ++i) {
+    const FieldDef& f = r.meta->fields[i];
+    const Cell& c = r.buffer[i];
+    if (f.required && c.kind == Cell::Null) raise(kErrFieldRequired, f.name);
+    if (!f.allowZeroLength && c.kind == Cell::Text && c.text.isEmpty() &&
+        (f.type == FieldType::Text || f.type == FieldType::Memo)) {
+      raise(kErrZeroLength, f.name);
+    }
+  }
+}
+
+void bumpGeneration(RecordsetImpl& r) { ++r.state->generation; }
+
+void insertBuffer(RecordsetImpl& r) {
+  QByteArray sql = "INSERT INTO " + r.meta->quotedName + " (";
+  QByteArray values;
+  for (size_t i = 0; i < r.meta->fields.size(); ++i) {
+    if (i) {
+      sql += ",";
+      values += ",";
+    }
+    sql += detail::quoteIdent(r.meta->fields[i].name);
+    values += "?";
+  }
+  sql += ") VALUES (" + values + ")";
+  sqlite3_stmt* s = r.conn->cached(QString::fromUtf8(sql));
+  ResetGuard guard(s);
+  for (size_t i = 0; i < r.buffer.size(); ++i) r.buffer[i].bind(s, static_cast<int>(i) + 1);
+  r.conn->beginWrite();
+  const int rc = sqlite3_step(s);
+  if (rc != SQLITE_DONE) r.conn->fail(rc, r.meta->name);
+  bumpGeneration(r);
+  r.conn->afterWrite();
+}
+
+void updateBuffer(RecordsetImpl& r) {
+  QByteArray sql = "UPDATE " + r.meta->quotedName + " SET ";
+  bool any = false;
+  for (size_t i = 0; i < r.dirty.size(); ++i) {
+    if (!r.dirty[i]) continue;
+    if (any) sql += ",";
+    sql += detail::quoteIdent(r.meta->fields[i].name) + " = ?";
+    any = true;
+  }
+  if (!any) return;
+  sql += " WHERE rowid = ?";
+  sqlite3_stmt* s = r.conn->cached(QString::fromUtf8(sql));
+  ResetGuard guard(s);
+  int param = 1;
+  for (size_t i = 0; i < r.dirty.size(); ++i) {
+    if (r.dirty[i]) r.buffer[i].bind(s, param++);
+  }
+  sqlite3_bind_int64(s, param, r.rowid);
+  r.conn->beginWrite();
+  const int rc = sqlite3_step(s);
+  if (rc != SQLITE_DONE) r.conn->fail(rc, r.meta->name);
+  if (sqlite3_changes(r.conn->h) == 0) {
+    r.deleted = true;
+    raise(kErrRecordDeleted);
+  }
+  // The cursor stays on the row, at the place its new key gives it.
+  for (size_t i = 0; i < r.orderCols.size(); ++i) {
+    const int pos = r.orderCols[i];
+    if (pos >= 0 && r.dirty[pos]) r.key[i] = r.buffer[pos];
+  }
+  bumpGeneration(r);
+  r.conn->afterWrite();
+}
+
+}  // namespace
+
+Recordset::Recordset() = default;
+Recordset::Recordset(std::shared_ptr<RecordsetImpl> impl) : impl_(std::move(impl)) {}
+
+RecordsetImpl& Recordset::live() const {
+  if (!impl_) raise(kErrObjectNotSet);
+  if (!impl_->open) raise(kErrObjectInvalid);
+  return *impl_;
+}
+
+bool Recordset::isOpen() const { return impl_ && impl_->open; }
+
+void Recordset::close() { live().closeNow(); }
+
+QString Recordset::name() const { return live().meta->name; }
+
+bool Recordset::updatable() const { return !live().readOnly; }
+
+qint64 Recordset::recordCount() const {
+  RecordsetImpl& r = live();
+  sqlite3_stmt* s = r.conn->cached(QString::fromUtf8("SELECT count(*) FROM " + r.meta->quotedName));
+  ResetGuard guard(s);
+  const int rc = sqlite3_step(s);
+  if (rc != SQLITE_ROW) r.conn->fail(rc);
+  return sqlite3_column_int64(s, 0);
+}
+
+void Recordset::setIndex(const QString& indexName) {
+  RecordsetImpl& r = live();
+  std::vector<int> cols;
+  QString name;
+  if (!indexName.isEmpty()) {
+    const IndexDef* idx = r.meta->findIndex(indexName);
+    if (!idx) raise(kErrNotAnIndex, indexName);
+    for (const QString& f : idx->fields) cols.push_back(r.meta->findField(f));
+    name = idx->name;
+  }
+  cols.push_back(-1);
+  r.release();
+  r.stmts.clear();
+  r.orderCols = std::move(cols);
+  r.indexName = name;
+  r.noMatch = false;
+  r.mode = EditMode::None;
+  startStream(r, true, {}, true, false);
+  if (stepStream(r)) {
+    takeStreamRow(r);
+  } else {
+    r.release();
+    r.hasRow = r.deleted = false;
+    r.eof = r.bof = true;
+  }
+}
+
+QString Recordset::index() const { return live().indexName; }
+
+void Recordset::seek(const QString& op, const QVariantList& key) {
+  RecordsetImpl& r = live();
+  if (r.indexName.isEmpty()) raise(kErrNoIndex);
+  const int fields = static_cast<int>(r.orderCols.size()) - 1;
+  if (key.isEmpty() || key.size() > fields) raise(kErrTypeConversion);
+  dropPendingEdit(r);
+  std::vector<Cell> bound;
+  for (int i = 0; i < key.size(); ++i) {
+    bound.push_back(detail::toCell(r.meta->fields[r.orderCols[i]], key[i], false));
+  }
+  const bool partial = key.size() < fields;
+  bool forward = true;
+  bool inclusive = true;
+  if (op == "=" || op == ">=") {
+  } else if (op == ">") {
+    inclusive = partial;  // missing trailing fields count lowest
+  } else if (op == "<=") {
+    forward = false;
+    inclusive = !partial;
+  } else if (op == "<") {
+    forward = false;
+    inclusive = false;
+  } else {
+    raise(kErrTypeConversion, op);
+  }
+  startStream(r, forward, std::move(bound), inclusive, false);
+  const bool found = stepStream(r) && (op != "=" || r.stream.phase == 0);
+  r.noMatch = !found;
+  if (found) {
+    takeStreamRow(r);
+  } else {
+    leaveRow(r, forward);
+  }
+}
+
+bool Recordset::noMatch() const { return live().noMatch; }
+bool Recordset::eof() const { return live().eof; }
+bool Recordset::bof() const { return live().bof; }
+
+void Recordset::moveFirst() { moveToEnd(live(), true); }
+void Recordset::moveLast() { moveToEnd(live(), false); }
+
+void Recordset::moveNext() {
+  RecordsetImpl& r = live();
+  if (r.eof) raise(kErrNoCurrentRecord);
+  if (r.bof && !r.hasRow && !r.deleted) {
+    moveFirst();
+    return;
+  }
+  moveOn(r, true);
+}
+
+void Recordset::movePrevious() {
+  RecordsetImpl& r = live();
+  if (r.bof) raise(kErrNoCurrentRecord);
+  if (r.eof && !r.hasRow && !r.deleted) {
+    moveLast();
+    return;
+  }
+  moveOn(r, false);
+}
+
+void Recordset::addNew() {
+  RecordsetImpl& r = live();
+  ensureWritable(r);
+  r.buffer.resize(r.meta->fields.size());
+  r.dirty.assign(r.meta->fields.size(), false);
+  for (size_t i = 0; i < r.meta->fields.size(); ++i) r.buffer[i] = defaultCell(r.meta->fields[i]);
+  r.mode = EditMode::AddNew;
+}
+
+void Recordset::edit() {
+  RecordsetImpl& r = live();
+  ensureWritable(r);
+  r.buffer.resize(r.meta->fields.size());
+  for (size_t i = 0; i < r.meta->fields.size(); ++i) r.buffer[i] = currentCell(r, static_cast<int>(i));
+  r.dirty.assign(r.meta->fields.size(), false);
+  r.mode = EditMode::Edit;
+}
+
+void Recordset::update() {
+  RecordsetImpl& r = live();
+  if (r.mode == EditMode::None) raise(kErrUpdateWithoutEdit);
+  ensureWritable(r);
+  checkRequired(r);
+  if (r.mode == EditMode::AddNew) {
+    insertBuffer(r);
+  } else {
+    if (!r.hasRow) raise(r.deleted ? kErrRecordDeleted : kErrNoCurrentRecord);
+    updateBuffer(r);
+  }
+  r.mode = EditMode::None;
+}
+
+void Recordset::cancelUpdate() {
+  RecordsetImpl& r = live();
+  if (r.mode == EditMode::None) raise(kErrUpdateWithoutEdit);
+  r.mode = EditMode::None;
+}
+
+void Recordset::deleteRecord() {
+  RecordsetImpl& r = live();
+  ensureWritable(r);
+  dropPendingEdit(r);
+  if (r.deleted) raise(kErrRecordDeleted);
+  if (!r.hasRow) raise(kErrNoCurrentRecord);
+  sqlite3_stmt* s =
+      r.conn->cached(QString::fromUtf8("DELETE FROM " + r.meta->quotedName + " WHERE rowid = ?"));
+  ResetGuard guard(s);
+  sqlite3_bind_int64(s, 1, r.rowid);
+  r.conn->beginWrite();
+  const int rc = sqlite3_step(s);
+  if (rc != SQLITE_DONE) r.conn->fail(rc, r.meta->name);
+  r.deleted = true;
+  r.hasRow = false;
+  r.onStreamRow = false;
+  bumpGeneration(r);
+  r.conn->afterWrite();
+}
+
+EditMode Recordset::editMode() const { return live().mode; }
+
+int Recordset::fieldCount() const { return static_cast<int>(live().meta->fields.size()); }
+
+const FieldDef& Recordset::fieldDef(int position) const {
+  const RecordsetImpl& r = live();
+  checkPosition(r, position);
+  return r.meta->fields[position];
+}
+
+const FieldDef& Recordset::fieldDef(const QString& fieldName) const {
+  const RecordsetImpl& r = live();
+  return r.meta->fields[fieldPosition(r, fieldName)];
+}
+
+QVariant Recordset::value(int position) const {
+  RecordsetImpl& r = live();
+  checkPosition(r, position);
+  const FieldType type = r.meta->fields[position].type;
+  if (r.mode != EditMode::None) return detail::fromCell(type, r.buffer[position]);
+  if (r.deleted) raise(kErrRecordDeleted);
+  if (!r.hasRow) raise(kErrNoCurrentRecord);
+  if (r.onStreamRow && streamCurrent(r)) {
+    return detail::columnValue(type, r.stream.stmt, position + 1);
+  }
+  return detail::fromCell(type, currentCell(r, position));
+}
+
+QVariant Recordset::value(const QString& fieldName) const {
+  return value(fieldPosition(live(), fieldName));
+}
+
+void Recordset::setValue(int position, const QVariant& v) {
+  RecordsetImpl& r = live();
+  checkPosition(r, position);
+  if (r.mode == EditMode::None) raise(kErrUpdateWithoutEdit);
+  r.buffer[position] = detail::toCell(r.meta->fields[position], v);
+  r.dirty[position] = true;
+}
+
+void Recordset::setValue(const QString& fieldName, const QVariant& v) {
+  setValue(fieldPosition(live(), fieldName), v);
+}
+
+}  // namespace db

@@ -1,0 +1,52 @@
+#include "os/paths.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStringList>
+
+namespace os {
+namespace {
+
+QString join(const QString& dir, const QString& name) {
+  if (dir.isEmpty()) return name;
+  return dir.endsWith('/') ? dir + name : dir + "/" + name;
+}
+
+// The entry of dir whose name equals name ignoring case; the exact spelling wins.
+QString matchEntry(const QString& dir, const QString& name) {
+  const QString exact = join(dir, name);
+  if (QFileInfo::exists(exact) || name == "." || name == "..") return exact;
+  const QDir d(dir.isEmpty() ? QStringLiteral(".") : dir);
+  const QStringList entries = d.entryList(
+      QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+  for (const QString& e : entries) {
+    if (e.compare(name, Qt::CaseInsensitive) == 0) return join(dir, e);
+  }
+  return QString();
+}
+
+}  // namespace
+
+QString findExisting(const QString& path) {
+  if (path.isEmpty()) return QString();
+  if (QFileInfo::exists(path)) return path;
+  const QString clean = QDir::cleanPath(path);
+  QString current = clean.startsWith('/') ? QStringLiteral("/") : QString();
+  for (const QString& part : clean.split('/', Qt::SkipEmptyParts)) {
+    current = matchEntry(current, part);
+    if (current.isEmpty()) return QString();
+  }
+  return current;
+}
+
+QString resolvePath(const QString& path) {
+  const QString found = findExisting(path);
+  if (!found.isEmpty()) return found;
+  const QFileInfo info(path);
+  const QString dir = findExisting(info.path());
+  return dir.isEmpty() ? path : join(dir, info.fileName());
+}
+
+bool exists(const QString& path) { return !findExisting(path).isEmpty(); }
+
+}  // namespace os

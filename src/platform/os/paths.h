@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+namespace os {
+
+// The old platform matched file names case-insensitively and the tool relies on it: every
+// look-up of an existing file or folder goes through here. Returns the path as it exists on
+// disk (the exact spelling when present, else the first case-insensitive match of each
+// component), or an empty string when nothing matches.
+QString findExisting(const QString& path);
+
+// findExisting(path), or path itself when nothing exists yet (a new file keeps the spelling
+// the tool gives it, in the folder as it exists on disk).
+QString resolvePath(const QString& path);
+
+bool exists(const QString& path);
+
+}  // namespace os
