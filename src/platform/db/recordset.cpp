@@ -161,6 +161,21 @@ void takeStreamRow(RecordsetImpl& r) {
   r.rowCached = false;
 }
 
+// Keeps the row and lets go of the statement: a recordset that was only opened or sought
+// holds no read lock that would keep other programs from writing the file. Walking streams
+// again from here.
+void settle(RecordsetImpl& r) {
+  if (!r.onStreamRow || !r.stream.stmt) return;
+  r.row.resize(r.meta->fields.size());
+  for (size_t i = 0; i < r.meta->fields.size(); ++i) {
+    r.row[i] = Cell::fromColumn(r.stream.stmt, static_cast<int>(i) + 1);
+  }
+  r.rowCached = true;
+  r.rowTableGeneration = r.state->generation;
+  r.rowGlobalGeneration = r.conn->globalGeneration;
+  r.release();
+}
+
 void leaveRow(RecordsetImpl& r, bool atEof) {
   r.release();
   r.hasRow = false;
@@ -191,6 +206,7 @@ void moveToEnd(RecordsetImpl& r, bool first) {
   startStream(r, first, {}, true, false);
   if (stepStream(r)) {
     takeStreamRow(r);
+    settle(r);
     return;
   }
   r.release();
@@ -378,6 +394,7 @@ void Recordset::setIndex(const QString& indexName) {
   startStream(r, true, {}, true, false);
   if (stepStream(r)) {
     takeStreamRow(r);
+    settle(r);
   } else {
     r.release();
     r.hasRow = r.deleted = false;
@@ -417,6 +434,7 @@ void Recordset::seek(const QString& op, const QVariantList& key) {
   r.noMatch = !found;
   if (found) {
     takeStreamRow(r);
+    settle(r);
   } else {
     leaveRow(r, forward);
   }
