@@ -2,10 +2,12 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSysInfo>
 #include <QRegularExpression>
+#include <QSysInfo>
 
 #include <unistd.h>
+#include <cerrno>
+#include <csignal>
 
 namespace db::detail {
 namespace {
@@ -32,14 +34,31 @@ QString lockFileOf(const QString& path) {
   return path.size() > 4 ? path.left(path.size() - 4) + ".ldb" : QString();
 }
 
+QString lockFileText(qint64 pid) {
+  return QStringLiteral("VQM %1@%2\r\n").arg(QString::number(pid), QSysInfo::machineHostName());
+}
+
+// A lock file that one of our own processes on this machine left when it was killed: nobody
+// will remove it, and every other program would wait for it.
+bool isStaleLockFile(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return false;
+  static const QRegularExpression re("^VQM (\\d+)@(.*)\r\n$");
+  const auto m = re.match(QString::fromUtf8(f.read(512)));
+  if (!m.hasMatch() || m.captured(2) != QSysInfo::machineHostName()) return false;
+  const pid_t pid = static_cast<pid_t>(m.captured(1).toLongLong());
+  return pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
 void createLockFile(Connection& c) {
   c.ldbPath = lockFileOf(c.path);
-  if (c.ldbPath.isEmpty() || QFileInfo::exists(c.ldbPath)) return;
+  if (c.ldbPath.isEmpty()) return;
+  if (QFileInfo::exists(c.ldbPath) && !(isStaleLockFile(c.ldbPath) && QFile::remove(c.ldbPath))) {
+    return;
+  }
   QFile f(c.ldbPath);
   if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return;  // read-only media
-  f.write(QStringLiteral("VQM %1@%2\r\n")
-              .arg(QString::number(::getpid()), QSysInfo::machineHostName())
-              .toUtf8());
+  f.write(lockFileText(::getpid()).toUtf8());
   c.ownsLdb = true;
 }
 
@@ -188,8 +207,8 @@ std::shared_ptr<TableState> Connection::tableState(const QString& table) {
 }
 
 QString Connection::actualTableName(const QString& table) {
-  sqlite3_stmt* s = cached(
-      "SELECT name FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE");
+  sqlite3_stmt* s =
+      cached("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE");
   ResetGuard guard(s);
   const QByteArray name = table.toUtf8();
   sqlite3_bind_text(s, 1, name.constData(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
@@ -252,8 +271,8 @@ std::shared_ptr<Connection> openConnection(const QString& path, const QString& p
   c->passwordHash = passwordId(password);
   c->encrypted = !plain;
   // CREATE lets ATTACH make new files (compaction); the file itself was checked above.
-  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXRESCODE |
-                    SQLITE_OPEN_NOMUTEX;
+  const int flags =
+      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXRESCODE | SQLITE_OPEN_NOMUTEX;
   const int rc = sqlite3_open_v2(path.toUtf8().constData(), &c->h, flags, nullptr);
   if (rc != SQLITE_OK) c->fail(rc);
   sqlite3_extended_result_codes(c->h, 1);
@@ -265,8 +284,8 @@ std::shared_ptr<Connection> openConnection(const QString& path, const QString& p
     c->exec(QStringLiteral("PRAGMA key = \"%1\"").arg(keyValue).toUtf8().constData());
   }
   // A test read: a wrong password shows here, not at the first use.
-  const int test = sqlite3_exec(c->h, "SELECT count(*) FROM sqlite_master", nullptr, nullptr,
-                                nullptr);
+  const int test =
+      sqlite3_exec(c->h, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
   if (test != SQLITE_OK) {
     if ((test & 0xff) == SQLITE_NOTADB && !plain && size % 4096 == 0) {
       raise(kErrWrongPassword);

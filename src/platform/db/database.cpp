@@ -188,8 +188,8 @@ void Database::attach(const QString& path, const QString& alias, const QString& 
   const QString key = attachKey(target, password);
   c.commit();
   c.releaseCursors();
-  const QString sql = "ATTACH DATABASE ? AS " + QString::fromUtf8(detail::quoteIdent(alias)) +
-                      " KEY ?";
+  const QString sql =
+      "ATTACH DATABASE ? AS " + QString::fromUtf8(detail::quoteIdent(alias)) + " KEY ?";
   detail::Stmt s = prepareNext(c, sql.toUtf8().constData()).stmt;
   detail::paramCell(target).bind(s.get(), 1);
   detail::paramCell(key).bind(s.get(), 2);

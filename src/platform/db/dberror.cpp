@@ -15,7 +15,8 @@ QString errorDescription(int number, const QString& arg) {
       {kErrObjectNotSet, "オブジェクト変数または With ブロック変数が設定されていません。"},
       {kErrTableExists, "テーブル '%1' は既に存在します。"},
       {kErrNoIndex, "カレント インデックスがないため、この操作は無効です。"},
-      {kErrUpdateWithoutEdit, "AddNew または Edit を実行せずに Update または CancelUpdate を実行しました。"},
+      {kErrUpdateWithoutEdit,
+       "AddNew または Edit を実行せずに Update または CancelUpdate を実行しました。"},
       {kErrNoCurrentRecord, "カレント レコードがありません。"},
       {kErrDuplicateKey,
        "インデックス、主キー、またはリレーションシップで値が重複しているので、テーブル '%1' "
@@ -27,7 +28,8 @@ QString errorDescription(int number, const QString& arg) {
       {kErrDiskIo, "ディスクまたはネットワークでエラーが発生しました。%1"},
       {kErrInvalidPath, "'%1' は正しいパスではありません。"},
       {kErrCannotOpen,
-       "データベース '%1' を開けません。データベースが壊れているか、データベース ファイルではありません。"},
+       "データベース '%1' を開けません。データベースが壊れているか、データベース "
+       "ファイルではありません。"},
       {kErrCannotOpenFile, "ファイル '%1' を開けません。アクセス権がないか、使用中です。"},
       {kErrSqlSyntax, "SQL 文に誤りがあります。%1"},
       {kErrTableNotFound, "入力テーブルまたはクエリ '%1' が見つかりません。"},

@@ -11,8 +11,8 @@
 
 #include <chrono>
 #include <map>
-#include <unordered_map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace db::detail {
@@ -101,7 +101,7 @@ struct Connection {
   bool inTxn = false;
   std::chrono::steady_clock::time_point txnStart;
   quint64 globalGeneration = 0;  // bumped by SQL and table definition changes
-  std::map<QString, std::shared_ptr<TableState>> tables;     // lower-cased name
+  std::map<QString, std::shared_ptr<TableState>> tables;      // lower-cased name
   std::map<QString, std::shared_ptr<const TableMeta>> metas;  // lower-cased name
   std::unordered_map<QString, Stmt> cache;
   std::vector<std::weak_ptr<RecordsetImpl>> cursors;

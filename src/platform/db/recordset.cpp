@@ -57,11 +57,20 @@ QString phaseSql(const RecordsetImpl& r, bool forward, const Phase& p) {
   if (p.op != Phase::All && p.op != Phase::Equal) {
     const QByteArray col = orderColumn(r, p.prefix);
     switch (p.op) {
-      case Phase::Greater: where << col + " > ?"; break;
-      case Phase::Less: where << col + " < ?"; break;
-      case Phase::NotNull: where << col + " IS NOT NULL"; break;
-      case Phase::IsNull: where << col + " IS NULL"; break;
-      default: break;
+      case Phase::Greater:
+        where << col + " > ?";
+        break;
+      case Phase::Less:
+        where << col + " < ?";
+        break;
+      case Phase::NotNull:
+        where << col + " IS NOT NULL";
+        break;
+      case Phase::IsNull:
+        where << col + " IS NULL";
+        break;
+      default:
+        break;
     }
   }
   if (!where.isEmpty()) sql += " WHERE " + where.join(" AND ");
@@ -480,7 +489,8 @@ void Recordset::edit() {
   RecordsetImpl& r = live();
   ensureWritable(r);
   r.buffer.resize(r.meta->fields.size());
-  for (size_t i = 0; i < r.meta->fields.size(); ++i) r.buffer[i] = currentCell(r, static_cast<int>(i));
+  for (size_t i = 0; i < r.meta->fields.size(); ++i)
+    r.buffer[i] = currentCell(r, static_cast<int>(i));
   r.dirty.assign(r.meta->fields.size(), false);
   r.mode = EditMode::Edit;
 }

@@ -90,15 +90,20 @@ void bindText(sqlite3_stmt* s, int param, const QString& text) {
 
 int propertyType(const QVariant& v) {
   switch (v.typeId()) {
-    case QMetaType::Bool: return static_cast<int>(FieldType::Boolean);
+    case QMetaType::Bool:
+      return static_cast<int>(FieldType::Boolean);
     case QMetaType::Int:
     case QMetaType::LongLong:
-    case QMetaType::UInt: return static_cast<int>(FieldType::Long);
+    case QMetaType::UInt:
+      return static_cast<int>(FieldType::Long);
     case QMetaType::Double:
-    case QMetaType::Float: return static_cast<int>(FieldType::Double);
+    case QMetaType::Float:
+      return static_cast<int>(FieldType::Double);
     case QMetaType::QDate:
-    case QMetaType::QDateTime: return static_cast<int>(FieldType::Date);
-    default: return static_cast<int>(FieldType::Text);
+    case QMetaType::QDateTime:
+      return static_cast<int>(FieldType::Date);
+    default:
+      return static_cast<int>(FieldType::Text);
   }
 }
 
@@ -115,8 +120,7 @@ struct PropRow {
   QVariant value;
 };
 
-std::vector<PropRow> readProps(Connection& c, const QString& table, int kind,
-                               const QString& item) {
+std::vector<PropRow> readProps(Connection& c, const QString& table, int kind, const QString& item) {
   std::vector<PropRow> rows;
   if (!c.hasPropertyTable()) return rows;
   sqlite3_stmt* s = c.cached(
@@ -195,16 +199,26 @@ QString indexSqlName(const QString& table, const QString& index) { return table 
 
 QString declaredType(const FieldDef& f) {
   switch (f.type) {
-    case FieldType::Boolean: return "BIT";
-    case FieldType::Byte: return "BYTE";
-    case FieldType::Integer: return "SHORT";
-    case FieldType::Long: return "LONG";
-    case FieldType::Currency: return "CURRENCY";
-    case FieldType::Single: return "SINGLE";
-    case FieldType::Double: return "DOUBLE";
-    case FieldType::Date: return "DATETIME";
-    case FieldType::Text: return QStringLiteral("VARCHAR(%1)").arg(f.size > 0 ? f.size : 255);
-    case FieldType::Memo: return "LONGTEXT";
+    case FieldType::Boolean:
+      return "BIT";
+    case FieldType::Byte:
+      return "BYTE";
+    case FieldType::Integer:
+      return "SHORT";
+    case FieldType::Long:
+      return "LONG";
+    case FieldType::Currency:
+      return "CURRENCY";
+    case FieldType::Single:
+      return "SINGLE";
+    case FieldType::Double:
+      return "DOUBLE";
+    case FieldType::Date:
+      return "DATETIME";
+    case FieldType::Text:
+      return QStringLiteral("VARCHAR(%1)").arg(f.size > 0 ? f.size : 255);
+    case FieldType::Memo:
+      return "LONGTEXT";
   }
   return "LONGTEXT";
 }
@@ -223,8 +237,8 @@ std::shared_ptr<const TableMeta> loadMeta(Connection& c, const QString& actual) 
   m->name = actual;
   m->quotedName = quoteIdent(actual);
   {
-    sqlite3_stmt* s =
-        c.cached("SELECT name, type, \"notnull\", dflt_value FROM pragma_table_info(?) ORDER BY cid");
+    sqlite3_stmt* s = c.cached(
+        "SELECT name, type, \"notnull\", dflt_value FROM pragma_table_info(?) ORDER BY cid");
     ResetGuard guard(s);
     bindText(s, 1, actual);
     int rc;
@@ -233,7 +247,8 @@ std::shared_ptr<const TableMeta> loadMeta(Connection& c, const QString& actual) 
       f.name = columnText(s, 0);
       parseDeclared(columnText(s, 1), f);
       f.required = sqlite3_column_int(s, 2) != 0;
-      if (sqlite3_column_type(s, 3) != SQLITE_NULL) f.defaultValue = defaultFromSql(columnText(s, 3));
+      if (sqlite3_column_type(s, 3) != SQLITE_NULL)
+        f.defaultValue = defaultFromSql(columnText(s, 3));
       m->fieldPos.insert(f.name.toLower(), static_cast<int>(m->fields.size()));
       m->fields.push_back(f);
     }
@@ -258,7 +273,8 @@ std::shared_ptr<const TableMeta> loadMeta(Connection& c, const QString& actual) 
   for (const auto& [sqlName, unique] : sqlIndexes) {
     if (sqlName.startsWith("sqlite_autoindex_")) continue;
     IndexDef idx;
-    idx.name = sqlName.startsWith(prefix, Qt::CaseInsensitive) ? sqlName.mid(prefix.size()) : sqlName;
+    idx.name =
+        sqlName.startsWith(prefix, Qt::CaseInsensitive) ? sqlName.mid(prefix.size()) : sqlName;
     idx.unique = unique;
     sqlite3_stmt* s = c.cached("SELECT name FROM pragma_index_info(?) ORDER BY seqno");
     ResetGuard guard(s);

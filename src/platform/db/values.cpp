@@ -60,7 +60,7 @@ QString dateText(const QDateTime& dt) {
 }
 
 QDateTime parseDate(const QString& s) {
-  static const char* const formats[] = {"yyyy/M/d H:m:s", "yyyy/M/d H:m", "yyyy/M/d",
+  static const char* const formats[] = {"yyyy/M/d H:m:s", "yyyy/M/d H:m",   "yyyy/M/d",
                                         "yyyy-M-d H:m:s", "yyyy-M-dTH:m:s", "yyyy-M-d",
                                         "H:m:s"};
   const QString t = s.trimmed();
@@ -139,9 +139,15 @@ Cell Cell::fromColumn(sqlite3_stmt* s, int col) {
 
 void Cell::bind(sqlite3_stmt* s, int param) const {
   switch (kind) {
-    case Null: sqlite3_bind_null(s, param); break;
-    case Int: sqlite3_bind_int64(s, param, i); break;
-    case Real: sqlite3_bind_double(s, param, d); break;
+    case Null:
+      sqlite3_bind_null(s, param);
+      break;
+    case Int:
+      sqlite3_bind_int64(s, param, i);
+      break;
+    case Real:
+      sqlite3_bind_double(s, param, d);
+      break;
     case Text:
       sqlite3_bind_text(s, param, text.constData(), static_cast<int>(text.size()),
                         SQLITE_TRANSIENT);
@@ -152,10 +158,14 @@ void Cell::bind(sqlite3_stmt* s, int param) const {
 bool Cell::operator==(const Cell& o) const {
   if (kind != o.kind) return false;
   switch (kind) {
-    case Null: return true;
-    case Int: return i == o.i;
-    case Real: return d == o.d;
-    case Text: return text == o.text;
+    case Null:
+      return true;
+    case Int:
+      return i == o.i;
+    case Real:
+      return d == o.d;
+    case Text:
+      return text == o.text;
   }
   return false;
 }
@@ -194,10 +204,14 @@ Cell toCell(const FieldDef& f, const QVariant& v, bool checkLength) {
   }
   if (!numberOf(v, n)) raise(kErrTypeConversion, f.name);
   switch (f.type) {
-    case FieldType::Boolean: return intCell(n != 0 ? -1 : 0);
-    case FieldType::Byte: return wholeNumber(f, n, 0, 255);
-    case FieldType::Integer: return wholeNumber(f, n, -32768, 32767);
-    case FieldType::Long: return wholeNumber(f, n, -2147483648.0, 2147483647.0);
+    case FieldType::Boolean:
+      return intCell(n != 0 ? -1 : 0);
+    case FieldType::Byte:
+      return wholeNumber(f, n, 0, 255);
+    case FieldType::Integer:
+      return wholeNumber(f, n, -32768, 32767);
+    case FieldType::Long:
+      return wholeNumber(f, n, -2147483648.0, 2147483647.0);
     case FieldType::Currency: {
       if (std::fabs(n) > 922337203685477.0) raise(kErrNumericOverflow, f.name);
       return realCell(std::nearbyint(n * 10000.0) / 10000.0);
@@ -208,7 +222,8 @@ Cell toCell(const FieldDef& f, const QVariant& v, bool checkLength) {
       }
       return realCell(static_cast<double>(static_cast<float>(n)));
     }
-    default: return realCell(n);
+    default:
+      return realCell(n);
   }
 }
 
@@ -218,25 +233,35 @@ QVariant fromCell(FieldType type, const Cell& c) {
       return QVariant();
     case Cell::Int:
       switch (type) {
-        case FieldType::Boolean: return c.i != 0;
+        case FieldType::Boolean:
+          return c.i != 0;
         case FieldType::Byte:
         case FieldType::Integer:
-        case FieldType::Long: return static_cast<int>(c.i);
-        case FieldType::Date: return text::fromDaySerial(static_cast<double>(c.i));
+        case FieldType::Long:
+          return static_cast<int>(c.i);
+        case FieldType::Date:
+          return text::fromDaySerial(static_cast<double>(c.i));
         case FieldType::Text:
-        case FieldType::Memo: return QString::number(c.i);
-        default: return static_cast<double>(c.i);
+        case FieldType::Memo:
+          return QString::number(c.i);
+        default:
+          return static_cast<double>(c.i);
       }
     case Cell::Real:
       switch (type) {
-        case FieldType::Boolean: return c.d != 0;
+        case FieldType::Boolean:
+          return c.d != 0;
         case FieldType::Byte:
         case FieldType::Integer:
-        case FieldType::Long: return static_cast<int>(std::nearbyint(c.d));
-        case FieldType::Date: return text::fromDaySerial(c.d);
+        case FieldType::Long:
+          return static_cast<int>(std::nearbyint(c.d));
+        case FieldType::Date:
+          return text::fromDaySerial(c.d);
         case FieldType::Text:
-        case FieldType::Memo: return numberText(c.d);
-        default: return c.d;
+        case FieldType::Memo:
+          return numberText(c.d);
+        default:
+          return c.d;
       }
     case Cell::Text: {
       const QString s = QString::fromUtf8(c.text);

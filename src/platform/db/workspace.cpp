@@ -114,20 +114,21 @@ bool copyRows(Connection& in, Connection& out, const QString& table, qint64& cop
   detail::Stmt read;
   {
     sqlite3_stmt* s = nullptr;
-    const int rc =
-        sqlite3_prepare_v2(in.h, ("SELECT * FROM " + q + " ORDER BY rowid").constData(), -1, &s,
-                           nullptr);
+    const int rc = sqlite3_prepare_v2(in.h, ("SELECT * FROM " + q + " ORDER BY rowid").constData(),
+                                      -1, &s, nullptr);
     read = detail::Stmt(s);
     if (rc != SQLITE_OK) return false;
   }
   const int cols = sqlite3_column_count(read.get());
   QByteArray marks;
   for (int i = 0; i < cols; ++i) marks += i ? ",?" : "?";
-  sqlite3_stmt* write = out.cached(QString::fromUtf8("INSERT INTO " + q + " VALUES (" + marks + ")"));
+  sqlite3_stmt* write =
+      out.cached(QString::fromUtf8("INSERT INTO " + q + " VALUES (" + marks + ")"));
   int rc;
   while ((rc = sqlite3_step(read.get())) == SQLITE_ROW) {
     ResetGuard guard(write);
-    for (int i = 0; i < cols; ++i) sqlite3_bind_value(write, i + 1, sqlite3_column_value(read.get(), i));
+    for (int i = 0; i < cols; ++i)
+      sqlite3_bind_value(write, i + 1, sqlite3_column_value(read.get(), i));
     const int wrc = sqlite3_step(write);
     if (wrc != SQLITE_DONE) return false;
     ++copied;
@@ -216,7 +217,8 @@ SalvageReport Workspace::salvageDatabase(const QString& src, const QString& dst,
     out->exec("BEGIN");
     for (const SchemaEntry& e : schema) {
       if (e.type != "table") continue;
-      if (sqlite3_exec(out->h, e.sql.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+      if (sqlite3_exec(out->h, e.sql.toUtf8().constData(), nullptr, nullptr, nullptr) !=
+          SQLITE_OK) {
         report.lostTables << e.name;
         continue;
       }
@@ -227,7 +229,8 @@ SalvageReport Workspace::salvageDatabase(const QString& src, const QString& dst,
     }
     for (const SchemaEntry& e : schema) {
       // An index that the salvaged rows no longer satisfy is left out rather than the rows.
-      if (e.type == "index") sqlite3_exec(out->h, e.sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+      if (e.type == "index")
+        sqlite3_exec(out->h, e.sql.toUtf8().constData(), nullptr, nullptr, nullptr);
     }
     out->exec("COMMIT");
     out->closeFile();

@@ -1,0 +1,180 @@
+// Seek and walk on a two-field index holding Nulls, case variants, ties and the "ﾝ" sentinel.
+
+#include "support/db_fixture.h"
+
+using namespace dbtest;
+
+namespace {
+
+const QVariant kNull;
+
+// Rows in insertion order: A000 names the row, Key00 is (B000, L000), Key01 is A000.
+struct Row {
+  const char* name;
+  QVariant b;
+  QVariant l;
+};
+
+const std::vector<Row>& rows() {
+  static const std::vector<Row> r = {
+      {"r1", "abc", 1},     {"r2", "ABC", 1}, {"r3", "abc", 10}, {"r4", kNull, 5},
+      {"r5", "abd", kNull}, {"r6", "ﾝ", 1},   {"r7", "9", 1},    {"r8", "Z", 3},
+      {"r9", "abc", kNull}, {"r10", "あ", 1}, {"r11", "Ａ", 1},  {"r12", "abc", 2},
+  };
+  return r;
+}
+
+// Key00 order: Null lowest, then "9", the "abc" group (Null, ties by insertion, numbers as
+// numbers), "abd", "Z" (case-insensitive), then by code point: "あ", "Ａ", "ﾝ".
+const QStringList kKeyOrder = {"r4", "r7", "r9", "r1",  "r2",  "r12",
+                               "r3", "r5", "r8", "r10", "r11", "r6"};
+
+class SeekTest : public DbTest {
+ protected:
+  void SetUp() override {
+    database_ = ws().createDatabase(path("seek.mdb"), "");
+    database_.createTable(
+        table("Data",
+              {field("A000", db::FieldType::Text, 10), field("B000", db::FieldType::Text, 10),
+               field("L000", db::FieldType::Long)},
+              {index("Key00", {"B000", "L000"}), index("Key01", {"A000"}, true)}));
+    db::Recordset rs = database_.openRecordset("Data");
+    for (const Row& r : rows()) addRow(rs, {r.name, r.b, r.l});
+  }
+
+  db::Database database_;
+};
+
+TEST_F(SeekTest, WalksEachIndexInKeyOrder) {
+  db::Recordset rs = database_.openRecordset("Data");
+  EXPECT_EQ(rs.index(), "");
+  QStringList insertion;
+  for (const Row& r : rows()) insertion << r.name;
+  EXPECT_EQ(column(rs, "A000"), insertion);
+
+  rs.setIndex("Key00");
+  EXPECT_EQ(rs.value("A000").toString(), "r4");  // setIndex leaves the first row current
+  EXPECT_EQ(column(rs, "A000"), kKeyOrder);
+
+  QStringList backwards;
+  for (rs.moveLast(); !rs.bof(); rs.movePrevious()) backwards.prepend(rs.value("A000").toString());
+  EXPECT_EQ(backwards, kKeyOrder);
+}
+
+struct SeekCase {
+  const char* op;
+  QVariantList key;
+  const char* expected;  // A000 of the row found, or "nomatch"
+};
+
+TEST_F(SeekTest, FindsTheRowEachOperatorAndKeyAsks) {
+  const std::vector<SeekCase> cases = {
+      {"=", {"abc", 1}, "r1"},  // first of two ties
+      {"=", {"ABC", 1}, "r1"},
+      {"=", {"abc", 2}, "r12"},
+      {"=", {"abc", 10}, "r3"},
+      {"=", {"abc", 3}, "nomatch"},
+      {"=", {"abc"}, "r9"},  // partial key: first row of the group
+      {"=", {"ABD"}, "r5"},
+      {"=", {"ab"}, "nomatch"},
+      {"=", {kNull}, "r4"},
+      {"=", {kNull, 5}, "r4"},
+      {"=", {"abc", kNull}, "r9"},
+      {"=", {"Ａ"}, "r11"},
+      {"=", {"ａ"}, "nomatch"},   // only ASCII letters fold
+      {"=", {9}, "r7"},           // a number sought on a text field
+      {"=", {kNull, "5"}, "r4"},  // a text sought on a number field
+      {">=", {"abc", 1}, "r1"},
+      {">=", {"abc", 3}, "r3"},
+      {">=", {"abc"}, "r9"},
+      {">=", {"ab"}, "r9"},
+      {">=", {kNull}, "r4"},
+      {">=", {"z"}, "r8"},
+      {">=", {"ﾝ"}, "r6"},
+      {">=", {"ﾝ", 2}, "nomatch"},
+      {">", {"abc", 1}, "r12"},
+      {">", {"abc"}, "r9"},  // a missing field is below Null
+      {">", {"abc", kNull}, "r1"},
+      {">", {kNull, 5}, "r7"},
+      {">", {"9", 1}, "r9"},
+      {">", {"zzz"}, "r10"},
+      {">", {"Z", 3}, "r10"},
+      {">", {"ﾝ", 1}, "nomatch"},
+      {"<=", {"abc", 1}, "r2"},  // last of two ties
+      {"<=", {"abc"}, "r7"},
+      {"<=", {"ABD", kNull}, "r5"},
+      {"<=", {"0"}, "r4"},
+      {"<=", {"ﾝ"}, "r11"},
+      {"<=", {kNull}, "nomatch"},
+      {"<", {"abc", 10}, "r12"},
+      {"<", {"abc", kNull}, "r7"},
+      {"<", {"abd"}, "r3"},
+      {"<", {"9"}, "r4"},
+      {"<", {kNull, 5}, "nomatch"},
+  };
+  db::Recordset rs = database_.openRecordset("Data");
+  rs.setIndex("Key00");
+  for (const SeekCase& c : cases) {
+    const QString op = c.op;
+    QStringList keyText;
+    for (const QVariant& v : c.key) keyText << (db::isNull(v) ? "Null" : v.toString());
+    SCOPED_TRACE(QString("seek %1 [%2]").arg(op, keyText.join(", ")).toStdString());
+
+    rs.seek(op, c.key);
+    const bool forward = op.startsWith('=') || op.startsWith('>');
+    if (QString(c.expected) == "nomatch") {
+      EXPECT_TRUE(rs.noMatch());
+      EXPECT_EQ(forward ? rs.eof() : rs.bof(), true);
+      EXPECT_EQ(errorOf([&] { rs.value("A000"); }), db::kErrNoCurrentRecord);
+      continue;
+    }
+    EXPECT_FALSE(rs.noMatch());
+    ASSERT_FALSE(rs.eof() || rs.bof());
+    EXPECT_EQ(rs.value("A000").toString(), c.expected);
+    // The cursor sits in the index, so walking on continues from the row found.
+    const qsizetype at = kKeyOrder.indexOf(c.expected);
+    rs.moveNext();
+    if (at + 1 < kKeyOrder.size())
+      EXPECT_EQ(rs.value("A000").toString(), kKeyOrder[at + 1]);
+    else
+      EXPECT_TRUE(rs.eof());
+  }
+}
+
+TEST_F(SeekTest, DeleteAndKeyEditAmongTiesKeepInsertionOrder) {
+  db::Recordset rs = database_.openRecordset("Data");
+  rs.setIndex("Key00");
+  rs.seek("=", {"abc", 2});
+  rs.edit();
+  rs.setValue("L000", 1);  // joins r1 and r2, after them: it was inserted last
+  rs.update();
+  EXPECT_EQ(rs.value("A000").toString(), "r12");
+  rs.movePrevious();
+  EXPECT_EQ(rs.value("A000").toString(), "r2");
+
+  rs.seek("=", {"abc", 1});
+  rs.deleteRecord();
+  rs.moveNext();
+  EXPECT_EQ(rs.value("A000").toString(), "r2");
+  rs.deleteRecord();
+  rs.movePrevious();
+  EXPECT_EQ(rs.value("A000").toString(), "r9");
+  rs.moveNext();
+  EXPECT_EQ(rs.value("A000").toString(), "r12");
+  rs.moveNext();
+  EXPECT_EQ(rs.value("A000").toString(), "r3");
+}
+
+TEST_F(SeekTest, SeeksOnAnotherIndexAfterSwitching) {
+  db::Recordset rs = database_.openRecordset("data");  // table names are case-insensitive
+  EXPECT_EQ(rs.name(), "Data");
+  rs.setIndex("Key01");
+  EXPECT_EQ(rs.value("A000").toString(), "r1");
+  rs.seek("=", {"R10"});
+  ASSERT_FALSE(rs.noMatch());
+  EXPECT_EQ(rs.value("b000").toString(), "あ");
+  rs.moveNext();
+  EXPECT_EQ(rs.value("A000").toString(), "r11");
+}
+
+}  // namespace

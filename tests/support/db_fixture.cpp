@@ -1,0 +1,121 @@
+#include "support/db_fixture.h"
+
+#include <algorithm>
+
+namespace dbtest {
+
+db::FieldDef field(const QString& name, db::FieldType type, int size) {
+  db::FieldDef f;
+  f.name = name;
+  f.type = type;
+  f.size = size;
+  return f;
+}
+
+db::IndexDef index(const QString& name, const QStringList& fields, bool unique) {
+  db::IndexDef i;
+  i.name = name;
+  i.fields = fields;
+  i.unique = unique;
+  return i;
+}
+
+db::TableDef table(const QString& name, std::vector<db::FieldDef> fields,
+                   std::vector<db::IndexDef> indexes) {
+  db::TableDef t;
+  t.name = name;
+  t.fields = std::move(fields);
+  t.indexes = std::move(indexes);
+  return t;
+}
+
+void addRow(db::Recordset& rs, const QVariantList& values) {
+  rs.addNew();
+  for (int i = 0; i < values.size(); ++i) rs.setValue(i, values[i]);
+  rs.update();
+}
+
+QStringList column(db::Recordset& rs, const QString& fieldName) {
+  QStringList out;
+  if (rs.recordCount() == 0) return out;
+  for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+    const QVariant v = rs.value(fieldName);
+    out << (db::isNull(v) ? QStringLiteral("<null>") : v.toString());
+  }
+  return out;
+}
+
+QStringList dumpRows(db::Database& d, const QString& table, const QString& indexName) {
+  db::Recordset rs = d.openRecordset(table);
+  rs.setIndex(indexName);
+  QStringList out;
+  if (rs.recordCount() == 0) return out;
+  for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+    QStringList line;
+    for (int i = 0; i < rs.fieldCount(); ++i) {
+      const QVariant v = rs.value(i);
+      line << (db::isNull(v) ? QStringLiteral("<null>")
+                             : QString("%1:%2").arg(v.typeName(), v.toString()));
+    }
+    out << line.join(" | ");
+  }
+  return out;
+}
+
+namespace {
+
+void expectPropertiesKept(const std::vector<db::Property>& expected,
+                          const std::vector<db::Property>& actual) {
+  for (const db::Property& p : expected) {
+    const auto found = std::find_if(actual.begin(), actual.end(),
+                                    [&](const db::Property& a) { return a.name == p.name; });
+    ASSERT_NE(found, actual.end()) << "property " << p.name.toStdString();
+    EXPECT_EQ(found->value, p.value) << "property " << p.name.toStdString();
+  }
+}
+
+}  // namespace
+
+void expectSameDefinition(const db::TableDef& expected, const db::TableDef& actual) {
+  EXPECT_EQ(actual.name, expected.name);
+  EXPECT_EQ(actual.attributes, expected.attributes);
+  expectPropertiesKept(expected.properties, actual.properties);
+  ASSERT_EQ(actual.fields.size(), expected.fields.size());
+  for (size_t i = 0; i < expected.fields.size(); ++i) {
+    const db::FieldDef& e = expected.fields[i];
+    const db::FieldDef& a = actual.fields[i];
+    SCOPED_TRACE("field " + e.name.toStdString());
+    EXPECT_EQ(a.name, e.name);
+    EXPECT_EQ(a.type, e.type);
+    EXPECT_EQ(a.size, e.type == db::FieldType::Text ? e.size : db::fixedSize(e.type));
+    EXPECT_EQ(a.required, e.required);
+    EXPECT_EQ(a.allowZeroLength, e.allowZeroLength);
+    EXPECT_EQ(a.defaultValue, e.defaultValue);
+    expectPropertiesKept(e.properties, a.properties);
+  }
+  ASSERT_EQ(actual.indexes.size(), expected.indexes.size());
+  for (size_t i = 0; i < expected.indexes.size(); ++i) {
+    const db::IndexDef& e = expected.indexes[i];
+    const db::IndexDef& a = actual.indexes[i];
+    SCOPED_TRACE("index " + e.name.toStdString());
+    EXPECT_EQ(a.name, e.name);
+    EXPECT_EQ(a.fields, e.fields);
+    EXPECT_EQ(a.primary, e.primary);
+    EXPECT_EQ(a.unique, e.unique);
+    EXPECT_EQ(a.required, e.required);
+    EXPECT_EQ(a.ignoreNulls, e.ignoreNulls);
+  }
+}
+
+int errorOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const db::DbError& e) {
+    return e.number();
+  }
+  return 0;
+}
+
+QString lockFileOf(const QString& path) { return path.left(path.size() - 4) + ".ldb"; }
+
+}  // namespace dbtest

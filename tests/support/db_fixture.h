@@ -1,0 +1,62 @@
+#pragma once
+
+// Small databases for the engine's tests, built through the engine itself.
+
+#include "db/db.h"
+
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QVariantList>
+
+#include <functional>
+#include <ostream>
+
+// Readable failure messages for Qt values.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QStringList& l, std::ostream* os) {
+  *os << '{' << l.join(", ").toStdString() << '}';
+}
+inline void PrintTo(const QVariant& v, std::ostream* os) {
+  *os << (v.isValid() ? QString("%1(%2)").arg(v.typeName(), v.toString()) : "Null").toStdString();
+}
+
+namespace dbtest {
+
+db::FieldDef field(const QString& name, db::FieldType type, int size = 0);
+db::IndexDef index(const QString& name, const QStringList& fields, bool unique = false);
+db::TableDef table(const QString& name, std::vector<db::FieldDef> fields,
+                   std::vector<db::IndexDef> indexes = {});
+
+// Adds one row; values go to the fields by position, an invalid QVariant is Null.
+void addRow(db::Recordset& rs, const QVariantList& values);
+
+// The values of `fieldName` for every row, walking the current index from the first row.
+QStringList column(db::Recordset& rs, const QString& fieldName);
+
+// Every row of `table` walked on `indexName`, each as one line of typed values.
+QStringList dumpRows(db::Database& d, const QString& table, const QString& indexName);
+
+// Expects `actual` to hold everything `expected` defines (the engine may add properties).
+void expectSameDefinition(const db::TableDef& expected, const db::TableDef& actual);
+
+// The error number `action` raised, 0 when it raised none.
+int errorOf(const std::function<void()>& action);
+
+// The .ldb file the engine keeps beside an open database.
+QString lockFileOf(const QString& path);
+
+// A temporary folder and a workspace that closes before the folder goes.
+class DbTest : public ::testing::Test {
+ protected:
+  QString path(const QString& name) const { return dir_.filePath(name); }
+  db::Workspace& ws() { return ws_; }
+
+ private:
+  QTemporaryDir dir_;
+  db::Workspace ws_;
+};
+
+}  // namespace dbtest
