@@ -1,0 +1,41 @@
+#include "support/vqm_test.h"
+
+#include "startup/state.h"
+
+#include <QFile>
+
+#include <memory>
+
+namespace vqmtest {
+
+const QDateTime VqmTest::kStart(QDate(2024, 5, 15), QTime(10, 0, 0));
+
+void VqmTest::SetUp() {
+  ASSERT_TRUE(dir_.isValid());
+  vqm::resetProcessState();
+  vqm::ProcessState& s = vqm::g();
+  s.strAppPath = dir_.path();
+  auto fake = std::make_unique<FakeClock>(kStart);
+  clock = fake.get();
+  s.clock = std::move(fake);
+  s.boxes.setResponder([this](const ui::Box& box) {
+    boxes.push_back(box);
+    if (answers.empty()) return ui::defaultAnswer(box.style);
+    const int answer = answers.front();
+    answers.pop_front();
+    return answer;
+  });
+}
+
+// Lets go of every file before the temporary folder goes.
+void VqmTest::TearDown() { vqm::resetProcessState(); }
+
+int VqmTest::beeps() const { return vqm::g().boxes.beeps(); }
+
+QString readText(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return QString();
+  return QString::fromUtf8(file.readAll());
+}
+
+}  // namespace vqmtest

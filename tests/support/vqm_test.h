@@ -1,0 +1,43 @@
+#pragma once
+
+#include "support/fake_clock.h"
+
+#include "ui/msgbox.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <vector>
+
+namespace vqmtest {
+
+// Base of the tool's tests: a fresh process state whose program folder is a temporary
+// folder, a fake clock standing at kStart, and a responder that records every box and
+// answers from `answers` (the default button when none is left).
+class VqmTest : public ::testing::Test {
+ protected:
+  static const QDateTime kStart;  // Wednesday 2024-05-15 10:00:00
+
+  void SetUp() override;
+  void TearDown() override;
+
+  QString appPath() const { return dir_.path(); }
+  QString path(const QString& name) const { return dir_.filePath(name); }
+  int beeps() const;
+
+  FakeClock* clock = nullptr;  // owned by the process state
+  std::vector<ui::Box> boxes;
+  std::deque<int> answers;
+
+ private:
+  QTemporaryDir dir_;
+};
+
+// Reads a UTF-8 text file whole ("" when it is missing).
+QString readText(const QString& path);
+
+}  // namespace vqmtest
