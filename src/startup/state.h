@@ -46,6 +46,12 @@ struct ProcessState {
   // Database passwords by letter (and "W.sibling"), read once from the installation.
   std::map<QString, QString> passwords;
   bool passwordsLoaded = false;
+
+  // --- settings (registry items, VQ.ini values) ---
+
+  // --- logs (maintenance log, text logs, trace) ---
+
+  // --- windows (placement, fonts, work area) ---
 };
 
 ProcessState& g();
