@@ -67,6 +67,8 @@ struct TableMeta {
   std::vector<IndexDef> indexes;
   QHash<QString, int> fieldPos;  // lower-cased name -> position
   QByteArray quotedName;
+  std::vector<Cell> defaults;  // what AddNew puts in each field
+  QString insertSql;
 
   int findField(const QString& name) const;  // -1 when missing
   const IndexDef* findIndex(const QString& name) const;
@@ -186,6 +188,7 @@ struct RecordsetImpl {
   bool noMatch = false;
   qint64 rowid = 0;
   std::vector<Cell> key;
+  bool keyPending = false;  // key not yet copied from the stream's row: a walk rarely needs it
 
   Stream stream;
   bool onStreamRow = false;  // the stream's statement stands on the current row
@@ -194,12 +197,15 @@ struct RecordsetImpl {
   quint64 rowTableGeneration = 0;
   quint64 rowGlobalGeneration = 0;
 
+  sqlite3_stmt* insertStmt = nullptr;  // from the connection's cache
+
   EditMode mode = EditMode::None;
   std::vector<Cell> buffer;
   std::vector<bool> dirty;
 
   std::unordered_map<QString, Stmt> stmts;
 
+  void takeKey();  // copies the key of the stream's current row
   void release();  // gives up the stepping statement
   void closeNow();
 };
@@ -221,5 +227,6 @@ std::shared_ptr<const TableMeta> loadMeta(Connection& c, const QString& actualNa
 QString declaredType(const FieldDef& f);
 QByteArray quoteIdent(const QString& name);
 QString indexSqlName(const QString& table, const QString& index);
+Cell defaultCell(const FieldDef& f);
 
 }  // namespace db::detail

@@ -9,8 +9,19 @@ using detail::ResetGuard;
 
 namespace detail {
 
+void RecordsetImpl::takeKey() {
+  if (!keyPending) return;
+  keyPending = false;
+  key.resize(orderCols.size());
+  for (size_t i = 0; i < orderCols.size(); ++i) {
+    const int pos = orderCols[i];
+    key[i] = pos < 0 ? Cell{Cell::Int, rowid, 0, {}} : Cell::fromColumn(stream.stmt, pos + 1);
+  }
+}
+
 void RecordsetImpl::release() {
   if (stream.stmt) {
+    takeKey();
     sqlite3_reset(stream.stmt);
     stream.stmt = nullptr;
   }
@@ -22,6 +33,7 @@ void RecordsetImpl::closeNow() {
   if (!open) return;
   release();
   stmts.clear();
+  insertStmt = nullptr;
   open = false;
   mode = EditMode::None;
   // Let go of the file, so that closing its database can close it.
@@ -156,13 +168,8 @@ bool stepStream(RecordsetImpl& r) {
 }
 
 void takeStreamRow(RecordsetImpl& r) {
-  sqlite3_stmt* s = r.stream.stmt;
-  r.rowid = sqlite3_column_int64(s, 0);
-  r.key.resize(r.orderCols.size());
-  for (size_t i = 0; i < r.orderCols.size(); ++i) {
-    const int pos = r.orderCols[i];
-    r.key[i] = pos < 0 ? Cell{Cell::Int, r.rowid, 0, {}} : Cell::fromColumn(s, pos + 1);
-  }
+  r.rowid = sqlite3_column_int64(r.stream.stmt, 0);
+  r.keyPending = true;
   r.hasRow = true;
   r.deleted = false;
   r.eof = r.bof = false;
@@ -187,6 +194,7 @@ void settle(RecordsetImpl& r) {
 
 void leaveRow(RecordsetImpl& r, bool atEof) {
   r.release();
+  r.keyPending = false;
   r.hasRow = false;
   r.deleted = false;
   r.eof = atEof;
@@ -199,6 +207,7 @@ void dropPendingEdit(RecordsetImpl& r) { r.mode = EditMode::None; }
 void moveOn(RecordsetImpl& r, bool forward) {
   dropPendingEdit(r);
   if (!(streamCurrent(r) && r.stream.forward == forward && (r.onStreamRow || r.deleted))) {
+    r.takeKey();
     std::vector<Cell> bound = r.key;
     startStream(r, forward, std::move(bound), false, true);
   }
@@ -271,20 +280,6 @@ void checkPosition(const RecordsetImpl& r, int pos) {
   }
 }
 
-Cell defaultCell(const FieldDef& f) {
-  const QString d = f.defaultValue.trimmed();
-  if (d.isEmpty()) return {};
-  if (d.size() >= 2 && (d.front() == '"' || d.front() == '\'') && d.back() == d.front()) {
-    return detail::toCell(f, d.mid(1, d.size() - 2));
-  }
-  bool ok = false;
-  const double n = d.toDouble(&ok);
-  if (ok) return detail::toCell(f, n);
-  if (d.compare("True", Qt::CaseInsensitive) == 0) return detail::toCell(f, true);
-  if (d.compare("False", Qt::CaseInsensitive) == 0) return detail::toCell(f, false);
-  return {};  // an expression the engine does not evaluate
-}
-
 void checkRequired(const RecordsetImpl& r) {
   for (size_t i = 0; i < r.meta->fields.size(); ++i) {
     const FieldDef& f = r.meta->fields[i];
@@ -300,18 +295,8 @@ void checkRequired(const RecordsetImpl& r) {
 void bumpGeneration(RecordsetImpl& r) { ++r.state->generation; }
 
 void insertBuffer(RecordsetImpl& r) {
-  QByteArray sql = "INSERT INTO " + r.meta->quotedName + " (";
-  QByteArray values;
-  for (size_t i = 0; i < r.meta->fields.size(); ++i) {
-    if (i) {
-      sql += ",";
-      values += ",";
-    }
-    sql += detail::quoteIdent(r.meta->fields[i].name);
-    values += "?";
-  }
-  sql += ") VALUES (" + values + ")";
-  sqlite3_stmt* s = r.conn->cached(QString::fromUtf8(sql));
+  if (!r.insertStmt) r.insertStmt = r.conn->cached(r.meta->insertSql);
+  sqlite3_stmt* s = r.insertStmt;
   ResetGuard guard(s);
   for (size_t i = 0; i < r.buffer.size(); ++i) r.buffer[i].bind(s, static_cast<int>(i) + 1);
   r.conn->beginWrite();
@@ -479,15 +464,15 @@ void Recordset::movePrevious() {
 void Recordset::addNew() {
   RecordsetImpl& r = live();
   ensureWritable(r);
-  r.buffer.resize(r.meta->fields.size());
+  r.buffer = r.meta->defaults;
   r.dirty.assign(r.meta->fields.size(), false);
-  for (size_t i = 0; i < r.meta->fields.size(); ++i) r.buffer[i] = defaultCell(r.meta->fields[i]);
   r.mode = EditMode::AddNew;
 }
 
 void Recordset::edit() {
   RecordsetImpl& r = live();
   ensureWritable(r);
+  if (r.hasRow) r.takeKey();
   r.buffer.resize(r.meta->fields.size());
   for (size_t i = 0; i < r.meta->fields.size(); ++i)
     r.buffer[i] = currentCell(r, static_cast<int>(i));
@@ -521,6 +506,7 @@ void Recordset::deleteRecord() {
   dropPendingEdit(r);
   if (r.deleted) raise(kErrRecordDeleted);
   if (!r.hasRow) raise(kErrNoCurrentRecord);
+  r.takeKey();
   sqlite3_stmt* s =
       r.conn->cached(QString::fromUtf8("DELETE FROM " + r.meta->quotedName + " WHERE rowid = ?"));
   ResetGuard guard(s);

@@ -187,7 +187,31 @@ int deleteProps(Connection& c, const QString& table, int kind, const QString& it
   return sqlite3_changes(c.h);
 }
 
+Cell literalDefault(const FieldDef& f) {
+  const QString d = f.defaultValue.trimmed();
+  if (d.isEmpty()) return {};
+  if (d.size() >= 2 && (d.front() == '"' || d.front() == '\'') && d.back() == d.front()) {
+    return toCell(f, d.mid(1, d.size() - 2));
+  }
+  bool ok = false;
+  const double n = d.toDouble(&ok);
+  if (ok) return toCell(f, n);
+  if (d.compare("True", Qt::CaseInsensitive) == 0) return toCell(f, true);
+  if (d.compare("False", Qt::CaseInsensitive) == 0) return toCell(f, false);
+  return {};  // an expression the engine does not evaluate
+}
+
 }  // namespace
+
+// An expression the engine does not evaluate (Date(), ...) gives Null, as does a literal that
+// does not fit the field.
+Cell defaultCell(const FieldDef& f) {
+  try {
+    return literalDefault(f);
+  } catch (const DbError&) {
+    return {};
+  }
+}
 
 QByteArray quoteIdent(const QString& name) {
   QString q = name;
@@ -223,7 +247,13 @@ QString declaredType(const FieldDef& f) {
   return "LONGTEXT";
 }
 
-int TableMeta::findField(const QString& name) const { return fieldPos.value(name.toLower(), -1); }
+int TableMeta::findField(const QString& name) const {
+  // Callers spell names as they were created nearly always: avoid lower-casing on that path.
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (fields[i].name == name) return static_cast<int>(i);
+  }
+  return fieldPos.value(name.toLower(), -1);
+}
 
 const IndexDef* TableMeta::findIndex(const QString& name) const {
   for (const IndexDef& i : indexes) {
@@ -292,6 +322,15 @@ std::shared_ptr<const TableMeta> loadMeta(Connection& c, const QString& actual) 
   std::stable_sort(m->indexes.begin(), m->indexes.end(), [](const IndexDef& a, const IndexDef& b) {
     return a.name.compare(b.name, Qt::CaseInsensitive) < 0;
   });
+  QByteArray columns;
+  QByteArray marks;
+  for (const FieldDef& f : m->fields) {
+    m->defaults.push_back(defaultCell(f));
+    columns += (columns.isEmpty() ? "" : ",") + quoteIdent(f.name);
+    marks += marks.isEmpty() ? "?" : ",?";
+  }
+  m->insertSql = QString::fromUtf8("INSERT INTO " + m->quotedName + " (" + columns + ") VALUES (" +
+                                   marks + ")");
   return m;
 }
 
