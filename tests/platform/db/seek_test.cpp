@@ -1,6 +1,7 @@
 // Seek and walk on a two-field index holding Nulls, case variants, ties and the "ﾝ" sentinel.
 
 #include "support/db_fixture.h"
+#include "text/dayserial.h"
 
 using namespace dbtest;
 
@@ -178,3 +179,48 @@ TEST_F(SeekTest, SeeksOnAnotherIndexAfterSwitching) {
 }
 
 }  // namespace
+
+// The tool's widest keys: eight fields of mixed types, sought on full and partial keys with
+// values of another type than the field's.
+TEST_F(DbTest, SeeksOnEightFieldKeysOfMixedTypes) {
+  db::Database d = ws().createDatabase(path("wide.mdb"), "");
+  d.createTable(table(
+      "T210",
+      {field("A000", db::FieldType::Text, 10), field("L000", db::FieldType::Long),
+       field("I000", db::FieldType::Integer), field("D000", db::FieldType::Date),
+       field("A001", db::FieldType::Text, 10), field("L001", db::FieldType::Long),
+       field("I001", db::FieldType::Integer), field("A002", db::FieldType::Text, 10),
+       field("M010", db::FieldType::Memo)},
+      {index("Key00", {"A000", "L000", "I000", "D000", "A001", "L001", "I001", "A002"}, true)}));
+  db::Recordset rs = d.openRecordset("T210");
+  const QDateTime day(QDate(2024, 4, 1), QTime(0, 0));
+  for (int n = 0; n < 4; ++n) {
+    addRow(rs, {"K", 7, 3, day.addDays(n), "0", 1, n, "x", QString("row%1").arg(n)});
+  }
+  addRow(rs, {"K", 7, 3, day, "1", 0, 0, "x", "row-a001"});
+  rs.setIndex("Key00");
+
+  struct Case {
+    const char* op;
+    QVariantList key;
+    const char* expected;  // M010 of the row found, nullptr for no match
+  };
+  const Case cases[] = {
+      {"=", {"k", "7", 3, day.addDays(2), 0, 1, 2, "X"}, "row2"},  // text case, "7" on a Long
+      {"=", {"K", 7, 3, day.addDays(2), 0, 1, 1, "x"}, nullptr},
+      {"=", {"K", 7, "3"}, "row0"},
+      {">", {"K", 7, 3, day}, "row0"},  // missing trailing fields count lowest
+      {">=", {"K", 7, 3, text::fromDaySerial(text::toDaySerial(day) + 1)}, "row1"},
+      {"<", {"K", 7, 3, day.addDays(3)}, "row2"},
+      {"<=", {"K", 7, 3, day.addDays(3), "0", 1, 3, "x"}, "row3"},
+      {"=", {"K", 7, 3, day, 1}, "row-a001"},  // 1 sought on the text field A001 is "1"
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(QString("%1 %2").arg(c.op).arg(c.key.size()).toStdString());
+    rs.seek(c.op, c.key);
+    ASSERT_EQ(rs.noMatch(), c.expected == nullptr);
+    if (c.expected) {
+      EXPECT_EQ(rs.value("M010").toString(), QString(c.expected));
+    }
+  }
+}
