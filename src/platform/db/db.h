@@ -14,6 +14,7 @@
 #include <QVariantList>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace db {
@@ -175,6 +176,7 @@ class Workspace {
   bool isClosed() const;
 
  private:
+  std::pair<QString, QString> rewriteEnds(const QString& src, const QString& dst) const;
   std::unique_ptr<detail::WorkspaceImpl> impl_;
 };
 

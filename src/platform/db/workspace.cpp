@@ -83,6 +83,14 @@ QString compactToTemp(const QString& from, const QString& password, const QStrin
   return temp;
 }
 
+// Puts a finished temporary file in place under a name that must still be free.
+void placeNewFile(const QString& temp, const QString& to, const QString& dst) {
+  if (!QFile::rename(temp, to)) {  // never overwrites a file that appeared meanwhile
+    QFile::remove(temp);
+    raise(kErrDatabaseExists, dst);
+  }
+}
+
 QString textColumn(sqlite3_stmt* s, int col) {
   return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, col)),
                            sqlite3_column_bytes(s, col));
@@ -177,19 +185,21 @@ Database Workspace::createDatabase(const QString& path, const QString& password)
   return Database(d);
 }
 
-void Workspace::compactDatabase(const QString& src, const QString& dst, const QString& password,
-                                const QString& newPassword) {
+// The existing source and the free target of a rewrite into a new file.
+std::pair<QString, QString> Workspace::rewriteEnds(const QString& src, const QString& dst) const {
   const QString from = os::findExisting(src);
   if (from.isEmpty()) raise(kErrFileNotFound, src);
   if (os::exists(dst)) raise(kErrDatabaseExists, dst);
   if (isOpenHere(from)) raise(kErrInUse, from);
   const QString to = os::resolvePath(dst);
   requireFolder(to);
-  const QString temp = compactToTemp(from, password, to, newPassword);
-  if (!QFile::rename(temp, to)) {  // never overwrites a file that appeared meanwhile
-    QFile::remove(temp);
-    raise(kErrDatabaseExists, dst);
-  }
+  return {from, to};
+}
+
+void Workspace::compactDatabase(const QString& src, const QString& dst, const QString& password,
+                                const QString& newPassword) {
+  const auto [from, to] = rewriteEnds(src, dst);
+  placeNewFile(compactToTemp(from, password, to, newPassword), to, dst);
 }
 
 void Workspace::compactInPlace(const QString& path, const QString& password,
@@ -202,12 +212,7 @@ void Workspace::compactInPlace(const QString& path, const QString& password,
 
 SalvageReport Workspace::salvageDatabase(const QString& src, const QString& dst,
                                          const QString& password) {
-  const QString from = os::findExisting(src);
-  if (from.isEmpty()) raise(kErrFileNotFound, src);
-  if (os::exists(dst)) raise(kErrDatabaseExists, dst);
-  if (isOpenHere(from)) raise(kErrInUse, from);
-  const QString to = os::resolvePath(dst);
-  requireFolder(to);
+  const auto [from, to] = rewriteEnds(src, dst);
   auto in = detail::openConnection(from, password, false);
   const std::vector<SchemaEntry> schema = readSchema(*in);
   const QString temp = tempNameBeside(to);
@@ -240,10 +245,7 @@ SalvageReport Workspace::salvageDatabase(const QString& src, const QString& dst,
     QFile::remove(temp + "-journal");
     throw;
   }
-  if (!QFile::rename(temp, to)) {
-    QFile::remove(temp);
-    raise(kErrDatabaseExists, dst);
-  }
+  placeNewFile(temp, to, dst);
   return report;
 }
 
