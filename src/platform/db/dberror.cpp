@@ -4,11 +4,6 @@
 
 namespace db {
 
-DbError::DbError(int number, QString description)
-    : std::runtime_error(description.toStdString()),
-      number_(number),
-      description_(std::move(description)) {}
-
 QString errorDescription(int number, const QString& arg) {
   static const QHash<int, const char*> texts = {
       {kErrSubscript, "インデックスが有効範囲にありません。"},

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "text/error.h"
+
 #include <QString>
 
 #include <stdexcept>
@@ -42,15 +44,9 @@ enum ErrorNumber : int {
 };
 
 // Raised by every engine operation that fails, like the old engine's runtime errors.
-class DbError : public std::runtime_error {
+class DbError : public text::RuntimeError {
  public:
-  DbError(int number, QString description);
-  int number() const { return number_; }
-  const QString& description() const { return description_; }
-
- private:
-  int number_;
-  QString description_;
+  DbError(int number, QString description) : RuntimeError(number, std::move(description)) {}
 };
 
 // The Japanese description of an error number; `arg` fills the name the text refers to.

@@ -19,6 +19,7 @@ double toDaySerial(const QDateTime& dt) {
 }
 
 QDateTime fromDaySerial(double serial) {
+  if (!std::isfinite(serial)) return QDateTime();
   const double whole = std::trunc(serial);
   const double frac = std::fabs(serial - whole);
   qint64 ms = std::llround(frac * kMsPerDay);

@@ -9,6 +9,6 @@ namespace text {
 // (-1.25 is 1899-12-29 06:00).
 double toDaySerial(const QDateTime& dt);
 double toDaySerial(const QDate& d);
-QDateTime fromDaySerial(double serial);
+QDateTime fromDaySerial(double serial);  // invalid for NaN and infinities
 
 }  // namespace text

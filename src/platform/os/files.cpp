@@ -1,0 +1,93 @@
+#include "os/files.h"
+
+#include "text/cp932.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+namespace os {
+namespace {
+
+FileResult failure(FileFailure kind, const QString& path, const QString& what) {
+  return {kind, QStringLiteral("%1: %2").arg(path, what)};
+}
+
+// Unbuffered, so that a short write shows in write()'s count: the buffered QSaveFile of Qt 6.4
+// commits a file cut short by a full disk as if all had been written.
+FileResult writeAll(QFileDevice& f, const QByteArray& bytes, const QString& path) {
+  if (f.write(bytes) == bytes.size()) return {};
+  const bool full = f.error() == QFileDevice::ResourceError || f.error() == QFileDevice::NoError;
+  return failure(full ? FileFailure::DiskFull : FileFailure::Write, path,
+                 f.error() != QFileDevice::NoError
+                     ? f.errorString()
+                     : QStringLiteral("書き込みが途中で止まりました (ディスクの空き不足)"));
+}
+
+bool report(const FileResult& r, QString* error) {
+  if (!r.ok() && error) *error = r.message;
+  return r.ok();
+}
+
+}  // namespace
+
+FileResult writeFileAtomic(const QString& path, const QByteArray& bytes, bool ownerOnly) {
+  QSaveFile f(path);
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+    return failure(FileFailure::Open, path, f.errorString());
+  }
+  if (ownerOnly && !f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+    return failure(FileFailure::Open, path, f.errorString());
+  }
+  if (FileResult r = writeAll(f, bytes, path); !r.ok()) return r;  // the old file stays
+  if (!f.commit()) {
+    const bool full = f.error() == QFileDevice::ResourceError;
+    return failure(full ? FileFailure::DiskFull : FileFailure::Write, path, f.errorString());
+  }
+  return {};
+}
+
+FileResult appendToFile(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
+    return failure(FileFailure::Open, path, f.errorString());
+  }
+  return writeAll(f, bytes, path);
+}
+
+FileResult readWholeFile(const QString& path, QByteArray* bytes) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return failure(FileFailure::Open, path, f.errorString());
+  *bytes = f.readAll();
+  if (f.error() != QFileDevice::NoError) {
+    return failure(FileFailure::Write, path, f.errorString());
+  }
+  return {};
+}
+
+bool readCp932File(const QString& path, QString* text, QString* error) {
+  QByteArray bytes;
+  if (!report(readWholeFile(path, &bytes), error)) return false;
+  *text = text::fromCp932(bytes);
+  return true;
+}
+
+bool readCp932Lines(const QString& path, QStringList* lines, QString* error) {
+  QByteArray bytes;
+  if (!report(readWholeFile(path, &bytes), error)) return false;
+  *lines = text::fromCp932Lines(bytes);
+  return true;
+}
+
+bool writeCp932File(const QString& path, const QString& text, QString* error) {
+  return report(writeFileAtomic(path, text::toCp932Lines(text)), error);
+}
+
+bool writeCp932Lines(const QString& path, const QStringList& lines, QString* error) {
+  return report(writeFileAtomic(path, text::toCp932Lines(lines)), error);
+}
+
+bool appendCp932Lines(const QString& path, const QStringList& lines, QString* error) {
+  return report(appendToFile(path, text::toCp932Lines(lines)), error);
+}
+
+}  // namespace os

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace os {
+
+// How a file operation failed, for callers that report it under the old error numbers.
+enum class FileFailure { None, Open, DiskFull, Write };
+
+struct FileResult {
+  FileFailure failure = FileFailure::None;
+  QString message;  // names the file
+  bool ok() const { return failure == FileFailure::None; }
+};
+
+// Replaces the file as a whole: a failed write (full disk, no permission) leaves the old file
+// as it was and no temporary file behind. ownerOnly gives the new file mode 0600 before the
+// first byte goes in.
+FileResult writeFileAtomic(const QString& path, const QByteArray& bytes, bool ownerOnly = false);
+FileResult appendToFile(const QString& path, const QByteArray& bytes);
+FileResult readWholeFile(const QString& path, QByteArray* bytes);
+
+// The suite's text files: CP932 with CRLF line ends. Writes replace the file atomically. On
+// failure they return false and put a message naming the file into *error.
+bool readCp932File(const QString& path, QString* text, QString* error = nullptr);
+bool readCp932Lines(const QString& path, QStringList* lines, QString* error = nullptr);
+bool writeCp932File(const QString& path, const QString& text, QString* error = nullptr);
+bool writeCp932Lines(const QString& path, const QStringList& lines, QString* error = nullptr);
+// Appends lines (each followed by CRLF) to a log-style file, creating it when missing.
+bool appendCp932Lines(const QString& path, const QStringList& lines, QString* error = nullptr);
+
+}  // namespace os

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+#include <stdexcept>
+
+namespace text {
+
+// The old runtime's error numbers for the conversions here; the routines that trap runtime
+// errors log and branch on them.
+enum RuntimeErrorNumber : int {
+  kErrInvalidCall = 5,
+  kErrOverflow = 6,
+  kErrTypeMismatch = 13,
+};
+
+// Raised where the old runtime raised a runtime error (a text that is not a number, a value
+// out of range). The base of every error that carries the old numbers (the database engine's
+// too), so that a routine trapping any runtime error catches this one type.
+class RuntimeError : public std::runtime_error {
+ public:
+  explicit RuntimeError(int number);
+  RuntimeError(int number, QString description);
+  int number() const { return number_; }
+  const QString& description() const { return description_; }
+
+ private:
+  int number_;
+  QString description_;
+};
+
+}  // namespace text

@@ -1,0 +1,70 @@
+#include "os/files.h"
+
+#include "text/cp932.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "../text/qt_print.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <csignal>
+
+namespace {
+
+TEST(TextFiles, FilesAreWrittenWholeAndReadBack) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(u"Mainte.txt"_qs);
+  QString error;
+  ASSERT_TRUE(os::writeCp932Lines(path, {u"[保守]"_qs, u"日付=2024/05/15"_qs}, &error));
+  ASSERT_TRUE(os::appendCp932Lines(path, {u"ｶﾅ"_qs}, &error));
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), text::toCp932(u"[保守]\r\n日付=2024/05/15\r\nｶﾅ\r\n"_qs));
+  QStringList lines;
+  ASSERT_TRUE(os::readCp932Lines(path, &lines, &error));
+  EXPECT_EQ(lines, (QStringList{u"[保守]"_qs, u"日付=2024/05/15"_qs, u"ｶﾅ"_qs}));
+}
+
+TEST(TextFiles, FailuresSayWhichFile) {
+  QTemporaryDir dir;
+  QString error;
+  const QString noFolder = dir.filePath(u"nofolder/VQ.ini"_qs);
+  EXPECT_FALSE(os::writeCp932File(noFolder, u"x"_qs, &error));
+  EXPECT_TRUE(error.contains(noFolder));
+  QString now;
+  EXPECT_FALSE(os::readCp932File(dir.filePath(u"missing.txt"_qs), &now, &error));
+  EXPECT_TRUE(error.contains(u"missing.txt"_qs));
+}
+
+TEST(TextFiles, FailedWriteKeepsTheOldFile) {
+  // A file-size limit makes the write fail as a full disk would, for root too.
+  QTemporaryDir dir;
+  const QString path = dir.filePath(u"VQ.ini"_qs);
+  ASSERT_TRUE(os::writeCp932File(path, u"old\n"_qs));
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 1024;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  QString error;
+  const bool written = os::writeCp932File(path, QString(4096, u'x'), &error);
+  QString appendError;
+  const bool appended = os::appendCp932Lines(path, {QString(4096, u'y')}, &appendError);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, oldHandler);
+  EXPECT_FALSE(written);
+  EXPECT_TRUE(error.contains(path));
+  EXPECT_FALSE(appended);  // a log line cut short is reported, not taken as written
+  EXPECT_TRUE(appendError.contains(path));
+  QString now;
+  ASSERT_TRUE(os::readCp932File(path, &now));
+  EXPECT_TRUE(now.startsWith(u"old\r\n"_qs));
+  EXPECT_FALSE(now.contains(u'x'));
+}
+
+}  // namespace
