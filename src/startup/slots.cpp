@@ -7,8 +7,7 @@
 
 #include "db/db.h"
 #include "os/paths.h"
-
-#include <QFile>
+#include "settings/file.h"
 
 namespace vqm {
 namespace {
@@ -89,8 +88,13 @@ void waitForLockFile(const QString& path) {
   }
 }
 
+// The open goes on when its log line cannot be written: these routines never raise.
 void logIfOn(const QString& text) {
-  if (g().intLogFlg != 0) logput(0, text);
+  if (g().intLogFlg == 0) return;
+  try {
+    logput(0, text);
+  } catch (const db::DbError&) {
+  }
 }
 
 template <typename Op>
@@ -102,20 +106,25 @@ void recordOp(int rsslot, int& err, bool show, QString& msg, Op op) {
   }
 }
 
-// Passwords live in the installation's passwords file, never in the program.
+// The database passwords are settings of the installation: its protected settings file
+// passwords.conf in the program folder, section "Passwords", one key per letter (and
+// "W.sibling"). The program folder, because the passwords belong to the databases of this one
+// installation and must stay readable by its owner, who runs the tool; a root-owned
+// machine-wide folder would not allow that. A file that others can read is refused with a
+// box, and the databases then fail to open as with a wrong password.
 void loadPasswords() {
   ProcessState& s = g();
   if (s.passwordsLoaded || s.strAppPath.isEmpty()) return;
   s.passwordsLoaded = true;
-  QFile file(os::resolvePath(s.strAppPath + QStringLiteral("/passwords.conf")));
-  if (!file.open(QIODevice::ReadOnly)) return;
-  QString text = QString::fromUtf8(file.readAll());
-  if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
-  for (QString line : text.split(QLatin1Char('\n'))) {
-    if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
-    const qsizetype eq = line.indexOf(QLatin1Char('='));
-    if (eq <= 0 || line.startsWith(QLatin1Char('#'))) continue;
-    s.passwords[line.left(eq).trimmed()] = line.mid(eq + 1);
+  const settings::SettingsFile file(
+      os::resolvePath(s.strAppPath + QStringLiteral("/passwords.conf")),
+      settings::Protection::OwnerOnly);
+  try {
+    for (const auto& [key, value] : file.section(QStringLiteral("Passwords"))) {
+      s.passwords[key] = value;
+    }
+  } catch (const settings::Error& e) {
+    errorBox(e.description(), kTitle);
   }
 }
 

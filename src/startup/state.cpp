@@ -1,7 +1,21 @@
 #include "startup/state.h"
 
+#include "startup/logs.h"
+
+#include <QTextStream>
+
 namespace vqm {
 namespace {
+
+// A box answered without a screen goes to the text log; before the log folder is set up, or
+// when the log cannot be written, it goes to standard error so that it is never lost.
+void logBox(const QString& line) {
+  try {
+    logput(0, line);
+  } catch (const db::DbError& e) {
+    QTextStream(stderr) << line << " (" << e.description() << ")\n";
+  }
+}
 
 // The process state itself: the only mutable static of the tool.
 std::unique_ptr<ProcessState>& holder() {
@@ -13,6 +27,12 @@ std::unique_ptr<ProcessState> freshState() {
   auto state = std::make_unique<ProcessState>();
   state->workspace = std::make_unique<db::Workspace>();
   state->clock = std::make_unique<os::SystemClock>();
+  state->boxes.setLogger(logBox);
+  // Whenever the tool yields, other programs may want its files: pending writes go first.
+  ProcessState* raw = state.get();
+  state->events.addBeforeYield([raw] {
+    if (raw->workspace && !raw->workspace->isClosed()) raw->workspace->commitAll();
+  });
   return state;
 }
 

@@ -6,8 +6,12 @@
 
 #include "db/db.h"
 #include "os/clock.h"
+#include "settings/store.h"
+#include "ui/events.h"
 #include "ui/msgbox.h"
 
+#include <QColor>
+#include <QDate>
 #include <QString>
 
 #include <array>
@@ -47,11 +51,32 @@ struct ProcessState {
   std::map<QString, QString> passwords;
   bool passwordsLoaded = false;
 
+  // --- forms (yielding, focus colours, calendar exchange) ---
+  ui::EventLoop events;   // doEvents and the hooks that run before each yield
+  QColor lngFocusBack;    // window background; invalid until the start-up sets it
+  QColor lngFocusShadow;  // button face, the sheets' heading colour
+  qint32 lngCalMin = 0;   // earliest and latest day the calendar offers, as day numbers
+  qint32 lngCalMax = 0;
+  QDate datCalDate;  // the calendar's day on entry, the chosen day on return
+
   // --- settings (registry items, VQ.ini values) ---
+  QString strRegSuffix;                // every settings application is "VQ" + this
+  int intDownloadOverride = 0;         // above 0 it replaces "INI" item 82 when read
+  std::array<QString, 110> strIni;     // section "INI"
+  std::array<QString, 100> strMainte;  // section "Mainte"; 99 carries one "Mainte.Shosai" value
+  settings::Store settingsStore;       // per-user and machine-wide settings files
 
   // --- logs (maintenance log, text logs, trace) ---
+  int intLogNo = 0;    // non-zero once the text log has been written or prepared
+  QString strDataDir;  // data folder of the suite's maintenance (MainteTime.log)
+  qint32 Lab8 = 0;     // the main window's Lab8: run number of every maintenance-log record
 
   // --- windows (placement, fonts, work area) ---
+  qint32 lngWorkHeight = 0;  // desktop work area in twips (pixels x 15), from the screen check
+  qint32 lngWorkWidth = 0;
+  qint32 lngWorkTop = 0;
+  qint32 lngWorkLeft = 0;
+  std::array<QString, 8> fontSettings;  // fontsget, in the order of startup/placement.h
 };
 
 ProcessState& g();

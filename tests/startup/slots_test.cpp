@@ -90,7 +90,7 @@ TEST_F(SlotsTest, DpwdTakesTheSiblingPasswordForWInFourEditions) {
 
 TEST_F(SlotsTest, DpwdReadsThePasswordsOnceAndWarnsOfAnUnknownLetter) {
   EXPECT_EQ(dpwd("S"), "pwS");
-  writeFile(path("passwords.conf"), "S=changed\n");
+  writeFile(path("passwords.conf"), "[Passwords]\nS=changed\n");
   EXPECT_EQ(dpwd("S"), "pwS");
 
   EXPECT_EQ(dpwd("X"), "");
@@ -99,6 +99,35 @@ TEST_F(SlotsTest, DpwdReadsThePasswordsOnceAndWarnsOfAnUnknownLetter) {
   EXPECT_EQ(boxes[0].title, "確認");
   EXPECT_EQ(boxes[0].style, ui::vbExclamation);
   EXPECT_EQ(beeps(), 1);
+}
+
+TEST_F(SlotsTest, PasswordsFileThatOthersCanReadIsRefused) {
+  const QFileDevice::Permissions owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+  for (const QFileDevice::Permissions extra : {QFileDevice::Permissions(QFileDevice::ReadGroup),
+                                               QFileDevice::Permissions(QFileDevice::ReadOther),
+                                               QFileDevice::Permissions(QFileDevice::WriteOther)}) {
+    SCOPED_TRACE(int(extra));
+    g().passwordsLoaded = false;  // as in a new process
+    g().passwords.clear();
+    boxes.clear();
+    ASSERT_TRUE(QFile::setPermissions(path("passwords.conf"), owner | extra));
+    const QString sys = path("Vqm.Mdb");
+    if (!QFile::exists(sys)) createDatabase(sys, testPassword("S"), {});
+
+    EXPECT_EQ(dpwd("S"), "");
+    EXPECT_EQ(dpwd("A"), "");  // refused once, not once per letter
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].text.contains(QDir::toNativeSeparators(path("passwords.conf"))));
+    EXPECT_TRUE(boxes[0].text.contains("所有者以外も読み書きできるため使えません"));
+    EXPECT_FALSE(boxes[0].text.contains("pwS"));
+    EXPECT_EQ(boxes[0].style, kErrorBox);
+    EXPECT_EQ(boxes[0].title, "確認");
+
+    int err = 0;
+    QString msg;
+    dbopen(sys, slotLog, false, err, false, msg);
+    EXPECT_EQ(err, db::kErrWrongPassword);
+  }
 }
 
 TEST_F(SlotsTest, MissingPasswordLetterOpensWithNoneAndFailsAsWrongPassword) {
@@ -232,9 +261,7 @@ class RetryTest : public SlotsTest {
   }
 
   // Wednesday's text log.
-  QStringList logLines() const {
-    return readText(path("VQS4.log")).split('\n', Qt::SkipEmptyParts);
-  }
+  QStringList logLines() const { return readLogLines(path("VQS4.log")); }
 
   QString good_;
   QString damaged_;

@@ -167,7 +167,8 @@ TEST_F(SysDbTest, UnLockWritesATraceLineWithTheOwnerAsPassed) {
   g().strTracePath = path("trace.log");
   owner.clear();
   Process_UnLock("Maintenance", owner);
-  EXPECT_EQ(readText(path("trace.log")), "10:00:00,[Process_UnLock](Maintenance :　)\n");
+  EXPECT_EQ(readLogLines(path("trace.log")),
+            QStringList{"10:00:00,[Process_UnLock](Maintenance :　)"});
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include "support/db_fixture.h"
 
+#include "settings/file.h"
+#include "text/cp932.h"
+
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -18,15 +21,16 @@ using dbtest::table;
 QString testPassword(const QString& key) { return QStringLiteral("pw") + key; }
 
 void writePasswords(const QString& appPath, const std::vector<QString>& left_out) {
-  QString text;
+  settings::Section passwords{QStringLiteral("Passwords"), {}};
   for (const char* key : {"A", "B", "C", "D", "E", "L", "S", "N", "W", "W.sibling"}) {
     const QString k = QLatin1String(key);
     if (std::find(left_out.begin(), left_out.end(), k) != left_out.end()) continue;
-    text += k + QLatin1Char('=') + testPassword(k) + QLatin1Char('\n');
+    passwords.entries.emplace_back(k, testPassword(k));
   }
   QFile file(appPath + QStringLiteral("/passwords.conf"));
   ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  file.write(text.toUtf8());
+  ASSERT_TRUE(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+  file.write(settings::serialize({passwords}).toUtf8());
 }
 
 void createDatabase(const QString& path, const QString& password,
@@ -53,6 +57,38 @@ void createSysDb(const QString& path, const QString& password, bool withLock) {
                          {index("Key00", {"A000"}, true), index("Key02", {"A011", "A012"})}));
   tables.push_back(table("S100", {field("A000", FieldType::Text, 50)}, {index("Key00", {"A000"})}));
   createDatabase(path, password, tables);
+}
+
+db::TableDef logTableDef() {
+  return table("T000",
+               {field("L000", FieldType::Long), field("L001", FieldType::Long),
+                field("I000", FieldType::Integer), field("I001", FieldType::Integer),
+                field("D000", FieldType::Text, 19), field("A010", FieldType::Text, 255),
+                field("A011", FieldType::Text, 255), field("A012", FieldType::Text, 255),
+                field("M010", FieldType::Memo), field("M011", FieldType::Memo)},
+               {index("Key00", {"L000", "L001"}, true), index("Key01", {"D000"})});
+}
+
+void createLogDb(const QString& path, const QString& password) {
+  createDatabase(path, password, {logTableDef()});
+}
+
+QStringList readLogLines(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  const QByteArray bytes = file.readAll();
+  QStringList lines;
+  qsizetype start = 0;
+  while (start < bytes.size()) {
+    const qsizetype end = bytes.indexOf("\r\n", start);
+    if (end < 0) {
+      lines << text::fromCp932(bytes.mid(start)) + QStringLiteral("<no CRLF>");
+      break;
+    }
+    lines << text::fromCp932(bytes.mid(start, end - start));
+    start = end + 2;
+  }
+  return lines;
 }
 
 }  // namespace vqmtest

@@ -15,6 +15,8 @@ void VqmTest::SetUp() {
   vqm::resetProcessState();
   vqm::ProcessState& s = vqm::g();
   s.strAppPath = dir_.path();
+  // Never the real user's or machine's settings.
+  s.settingsStore = settings::Store({dir_.filePath("config/user"), dir_.filePath("config/system")});
   auto fake = std::make_unique<FakeClock>(kStart);
   clock = fake.get();
   s.clock = std::move(fake);

@@ -1,6 +1,7 @@
 #include "ui/msgbox.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTextStream>
@@ -108,12 +109,34 @@ int MessageBoxes::show(const QString& text, int style, const QString& title) {
   if (responder_) return responder_(box);
   if (hasScreen()) return showOnScreen(text, style, title);
   const int answer = defaultAnswer(style);
-  QTextStream(stderr) << "[" << title << "] " << forDisplay(text) << " (style " << style
-                      << ", answer " << answer << ")\n";
+  // The text goes to the log as the tool wrote it, line breaks included.
+  log(QStringLiteral("[%1] %2 (style %3, answer %4)")
+          .arg(title, text, QString::number(style), QString::number(answer)));
   return answer;
 }
 
 void MessageBoxes::setResponder(Responder responder) { responder_ = std::move(responder); }
+
+int MessageBoxes::exec(QDialog& dialog) {
+  if (dialogResponder_) return dialogResponder_(dialog);
+  if (hasScreen()) return dialog.exec();
+  log(QStringLiteral("[%1] 画面がないため表示しません").arg(dialog.windowTitle()));
+  return QDialog::Rejected;
+}
+
+void MessageBoxes::setDialogResponder(DialogResponder responder) {
+  dialogResponder_ = std::move(responder);
+}
+
+void MessageBoxes::setLogger(Logger logger) { logger_ = std::move(logger); }
+
+void MessageBoxes::log(const QString& line) const {
+  if (logger_) {
+    logger_(line);
+    return;
+  }
+  QTextStream(stderr) << forDisplay(line) << "\n";
+}
 
 void MessageBoxes::beep() {
   ++beeps_;

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+class QDialog;
+
 namespace ui {
 
 // Style flags and answer codes as the tool's routines pass and test them.
@@ -44,22 +46,38 @@ struct Box {
 // The answer a box gives when its default button is taken.
 int defaultAnswer(int style);
 
-// Every message box of the tool goes through one instance of this (kept in the process
-// state). A responder, when set, answers in place of the user: tests script answers and
-// record the boxes. Without one, and without a screen, the default button answers.
+// Every message box and every modal window of the tool goes through one instance of this
+// (kept in the process state). A responder, when set, answers in place of the user: tests
+// script answers and record the boxes. Without one, and without a screen, a box is written
+// to the logger and its default button answers, and a modal window is refused, so that an
+// unattended run never waits for a user who is not there.
 class MessageBoxes {
  public:
   using Responder = std::function<int(const Box&)>;
+  using DialogResponder = std::function<int(QDialog&)>;
+  using Logger = std::function<void(const QString&)>;
 
   int show(const QString& text, int style, const QString& title);
   void setResponder(Responder responder);
+
+  // Shows a window modally and returns its result (QDialog::Accepted or Rejected).
+  int exec(QDialog& dialog);
+  void setDialogResponder(DialogResponder responder);
+
+  // Where boxes answered without a screen are recorded (the text log); standard error
+  // until one is set.
+  void setLogger(Logger logger);
 
   // The bell before an error or warning box; counted so that tests can see it.
   void beep();
   int beeps() const { return beeps_; }
 
  private:
+  void log(const QString& line) const;
+
   Responder responder_;
+  DialogResponder dialogResponder_;
+  Logger logger_;
   int beeps_ = 0;
 };
 

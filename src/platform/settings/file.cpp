@@ -1,0 +1,336 @@
+#include "settings/file.h"
+
+#include "os/files.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QStringDecoder>
+
+namespace settings {
+namespace {
+
+// Other writers hold the lock only for one read and one write of a small file.
+constexpr int kLockWaitMs = 10000;
+
+constexpr QFileDevice::Permissions kOthersAccess = QFileDevice::ReadGroup |
+                                                   QFileDevice::WriteGroup |
+                                                   QFileDevice::ReadOther | QFileDevice::WriteOther;
+
+bool same(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+Section* findSection(Contents& contents, const QString& name) {
+  for (Section& s : contents) {
+    if (same(s.name, name)) return &s;
+  }
+  return nullptr;
+}
+
+const Section* findSection(const Contents& contents, const QString& name) {
+  for (const Section& s : contents) {
+    if (same(s.name, name)) return &s;
+  }
+  return nullptr;
+}
+
+void put(Entries& entries, const QString& key, const QString& value) {
+  for (auto& [k, v] : entries) {
+    if (same(k, key)) {
+      v = value;
+      return;
+    }
+  }
+  entries.emplace_back(key, value);
+}
+
+void escapeChar(QString& out, QChar c) {
+  switch (c.unicode()) {
+    case '\\':
+      out += QLatin1String("\\\\");
+      return;
+    case '\n':
+      out += QLatin1String("\\n");
+      return;
+    case '\r':
+      out += QLatin1String("\\r");
+      return;
+    case '\t':
+      out += QLatin1String("\\t");
+      return;
+    default:
+      break;
+  }
+  if (c.unicode() < 0x20 || c.unicode() == 0x7F) {
+    out += QLatin1String("\\x") +
+           QString::number(c.unicode(), 16).rightJustified(2, QLatin1Char('0')).toUpper();
+    return;
+  }
+  out += c;
+}
+
+QString escapeValue(const QString& text) {
+  QString out;
+  for (const QChar c : text) escapeChar(out, c);
+  return out;
+}
+
+QString escapeKey(const QString& key) {
+  QString out;
+  for (qsizetype i = 0; i < key.size(); ++i) {
+    const QChar c = key.at(i);
+    if (c == QLatin1Char('=') || (i == 0 && QStringView(u"[#;").contains(c))) {
+      out += QLatin1Char('\\');
+      out += c;
+    } else {
+      escapeChar(out, c);
+    }
+  }
+  return out;
+}
+
+QString escapeSection(const QString& name) {
+  QString out;
+  for (const QChar c : name) {
+    if (c == QLatin1Char(']')) {
+      out += QLatin1String("\\]");
+    } else {
+      escapeChar(out, c);
+    }
+  }
+  return out;
+}
+
+int hexDigit(QChar c) {
+  const char16_t u = c.unicode();
+  if (u >= '0' && u <= '9') return u - '0';
+  if (u >= 'a' && u <= 'f') return u - 'a' + 10;
+  if (u >= 'A' && u <= 'F') return u - 'A' + 10;
+  return -1;
+}
+
+// An unknown escape is kept whole, so a hand-written path such as C:\dir survives.
+QString unescape(QStringView raw) {
+  QString out;
+  for (qsizetype i = 0; i < raw.size(); ++i) {
+    const QChar c = raw.at(i);
+    if (c != QLatin1Char('\\') || i + 1 == raw.size()) {
+      out += c;
+      continue;
+    }
+    const QChar next = raw.at(++i);
+    switch (next.unicode()) {
+      case 'n':
+        out += QLatin1Char('\n');
+        break;
+      case 'r':
+        out += QLatin1Char('\r');
+        break;
+      case 't':
+        out += QLatin1Char('\t');
+        break;
+      case 'x': {
+        const int high = i + 2 < raw.size() ? hexDigit(raw.at(i + 1)) : -1;
+        const int low = high >= 0 ? hexDigit(raw.at(i + 2)) : -1;
+        if (low < 0) {
+          out += QLatin1String("\\x");
+          break;
+        }
+        out += QChar(char16_t(high * 16 + low));
+        i += 2;
+        break;
+      }
+      default:
+        if (!QStringView(u"\\=[]#;").contains(next)) out += QLatin1Char('\\');
+        out += next;
+    }
+  }
+  return out;
+}
+
+// Position of the first occurrence of c that no backslash escapes, or -1.
+qsizetype findUnescaped(QStringView line, QChar c, qsizetype from) {
+  for (qsizetype i = from; i < line.size(); ++i) {
+    if (line.at(i) == QLatin1Char('\\')) {
+      ++i;
+    } else if (line.at(i) == c) {
+      return i;
+    }
+  }
+  return -1;
+}
+
+QString describe(const char* what, const QString& path) {
+  return QString::fromUtf8(what).arg(QDir::toNativeSeparators(path));
+}
+
+}  // namespace
+
+Contents parse(const QString& text) {
+  Contents contents;
+  Section* current = nullptr;
+  QStringView all(text);
+  if (all.startsWith(QChar(0xFEFF))) all = all.mid(1);
+  for (QStringView line : all.split(QLatin1Char('\n'))) {
+    if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+    if (line.isEmpty() || line.startsWith(QLatin1Char('#')) || line.startsWith(QLatin1Char(';')))
+      continue;
+    if (line.startsWith(QLatin1Char('['))) {
+      const qsizetype end = findUnescaped(line, QLatin1Char(']'), 1);
+      const QString name = unescape(line.mid(1, end < 0 ? -1 : end - 1));
+      current = findSection(contents, name);
+      if (!current) current = &contents.emplace_back(Section{name, {}});
+      continue;
+    }
+    const qsizetype eq = findUnescaped(line, QLatin1Char('='), 0);
+    if (eq <= 0) continue;
+    if (!current) current = &contents.emplace_back(Section{QString(), {}});
+    put(current->entries, unescape(line.left(eq)), unescape(line.mid(eq + 1)));
+  }
+  return contents;
+}
+
+QString serialize(const Contents& contents) {
+  QString out = QStringLiteral(
+      "# Settings of the VQ suite's programs (UTF-8). Programs rewrite this file and drop\n"
+      "# comments; see the settings store of VQM for the layout.\n");
+  for (const Section& s : contents) {
+    out += QLatin1Char('\n');
+    out += QLatin1Char('[') + escapeSection(s.name) + QLatin1String("]\n");
+    for (const auto& [key, value] : s.entries) {
+      out += escapeKey(key) + QLatin1Char('=') + escapeValue(value) + QLatin1Char('\n');
+    }
+  }
+  return out;
+}
+
+SettingsFile::SettingsFile(QString path, Protection protection)
+    : path_(std::move(path)), protection_(protection) {}
+
+void SettingsFile::checkProtection() const {
+  if (protection_ != Protection::OwnerOnly) return;
+  const QFileInfo info(path_);
+  if (info.exists() && (info.permissions() & kOthersAccess)) {
+    throw Error(kErrPermission,
+                describe("設定ファイル %1 は所有者以外も読み書きできるため使えません。"
+                         "所有者だけが読み書きできるようにしてください (chmod 600)。",
+                         path_));
+  }
+}
+
+Contents SettingsFile::read() const {
+  checkProtection();
+  QFile file(path_);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return parse(QString::fromUtf8(file.readAll()));
+}
+
+std::optional<QString> SettingsFile::value(const QString& section, const QString& key) const {
+  const Contents contents = read();
+  const Section* s = findSection(contents, section);
+  if (!s) return std::nullopt;
+  for (const auto& [k, v] : s->entries) {
+    if (same(k, key)) return v;
+  }
+  return std::nullopt;
+}
+
+Entries SettingsFile::section(const QString& section) const {
+  const Contents contents = read();
+  const Section* s = findSection(contents, section);
+  return s ? s->entries : Entries();
+}
+
+void SettingsFile::write(const Contents& contents) const {
+  // The protected file gets its mode before the first byte of a secret goes in; any other
+  // file keeps the mode it has.
+  const os::FileResult r = os::writeFileAtomic(path_, serialize(contents).toUtf8(),
+                                               protection_ == Protection::OwnerOnly);
+  switch (r.failure) {
+    case os::FileFailure::None:
+      return;
+    case os::FileFailure::DiskFull:
+      throw Error(
+          kErrDiskFull,
+          describe("ディスクの空き容量が不足しているため、設定ファイル %1 に書き込めません。",
+                   path_));
+    case os::FileFailure::Open:
+    case os::FileFailure::Write:
+      throw Error(r.failure == os::FileFailure::Open ? kErrPermission : kErrPathAccess,
+                  describe("設定ファイル %1 に書き込めません。", path_) + QStringLiteral(" (") +
+                      r.message + QLatin1Char(')'));
+  }
+}
+
+template <typename Change>
+bool SettingsFile::modify(Change change) {
+  const QString folder = QFileInfo(path_).absolutePath();
+  if (!QDir().mkpath(folder)) {
+    throw Error(kErrPathAccess, describe("設定フォルダ %1 を作れません。", folder));
+  }
+  QLockFile lock(path_ + QStringLiteral(".lock"));
+  if (!lock.tryLock(kLockWaitMs)) {
+    throw Error(
+        kErrPathAccess,
+        lock.error() == QLockFile::LockFailedError
+            ? describe("設定ファイル %1 を他のプログラムが書き込み中のため、書き込めません。",
+                       path_)
+            : describe("設定ファイル %1 のロックを作れないため、書き込めません。", path_));
+  }
+  // Read again inside the lock: another program may have written since our last read.
+  checkProtection();
+  Contents contents;
+  QFile file(path_);
+  if (file.exists()) {
+    if (!file.open(QIODevice::ReadOnly)) {
+      throw Error(kErrPermission, describe("設定ファイル %1 を読み込めません。", path_) +
+                                      QStringLiteral(" (") + file.errorString() + QLatin1Char(')'));
+    }
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder(file.readAll());
+    // Rewriting a file we cannot read faithfully would lose what it holds.
+    if (decoder.hasError()) {
+      throw Error(
+          kErrPathAccess,
+          describe("設定ファイル %1 は UTF-8 のテキストではないため、書き込めません。", path_));
+    }
+    contents = parse(text);
+  }
+  if (!change(contents)) return false;
+  write(contents);
+  return true;
+}
+
+void SettingsFile::setValue(const QString& section, const QString& key, const QString& value) {
+  modify([&](Contents& contents) {
+    Section* s = findSection(contents, section);
+    if (!s) s = &contents.emplace_back(Section{section, {}});
+    for (const auto& [k, v] : s->entries) {
+      if (same(k, key) && v == value) return false;
+    }
+    put(s->entries, key, value);
+    return true;
+  });
+}
+
+bool SettingsFile::remove(const QString& section, const QString& key) {
+  return modify([&](Contents& contents) {
+    for (auto s = contents.begin(); s != contents.end(); ++s) {
+      if (!same(s->name, section)) continue;
+      if (key.isEmpty()) {
+        contents.erase(s);
+        return true;
+      }
+      for (auto e = s->entries.begin(); e != s->entries.end(); ++e) {
+        if (same(e->first, key)) {
+          s->entries.erase(e);
+          return true;
+        }
+      }
+      return false;
+    }
+    return false;
+  });
+}
+
+}  // namespace settings

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace ui {
+class Grid;
+}
+
+namespace vqm {
+
+// The sheet-print window: the caller hands it the sheet (SS) and the page header.
+class P900F : public QDialog {
+ public:
+  explicit P900F(QWidget* parent = nullptr);
+
+  ui::Grid* SS = nullptr;  // the sheet to print; not owned
+  bool Cancel = true;      // false only after a print
+
+ private:
+  QVBoxLayout layout_;
+
+ public:
+  QLineEdit PrintHeader;
+  QPushButton cancelButton;
+};
+
+}  // namespace vqm
