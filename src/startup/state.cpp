@@ -47,6 +47,8 @@ ProcessState& g() {
 void resetProcessState() {
   auto& state = holder();
   if (state) {
+    state->frmProgress.reset();
+    state->m000f.reset();
     // Slots first, then the workspace, so that every file is let go of before the new state.
     for (auto& rs : state->rsSlot) rs = db::Recordset();
     for (auto& d : state->dbSlot) d = db::Database();

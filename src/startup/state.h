@@ -13,6 +13,7 @@
 #include <QColor>
 #include <QDate>
 #include <QString>
+#include <QWidget>
 
 #include <array>
 #include <map>
@@ -77,6 +78,14 @@ struct ProcessState {
   qint32 lngWorkTop = 0;
   qint32 lngWorkLeft = 0;
   std::array<QString, 8> fontSettings;  // fontsget, in the order of startup/placement.h
+
+  // --- start-up (command line, folders, edition) ---
+
+  // --- main window and run control ---
+  // The loaded main window (runcontrol's M000F) and the progress window; they go before
+  // the databases when the state is dropped.
+  std::unique_ptr<QWidget> m000f;
+  std::unique_ptr<QWidget> frmProgress;
 };
 
 ProcessState& g();
