@@ -80,9 +80,9 @@ void waitForLockFile(const QString& path) {
     throw db::DbError(kErrInvalidCall,
                       QStringLiteral("プロシージャの呼び出し、または引数が不正です。"));
   }
-  const QString lockFile = path.left(path.size() - 4) + QStringLiteral(".ldb");
   if (openHere(path)) return;
-  for (int pauses = 0; pauses < kLockWaitPauses && fsofileexist(lockFile); ++pauses) {
+  // A lock file that a killed run of ours left holds nothing: it is not waited for.
+  for (int pauses = 0; pauses < kLockWaitPauses && db::lockFileInUse(path); ++pauses) {
     if (pauses == 0) commitBeforeWaiting();
     g().clock->sleep(kLockWaitMs);
   }
@@ -224,8 +224,10 @@ void dbclose(int slot, int& err, bool show, QString& msg) {
 void dballclose() {
   try {
     if (g().workspace && !g().workspace->isClosed()) g().workspace->close();
-  } catch (const db::DbError&) {
-    // Called once while the program ends; there is nobody left to tell.
+  } catch (const db::DbError& e) {
+    // The last writes of a file could not be saved: the user must hear of it even now.
+    logIfOn(QStringLiteral("dballclose:") + e.description());
+    errorBox(e.description() + QLatin1Char(':') + QString::number(e.number()), kTitle);
   }
 }
 

@@ -28,10 +28,19 @@ std::unique_ptr<ProcessState> freshState() {
   state->workspace = std::make_unique<db::Workspace>();
   state->clock = std::make_unique<os::SystemClock>();
   state->boxes.setLogger(logBox);
-  // Whenever the tool yields, other programs may want its files: pending writes go first.
+  // Whenever the tool yields, other programs may want its files: batches that have waited
+  // their interval are saved first.
   ProcessState* raw = state.get();
   state->events.addBeforeYield([raw] {
-    if (raw->workspace && !raw->workspace->isClosed()) raw->workspace->commitAll();
+    if (!raw->workspace || raw->workspace->isClosed()) return;
+    try {
+      raw->workspace->commitDue();
+    } catch (const db::DbError& e) {
+      // Writes that could not be saved are never passed over in silence.
+      logBox(e.description());
+      raw->boxes.beep();
+      raw->boxes.show(e.description(), ui::vbCritical, QStringLiteral("確認"));
+    }
   });
   return state;
 }

@@ -1,4 +1,5 @@
 #include "db/internal.h"
+#include "os/paths.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -18,6 +19,8 @@ using Clock = std::chrono::steady_clock;
 // other programs are not kept waiting for long.
 constexpr auto kCommitInterval = std::chrono::milliseconds(1000);
 constexpr int kBusyTimeoutMs = 5000;
+const QString kChangesLost =
+    QStringLiteral(" このファイルに前回保存した後の変更は保存されませんでした。");
 const QByteArray kPlainHeader("SQLite format 3\0", 16);
 
 QString sqliteMessage(sqlite3* h) { return QString::fromUtf8(sqlite3_errmsg(h)); }
@@ -30,12 +33,10 @@ int authorize(void* user, int action, const char* a1, const char*, const char*, 
   return SQLITE_OK;
 }
 
+}  // namespace
+
 QString lockFileOf(const QString& path) {
   return path.size() > 4 ? path.left(path.size() - 4) + ".ldb" : QString();
-}
-
-QString lockFileText(qint64 pid) {
-  return QStringLiteral("VQM %1@%2\r\n").arg(QString::number(pid), QSysInfo::machineHostName());
 }
 
 // A lock file that one of our own processes on this machine left when it was killed: nobody
@@ -48,6 +49,12 @@ bool isStaleLockFile(const QString& path) {
   if (!m.hasMatch() || m.captured(2) != QSysInfo::machineHostName()) return false;
   const pid_t pid = static_cast<pid_t>(m.captured(1).toLongLong());
   return pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+namespace {
+
+QString lockFileText(qint64 pid) {
+  return QStringLiteral("VQM %1@%2\r\n").arg(QString::number(pid), QSysInfo::machineHostName());
 }
 
 void createLockFile(Connection& c) {
@@ -67,8 +74,8 @@ void createLockFile(Connection& c) {
 Connection::~Connection() {
   try {
     closeFile();
-  } catch (const DbError&) {
-    // Already reported where it could be: the explicit close.
+  } catch (const DbError& e) {
+    if (auto sink = lateFailures.lock()) sink->errors.push_back(e);
   }
 }
 
@@ -138,9 +145,9 @@ sqlite3_stmt* Connection::cached(const QString& sql) {
   const QByteArray utf8 = sql.toUtf8();
   const int rc = sqlite3_prepare_v3(h, utf8.constData(), static_cast<int>(utf8.size()),
                                     SQLITE_PREPARE_PERSISTENT, &s, nullptr);
-  if (rc != SQLITE_OK) {
+  if (rc != SQLITE_OK || !s) {
     sqlite3_finalize(s);
-    fail(rc);
+    fail(rc == SQLITE_OK ? SQLITE_MISUSE : rc);
   }
   return cache.emplace(sql, Stmt(s)).first->second.get();
 }
@@ -148,6 +155,29 @@ sqlite3_stmt* Connection::cached(const QString& sql) {
 void Connection::exec(const char* sql) {
   const int rc = sqlite3_exec(h, sql, nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) fail(rc);
+}
+
+void Connection::execWrite(const char* sql) {
+  const int rc = sqlite3_exec(h, sql, nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) writeFailed(rc);
+}
+
+void Connection::discardCaches() {
+  metas.clear();
+  ++globalGeneration;
+  for (auto& [name, state] : tables) ++state->generation;
+}
+
+void Connection::writeFailed(int rc, const QString& arg) {
+  try {
+    fail(rc, arg);
+  } catch (const DbError& e) {
+    if (!inTxn || !sqlite3_get_autocommit(h)) throw;
+    // SQLite rolled the whole batch back with this statement (a full disk, an I/O error).
+    inTxn = false;
+    discardCaches();
+    throw DbError(e.number(), e.description() + kChangesLost);
+  }
 }
 
 void Connection::beginWrite() {
@@ -158,26 +188,37 @@ void Connection::beginWrite() {
   txnStart = Clock::now();
 }
 
+bool Connection::commitDue() const { return inTxn && Clock::now() - txnStart >= kCommitInterval; }
+
 void Connection::afterWrite() {
-  if (inTxn && Clock::now() - txnStart >= kCommitInterval) commit();
+  // Writes through an attached file are saved at once: the other file's own connection must
+  // not wait on this batch.
+  if (commitDue() || (inTxn && attached > 0)) commit();
 }
 
 void Connection::commit() {
   if (!inTxn) return;
   int rc = sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
-  if (rc == SQLITE_BUSY) {
+  if ((rc & 0xff) == SQLITE_BUSY) {
     releaseCursors();
     rc = sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
   }
-  if (rc != SQLITE_OK) {
-    // The batch cannot be made durable: give it up whole so that the file stays consistent.
-    const int saved = rc;
-    const int ext = sqlite3_extended_errcode(h);
-    sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
+  if (rc == SQLITE_OK) {
     inTxn = false;
-    fail(saved == SQLITE_IOERR && ext == SQLITE_IOERR_WRITE ? SQLITE_FULL : saved);
+    return;
   }
-  inTxn = false;
+  // Still busy: the batch stays whole and the next commit tries again.
+  if ((rc & 0xff) == SQLITE_BUSY) fail(rc);
+  // The batch cannot be made durable: it is given up whole so that the file stays
+  // consistent, and the caller is told so.
+  try {
+    fail(rc);
+  } catch (const DbError& e) {
+    if (!sqlite3_get_autocommit(h)) sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
+    inTxn = false;
+    discardCaches();
+    throw DbError(e.number(), e.description() + kChangesLost);
+  }
 }
 
 void Connection::releaseCursors() {
@@ -241,7 +282,7 @@ bool Connection::hasPropertyTable() { return !actualTableName(kPropertyTable).is
 void Connection::ensurePropertyTable() {
   if (hasPropertyTable()) return;
   beginWrite();
-  exec(
+  execWrite(
       "CREATE TABLE MSysVqmProperties (tbl TEXT NOT NULL COLLATE NOCASE, kind INTEGER NOT NULL,"
       " item TEXT NOT NULL COLLATE NOCASE, name TEXT NOT NULL COLLATE NOCASE, type INTEGER,"
       " value, PRIMARY KEY (tbl, kind, item, name))");
@@ -261,7 +302,9 @@ std::shared_ptr<Connection> openConnection(const QString& path, const QString& p
     if (!f.open(QIODevice::ReadOnly)) raise(kErrCannotOpenFile, path);
     header = f.read(16);
     // Too short to hold a page, or cut off in the middle of one: not a whole database.
-    if (size < 512 || size % 512 != 0) raise(kErrCannotOpen, path);
+    // With a journal beside it, SQLite puts it right first.
+    const bool journal = QFileInfo::exists(path + "-journal");
+    if (!journal && (size < 512 || size % 512 != 0)) raise(kErrCannotOpen, path);
   }
   const bool plain = createNew ? password.isEmpty() : header == kPlainHeader;
   if (!plain && !createNew && password.isEmpty()) raise(kErrWrongPassword);
@@ -293,6 +336,9 @@ std::shared_ptr<Connection> openConnection(const QString& path, const QString& p
     c->fail(test);
   }
   sqlite3_busy_timeout(c->h, kBusyTimeoutMs);
+  // A misspelt column in double quotes must be an error, not a text constant.
+  sqlite3_db_config(c->h, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+  sqlite3_db_config(c->h, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
   sqlite3_set_authorizer(c->h, authorize, c.get());
   c->exec("PRAGMA cache_size = -8000; PRAGMA temp_store = MEMORY");
   if (createNew) c->exec("PRAGMA user_version = 1");
@@ -311,8 +357,27 @@ std::shared_ptr<Connection> WorkspaceImpl::connect(const QString& path, const QS
     }
   }
   auto c = openConnection(canonical.isEmpty() ? path : canonical, password, false);
+  c->lateFailures = lateFailures;
   connections[QFileInfo(c->path).canonicalFilePath()] = c;
   return c;
 }
 
+void WorkspaceImpl::commitFile(const QString& path) {
+  const auto it = connections.find(QFileInfo(path).canonicalFilePath());
+  if (it == connections.end()) return;
+  if (auto c = it->second.lock()) {
+    c->releaseCursors();
+    c->commit();
+  }
+}
+
 }  // namespace db::detail
+
+namespace db {
+
+bool lockFileInUse(const QString& databasePath) {
+  const QString lock = os::findExisting(detail::lockFileOf(databasePath));
+  return !lock.isEmpty() && !detail::isStaleLockFile(lock);
+}
+
+}  // namespace db

@@ -3,6 +3,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 namespace db {
 
 using detail::Connection;
@@ -116,35 +118,41 @@ int Database::execute(const QString& sql, const QVariantList& params) {
   bool wrote = false;
   c.releaseCursors();
   c.droppedTables.clear();
-  while (rest && *rest) {
-    c.capturingDrops = true;
-    Prepared p;
-    try {
-      p = prepareNext(c, rest);
-    } catch (...) {
-      c.capturingDrops = false;
-      throw;
-    }
-    c.capturingDrops = false;
-    rest = p.tail;
-    sqlite3_stmt* s = p.stmt.get();
-    if (!s) continue;
-    next = bindParams(s, params, next);
-    const bool readOnlyStmt = sqlite3_stmt_readonly(s) != 0;
-    if (!readOnlyStmt) {
-      if (d.readOnly) raise(kErrReadOnly);
-      if (needsNoTransaction(s)) {
-        c.commit();
-      } else {
-        c.beginWrite();
+  try {
+    while (rest && *rest) {
+      c.capturingDrops = true;
+      Prepared p;
+      try {
+        p = prepareNext(c, rest);
+      } catch (...) {
+        c.capturingDrops = false;
+        throw;
       }
-      wrote = true;
+      c.capturingDrops = false;
+      rest = p.tail;
+      sqlite3_stmt* s = p.stmt.get();
+      if (!s) continue;
+      next = bindParams(s, params, next);
+      const bool readOnlyStmt = sqlite3_stmt_readonly(s) != 0;
+      if (!readOnlyStmt) {
+        if (d.readOnly) raise(kErrReadOnly);
+        if (needsNoTransaction(s)) {
+          c.commit();
+        } else {
+          c.beginWrite();
+        }
+        wrote = true;
+      }
+      int rc;
+      while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+      }
+      if (rc != SQLITE_DONE) readOnlyStmt ? c.fail(rc) : c.writeFailed(rc);
+      if (!readOnlyStmt) changed += sqlite3_changes(c.h);
     }
-    int rc;
-    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-    }
-    if (rc != SQLITE_DONE) c.fail(rc);
-    if (!readOnlyStmt) changed += sqlite3_changes(c.h);
+  } catch (...) {
+    // Statements before the failing one may have changed tables and their definitions.
+    if (wrote) c.schemaChanged();
+    throw;
   }
   if (wrote) {
     // A table dropped by SQL takes its properties with it.
@@ -186,6 +194,9 @@ void Database::attach(const QString& path, const QString& alias, const QString& 
   QString target = os::findExisting(path);
   if (target.isEmpty()) raise(kErrFileNotFound, path);
   const QString key = attachKey(target, password);
+  // The attached file's own connection in this process must not hold a batch that the
+  // writes through the alias would wait on.
+  if (auto ws = live().workspace.lock()) ws->commitFile(target);
   c.commit();
   c.releaseCursors();
   const QString sql =
@@ -203,6 +214,7 @@ void Database::attach(const QString& path, const QString& alias, const QString& 
     if ((test & 0xff) == SQLITE_NOTADB) raise(kErrWrongPassword);
     c.fail(test);
   }
+  ++c.attached;
   c.schemaChanged();
 }
 
@@ -211,6 +223,7 @@ void Database::detach(const QString& alias) {
   c.commit();
   c.releaseCursors();
   c.exec(("DETACH DATABASE " + detail::quoteIdent(alias)).constData());
+  c.attached = std::max(0, c.attached - 1);
   c.schemaChanged();
 }
 
@@ -223,7 +236,10 @@ QString Database::integrityCheck() const {
   while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
     problems << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0)));
   }
-  if (rc != SQLITE_DONE) return QStringLiteral("integrity check failed: %1").arg(rc);
+  // Only damage is an answer; a file that is busy or unreadable is an error like any other.
+  if (rc != SQLITE_DONE && (rc & 0xff) != SQLITE_CORRUPT && (rc & 0xff) != SQLITE_NOTADB)
+    c.fail(rc);
+  if (rc != SQLITE_DONE) problems << QString::fromUtf8(sqlite3_errmsg(c.h));
   return problems.join('\n');
 }
 

@@ -37,12 +37,14 @@ struct QueryResult {
 struct SalvagedTable {
   QString name;
   qint64 rowsCopied = 0;
-  bool complete = false;  // every row could be read
+  qint64 rowsSkipped = 0;  // read, but refused by the table's keys (duplicated by the damage)
+  bool complete = false;   // every row could be read and kept
 };
 
 struct SalvageReport {
   std::vector<SalvagedTable> tables;
-  QStringList lostTables;  // tables whose definition or rows could not be read at all
+  QStringList lostTables;   // tables whose definition could not be made again
+  QStringList lostIndexes;  // indexes the salvaged rows no longer satisfy
 };
 
 // Options of OpenRecordset's edit mode, as the tool reads them.
@@ -169,18 +171,26 @@ class Workspace {
 
   bool isOpenHere(const QString& path) const;
   // Makes pending writes durable and lets go of read locks, before another program needs
-  // the files (also done at intervals, at each last close and when yielding).
+  // the files (also done at intervals and at each last close). Every file is tried; the
+  // first failure is raised afterwards.
   void commitAll();
+  // Commits the batches that have waited their interval: for idle moments (yielding to the
+  // event loop), so that batching is kept while the tool works.
+  void commitDue();
   // Closes every recordset and database; the workspace is then no longer usable.
   void close();
   bool isClosed() const;
 
  private:
   std::pair<QString, QString> rewriteEnds(const QString& src, const QString& dst) const;
-  std::unique_ptr<detail::WorkspaceImpl> impl_;
+  std::shared_ptr<detail::WorkspaceImpl> impl_;
 };
 
 // How many times a password's key has been derived in this process (tests check the cache).
 int keyDerivationCount();
+
+// True when the lock file beside a database (`path` less its last four characters + ".ldb")
+// marks it as open in some program: it exists and is not one a killed process of ours left.
+bool lockFileInUse(const QString& databasePath);
 
 }  // namespace db

@@ -68,15 +68,25 @@ struct TableMeta {
   QHash<QString, int> fieldPos;  // lower-cased name -> position
   QByteArray quotedName;
   std::vector<Cell> defaults;  // what AddNew puts in each field
-  QString insertSql;
+  QString insertSql;           // the row id first, then every field
+  QString maxRowidSql;
 
   int findField(const QString& name) const;  // -1 when missing
   const IndexDef* findIndex(const QString& name) const;
 };
 
-// Per table: the write generation that tells open cursors their stream is stale.
+// Per table: the write generation that tells open cursors their stream is stale, and the
+// highest row id this process has seen, so that a deleted row's id is never given again
+// (a cursor still standing on it would otherwise read or edit an unrelated row).
 struct TableState {
   quint64 generation = 0;
+  qint64 highWater = 0;
+};
+
+// Failures of final saves that happened where nobody could be told (a connection dropped
+// without an explicit close): raised at the workspace's next commitAll or close.
+struct LateFailures {
+  std::vector<DbError> errors;
 };
 
 struct Connection;
@@ -108,6 +118,9 @@ struct Connection {
   std::unordered_map<QString, Stmt> cache;
   std::vector<std::weak_ptr<RecordsetImpl>> cursors;
 
+  int attached = 0;  // other files attached: writes through them are not batched
+  std::weak_ptr<LateFailures> lateFailures;
+
   // Authorizer capture of the tables an SQL statement drops.
   bool capturingDrops = false;
   QStringList droppedTables;
@@ -118,6 +131,10 @@ struct Connection {
 
   sqlite3_stmt* cached(const QString& sql);
   [[noreturn]] void fail(int rc, const QString& arg = QString()) const;
+  // A write that failed: when SQLite gave up the whole batch with it, the caches are reset
+  // and the error says that the file's unsaved changes were lost.
+  [[noreturn]] void writeFailed(int rc, const QString& arg = QString());
+  void execWrite(const char* sql);
   void check(int rc, const QString& arg = QString()) const {
     if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) fail(rc, arg);
   }
@@ -126,6 +143,8 @@ struct Connection {
   void beginWrite();
   void afterWrite();
   void commit();
+  bool commitDue() const;
+  void discardCaches();
   void releaseCursors();  // cursors give up their statements (and so their read locks)
   void finalizeCursors();
 
@@ -139,14 +158,18 @@ struct Connection {
 
 struct WorkspaceImpl {
   std::map<QString, std::weak_ptr<Connection>> connections;  // canonical path
+  std::shared_ptr<LateFailures> lateFailures = std::make_shared<LateFailures>();
   std::vector<std::weak_ptr<DatabaseImpl>> databases;
   bool closed = false;
 
   std::shared_ptr<Connection> connect(const QString& path, const QString& password);
+  // Commits the batch of the file's connection in this process, if it has one.
+  void commitFile(const QString& path);
 };
 
 struct DatabaseImpl {
   std::shared_ptr<Connection> conn;
+  std::weak_ptr<WorkspaceImpl> workspace;
   bool readOnly = false;
   bool open = true;
   std::vector<std::weak_ptr<RecordsetImpl>> recordsets;
@@ -209,6 +232,10 @@ struct RecordsetImpl {
   void release();  // gives up the stepping statement
   void closeNow();
 };
+
+QString lockFileOf(const QString& databasePath);
+// A lock file that one of our own processes on this machine left when it was killed.
+bool isStaleLockFile(const QString& lockFile);
 
 // Opens a file as a connection of its own (not shared through a workspace).
 std::shared_ptr<Connection> openConnection(const QString& path, const QString& password,

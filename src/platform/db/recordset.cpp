@@ -1,5 +1,7 @@
 #include "db/internal.h"
 
+#include <algorithm>
+
 namespace db {
 
 using detail::Cell;
@@ -10,7 +12,7 @@ using detail::ResetGuard;
 namespace detail {
 
 void RecordsetImpl::takeKey() {
-  if (!keyPending) return;
+  if (!keyPending || !stream.stmt) return;
   keyPending = false;
   key.resize(orderCols.size());
   for (size_t i = 0; i < orderCols.size(); ++i) {
@@ -161,7 +163,13 @@ bool stepStream(RecordsetImpl& r) {
     sqlite3_reset(st.stmt);
     sqlite3_clear_bindings(st.stmt);
     st.stmt = nullptr;
-    if (rc != SQLITE_DONE) r.conn->fail(rc);
+    if (rc != SQLITE_DONE) {
+      // The row the walk stood on is gone with the statement: no current row to go on from.
+      r.keyPending = false;
+      r.hasRow = r.onStreamRow = false;
+      r.eof = true;
+      r.conn->fail(rc);
+    }
     ++st.phase;
   }
   return false;
@@ -169,6 +177,7 @@ bool stepStream(RecordsetImpl& r) {
 
 void takeStreamRow(RecordsetImpl& r) {
   r.rowid = sqlite3_column_int64(r.stream.stmt, 0);
+  r.state->highWater = std::max(r.state->highWater, r.rowid);
   r.keyPending = true;
   r.hasRow = true;
   r.deleted = false;
@@ -294,14 +303,25 @@ void checkRequired(const RecordsetImpl& r) {
 
 void bumpGeneration(RecordsetImpl& r) { ++r.state->generation; }
 
+qint64 lastRowid(RecordsetImpl& r) {
+  sqlite3_stmt* s = r.conn->cached(r.meta->maxRowidSql);
+  ResetGuard guard(s);
+  const int rc = sqlite3_step(s);
+  if (rc != SQLITE_ROW) r.conn->fail(rc);
+  return sqlite3_column_int64(s, 0);
+}
+
 void insertBuffer(RecordsetImpl& r) {
+  r.conn->beginWrite();
+  const qint64 rowid = std::max(r.state->highWater, lastRowid(r)) + 1;
   if (!r.insertStmt) r.insertStmt = r.conn->cached(r.meta->insertSql);
   sqlite3_stmt* s = r.insertStmt;
   ResetGuard guard(s);
-  for (size_t i = 0; i < r.buffer.size(); ++i) r.buffer[i].bind(s, static_cast<int>(i) + 1);
-  r.conn->beginWrite();
+  sqlite3_bind_int64(s, 1, rowid);
+  for (size_t i = 0; i < r.buffer.size(); ++i) r.buffer[i].bind(s, static_cast<int>(i) + 2);
   const int rc = sqlite3_step(s);
-  if (rc != SQLITE_DONE) r.conn->fail(rc, r.meta->name);
+  if (rc != SQLITE_DONE) r.conn->writeFailed(rc, r.meta->name);
+  r.state->highWater = rowid;
   bumpGeneration(r);
   r.conn->afterWrite();
 }
@@ -326,7 +346,7 @@ void updateBuffer(RecordsetImpl& r) {
   sqlite3_bind_int64(s, param, r.rowid);
   r.conn->beginWrite();
   const int rc = sqlite3_step(s);
-  if (rc != SQLITE_DONE) r.conn->fail(rc, r.meta->name);
+  if (rc != SQLITE_DONE) r.conn->writeFailed(rc, r.meta->name);
   if (sqlite3_changes(r.conn->h) == 0) {
     r.deleted = true;
     raise(kErrRecordDeleted);
@@ -513,7 +533,7 @@ void Recordset::deleteRecord() {
   sqlite3_bind_int64(s, 1, r.rowid);
   r.conn->beginWrite();
   const int rc = sqlite3_step(s);
-  if (rc != SQLITE_DONE) r.conn->fail(rc, r.meta->name);
+  if (rc != SQLITE_DONE) r.conn->writeFailed(rc, r.meta->name);
   r.deleted = true;
   r.hasRow = false;
   r.onStreamRow = false;

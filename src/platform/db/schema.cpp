@@ -165,7 +165,7 @@ void writeProp(Connection& c, const QString& table, int kind, const QString& ite
   toCell(f, value, false).bind(s, 6);
   c.beginWrite();
   const int rc = sqlite3_step(s);
-  if (rc != SQLITE_DONE) c.fail(rc);
+  if (rc != SQLITE_DONE) c.writeFailed(rc);
 }
 
 int deleteProps(Connection& c, const QString& table, int kind, const QString& item,
@@ -183,7 +183,7 @@ int deleteProps(Connection& c, const QString& table, int kind, const QString& it
   }
   c.beginWrite();
   const int rc = sqlite3_step(s);
-  if (rc != SQLITE_DONE) c.fail(rc);
+  if (rc != SQLITE_DONE) c.writeFailed(rc);
   return sqlite3_changes(c.h);
 }
 
@@ -329,8 +329,9 @@ std::shared_ptr<const TableMeta> loadMeta(Connection& c, const QString& actual) 
     columns += (columns.isEmpty() ? "" : ",") + quoteIdent(f.name);
     marks += marks.isEmpty() ? "?" : ",?";
   }
-  m->insertSql = QString::fromUtf8("INSERT INTO " + m->quotedName + " (" + columns + ") VALUES (" +
-                                   marks + ")");
+  m->insertSql = QString::fromUtf8("INSERT INTO " + m->quotedName + " (rowid," + columns +
+                                   ") VALUES (?," + marks + ")");
+  m->maxRowidSql = QString::fromUtf8("SELECT ifnull(max(rowid), 0) FROM " + m->quotedName);
   return m;
 }
 
@@ -421,12 +422,42 @@ TableDef Database::tableDef(const QString& table) const {
   return def;
 }
 
-void Database::createTable(const TableDef& def) {
-  DatabaseImpl& d = live();
-  if (d.readOnly) raise(kErrReadOnly);
-  Connection& c = *d.conn;
-  if (!c.actualTableName(def.name).isEmpty()) raise(kErrTableExists, def.name);
-  if (def.fields.empty()) raise(kErrSqlSyntax, def.name);
+namespace {
+
+// Table definition changes are all or nothing: a failed index leaves no half-made table.
+template <typename Work>
+void allOrNothing(Connection& c, Work work) {
+  c.releaseCursors();
+  c.beginWrite();
+  c.execWrite("SAVEPOINT vqm_definition");
+  try {
+    work();
+    c.execWrite("RELEASE vqm_definition");
+  } catch (...) {
+    if (!sqlite3_get_autocommit(c.h)) {
+      sqlite3_exec(c.h, "ROLLBACK TO vqm_definition", nullptr, nullptr, nullptr);
+      sqlite3_exec(c.h, "RELEASE vqm_definition", nullptr, nullptr, nullptr);
+    }
+    c.schemaChanged();
+    throw;
+  }
+  c.schemaChanged();
+  c.afterWrite();
+}
+
+void checkIndexFields(const TableDef& def) {
+  for (const IndexDef& idx : def.indexes) {
+    if (idx.fields.isEmpty()) raise(kErrItemNotFound, idx.name);
+    for (const QString& name : idx.fields) {
+      const bool known = std::any_of(def.fields.begin(), def.fields.end(), [&](const FieldDef& f) {
+        return f.name.compare(name, Qt::CaseInsensitive) == 0;
+      });
+      if (!known) raise(kErrItemNotFound, name);
+    }
+  }
+}
+
+QByteArray createTableSql(const TableDef& def) {
   QByteArray sql = "CREATE TABLE " + quoteIdent(def.name) + " (";
   for (size_t i = 0; i < def.fields.size(); ++i) {
     const FieldDef& f = def.fields[i];
@@ -437,22 +468,22 @@ void Database::createTable(const TableDef& def) {
     if (!dflt.isEmpty()) sql += " DEFAULT " + dflt.toUtf8();
     if (f.type == FieldType::Text || f.type == FieldType::Memo) sql += " COLLATE NOCASE";
   }
-  sql += ")";
-  c.releaseCursors();
-  c.beginWrite();
-  c.exec(sql.constData());
-  // A name reused after a drop by other means must not inherit old properties.
-  deleteProps(c, def.name, -1, QString(), QString());
+  return sql + ")";
+}
+
+QByteArray createIndexSql(const QString& table, const IndexDef& idx) {
+  QByteArray sql = (idx.unique || idx.primary) ? "CREATE UNIQUE INDEX " : "CREATE INDEX ";
+  sql += quoteIdent(indexSqlName(table, idx.name)) + " ON " + quoteIdent(table) + " (";
+  for (int i = 0; i < idx.fields.size(); ++i) {
+    if (i) sql += ", ";
+    sql += quoteIdent(idx.fields[i]);
+  }
+  return sql + ")";
+}
+
+void writeDefinitionProps(Connection& c, const TableDef& def) {
+  const int boolType = static_cast<int>(FieldType::Boolean);
   for (const IndexDef& idx : def.indexes) {
-    QByteArray isql = (idx.unique || idx.primary) ? "CREATE UNIQUE INDEX " : "CREATE INDEX ";
-    isql += quoteIdent(indexSqlName(def.name, idx.name)) + " ON " + quoteIdent(def.name) + " (";
-    for (int i = 0; i < idx.fields.size(); ++i) {
-      if (i) isql += ", ";
-      isql += quoteIdent(idx.fields[i]);
-    }
-    isql += ")";
-    c.exec(isql.constData());
-    const int boolType = static_cast<int>(FieldType::Boolean);
     if (idx.primary) writeProp(c, def.name, kIndexFlag, idx.name, "Primary", true, boolType);
     if (idx.required) writeProp(c, def.name, kIndexFlag, idx.name, "Required", true, boolType);
     if (idx.ignoreNulls) {
@@ -468,15 +499,30 @@ void Database::createTable(const TableDef& def) {
   }
   for (const FieldDef& f : def.fields) {
     if (!f.allowZeroLength) {
-      writeProp(c, def.name, kFieldFlag, f.name, "AllowZeroLength", false,
-                static_cast<int>(FieldType::Boolean));
+      writeProp(c, def.name, kFieldFlag, f.name, "AllowZeroLength", false, boolType);
     }
     for (const Property& p : f.properties) {
       writeProp(c, def.name, kFieldProp, f.name, p.name, p.value, propertyType(p.value));
     }
   }
-  c.schemaChanged();
-  c.afterWrite();
+}
+
+}  // namespace
+
+void Database::createTable(const TableDef& def) {
+  DatabaseImpl& d = live();
+  if (d.readOnly) raise(kErrReadOnly);
+  Connection& c = *d.conn;
+  if (!c.actualTableName(def.name).isEmpty()) raise(kErrTableExists, def.name);
+  if (def.fields.empty()) raise(kErrSqlSyntax, def.name);
+  checkIndexFields(def);
+  allOrNothing(c, [&] {
+    c.execWrite(createTableSql(def).constData());
+    // A name reused after a drop by other means must not inherit old properties.
+    deleteProps(c, def.name, -1, QString(), QString());
+    for (const IndexDef& idx : def.indexes) c.execWrite(createIndexSql(def.name, idx).constData());
+    writeDefinitionProps(c, def);
+  });
 }
 
 void Database::deleteTable(const QString& table) {
@@ -485,12 +531,10 @@ void Database::deleteTable(const QString& table) {
   Connection& c = *d.conn;
   const QString actual = c.actualTableName(table);
   if (actual.isEmpty()) raise(kErrItemNotFound, table);
-  c.releaseCursors();
-  c.beginWrite();
-  c.exec(("DROP TABLE " + quoteIdent(actual)).constData());
-  deleteProps(c, actual, -1, QString(), QString());
-  c.schemaChanged();
-  c.afterWrite();
+  allOrNothing(c, [&] {
+    c.execWrite(("DROP TABLE " + quoteIdent(actual)).constData());
+    deleteProps(c, actual, -1, QString(), QString());
+  });
 }
 
 QVariant Database::property(const QString& table, const QString& field, const QString& name) const {

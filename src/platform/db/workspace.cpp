@@ -7,6 +7,8 @@
 #include <QUuid>
 
 #include <cstdio>
+#include <functional>
+#include <limits>
 
 namespace db {
 
@@ -66,21 +68,25 @@ void exportInto(Connection& source, const QString& target, const QString& newPas
   source.exec("DETACH DATABASE vqm_target");
 }
 
-// Compacts `from` into a temporary file beside `to`; returns the temporary file's name.
-QString compactToTemp(const QString& from, const QString& password, const QString& to,
-                      const QString& newPassword) {
+// Compacts `from` into a temporary file beside `to` and has `place` put it where it belongs.
+// The source stays locked against other writers from the first read until the new file is in
+// place: a write that came in between would be lost with the old file.
+void compactVia(const QString& from, const QString& password, const QString& to,
+                const QString& newPassword, const std::function<void(const QString&)>& place) {
   const QString temp = tempNameBeside(to);
   try {
     auto source = detail::openConnection(from, password, false);
+    source->exec("PRAGMA locking_mode = EXCLUSIVE");
+    source->exec("SELECT count(*) FROM sqlite_master");  // takes the lock and keeps it
     exportInto(*source, temp, newPassword);
-    source->closeFile();
     QFile::setPermissions(temp, QFile::permissions(from));
+    place(temp);
+    source->closeFile();
   } catch (...) {
     QFile::remove(temp);
     QFile::remove(temp + "-journal");
     throw;
   }
-  return temp;
 }
 
 // Puts a finished temporary file in place under a name that must still be free.
@@ -117,38 +123,78 @@ std::vector<SchemaEntry> readSchema(Connection& c) {
 }
 
 // Copies the readable rows of one table; false when a damaged page stopped the copy.
-bool copyRows(Connection& in, Connection& out, const QString& table, qint64& copied) {
+// Past a damaged page the copy goes on this many times, each time further on.
+constexpr int kResumeAttempts = 40;
+
+bool isTargetFailure(int rc) {
+  const int primary = rc & 0xff;
+  return primary == SQLITE_FULL || primary == SQLITE_IOERR || primary == SQLITE_READONLY;
+}
+
+// Copies what can be read of one table, keeping each row's id (and so the order of ties).
+// A read error skips ahead past the damage; a row the target refuses (a key that the
+// damage duplicated) is counted and left out; a failing target ends the salvage.
+void copyRows(Connection& in, Connection& out, const QString& table, SalvagedTable& t) {
   const QByteArray q = detail::quoteIdent(table);
-  detail::Stmt read;
-  {
-    sqlite3_stmt* s = nullptr;
-    const int rc = sqlite3_prepare_v2(in.h, ("SELECT * FROM " + q + " ORDER BY rowid").constData(),
-                                      -1, &s, nullptr);
-    read = detail::Stmt(s);
-    if (rc != SQLITE_OK) return false;
+  sqlite3_stmt* s = nullptr;
+  if (sqlite3_prepare_v2(
+          in.h, ("SELECT rowid, * FROM " + q + " WHERE rowid > ? ORDER BY rowid").constData(), -1,
+          &s, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(s);
+    return;
   }
-  const int cols = sqlite3_column_count(read.get());
-  QByteArray marks;
-  for (int i = 0; i < cols; ++i) marks += i ? ",?" : "?";
-  sqlite3_stmt* write =
-      out.cached(QString::fromUtf8("INSERT INTO " + q + " VALUES (" + marks + ")"));
-  int rc;
-  while ((rc = sqlite3_step(read.get())) == SQLITE_ROW) {
-    ResetGuard guard(write);
-    for (int i = 0; i < cols; ++i)
-      sqlite3_bind_value(write, i + 1, sqlite3_column_value(read.get(), i));
-    const int wrc = sqlite3_step(write);
-    if (wrc != SQLITE_DONE) return false;
-    ++copied;
+  const detail::Stmt read(s);
+  const int cols = sqlite3_column_count(s) - 1;
+  QByteArray marks = "?";
+  for (int i = 0; i < cols; ++i) marks += ",?";
+  sqlite3_stmt* write = out.cached(QString::fromUtf8("INSERT INTO " + q + " (rowid, " + [&] {
+    QByteArray names;
+    for (int i = 0; i < cols; ++i) {
+      if (i) names += ",";
+      names += detail::quoteIdent(QString::fromUtf8(sqlite3_column_name(s, i + 1)));
+    }
+    return names;
+  }() + ") VALUES (" + marks + ")"));
+  qint64 last = std::numeric_limits<qint64>::min();
+  qint64 skip = 1;
+  t.complete = true;
+  for (int attempt = 0; attempt <= kResumeAttempts; ++attempt) {
+    ResetGuard readGuard(s);
+    sqlite3_bind_int64(s, 1, last);
+    int rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+      last = sqlite3_column_int64(s, 0);
+      ResetGuard guard(write);
+      for (int i = 0; i <= cols; ++i) sqlite3_bind_value(write, i + 1, sqlite3_column_value(s, i));
+      const int wrc = sqlite3_step(write);
+      if (wrc == SQLITE_DONE) {
+        ++t.rowsCopied;
+      } else if (isTargetFailure(wrc)) {
+        out.fail(wrc);
+      } else {
+        ++t.rowsSkipped;
+        t.complete = false;
+      }
+    }
+    if (rc == SQLITE_DONE) return;
+    t.complete = false;
+    if (last == std::numeric_limits<qint64>::min()) last = 0;
+    last += skip;
+    skip *= 2;
   }
-  return rc == SQLITE_DONE;
 }
 
 }  // namespace
 
-Workspace::Workspace() : impl_(std::make_unique<detail::WorkspaceImpl>()) {}
+Workspace::Workspace() : impl_(std::make_shared<detail::WorkspaceImpl>()) {}
 
-Workspace::~Workspace() { close(); }
+Workspace::~Workspace() {
+  try {
+    close();
+  } catch (const DbError&) {
+    // Nobody is left to tell; an explicit close reports it.
+  }
+}
 
 Database Workspace::openDatabase(const QString& path, bool exclusive, bool readOnly,
                                  const QString& password) {
@@ -159,6 +205,7 @@ Database Workspace::openDatabase(const QString& path, bool exclusive, bool readO
   const QString found = os::findExisting(path);
   if (found.isEmpty()) raise(kErrFileNotFound, path);
   auto d = std::make_shared<DatabaseImpl>();
+  d->workspace = impl_;
   d->conn = impl_->connect(found, password);
   d->readOnly = readOnly || d->conn->readOnly;
   impl_->databases.push_back(d);
@@ -177,8 +224,10 @@ Database Workspace::createDatabase(const QString& path, const QString& password)
     QFile::remove(target);
     throw;
   }
+  conn->lateFailures = impl_->lateFailures;
   impl_->connections[QFileInfo(target).canonicalFilePath()] = conn;
   auto d = std::make_shared<DatabaseImpl>();
+  d->workspace = impl_;
   d->conn = conn;
   d->readOnly = conn->readOnly;
   impl_->databases.push_back(d);
@@ -190,7 +239,7 @@ std::pair<QString, QString> Workspace::rewriteEnds(const QString& src, const QSt
   const QString from = os::findExisting(src);
   if (from.isEmpty()) raise(kErrFileNotFound, src);
   if (os::exists(dst)) raise(kErrDatabaseExists, dst);
-  if (isOpenHere(from)) raise(kErrInUse, from);
+  if (isOpenHere(from) || lockFileInUse(from)) raise(kErrInUse, from);
   const QString to = os::resolvePath(dst);
   requireFolder(to);
   return {from, to};
@@ -199,15 +248,17 @@ std::pair<QString, QString> Workspace::rewriteEnds(const QString& src, const QSt
 void Workspace::compactDatabase(const QString& src, const QString& dst, const QString& password,
                                 const QString& newPassword) {
   const auto [from, to] = rewriteEnds(src, dst);
-  placeNewFile(compactToTemp(from, password, to, newPassword), to, dst);
+  compactVia(from, password, to, newPassword,
+             [&](const QString& temp) { placeNewFile(temp, to, dst); });
 }
 
 void Workspace::compactInPlace(const QString& path, const QString& password,
                                const QString& newPassword) {
   const QString file = os::findExisting(path);
   if (file.isEmpty()) raise(kErrFileNotFound, path);
-  if (isOpenHere(file)) raise(kErrInUse, file);
-  replaceFile(compactToTemp(file, password, file, newPassword), file);
+  if (isOpenHere(file) || lockFileInUse(file)) raise(kErrInUse, file);
+  compactVia(file, password, file, newPassword,
+             [&](const QString& temp) { replaceFile(temp, file); });
 }
 
 SalvageReport Workspace::salvageDatabase(const QString& src, const QString& dst,
@@ -229,13 +280,15 @@ SalvageReport Workspace::salvageDatabase(const QString& src, const QString& dst,
       }
       SalvagedTable t;
       t.name = e.name;
-      t.complete = copyRows(*in, *out, e.name, t.rowsCopied);
+      copyRows(*in, *out, e.name, t);
       report.tables.push_back(t);
     }
     for (const SchemaEntry& e : schema) {
-      // An index that the salvaged rows no longer satisfy is left out rather than the rows.
-      if (e.type == "index")
-        sqlite3_exec(out->h, e.sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+      if (e.type != "index") continue;
+      const int rc = sqlite3_exec(out->h, e.sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+      if (isTargetFailure(rc)) out->fail(rc);
+      // An index that the salvaged rows no longer satisfy is reported, not forced.
+      if (rc != SQLITE_OK) report.lostIndexes << e.name;
     }
     out->exec("COMMIT");
     out->closeFile();
@@ -256,31 +309,70 @@ bool Workspace::isOpenHere(const QString& path) const {
   return it != impl_->connections.end() && !it->second.expired();
 }
 
-void Workspace::commitAll() {
-  for (auto it = impl_->connections.begin(); it != impl_->connections.end();) {
-    if (auto c = it->second.lock()) {
-      c->releaseCursors();
-      c->commit();
-      ++it;
-    } else {
-      it = impl_->connections.erase(it);
+namespace {
+
+// Runs `step` on every live connection, going on past failures; the first is raised after.
+template <typename Step>
+void forEachConnection(detail::WorkspaceImpl& w, Step step) {
+  std::exception_ptr first;
+  for (auto it = w.connections.begin(); it != w.connections.end();) {
+    auto c = it->second.lock();
+    if (!c) {
+      it = w.connections.erase(it);
+      continue;
     }
+    try {
+      step(*c);
+    } catch (const DbError&) {
+      if (!first) first = std::current_exception();
+    }
+    ++it;
   }
+  if (first) std::rethrow_exception(first);
+}
+
+// A final save that failed where nobody could be told is raised at the next chance.
+void raiseLateFailure(detail::WorkspaceImpl& w) {
+  auto& errors = w.lateFailures->errors;
+  if (errors.empty()) return;
+  const DbError first = errors.front();
+  errors.clear();
+  throw first;
+}
+
+}  // namespace
+
+void Workspace::commitAll() {
+  forEachConnection(*impl_, [](Connection& c) {
+    c.releaseCursors();
+    c.commit();
+  });
+  raiseLateFailure(*impl_);
+}
+
+void Workspace::commitDue() {
+  forEachConnection(*impl_, [](Connection& c) {
+    if (c.commitDue()) c.commit();
+  });
+  raiseLateFailure(*impl_);
 }
 
 void Workspace::close() {
+  std::exception_ptr first;
   for (auto& w : impl_->databases) {
     if (auto d = w.lock()) {
       try {
         Database(d).close();
       } catch (const DbError&) {
-        // Closing everything goes on; the caller has no one to report to.
+        if (!first) first = std::current_exception();
       }
     }
   }
   impl_->databases.clear();
   impl_->connections.clear();
   impl_->closed = true;
+  if (first) std::rethrow_exception(first);
+  raiseLateFailure(*impl_);
 }
 
 bool Workspace::isClosed() const { return impl_->closed; }
