@@ -1,0 +1,445 @@
+// The archive writer and reader against gzip and cp on the same files, in one run:
+// (a) a 64 MiB unencrypted database of coded rows with Japanese names, which compresses,
+//     added to an archive by our writer and compressed by `gzip -6`, then extracted by our
+//     reader and by `gzip -d`;
+// (b) a 64 MiB encrypted database, which does not compress, added to an archive by our writer
+//     and copied by `cp`.
+// Both databases are built by the project's own table-database engine before the timed
+// parts; the page cache holds every input, and sync() runs before each timed part.
+
+#include "db/db.h"
+#include "lha/lha.h"
+
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+constexpr qint64 kDatabaseBytes = qint64{64} << 20;
+
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// ---- peak memory --------------------------------------------------------------------------
+
+long statusKb(const std::string& field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
+  }
+  return 0;
+}
+
+// The peak resident size from here on; freed heap goes back first so it does not count.
+class PeakMeter {
+ public:
+  PeakMeter() {
+    malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
+    startKb_ = statusKb("VmRSS");
+  }
+  double peakMiB() const { return statusKb("VmHWM") / 1024.0; }
+  double growthMiB() const { return (statusKb("VmHWM") - startKb_) / 1024.0; }
+
+ private:
+  long startKb_ = 0;
+};
+
+// ---- the other programs -------------------------------------------------------------------
+
+struct ChildRun {
+  double ms = 0;
+  double peakMiB = 0;
+};
+
+// The peak resident size of a running process (its own, not what it inherited).
+long childPeakKb(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return 0;
+}
+
+// Runs a program with stdout into a file (when given) and waits; its time, and its peak
+// memory sampled every millisecond from beside (wait4's figure would include this process,
+// which the child started as a copy of).
+ChildRun runChild(const std::vector<std::string>& args, const QString& stdoutFile) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  const QByteArray out = QFile::encodeName(stdoutFile);
+  if (!stdoutFile.isEmpty()) {
+    posix_spawn_file_actions_addopen(&actions, 1, out.constData(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+  }
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const auto start = Clock::now();
+  const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) throw std::runtime_error("cannot start " + args[0]);
+  std::atomic<bool> done = false;
+  std::atomic<long> peakKb = 0;
+  std::thread sampler([&] {
+    while (!done) {
+      peakKb = std::max(peakKb.load(), childPeakKb(pid));
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ChildRun r;
+  r.ms = msSince(start);
+  done = true;
+  sampler.join();
+  r.peakMiB = peakKb / 1024.0;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error(args[0] + " failed");
+  return r;
+}
+
+std::string local(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+// ---- the databases ------------------------------------------------------------------------
+
+db::FieldDef field(const char* name, db::FieldType type, int size = 0) {
+  db::FieldDef f;
+  f.name = QString::fromLatin1(name);
+  f.type = type;
+  f.size = size;
+  return f;
+}
+
+db::TableDef itemTable() {
+  db::TableDef def;
+  def.name = QStringLiteral("T120単価");
+  def.fields = {field("A000", db::FieldType::Text, 10), field("B000", db::FieldType::Text, 12),
+                field("L000", db::FieldType::Long),     field("I000", db::FieldType::Integer),
+                field("T001", db::FieldType::Text, 60), field("T002", db::FieldType::Text, 10),
+                field("D001", db::FieldType::Double),   field("D002", db::FieldType::Double),
+                field("DT01", db::FieldType::Date),     field("M001", db::FieldType::Memo)};
+  db::IndexDef key;
+  key.name = QStringLiteral("Key00");
+  key.fields = {QStringLiteral("A000"), QStringLiteral("L000"), QStringLiteral("I000")};
+  key.primary = true;
+  key.unique = true;
+  key.required = true;
+  def.indexes = {key};
+  return def;
+}
+
+// Coded rows as the suite's unit-price tables hold them: work-type codes, item codes,
+// Japanese item names made of a few hundred words, units, prices, dates, a remark now and then.
+void addRow(db::Recordset& rs, int p, QRandomGenerator& rng) {
+  static const std::array<const char16_t*, 16> works = {u"鉄筋コンクリート",
+                                                        u"型枠",
+                                                        u"足場",
+                                                        u"掘削",
+                                                        u"埋戻し",
+                                                        u"運搬",
+                                                        u"舗装",
+                                                        u"擁壁",
+                                                        u"側溝",
+                                                        u"護岸",
+                                                        u"法面",
+                                                        u"基礎",
+                                                        u"ﾌﾟﾚｷｬｽﾄ",
+                                                        u"交通誘導",
+                                                        u"仮設",
+                                                        u"植栽"};
+  static const std::array<const char16_t*, 8> kinds = {u"工",   u"材料費", u"労務費", u"機械損料",
+                                                       u"据付", u"撤去",   u"補修",   u"設置"};
+  static const std::array<const char16_t*, 7> units = {u"m3", u"m2",   u"m", u"t",
+                                                       u"本", u"箇所", u"式"};
+  const int w = static_cast<int>(rng.bounded(16));
+  rs.addNew();
+  rs.setValue(QStringLiteral("A000"), QStringLiteral("工種%1").arg(p / 64, 4, 10, QChar(u'0')));
+  rs.setValue(QStringLiteral("B000"), QStringLiteral("%1-%2")
+                                          .arg(1000 + w * 10 + static_cast<int>(rng.bounded(10)))
+                                          .arg(rng.bounded(10000), 4, 10, QChar(u'0')));
+  rs.setValue(QStringLiteral("L000"), p);
+  rs.setValue(QStringLiteral("I000"), p % 64);
+  rs.setValue(QStringLiteral("T001"), QStringLiteral("%1%2 H=%3.%4m 第%5工区")
+                                          .arg(QString::fromUtf16(works[w]))
+                                          .arg(QString::fromUtf16(kinds[rng.bounded(8)]))
+                                          .arg(rng.bounded(5))
+                                          .arg(rng.bounded(10))
+                                          .arg(rng.bounded(9) + 1));
+  rs.setValue(QStringLiteral("T002"), QString::fromUtf16(units[rng.bounded(7)]));
+  rs.setValue(QStringLiteral("D001"), rng.bounded(2000000) / 10.0);
+  rs.setValue(QStringLiteral("D002"), rng.bounded(10000) / 100.0);
+  rs.setValue(QStringLiteral("DT01"),
+              QDateTime(QDate(2015, 4, 1).addDays(rng.bounded(3000)), QTime(0, 0)));
+  if (rng.bounded(4) == 0) {
+    rs.setValue(QStringLiteral("M001"),
+                QStringLiteral("備考: %1年度改定 単価は%2円、施工条件により補正する。")
+                    .arg(2015 + rng.bounded(10))
+                    .arg(rng.bounded(100000)));
+  }
+  rs.update();
+}
+
+void buildDatabase(const QString& path, const QString& password) {
+  db::Workspace ws;
+  db::Database d = ws.createDatabase(path, password);
+  d.createTable(itemTable());
+  db::Recordset rs = d.openRecordset(QStringLiteral("T120単価"));
+  QRandomGenerator rng(20240515);
+  for (int p = 0;; ++p) {
+    addRow(rs, p, rng);
+    if (p % 20000 == 19999) {
+      ws.commitAll();
+      if (QFileInfo(path).size() >= kDatabaseBytes) break;
+    }
+  }
+  rs.close();
+  d.close();
+  ws.close();
+}
+
+bool sameFiles(const QString& a, const QString& b) {
+  QFile fa(a), fb(b);
+  if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly)) return false;
+  if (fa.size() != fb.size()) return false;
+  while (!fa.atEnd()) {
+    if (fa.read(1 << 20) != fb.read(1 << 20)) return false;
+  }
+  return true;
+}
+
+// ---- cases --------------------------------------------------------------------------------
+
+enum Case { kCompress, kExtract, kStore, kCaseCount };
+enum Side { kOurs, kReference, kSideCount };
+
+struct Measure {
+  std::vector<double> ms;
+  double peakMiB = 0;
+  double growthMiB = 0;
+};
+
+struct Env {
+  QString dir;
+  QString plain;      // unencrypted database
+  QString encrypted;  // encrypted database
+  Measure m[kCaseCount][kSideCount];
+  qint64 oursCompressed = 0;
+  qint64 gzipCompressed = 0;
+  QString storedMethod;
+  bool verified = true;
+
+  QString file(const char* name) const { return dir + QLatin1Char('/') + QString::fromUtf8(name); }
+};
+
+void record(benchmark::State& state, Measure& m, double ms, double peakMiB, double growthMiB) {
+  state.SetIterationTime(ms / 1000.0);
+  m.ms.push_back(ms);
+  m.peakMiB = std::max(m.peakMiB, peakMiB);
+  m.growthMiB = std::max(m.growthMiB, growthMiB);
+  state.counters["peak_MiB"] = m.peakMiB;
+}
+
+// Our side: a fresh archive of the file, timed with its peak memory.
+void addOurs(benchmark::State& state, Env& env, Measure& m, const QString& source,
+             const QString& archive) {
+  for (auto _ : state) {
+    QFile::remove(archive);
+    sync();
+    const PeakMeter meter;
+    const auto start = Clock::now();
+    lha::addFile(archive, source);
+    record(state, m, msSince(start), meter.peakMiB(), meter.growthMiB());
+  }
+  (void)env;
+}
+
+void compressOurs(benchmark::State& state, Env& env) {
+  addOurs(state, env, env.m[kCompress][kOurs], env.plain, env.file("plain.lzh"));
+  env.oursCompressed = lha::list(env.file("plain.lzh")).at(0).compressedSize;
+}
+
+void compressGzip(benchmark::State& state, Env& env) {
+  for (auto _ : state) {
+    QFile::remove(env.file("plain.gz"));
+    sync();
+    const ChildRun r = runChild({"gzip", "-6", "-c", local(env.plain)}, env.file("plain.gz"));
+    record(state, env.m[kCompress][kReference], r.ms, r.peakMiB, r.peakMiB);
+  }
+  env.gzipCompressed = QFileInfo(env.file("plain.gz")).size();
+}
+
+void extractOurs(benchmark::State& state, Env& env) {
+  const QString out = env.file("ours");
+  for (auto _ : state) {
+    QDir(out).removeRecursively();
+    sync();
+    const PeakMeter meter;
+    const auto start = Clock::now();
+    lha::extract(env.file("plain.lzh"), out);
+    record(state, env.m[kExtract][kOurs], msSince(start), meter.peakMiB(), meter.growthMiB());
+  }
+  env.verified &= sameFiles(out + "/" + QFileInfo(env.plain).fileName(), env.plain);
+}
+
+void extractGzip(benchmark::State& state, Env& env) {
+  const QString out = env.file("gunzipped.mdb");
+  for (auto _ : state) {
+    QFile::remove(out);
+    sync();
+    const ChildRun r = runChild({"gzip", "-d", "-c", local(env.file("plain.gz"))}, out);
+    record(state, env.m[kExtract][kReference], r.ms, r.peakMiB, r.peakMiB);
+  }
+  env.verified &= sameFiles(out, env.plain);
+}
+
+void storeOurs(benchmark::State& state, Env& env) {
+  addOurs(state, env, env.m[kStore][kOurs], env.encrypted, env.file("encrypted.lzh"));
+  env.storedMethod = lha::list(env.file("encrypted.lzh")).at(0).method;
+}
+
+void storeCp(benchmark::State& state, Env& env) {
+  const QString copy = env.file("copy.mdb");
+  for (auto _ : state) {
+    QFile::remove(copy);
+    sync();
+    const ChildRun r = runChild({"cp", local(env.encrypted), local(copy)}, QString());
+    record(state, env.m[kStore][kReference], r.ms, r.peakMiB, r.peakMiB);
+  }
+}
+
+// ---- summary ------------------------------------------------------------------------------
+
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+double ratio(double a, double b) { return b > 0 ? a / b : 0.0; }
+
+bool printSummary(const Env& env) {
+  const double plainMiB = QFileInfo(env.plain).size() / 1048576.0;
+  const double encMiB = QFileInfo(env.encrypted).size() / 1048576.0;
+  std::printf("\ninputs: unencrypted database %.1f MiB, encrypted database %.1f MiB\n", plainMiB,
+              encMiB);
+  struct Line {
+    Case c;
+    const char* what;
+    const char* reference;
+    const char* goal;
+  } const lines[] = {
+      {kCompress, "compression time", "gzip -6", "<= 1.5"},
+      {kExtract, "extraction time", "gzip -d", "<= 1.5"},
+      {kStore, "incompressible add time", "cp", "<= 2"},
+  };
+  for (const Line& l : lines) {
+    const Measure& o = env.m[l.c][kOurs];
+    const Measure& r = env.m[l.c][kReference];
+    if (o.ms.empty() || r.ms.empty()) continue;
+    std::printf("%s: ours %.0f ms, %s %.0f ms, ratio %.2f (goal %s)\n", l.what, median(o.ms),
+                l.reference, median(r.ms), ratio(median(o.ms), median(r.ms)), l.goal);
+  }
+  if (env.oursCompressed > 0 && env.gzipCompressed > 0) {
+    std::printf(
+        "compressed size: ours %lld bytes (%.1f%%), gzip -6 %lld bytes (%.1f%%), ratio %.3f "
+        "(goal <= 1.15)\n",
+        static_cast<long long>(env.oursCompressed),
+        100.0 * env.oursCompressed / QFileInfo(env.plain).size(),
+        static_cast<long long>(env.gzipCompressed),
+        100.0 * env.gzipCompressed / QFileInfo(env.plain).size(),
+        ratio(env.oursCompressed, env.gzipCompressed));
+  }
+  if (!env.storedMethod.isEmpty()) {
+    std::printf("the encrypted database went in as %s\n", qPrintable(env.storedMethod));
+  }
+  for (const Line& l : lines) {
+    const Measure& o = env.m[l.c][kOurs];
+    const Measure& r = env.m[l.c][kReference];
+    if (o.ms.empty() || r.ms.empty()) continue;
+    std::printf("peak memory, %s: ours %.1f MiB (+%.1f MiB during the case), %s %.1f MiB\n", l.what,
+                o.peakMiB, o.growthMiB, l.reference, r.peakMiB);
+  }
+  if (!env.verified) std::printf("WARNING: an extracted file differs from the original\n");
+  return env.verified;
+}
+
+using BenchFn = void (*)(benchmark::State&, Env&);
+
+void registerCase(const char* name, BenchFn fn, Env& env) {
+  benchmark::RegisterBenchmark(name, [fn, &env](benchmark::State& s) { fn(s, env); })
+      ->Iterations(1)
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  const QTemporaryDir tmp;
+  if (!tmp.isValid()) {
+    std::fprintf(stderr, "cannot create a temporary folder\n");
+    return 1;
+  }
+  Env env;
+  env.dir = tmp.path();
+  env.plain = env.file("vq標準.mdb");
+  env.encrypted = env.file("VQSYS.MDB");
+  try {
+    std::printf("building the databases...\n");
+    std::fflush(stdout);
+    buildDatabase(env.plain, QString());
+    buildDatabase(env.encrypted, QString::number(QRandomGenerator::system()->generate64(), 36));
+
+    registerCase("a_compress/ours", compressOurs, env);
+    registerCase("a_compress/gzip-6", compressGzip, env);
+    registerCase("a_extract/ours", extractOurs, env);
+    registerCase("a_extract/gzip-d", extractGzip, env);
+    registerCase("b_incompressible_add/ours", storeOurs, env);
+    registerCase("b_incompressible_add/cp", storeCp, env);
+    benchmark::RunSpecifiedBenchmarks();
+  } catch (const db::DbError& e) {
+    std::fprintf(stderr, "engine error %d: %s\n", e.number(), qPrintable(e.description()));
+    return 1;
+  } catch (const lha::Error& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
+  }
+  benchmark::Shutdown();
+  return printSummary(env) ? 0 : 1;
+}

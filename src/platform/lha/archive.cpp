@@ -1,0 +1,305 @@
+#include "lha/lha.h"
+
+#include "lha/crc16.h"
+#include "lha/header.h"
+#include "lha/io.h"
+#include "lha/lh5_encoder.h"
+#include "lha/reader.h"
+#include "os/paths.h"
+#include "text/cp932.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+namespace lha {
+namespace {
+
+using detail::ArchiveReader;
+using detail::AtomicOutput;
+using detail::InputFile;
+
+constexpr int64_t kLimit = int64_t{1} << 32;  // sizes are 32-bit fields
+constexpr size_t kTrialBytes = size_t{256} << 10;
+
+QChar foldAscii(QChar c) { return (c >= u'A' && c <= u'Z') ? QChar(c.unicode() + 32) : c; }
+
+bool sameName(const QString& a, const QString& b) {
+  if (a.size() != b.size()) return false;
+  for (qsizetype i = 0; i < a.size(); ++i) {
+    if (foldAscii(a[i]) != foldAscii(b[i])) return false;
+  }
+  return true;
+}
+
+// '*' and '?' over UTF-16 units, ASCII letters folded.
+bool wildcard(const QString& pattern, const QString& name) {
+  qsizetype p = 0, n = 0, star = -1, mark = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && pattern[p] == u'*') {
+      star = p++;
+      mark = n;
+    } else if (p < pattern.size() &&
+               (pattern[p] == u'?' || foldAscii(pattern[p]) == foldAscii(name[n]))) {
+      ++p;
+      ++n;
+    } else if (star >= 0) {
+      p = star + 1;
+      n = ++mark;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == u'*') ++p;
+  return p == pattern.size();
+}
+
+QString existingOrGiven(const QString& path) {
+  const QString found = os::findExisting(path);
+  return found.isEmpty() ? path : found;
+}
+
+[[noreturn]] void tooLarge(const QString& path) {
+  throw Error(ErrorKind::TooLarge,
+              QStringLiteral("ﾌｧｲﾙ[%1]は4GB以上あるため圧縮できません。").arg(path));
+}
+
+// The name as CP932 bytes that LHA tools read as one file name.
+QByteArray entryName(const QString& name) {
+  bool ok = false;
+  const QByteArray b = text::toCp932(name, &ok);
+  if (!ok || b.isEmpty() || b == "." || b == ".." || detail::hasSeparator(b)) {
+    throw Error(ErrorKind::BadName,
+                QStringLiteral("ﾌｧｲﾙ名[%1]はLHa圧縮ﾌｧｲﾙに格納できません。").arg(name));
+  }
+  return b;
+}
+
+uint32_t unixTimeOf(int64_t seconds) {
+  return static_cast<uint32_t>(
+      std::clamp<int64_t>(seconds, 0, std::numeric_limits<uint32_t>::max()));
+}
+
+// Stores the file as it is now: -lh0-.
+void store(InputFile& in, AtomicOutput& out, detail::Crc16& crc, int64_t& total) {
+  total = in.size();
+  if (total >= kLimit) tooLarge(in.path());
+  crc = {};
+  out.copyFrom(in, 0, total, &crc);
+}
+
+// Reads up to size bytes, fewer only at the end of the file.
+size_t readFull(InputFile& in, uint8_t* buf, size_t size) {
+  size_t got = 0;
+  while (got < size) {
+    const size_t n = in.read(buf + got, size - got);
+    if (n == 0) break;
+    got += n;
+  }
+  return got;
+}
+
+// Appends one entry holding the file: -lh5-, or -lh0- when compression does not pay, which
+// the first part of the file usually shows (encrypted databases) without compressing it all.
+void writeEntry(AtomicOutput& out, InputFile& in, const QByteArray& name) {
+  detail::NewHeader h;
+  h.method = "-lh5-";
+  h.unixTime = unixTimeOf(in.modifiedTime());
+  h.name = name;
+  const int64_t headerAt = out.pos();
+  const QByteArray placeholder = detail::level2Header(h);  // same length as the final one
+  out.write(placeholder.constData(), static_cast<size_t>(placeholder.size()));
+  const int64_t dataAt = out.pos();
+
+  detail::Crc16 crc;
+  int64_t total = 0;
+  bool stored = false;
+  {
+    detail::Lh5Encoder encoder([&](const uint8_t* d, size_t n) { out.write(d, n); });
+    std::vector<uint8_t> buf(kTrialBytes);
+    size_t n = readFull(in, buf.data(), buf.size());
+    if (n == 0) {
+      stored = true;  // an empty file
+    } else {
+      auto feed = [&](size_t k) {
+        total += static_cast<int64_t>(k);
+        if (total >= kLimit) tooLarge(in.path());
+        crc.update(buf.data(), k);
+        encoder.write(buf.data(), k);
+      };
+      feed(n);
+      if (n == buf.size()) {
+        encoder.endBlock();
+        stored = encoder.bytesOut() >= encoder.bytesIn();
+      }
+      if (!stored) {
+        while ((n = in.read(buf.data(), buf.size())) > 0) feed(n);
+        encoder.finish();
+        stored = out.pos() - dataAt >= total;
+      }
+    }
+  }
+  if (stored) {
+    out.truncate(dataAt);
+    store(in, out, crc, total);
+    h.method = "-lh0-";
+  }
+  h.compressedSize = static_cast<uint32_t>(out.pos() - dataAt);
+  h.originalSize = static_cast<uint32_t>(total);
+  h.crc = crc.value();
+  out.writeAt(headerAt, detail::level2Header(h));
+}
+
+void endArchive(AtomicOutput& out) {
+  const char end = 0;
+  out.write(&end, 1);
+}
+
+}  // namespace
+
+Error::Error(ErrorKind kind, QString message)
+    : kind_(kind), message_(std::move(message)), utf8_(message_.toStdString()) {}
+
+QString Entry::fileName() const { return name.section(u'/', -1); }
+
+bool matches(const QString& pattern, const Entry& entry) {
+  if (pattern.isEmpty()) return true;
+  const QString subject = pattern.contains(u'/') ? entry.name : entry.fileName();
+  if (wildcard(pattern, subject)) return true;
+  return pattern.endsWith(QLatin1String(".*")) && wildcard(pattern.chopped(2), subject);
+}
+
+std::vector<Entry> list(const QString& archive) {
+  ArchiveReader reader(existingOrGiven(archive));
+  std::vector<Entry> entries;
+  while (reader.next()) entries.push_back(reader.entry());
+  return entries;
+}
+
+void check(const QString& archive, CheckLevel level) {
+  ArchiveReader reader(existingOrGiven(archive));
+  while (reader.next()) {
+    if (level == CheckLevel::Data) reader.readData([](const uint8_t*, size_t) {});
+  }
+}
+
+void addFile(const QString& archive, const QString& file) {
+  InputFile in(existingOrGiven(file));
+  if (in.size() >= kLimit) tooLarge(in.path());
+  const QByteArray name = entryName(QFileInfo(in.path()).fileName());
+  const QString target = os::resolvePath(archive);
+
+  const QString bareName = text::fromCp932(name);
+
+  AtomicOutput out(target);
+  if (QFileInfo::exists(target)) {
+    ArchiveReader old(target);
+    bool first = true;
+    while (old.next()) {
+      if (first && old.headerOffset() > 0) out.copyFrom(old.file(), 0, old.headerOffset());
+      first = false;
+      if (sameName(old.entry().name, bareName)) continue;
+      out.copyFrom(old.file(), old.headerOffset(), old.endOffset() - old.headerOffset());
+    }
+  }
+  writeEntry(out, in, name);
+  endArchive(out);
+  out.commit();
+}
+
+void renameEntry(const QString& archive, const QString& name, const QString& newName) {
+  const QByteArray newBytes = entryName(newName);
+  const QString path = existingOrGiven(archive);
+  int target = -1;
+  {
+    ArchiveReader reader(path);
+    for (int i = 0; reader.next(); ++i) {
+      const QString& n = reader.entry().name;
+      if (target < 0 && sameName(n, name)) {
+        target = i;
+      } else if (sameName(n, newName)) {
+        throw Error(
+            ErrorKind::Exists,
+            QStringLiteral("LHa圧縮ﾌｧｲﾙ[%1]には既に[%2]が格納されています。").arg(path, newName));
+      }
+    }
+  }
+  if (target < 0) {
+    throw Error(
+        ErrorKind::NotFound,
+        QStringLiteral("LHa圧縮ﾌｧｲﾙ[%1]の中にﾌｧｲﾙ[%2]は格納されていません。").arg(path, name));
+  }
+
+  ArchiveReader reader(path);
+  AtomicOutput out(path);
+  for (int i = 0; reader.next(); ++i) {
+    if (i == 0 && reader.headerOffset() > 0) out.copyFrom(reader.file(), 0, reader.headerOffset());
+    if (i != target) {
+      out.copyFrom(reader.file(), reader.headerOffset(),
+                   reader.endOffset() - reader.headerOffset());
+      continue;
+    }
+    const Entry& e = reader.entry();
+    detail::NewHeader h;
+    h.method = e.method.toLatin1();
+    h.compressedSize = e.compressedSize;
+    h.originalSize = e.originalSize;
+    h.unixTime = reader.unixTime();
+    h.crc = e.crc;
+    h.name = newBytes;
+    const QByteArray header = detail::level2Header(h);
+    out.write(header.constData(), static_cast<size_t>(header.size()));
+    out.copyFrom(reader.file(), reader.dataOffset(), reader.endOffset() - reader.dataOffset());
+  }
+  endArchive(out);
+  out.commit();
+}
+
+int extract(const QString& archive, const QString& folder, const QString& pattern) {
+  const QString path = existingOrGiven(archive);
+  ArchiveReader reader(path);
+  const QString dir = os::resolvePath(folder);
+  if (!QFileInfo(dir).isDir() && !QDir().mkpath(dir)) {
+    throw Error(ErrorKind::Io, QStringLiteral("ﾌｫﾙﾀﾞ[%1]を作成できません。").arg(dir));
+  }
+  int written = 0;
+  while (reader.next()) {
+    const Entry& e = reader.entry();
+    if (!pattern.isEmpty() && !matches(pattern, e)) continue;
+    if (e.kind == EntryKind::Directory) continue;
+    if (e.kind == EntryKind::Link || !e.safeName) {
+      throw Error(ErrorKind::Refused,
+                  QStringLiteral("LHa圧縮ﾌｧｲﾙ[%1]の[%2]は展開先の外を指すため展開しません。")
+                      .arg(path, e.name));
+    }
+    const QString target = os::resolvePath(QDir(dir).filePath(e.fileName()));
+    const QFileInfo info(target);
+    if (info.isSymLink() || info.isDir()) {
+      throw Error(ErrorKind::Refused,
+                  QStringLiteral("ﾌｧｲﾙ[%1]はﾌｧｲﾙでないため上書きしません。").arg(target));
+    }
+    AtomicOutput out(target);
+    reader.readData([&](const uint8_t* d, size_t n) { out.write(d, n); });
+    out.commit();
+    if (const uint32_t t = reader.unixTime(); t != 0) {
+      const struct timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(t), 0}};
+      ::utimensat(AT_FDCWD, QFile::encodeName(target).constData(), times, 0);
+    }
+    ++written;
+  }
+  if (written == 0) {
+    throw Error(ErrorKind::NotFound,
+                QStringLiteral("LHa圧縮ﾌｧｲﾙ[%1]の中にﾌｧｲﾙ[%2]は格納されていません。")
+                    .arg(path, pattern.isEmpty() ? QStringLiteral("*.*") : pattern));
+  }
+  return written;
+}
+
+}  // namespace lha

@@ -1,0 +1,483 @@
+#include "lha/lh5_encoder.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+#include <numeric>
+#include <vector>
+
+namespace lha::detail {
+namespace {
+
+// The -lh5- format.
+constexpr int kMinMatch = 3;
+constexpr int kMaxMatch = 256;
+constexpr int kNC = 256 + kMaxMatch - kMinMatch + 1;  // literals and match lengths
+constexpr int kNT = 19;                               // code-length codes
+constexpr int kNP = 14;                               // position slots of an 8 KiB window
+constexpr int kCBits = 9;
+constexpr int kTBits = 5;
+constexpr int kPBits = 4;
+constexpr int kMaxCodeBits = 16;
+// One less than the decoder's ring, so that no decoder has to read the byte it is writing.
+constexpr uint32_t kMaxDist = (1u << 13) - 1;
+
+// Search effort, as gzip -6 spends it; the window is a quarter of deflate's, so chains are
+// short anyway.
+constexpr uint32_t kWindow = 1u << 13;
+constexpr uint32_t kWindowMask = kWindow - 1;
+constexpr int kHashBits = 15;
+constexpr int kMaxChain = 128;
+constexpr int kGoodLength = 8;      // a match this long already: search a quarter as far
+constexpr int kMaxLazy = 16;        // a match this long is taken without looking one byte on
+constexpr int kNiceLength = 128;    // a match this long ends the search
+constexpr uint32_t kTooFar = 4096;  // a 3-byte match further back costs more than 3 literals
+
+constexpr size_t kBufferSize = 1u << 18;  // window + look-ahead + room to read ahead
+constexpr size_t kSlack = 8;              // word-wise comparisons never leave the buffer
+constexpr int kBlockCodes = 32768;        // codes per block (the format allows 65535)
+constexpr size_t kOutChunk = 1u << 16;
+
+static_assert(std::endian::native == std::endian::little);  // matchLength's byte order
+
+int bitLength(uint32_t v) { return v == 0 ? 0 : 32 - std::countl_zero(v); }
+
+uint32_t load32(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+uint64_t load64(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+uint32_t hash3(const uint8_t* p) {
+  return ((load32(p) & 0xFFFFFFu) * 2654435761u) >> (32 - kHashBits);
+}
+
+// Length of the common prefix of a and b, at most max; both have max bytes readable.
+int matchLength(const uint8_t* a, const uint8_t* b, int max) {
+  int n = 0;
+  while (n + 8 <= max) {
+    const uint64_t x = load64(a + n) ^ load64(b + n);
+    if (x != 0) return n + std::countr_zero(x) / 8;
+    n += 8;
+  }
+  while (n < max && a[n] == b[n]) ++n;
+  return n;
+}
+
+// Huffman code lengths of at most 16 bits for the symbols of non-zero frequency, and their
+// canonical codes (in symbol order within each length, as the decoders rebuild them).
+// Returns the symbol when fewer than two are used (the format then sends it alone), else -1.
+int buildTree(const uint32_t* freq, int n, uint8_t* len, uint16_t* code) {
+  std::fill(len, len + n, 0);
+  std::fill(code, code + n, 0);
+  std::array<int, kNC> syms{};
+  int m = 0;
+  for (int i = 0; i < n; ++i) {
+    if (freq[i] != 0) syms[m++] = i;
+  }
+  if (m == 0) return 0;
+  if (m == 1) return syms[0];
+
+  // Leaves by ascending frequency; the two-queue method then builds the tree.
+  std::stable_sort(syms.begin(), syms.begin() + m, [&](int a, int b) { return freq[a] < freq[b]; });
+  std::array<uint64_t, 2 * kNC> weight{};
+  std::array<int, 2 * kNC> parent{};
+  for (int i = 0; i < m; ++i) weight[i] = freq[syms[i]];
+  int leaf = 0, inner = m, next = m;
+  auto take = [&]() {
+    if (leaf < m && (inner >= next || weight[leaf] <= weight[inner])) return leaf++;
+    return inner++;
+  };
+  while (next < 2 * m - 1) {
+    const int a = take();
+    const int b = take();
+    weight[next] = weight[a] + weight[b];
+    parent[a] = parent[b] = next;
+    ++next;
+  }
+  std::array<int, 2 * kNC> depth{};
+  const int root = 2 * m - 2;
+  depth[root] = 0;
+  for (int i = root - 1; i >= 0; --i) depth[i] = depth[parent[i]] + 1;
+
+  // Lengths per depth, the deepest ones pulled up to 16 bits and the Kraft sum restored.
+  std::array<int, kMaxCodeBits + 2> count{};
+  for (int i = 0; i < m; ++i) ++count[std::min(depth[i], kMaxCodeBits)];
+  uint32_t kraft = 0;
+  for (int b = 1; b <= kMaxCodeBits; ++b)
+    kraft += static_cast<uint32_t>(count[b]) << (kMaxCodeBits - b);
+  while (kraft > (1u << kMaxCodeBits)) {
+    --count[kMaxCodeBits];
+    for (int b = kMaxCodeBits - 1; b > 0; --b) {
+      if (count[b] != 0) {
+        --count[b];
+        count[b + 1] += 2;
+        break;
+      }
+    }
+    --kraft;
+  }
+  // The least frequent symbols get the longest codes.
+  int s = 0;
+  for (int b = kMaxCodeBits; b > 0; --b) {
+    for (int k = 0; k < count[b]; ++k) len[syms[s++]] = static_cast<uint8_t>(b);
+  }
+
+  std::array<uint16_t, kMaxCodeBits + 2> start{};
+  for (int b = 1; b <= kMaxCodeBits; ++b) {
+    start[b + 1] = static_cast<uint16_t>((start[b] + count[b]) << 1);
+  }
+  for (int i = 0; i < n; ++i) {
+    if (len[i] != 0) code[i] = start[len[i]]++;
+  }
+  return -1;
+}
+
+}  // namespace
+
+struct Lh5Encoder::State {
+  Sink sink;
+
+  // Input: buf[0] is stream position base; pos is the next byte to code, end the first
+  // byte not yet read.
+  std::vector<uint8_t> buf = std::vector<uint8_t>(kBufferSize + kSlack);
+  uint64_t base = 0;
+  size_t pos = 0;
+  size_t end = 0;
+
+  // Hash chains over stream positions + 1 (0: none). The writer never passes 4 GiB.
+  std::vector<uint32_t> head = std::vector<uint32_t>(size_t{1} << kHashBits);
+  std::vector<uint32_t> prev = std::vector<uint32_t>(kWindow);
+
+  // A match (or a literal when len < kMinMatch) found at pos - 1, held back to see whether
+  // pos starts a longer one.
+  bool pending = false;
+  int pendLen = 0;
+  uint32_t pendDist = 0;
+
+  // The block being collected.
+  std::vector<uint16_t> codeC = std::vector<uint16_t>(kBlockCodes);
+  std::vector<uint16_t> codeP = std::vector<uint16_t>(kBlockCodes);
+  int codes = 0;
+  std::array<uint32_t, kNC> cFreq{};
+  std::array<uint32_t, kNP> pFreq{};
+
+  // Bits, most significant first.
+  uint64_t acc = 0;
+  int accBits = 0;
+  std::vector<uint8_t> out = std::vector<uint8_t>(kOutChunk + 16);
+  size_t outLen = 0;
+  uint64_t written = 0;
+
+  void put(uint32_t value, int bits) {
+    acc = (acc << bits) | value;
+    accBits += bits;
+    if (accBits >= 32) {
+      accBits -= 32;
+      const uint32_t w = static_cast<uint32_t>(acc >> accBits);
+      out[outLen] = static_cast<uint8_t>(w >> 24);
+      out[outLen + 1] = static_cast<uint8_t>(w >> 16);
+      out[outLen + 2] = static_cast<uint8_t>(w >> 8);
+      out[outLen + 3] = static_cast<uint8_t>(w);
+      outLen += 4;
+      if (outLen >= kOutChunk) flushOut();
+    }
+  }
+
+  void flushOut() {
+    if (outLen == 0) return;
+    sink(out.data(), outLen);
+    written += outLen;
+    outLen = 0;
+  }
+
+  void flushBits() {
+    while (accBits >= 8) {
+      accBits -= 8;
+      out[outLen++] = static_cast<uint8_t>(acc >> accBits);
+    }
+    if (accBits > 0) {
+      out[outLen++] = static_cast<uint8_t>(acc << (8 - accBits));
+      accBits = 0;
+    }
+    acc = 0;
+    flushOut();
+  }
+
+  // Adds position p to its chain and returns the chain's previous head.
+  uint32_t insert(size_t p) {
+    const uint32_t h = hash3(&buf[p]);
+    const uint32_t old = head[h];
+    const uint32_t g = static_cast<uint32_t>(base + p);
+    prev[g & kWindowMask] = old;
+    head[h] = g + 1;
+    return old;
+  }
+
+  // The longest match for p longer than best among the chain from cand; len 0 when none.
+  void findMatch(size_t p, uint32_t cand, int best, int& len, uint32_t& dist) const {
+    len = 0;
+    const int maxLen = static_cast<int>(std::min<size_t>(kMaxMatch, end - p));
+    if (maxLen <= best) return;
+    const int nice = std::min(kNiceLength, maxLen);
+    int chain = best >= kGoodLength ? kMaxChain / 4 : kMaxChain;
+    const uint32_t g = static_cast<uint32_t>(base + p);
+    const uint8_t* scan = &buf[p];
+    while (cand != 0) {
+      const uint32_t c = cand - 1;
+      const uint32_t d = g - c;
+      if (d > kMaxDist) break;
+      const uint8_t* m = scan - d;
+      if (m[best] == scan[best] && m[0] == scan[0] && m[1] == scan[1] && m[2] == scan[2]) {
+        const int l = matchLength(m, scan, maxLen);
+        if (l > best) {
+          best = l;
+          len = l;
+          dist = d;
+          if (l >= nice) break;
+        }
+      }
+      if (--chain == 0) break;
+      cand = prev[c & kWindowMask];
+    }
+    if (len == kMinMatch && dist > kTooFar) len = 0;
+  }
+
+  void literal(uint8_t c) {
+    codeC[codes] = c;
+    ++cFreq[c];
+    if (++codes == kBlockCodes) encodeBlock();
+  }
+
+  void match(int len, uint32_t dist) {
+    const uint16_t c = static_cast<uint16_t>(256 + len - kMinMatch);
+    codeC[codes] = c;
+    codeP[codes] = static_cast<uint16_t>(dist - 1);
+    ++cFreq[c];
+    ++pFreq[bitLength(dist - 1)];
+    if (++codes == kBlockCodes) encodeBlock();
+  }
+
+  // Codes every position before limit.
+  void code(size_t limit) {
+    while (pos < limit) {
+      const uint32_t cand = pos + kMinMatch <= end ? insert(pos) : 0;
+      int len = 0;
+      uint32_t dist = 0;
+      if (cand != 0 && !(pending && pendLen >= kMaxLazy)) {
+        findMatch(pos, cand, pending ? std::max(pendLen, kMinMatch - 1) : kMinMatch - 1, len, dist);
+      }
+      if (pending) {
+        if (pendLen >= kMinMatch && len <= pendLen) {
+          match(pendLen, pendDist);
+          const size_t stop = pos - 1 + static_cast<size_t>(pendLen);
+          for (size_t q = pos + 1; q < stop; ++q) {
+            if (q + kMinMatch <= end) insert(q);
+          }
+          pos = stop;
+          pending = false;
+          continue;
+        }
+        literal(buf[pos - 1]);
+      }
+      pending = true;
+      pendLen = len;
+      pendDist = dist;
+      ++pos;
+    }
+  }
+
+  void codePending() {
+    if (!pending) return;
+    if (pendLen >= kMinMatch) {
+      match(pendLen, pendDist);
+      pos = pos - 1 + static_cast<size_t>(pendLen);
+    } else {
+      literal(buf[pos - 1]);
+    }
+    pending = false;
+  }
+
+  // Keeps the last window before pos and makes room behind it.
+  void slide() {
+    if (pos <= kWindow) return;
+    const size_t drop = pos - kWindow;
+    std::memmove(buf.data(), buf.data() + drop, end - drop);
+    base += drop;
+    pos -= drop;
+    end -= drop;
+  }
+
+  void writePtLen(const uint8_t* len, int n, int nbits, int special) {
+    while (n > 0 && len[n - 1] == 0) --n;
+    put(static_cast<uint32_t>(n), nbits);
+    int i = 0;
+    while (i < n) {
+      const int k = len[i++];
+      if (k <= 6) {
+        put(static_cast<uint32_t>(k), 3);
+      } else {
+        put((1u << (k - 3)) - 2, k - 3);  // 111, then k-7 ones, then a zero
+      }
+      if (i == special) {
+        int j = i;
+        while (j < 6 && j < n && len[j] == 0) ++j;
+        put(static_cast<uint32_t>(j - i), 2);
+        i = j;
+      }
+    }
+  }
+
+  static int usedLength(const uint8_t* len, int n) {
+    while (n > 0 && len[n - 1] == 0) --n;
+    return n;
+  }
+
+  // Frequencies of the code-length codes that writeCLen will send.
+  static void countTFreq(const uint8_t* cLen, uint32_t* tFreq) {
+    const int n = usedLength(cLen, kNC);
+    int i = 0;
+    while (i < n) {
+      const int k = cLen[i++];
+      if (k != 0) {
+        ++tFreq[k + 2];
+        continue;
+      }
+      int run = 1;
+      while (i < n && cLen[i] == 0) ++i, ++run;
+      if (run <= 2) {
+        tFreq[0] += static_cast<uint32_t>(run);
+      } else if (run <= 18) {
+        ++tFreq[1];
+      } else if (run == 19) {
+        ++tFreq[0];
+        ++tFreq[1];
+      } else {
+        ++tFreq[2];
+      }
+    }
+  }
+
+  void writeCLen(const uint8_t* cLen, const uint8_t* tLen, const uint16_t* tCode) {
+    const int n = usedLength(cLen, kNC);
+    put(static_cast<uint32_t>(n), kCBits);
+    int i = 0;
+    while (i < n) {
+      const int k = cLen[i++];
+      if (k != 0) {
+        put(tCode[k + 2], tLen[k + 2]);
+        continue;
+      }
+      int run = 1;
+      while (i < n && cLen[i] == 0) ++i, ++run;
+      if (run <= 2) {
+        for (int r = 0; r < run; ++r) put(tCode[0], tLen[0]);
+      } else if (run <= 18) {
+        put(tCode[1], tLen[1]);
+        put(static_cast<uint32_t>(run - 3), 4);
+      } else if (run == 19) {
+        put(tCode[0], tLen[0]);
+        put(tCode[1], tLen[1]);
+        put(15, 4);
+      } else {
+        put(tCode[2], tLen[2]);
+        put(static_cast<uint32_t>(run - 20), kCBits);
+      }
+    }
+  }
+
+  void encodeBlock() {
+    if (codes == 0) return;
+    put(static_cast<uint32_t>(codes), 16);
+
+    std::array<uint8_t, kNC> cLen;
+    std::array<uint16_t, kNC> cCode;
+    const int cRoot = buildTree(cFreq.data(), kNC, cLen.data(), cCode.data());
+    if (cRoot < 0) {
+      std::array<uint32_t, kNT> tFreq{};
+      countTFreq(cLen.data(), tFreq.data());
+      std::array<uint8_t, kNT> tLen;
+      std::array<uint16_t, kNT> tCode;
+      const int tRoot = buildTree(tFreq.data(), kNT, tLen.data(), tCode.data());
+      if (tRoot < 0) {
+        writePtLen(tLen.data(), kNT, kTBits, 3);
+      } else {
+        put(0, kTBits);
+        put(static_cast<uint32_t>(tRoot), kTBits);
+      }
+      writeCLen(cLen.data(), tLen.data(), tCode.data());
+    } else {
+      put(0, kTBits);
+      put(0, kTBits);
+      put(0, kCBits);
+      put(static_cast<uint32_t>(cRoot), kCBits);
+    }
+
+    std::array<uint8_t, kNP> pLen;
+    std::array<uint16_t, kNP> pCode;
+    const int pRoot = buildTree(pFreq.data(), kNP, pLen.data(), pCode.data());
+    if (pRoot < 0) {
+      writePtLen(pLen.data(), kNP, kPBits, -1);
+    } else {
+      put(0, kPBits);
+      put(static_cast<uint32_t>(pRoot), kPBits);
+    }
+
+    for (int i = 0; i < codes; ++i) {
+      const uint16_t c = codeC[i];
+      put(cCode[c], cLen[c]);
+      if (c >= 256) {
+        const uint32_t p = codeP[i];
+        const int slot = bitLength(p);
+        put(pCode[slot], pLen[slot]);
+        if (slot > 1) put(p & ((1u << (slot - 1)) - 1), slot - 1);
+      }
+    }
+    codes = 0;
+    cFreq.fill(0);
+    pFreq.fill(0);
+  }
+};
+
+Lh5Encoder::Lh5Encoder(Sink sink) : s_(std::make_unique<State>()) { s_->sink = std::move(sink); }
+
+Lh5Encoder::~Lh5Encoder() = default;
+
+void Lh5Encoder::write(const uint8_t* data, size_t size) {
+  State& s = *s_;
+  while (size > 0) {
+    if (s.end == kBufferSize) s.slide();
+    const size_t n = std::min(size, kBufferSize - s.end);
+    std::memcpy(&s.buf[s.end], data, n);
+    s.end += n;
+    data += n;
+    size -= n;
+    if (s.end > static_cast<size_t>(kMaxMatch)) s.code(s.end - kMaxMatch);
+  }
+}
+
+void Lh5Encoder::endBlock() {
+  s_->encodeBlock();
+  s_->flushOut();
+}
+
+void Lh5Encoder::finish() {
+  State& s = *s_;
+  s.code(s.end);
+  s.codePending();
+  s.encodeBlock();
+  s.flushBits();
+}
+
+uint64_t Lh5Encoder::bytesIn() const { return s_->base + s_->pos; }
+
+uint64_t Lh5Encoder::bytesOut() const { return s_->written + s_->outLen; }
+
+}  // namespace lha::detail

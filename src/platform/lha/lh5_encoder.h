@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace lha::detail {
+
+// Compresses a stream into -lh5- data: LZSS over an 8 KiB window, matches found through hash
+// chains with lazy matching, coded in blocks that each carry their own Huffman tables.
+// Memory stays the same whatever the length of the stream.
+class Lh5Encoder {
+ public:
+  using Sink = std::function<void(const uint8_t* data, size_t size)>;
+
+  explicit Lh5Encoder(Sink sink);
+  ~Lh5Encoder();
+  Lh5Encoder(const Lh5Encoder&) = delete;
+  Lh5Encoder& operator=(const Lh5Encoder&) = delete;
+
+  void write(const uint8_t* data, size_t size);
+  // Codes what the look-ahead allows and closes the block, so that bytesOut() can be
+  // weighed against bytesIn() (the writer's early decision to store instead).
+  void endBlock();
+  // Codes the rest and hands the last bytes to the sink.
+  void finish();
+
+  uint64_t bytesIn() const;   // input bytes coded so far
+  uint64_t bytesOut() const;  // compressed bytes handed to the sink so far
+
+ private:
+  struct State;
+  std::unique_ptr<State> s_;
+};
+
+}  // namespace lha::detail

@@ -1,0 +1,96 @@
+#pragma once
+
+// LHA archives as the tool uses them: list and check them, add a file under its bare name,
+// rename an entry, extract entries flat into a folder. Reading goes through liblhasa (headers
+// of levels 0 to 3, every method it decodes), except that -lh4- to -lh7- data is decoded by
+// our own table-driven decoder, several times faster than liblhasa's; writing uses our own
+// -lh5- encoder and level-2 headers. Every operation that fails throws lha::Error with a
+// message for the user.
+
+#include <QString>
+
+#include <cstdint>
+#include <exception>
+#include <string>
+#include <vector>
+
+namespace lha {
+
+enum class ErrorKind {
+  Io,           // a file could not be opened, read or written
+  NotArchive,   // no LHA header where the archive should start
+  Damaged,      // a header or the data is broken, or the archive is cut short
+  Crc,          // the data decodes but its CRC or length differs from the header's
+  Unsupported,  // a method no decoder here knows
+  TooLarge,     // 4 GiB or more
+  BadName,      // a name CP932 cannot hold, or one that is no bare file name
+  Refused,      // an entry that would leave the target folder, or a link
+  NotFound,     // no entry of that name or pattern
+  Exists,       // a rename onto the name of another entry
+  BadCommand,   // a command line of a form the tool does not use
+};
+
+class Error : public std::exception {
+ public:
+  Error(ErrorKind kind, QString message);
+  ErrorKind kind() const { return kind_; }
+  const QString& message() const { return message_; }
+  const char* what() const noexcept override { return utf8_.c_str(); }
+
+ private:
+  ErrorKind kind_;
+  QString message_;
+  std::string utf8_;
+};
+
+enum class EntryKind { File, Directory, Link };
+
+// What a header says about one entry.
+struct Entry {
+  QString name;    // the stored path, '/' between its parts, decoded from CP932
+  QString method;  // "-lh5-", "-lh0-", ...
+  uint32_t originalSize = 0;
+  uint32_t compressedSize = 0;
+  uint16_t crc = 0;       // CRC-16 of the original data
+  uint8_t attribute = 0;  // MS-DOS attribute bits
+  uint16_t dosDate = 0;   // local date and time as MS-DOS words
+  uint16_t dosTime = 0;
+  uint8_t osType = 0;
+  int headerLevel = 0;
+  EntryKind kind = EntryKind::File;
+  bool safeName = true;  // no absolute path, drive or ".." part, and a file name at the end
+
+  // The last part of the name: what extraction writes and what patterns match.
+  QString fileName() const;
+};
+
+enum class CheckLevel {
+  Headers,  // every header reads and every entry lies inside the file
+  Data,     // and every entry decodes to its length and CRC
+};
+
+// The entries in archive order.
+std::vector<Entry> list(const QString& archive);
+
+// Throws what is wrong with the archive.
+void check(const QString& archive, CheckLevel level);
+
+// Adds the file under its bare name, replacing entries of that name (ASCII letters in any
+// case); creates the archive when it does not exist. The source is never deleted.
+void addFile(const QString& archive, const QString& file);
+
+// Gives the first entry called `name` the name `newName`.
+void renameEntry(const QString& archive, const QString& name, const QString& newName);
+
+// Writes the entries whose names match `pattern` into `folder` under their file names,
+// replacing files of those names; "" or "*.*" takes every file entry. Returns how many
+// files were written; no matching file entry is an error.
+int extract(const QString& archive, const QString& folder, const QString& pattern = QString());
+
+// Wildcards as the old platform matched them: '*' any run, '?' one character, ASCII letters
+// in any case, and "x.*" also matching "x" (so "*.*" matches every name). A pattern without
+// '/' is matched against the file name, otherwise against the whole stored name; "" matches
+// every entry.
+bool matches(const QString& pattern, const Entry& entry);
+
+}  // namespace lha

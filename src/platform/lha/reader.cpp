@@ -1,0 +1,196 @@
+#include "lha/reader.h"
+
+#include "lha/crc16.h"
+#include "lha/header.h"
+#include "lha/lh_decoder.h"
+#include "text/cp932.h"
+
+#include <QDateTime>
+#include <QStringList>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace lha::detail {
+namespace {
+
+constexpr size_t kReadChunk = size_t{1} << 16;
+constexpr unsigned kUnixTypeMask = 0170000;
+constexpr unsigned kUnixLink = 0120000;
+
+// Local time as MS-DOS date and time words, clamped to the years they can hold.
+void toDos(uint32_t unixTime, uint16_t& date, uint16_t& time) {
+  date = 0;
+  time = 0;
+  if (unixTime == 0) return;
+  const QDateTime t = QDateTime::fromSecsSinceEpoch(unixTime).toLocalTime();
+  const QDate d = t.date();
+  if (d.year() < 1980) {
+    date = (1 << 5) | 1;
+    return;
+  }
+  const int year = std::min(d.year(), 2107);
+  date = static_cast<uint16_t>(((year - 1980) << 9) | (d.month() << 5) | d.day());
+  const QTime c = t.time();
+  time = static_cast<uint16_t>((c.hour() << 11) | (c.minute() << 5) | (c.second() / 2));
+}
+
+}  // namespace
+
+ArchiveReader::ArchiveReader(const QString& path) : file_(path) {
+  static const LHAInputStreamType kType = {&ArchiveReader::readStream, &ArchiveReader::skipStream,
+                                           nullptr};
+  size_ = file_.size();
+  stream_ = lha_input_stream_new(&kType, this);
+  reader_ = stream_ ? lha_reader_new(stream_) : nullptr;
+  if (!reader_) throw std::bad_alloc();
+  // Entries exactly as stored: no directory entries repeated after their contents.
+  lha_reader_set_dir_policy(reader_, LHA_READER_DIR_PLAIN);
+}
+
+ArchiveReader::~ArchiveReader() {
+  if (reader_) lha_reader_free(reader_);
+  if (stream_) lha_input_stream_free(stream_);
+}
+
+// liblhasa asks for a few bytes at a time: serve it from a buffer.
+int ArchiveReader::readStream(void* handle, void* buf, size_t size) {
+  auto* self = static_cast<ArchiveReader*>(handle);
+  auto* p = static_cast<uint8_t*>(buf);
+  size_t got = 0;
+  while (got < size) {
+    const int64_t at = self->pos_ - self->bufferStart_;
+    if (at < 0 || at >= static_cast<int64_t>(self->bufferLength_)) {
+      const int64_t left = self->size_ - self->pos_;
+      if (left <= 0) break;
+      const size_t n =
+          static_cast<size_t>(std::min<int64_t>(left, static_cast<int64_t>(self->buffer_.size())));
+      try {
+        if (!self->file_.readAt(self->buffer_.data(), n, self->pos_)) return -1;
+      } catch (const Error&) {
+        return -1;
+      }
+      self->bufferStart_ = self->pos_;
+      self->bufferLength_ = n;
+      continue;
+    }
+    const size_t n = std::min(size - got, self->bufferLength_ - static_cast<size_t>(at));
+    std::memcpy(p + got, self->buffer_.data() + at, n);
+    got += n;
+    self->pos_ += static_cast<int64_t>(n);
+  }
+  return static_cast<int>(got);
+}
+
+// Skips forward; refusing to pass the end makes a cut-off archive fail here.
+int ArchiveReader::skipStream(void* handle, size_t size) {
+  auto* self = static_cast<ArchiveReader*>(handle);
+  if (static_cast<int64_t>(size) > self->size_ - self->pos_) return 0;
+  self->pos_ += static_cast<int64_t>(size);
+  return 1;
+}
+
+void ArchiveReader::damaged(const QString& why) const {
+  throw Error(ErrorKind::Damaged,
+              QStringLiteral("LHa圧縮ﾌｧｲﾙ[%1]は壊れています。(%2)").arg(file_.path(), why));
+}
+
+bool ArchiveReader::next() {
+  const int64_t expected = endOffset_;
+  header_ = lha_reader_next_file(reader_);
+  if (!header_) {
+    if (entries_ == 0) {
+      throw Error(ErrorKind::NotArchive,
+                  QStringLiteral("ﾌｧｲﾙ[%1]はLHa圧縮ﾌｧｲﾙではありません。").arg(file_.path()));
+    }
+    // The end: the file ends here, or a zero byte marks it.
+    if (expected >= size_) return false;
+    uint8_t mark = 0xFF;
+    if (file_.readAt(&mark, 1, expected) && mark == 0) return false;
+    damaged(QStringLiteral("%1ﾊﾞｲﾄ目のﾍｯﾀﾞ").arg(expected));
+  }
+  dataOffset_ = pos_;
+  headerOffset_ = dataOffset_ - static_cast<int64_t>(header_->raw_data_len);
+  endOffset_ = dataOffset_ + static_cast<int64_t>(header_->compressed_length);
+  if (headerOffset_ < 0 || (entries_ > 0 && headerOffset_ != expected)) {
+    damaged(QStringLiteral("%1ﾊﾞｲﾄ目のﾍｯﾀﾞ").arg(expected));
+  }
+  if (endOffset_ > size_) damaged(QStringLiteral("途中で切れています"));
+  ++entries_;
+  describe();
+  return true;
+}
+
+void ArchiveReader::describe() {
+  const LHAFileHeader& h = *header_;
+  Entry e;
+  e.method = QString::fromLatin1(h.compress_method, 5);
+  e.originalSize = static_cast<uint32_t>(h.length);
+  e.compressedSize = static_cast<uint32_t>(h.compressed_length);
+  e.crc = h.crc;
+  e.osType = h.os_type;
+  e.headerLevel = h.header_level;
+
+  const StoredName sn = storedName(h.raw_data, h.raw_data_len, h.header_level);
+  QStringList parts;
+  for (const QByteArray& p : sn.parts) parts << text::fromCp932(p);
+  e.name = (sn.absolute ? QStringLiteral("/") : QString()) + parts.join(u'/');
+
+  const bool unixLink =
+      LHA_FILE_HAVE_EXTRA(&h, LHA_FILE_UNIX_PERMS) && (h.unix_perms & kUnixTypeMask) == kUnixLink;
+  if (h.symlink_target != nullptr || unixLink) {
+    e.kind = EntryKind::Link;
+    const qsizetype bar = e.name.indexOf(u'|');  // stored as "name|target"
+    if (bar >= 0) e.name.truncate(bar);
+  } else if (e.method == QLatin1String(LHA_COMPRESS_TYPE_DIR)) {
+    e.kind = EntryKind::Directory;
+  }
+  e.safeName = !sn.absolute && !sn.drive && !sn.parent && !sn.parts.isEmpty() &&
+               (e.kind == EntryKind::Directory || !sn.noFileName);
+
+  e.attribute = storedAttribute(h.raw_data, h.raw_data_len, h.header_level);
+  if (h.header_level <= 1) {
+    const uint32_t dos = storedDosTime(h.raw_data, h.raw_data_len);
+    e.dosTime = static_cast<uint16_t>(dos & 0xFFFF);
+    e.dosDate = static_cast<uint16_t>(dos >> 16);
+  } else {
+    toDos(h.timestamp, e.dosDate, e.dosTime);
+  }
+  entry_ = e;
+}
+
+uint32_t ArchiveReader::unixTime() const { return header_ ? header_->timestamp : 0; }
+
+void ArchiveReader::readData(const std::function<void(const uint8_t*, size_t)>& sink) {
+  if (entry_.kind != EntryKind::File) return;
+  Crc16 crc;
+  uint64_t total = 0;
+  auto take = [&](const uint8_t* data, size_t n) {
+    crc.update(data, n);
+    total += n;
+    sink(data, n);
+  };
+  if (const int bits = LhDecoder::windowBits(header_->compress_method); bits > 0) {
+    LhDecoder decoder(bits, file_, dataOffset_, endOffset_ - dataOffset_);
+    if (!decoder.decode(header_->length, take)) {
+      throw Error(ErrorKind::Damaged, QStringLiteral("LHa圧縮ﾌｧｲﾙ[%1]の[%2]のﾃﾞｰﾀは壊れています。")
+                                          .arg(file_.path(), entry_.name));
+    }
+  } else {
+    if (lha_decoder_for_name(header_->compress_method) == nullptr) {
+      throw Error(ErrorKind::Unsupported,
+                  QStringLiteral("LHa圧縮ﾌｧｲﾙ[%1]の[%2]の圧縮方式%3には対応していません。")
+                      .arg(file_.path(), entry_.name, entry_.method));
+    }
+    std::vector<uint8_t> buf(kReadChunk);
+    for (size_t n; (n = lha_reader_read(reader_, buf.data(), buf.size())) > 0;) take(buf.data(), n);
+  }
+  if (total != header_->length || crc.value() != header_->crc) {
+    throw Error(ErrorKind::Crc, QStringLiteral("LHa圧縮ﾌｧｲﾙ[%1]の[%2]はCRCが一致しません。")
+                                    .arg(file_.path(), entry_.name));
+  }
+}
+
+}  // namespace lha::detail

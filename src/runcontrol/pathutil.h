@@ -1,0 +1,27 @@
+#pragma once
+
+// Path strings and work folders. Paths use "/" between their parts.
+
+#include <QString>
+
+namespace vqm {
+
+// folder := full up to and including its last "/" ("" when it has none); file := the rest.
+void M000SplitPath(const QString& full, QString& folder, QString& file);
+
+// The last part of path, a trailing "/" passed over ("/a/b/" gives "b"); "" for the root or
+// an empty path. Nothing on disk is consulted.
+QString M000FsoFileName(const QString& path);
+
+// Makes every missing level of path. On failure err := 1 and the reason is appended to msg;
+// on success both stay as they were (the caller presets err to 0).
+void M000MkDirs(const QString& path, qint32& err, QString& msg);
+
+// Makes a work folder ready: appends "/" to the caller's text when it lacks one, makes the
+// folder when any level of it is missing, and otherwise deletes the plain files in it (not
+// hidden or read-only ones, not sub-folders; a link goes as a link, its target never). The
+// root, the home folder and the program folder are never emptied: that is logged. Errors
+// are passed over.
+void M000ClrDir(QString& folder);
+
+}  // namespace vqm

@@ -1,0 +1,212 @@
+// What the tool does with archives: add under the bare name (replacing), rename, extract one,
+// a pattern or all, and the handle calls; through the typed functions and the command lines.
+
+#include "lha/lha.h"
+#include "lha/library.h"
+#include "lha_test_util.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace lhatest;
+
+class LhaOperations : public ::testing::Test {
+ protected:
+  QString path(const QString& name) const { return dir_.filePath(name); }
+  QString file(const QString& name, const QByteArray& data) {
+    const QString p = path(name);
+    QDir().mkpath(QFileInfo(p).path());
+    writeFile(p, data);
+    return p;
+  }
+  QStringList names(const QString& archive) const {
+    QStringList n;
+    for (const lha::Entry& e : lha::list(archive)) n << e.name;
+    return n;
+  }
+  static QString q(const QString& s) { return '"' + s + '"'; }
+
+  lha::Library lib;
+
+ private:
+  QTemporaryDir dir_;
+};
+
+TEST_F(LhaOperations, AddReplacesByBareNameInAnyCaseAndRenameKeepsTheData) {
+  const QString arc = path("arc.lzh");
+  lha::addFile(arc, file("src/a.txt", "first"));
+  lha::addFile(arc, file("src/b.mdb", textLike(50'000, 1)));
+  lha::addFile(arc, file("src/c.MDB", "c"));
+  lha::addFile(arc, file("other/A.TXT", "second"));
+  EXPECT_EQ(names(arc), (QStringList{"b.mdb", "c.MDB", "A.TXT"}));
+
+  lha::renameEntry(arc, "B.MDB", "0000");
+  EXPECT_EQ(names(arc), (QStringList{"0000", "c.MDB", "A.TXT"}));
+  EXPECT_NO_THROW(lha::check(arc, lha::CheckLevel::Data));
+  lha::extract(arc, path("out"), "0000");
+  EXPECT_EQ(readFile(path("out/0000")), textLike(50'000, 1));
+}
+
+TEST_F(LhaOperations, FailedRenamesLeaveTheArchiveAsItWas) {
+  const QString arc = path("arc.lzh");
+  lha::addFile(arc, file("a.txt", "a"));
+  lha::addFile(arc, file("c.mdb", "c"));
+  const QByteArray before = readFile(arc);
+  EXPECT_EQ(errorOf([&] { lha::renameEntry(arc, "zzz", "0000"); }), lha::ErrorKind::NotFound);
+  EXPECT_EQ(errorOf([&] { lha::renameEntry(arc, "c.mdb", "A.TXT"); }), lha::ErrorKind::Exists);
+  EXPECT_EQ(errorOf([&] { lha::renameEntry(arc, "c.mdb", "x/y"); }), lha::ErrorKind::BadName);
+  EXPECT_EQ(errorOf([&] { lha::renameEntry(arc, "c.mdb", "€"); }), lha::ErrorKind::BadName);
+  EXPECT_EQ(readFile(arc), before);
+}
+
+TEST_F(LhaOperations, ExtractTakesANamePatternOrAllAndOverwrites) {
+  const QString arc = path("arc.lzh");
+  lha::addFile(arc, file("0000", "zero"));
+  lha::addFile(arc, file("vq標準.mdb", "std"));
+  lha::addFile(arc, file("VqBack.Txt", "0000  /data/x.mdb\r\n"));
+  const QString out = path("out");
+
+  EXPECT_EQ(lha::extract(arc, out, "*.MDB"), 1);
+  EXPECT_EQ(rawNames(out), std::vector<QByteArray>{QByteArray("vq標準.mdb")});
+  writeFile(out + "/VqBack.Txt", "old and longer content");
+  EXPECT_EQ(lha::extract(arc, out, "vqback.txt"), 1);
+  EXPECT_EQ(readFile(out + "/VqBack.Txt"), "0000  /data/x.mdb\r\n");
+  EXPECT_EQ(lha::extract(arc, out, "*.*"), 3);  // "0000" has no dot
+  EXPECT_EQ(readFile(out + "/0000"), "zero");
+  EXPECT_EQ(errorOf([&] { lha::extract(arc, out, "*.lzh"); }), lha::ErrorKind::NotFound);
+}
+
+TEST_F(LhaOperations, PatternsMatchLikeTheOldPlatform) {
+  struct Case {
+    const char* pattern;
+    const char* name;
+    bool match;
+  } const cases[] = {
+      {"*.*", "0000", true},
+      {"*.*", "a.b.c", true},
+      {"*.mdb", "X.MDB", true},
+      {"*.mdb", "x.mdb.bak", false},
+      {"vq?.txt", "VQ1.TXT", true},
+      {"vq?.txt", "vq12.txt", false},
+      {"ｶﾅ*", "ｶﾅ.txt", true},
+      {"ｶﾅ*", "カナ.txt", false},
+      {"Ａ*", "ａ", false},
+      {"*", "", true},
+      {"", "x", true},
+      {"std/*.mdb", "std/v.mdb", true},
+      {"*.mdb", "std/v.mdb", true},
+      {"a.*", "a", true},
+      {"a.*", "ab", false},
+  };
+  for (const Case& c : cases) {
+    lha::Entry e;
+    e.name = QString::fromUtf8(c.name);
+    EXPECT_EQ(lha::matches(QString::fromUtf8(c.pattern), e), c.match) << c.pattern << " " << c.name;
+  }
+}
+
+// The backup's sequence: add each file, rename it to its number, add the manifest; then the
+// restore's: extract the manifest and each entry by name.
+TEST_F(LhaOperations, TheToolsCommandLinesBackUpAndRestore) {
+  const QString arc = path("bak/VqBackup01.lzh");
+  QDir().mkpath(path("bak"));
+  const QStringList sources = {file("d1/vq標準.mdb", textLike(100'000, 1)),
+                               file("d2/vq標準.mdb", textLike(80'000, 2)),
+                               file("d2/VQSYS.MDB", randomBytes(20'000, 3))};
+  for (int i = 0; i < sources.size(); ++i) {
+    ASSERT_EQ(lib.Unlha("a " + q(arc) + " " + q(sources[i]) + " -n"), 0)
+        << lib.lastError().toStdString();
+    const QString number = QString::number(i).rightJustified(4, u'0');
+    ASSERT_EQ(
+        lib.Unlha("n " + q(arc) + " " + q(QFileInfo(sources[i]).fileName()) + " -ngr" + number), 0)
+        << lib.lastError().toStdString();
+  }
+  const QString manifest = file("work/VqBack.Txt", "0000  d1\r\n0001  d2\r\n0002  d2\r\n");
+  ASSERT_EQ(lib.Unlha("a " + q(arc) + " " + q(manifest) + " -n"), 0);
+  EXPECT_EQ(names(arc), (QStringList{"0000", "0001", "0002", "VqBack.Txt"}));
+
+  const QString work = path("restore/Temp/");
+  ASSERT_EQ(lib.Unlha("E " + q(arc) + " " + q(work) + " VqBack.Txt -ncm"), 0)
+      << lib.lastError().toStdString();
+  EXPECT_EQ(readFile(work + "VqBack.Txt"), readFile(manifest));
+  for (int i = 0; i < sources.size(); ++i) {
+    const QString number = QString::number(i).rightJustified(4, u'0');
+    ASSERT_EQ(lib.Unlha("E " + q(arc) + " " + q(work) + " " + q(number) + " -ncm"), 0);
+    EXPECT_EQ(readFile(work + number), readFile(sources[i])) << i;
+  }
+  EXPECT_NE(lib.Unlha("E " + q(arc) + " " + q(work) + " \"0009\" -ncm"), 0);
+  EXPECT_TRUE(lib.lastError().contains("0009"));
+}
+
+TEST_F(LhaOperations, QuarantineKeepsTheSourceAndExtractAllFiltersByPattern) {
+  const QString arc = path("VQBrake.lzh");
+  const QString damaged = file("data/vq金入設計書.mdb", randomBytes(5000, 4));
+  ASSERT_EQ(lib.Unlha("a " + q(arc) + " " + q(damaged) + " -d1 -n"), 0)
+      << lib.lastError().toStdString();
+  EXPECT_TRUE(QFileInfo::exists(damaged));
+  ASSERT_EQ(lib.Unlha("a " + q(arc) + " " + q(file("data/x.txt", "x")) + " -d1 -n"), 0);
+
+  ASSERT_EQ(lib.Unlha("E " + q(arc) + " " + q(path("std")) + " -ncm -jtz1 *.mdb"), 0);
+  EXPECT_EQ(rawNames(path("std")), std::vector<QByteArray>{QByteArray("vq金入設計書.mdb")});
+  ASSERT_EQ(lib.Unlha("E " + q(arc) + " " + q(path("all")) + " -ncm"), 0);
+  EXPECT_EQ(rawNames(path("all")).size(), 2u);
+}
+
+TEST_F(LhaOperations, HandlesFindEntriesByPatternUntilClosed) {
+  const QString arc = path("arc.lzh");
+  lha::addFile(arc, file("0000", "a"));
+  lha::addFile(arc, file("x.mdb", "bb"));
+  lha::addFile(arc, file("VqBack.Txt", "ccc"));
+
+  const uint32_t h = lib.UnlhaOpenArchive(arc, 0x400002);
+  ASSERT_NE(h, 0u);
+  lha::Entry e;
+  ASSERT_EQ(lib.UnlhaFindFirst(h, "*.*", e), 0);
+  EXPECT_EQ(e.name, "0000");
+  ASSERT_EQ(lib.UnlhaFindNext(h, e), 0);
+  EXPECT_EQ(e.name, "x.mdb");
+  EXPECT_EQ(e.originalSize, 2u);
+  ASSERT_EQ(lib.UnlhaFindNext(h, e), 0);
+  EXPECT_EQ(lib.UnlhaFindNext(h, e), lha::Library::kNoEntry);
+
+  ASSERT_EQ(lib.UnlhaFindFirst(h, "vqback.txt", e), 0);
+  EXPECT_EQ(e.name, "VqBack.Txt");
+  EXPECT_EQ(lib.UnlhaFindFirst(h, "*.lzh", e), lha::Library::kNoEntry);
+  EXPECT_EQ(lib.UnlhaFindNext(h, e), lha::Library::kNoEntry);  // still open
+
+  const uint32_t h2 = lib.UnlhaOpenArchive(arc, 0);
+  EXPECT_NE(h2, h);
+  EXPECT_EQ(lib.UnlhaCloseArchive(h), 0);
+  EXPECT_NE(lib.UnlhaCloseArchive(h), 0);
+  EXPECT_EQ(lib.UnlhaFindFirst(h, "*.*", e), lha::Library::kBadHandle);
+  EXPECT_EQ(lib.UnlhaFindFirst(h2, "x.*", e), 0);
+  EXPECT_EQ(lib.UnlhaCloseArchive(h2), 0);
+}
+
+TEST_F(LhaOperations, CheckAndOpenTellArchivesFromOtherFiles) {
+  const QString arc = path("arc.lzh");
+  lha::addFile(arc, file("a.txt", "a"));
+  EXPECT_NE(lib.UnlhaCheckArchive(arc, 1), 0);
+  EXPECT_NE(lib.UnlhaCheckArchive(arc, 3), 0);
+  const QString db = file("VQSYS.MDB", randomBytes(70'000, 5));
+  EXPECT_EQ(lib.UnlhaCheckArchive(db, 1), 0);
+  EXPECT_EQ(lib.UnlhaOpenArchive(db, 0x400002), 0u);
+  EXPECT_EQ(lib.UnlhaCheckArchive(file("empty.lzh", ""), 1), 0);
+  EXPECT_EQ(lib.UnlhaCheckArchive(path("missing.lzh"), 1), 0);
+  EXPECT_TRUE(lib.lastError().contains("missing.lzh"));
+  EXPECT_EQ(errorOf([&] { lha::list(db); }), lha::ErrorKind::NotArchive);
+}
+
+TEST_F(LhaOperations, ArchiveAndFileNamesAreFoundInAnyCase) {
+  lha::addFile(path("Arc.LZH"), file("Data/x.mdb", "x"));
+  ASSERT_EQ(lib.Unlha("a " + q(path("arc.lzh")) + " " + q(path("data/X.MDB")) + " -n"), 0)
+      << lib.lastError().toStdString();
+  EXPECT_EQ(rawNames(path("")), (std::vector<QByteArray>{"Arc.LZH", "Data"}));
+  EXPECT_EQ(names(path("Arc.LZH")), QStringList{"x.mdb"});  // the name as the disk has it
+}
+
+}  // namespace
