@@ -1,8 +1,29 @@
-#include <QCoreApplication>
-#include <QTextStream>
+// The vqm executable: the suite starts it with one command line, which arrives here split
+// into arguments; Main gets it joined again by single blanks.
+
+#include "startup/main.h"
+#include "runcontrol/m000f.h"
+#include "startup/state.h"
+
+#include <QApplication>
+#include <QStringList>
 
 int main(int argc, char* argv[]) {
-  QCoreApplication app(argc, argv);
-  QTextStream(stdout) << "VQM を起動しました。\n";
-  return 0;
+  QApplication app(argc, argv);
+  QCoreApplication::setApplicationVersion(QStringLiteral(VQM_VERSION));
+  QStringList args = QCoreApplication::arguments();
+  if (!args.isEmpty()) args.removeFirst();
+
+  const vqm::MainResult result = vqm::Main(args.join(QLatin1Char(' ')));
+  int code = result.exitCode;
+  if (!result.endProcess) {
+    // The window logic ends the process by unloading the main window.
+    if (vqm::M000F* window = vqm::mainWindow()) {
+      QObject::connect(window, &QObject::destroyed, &app, &QCoreApplication::quit);
+      code = app.exec();
+    }
+  }
+  // Windows and files go while the application still exists.
+  vqm::resetProcessState();
+  return code;
 }

@@ -6,6 +6,7 @@
 
 #include "db/db.h"
 #include "os/clock.h"
+#include "os/instance.h"
 #include "settings/store.h"
 #include "ui/events.h"
 #include "ui/msgbox.h"
@@ -13,6 +14,7 @@
 #include <QColor>
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <array>
@@ -80,8 +82,33 @@ struct ProcessState {
   std::array<QString, 8> fontSettings;  // fontsget, in the order of startup/placement.h
 
   // --- start-up (command line, folders, edition) ---
+  QString strMentePath;          // the command line's maintenance source (the row after -1)
+  QString strPDPath;             // the maker's folder in the common application data, with "/"
+  QString strOEMName;            // the edition's display name + strRegSuffix
+  QString strProName;            // the product's name in the texts
+  bool blnTaskSchedule = false;  // started by the scheduler ("mainte.Taskschedule" = "1")
+  bool blnTankaChange = false;   // the run changed unit prices
+  QString strUpdTables;          // the update tables a run has applied
+  std::unique_ptr<os::InstanceLock> instanceLock;  // held while this is the running instance
 
   // --- main window and run control ---
+  std::array<qint16, 100> intSsSort{};  // sort state of each file grid: column x 10 + order
+  // The registered tables (position 0 the link database): ID in upper case, and its file.
+  std::array<QString, 233> strTblName;
+  std::array<QString, 233> strTblFile;
+  QString strStdFile;   // the installed standard data file of the operation
+  QString strUserFile;  // the installed user data file of the operation
+  // The unit-price data sets chosen in the system settings, by kind (0 base prices, 1
+  // rental prices): lower-case file names, their paths, and the lower-case folders that hold
+  // them (each once, ending in "/"); lngSetCount: files of kind 0 and 1, folders of kind 0
+  // and 1.
+  std::array<QStringList, 2> strSetFileName;
+  std::array<QStringList, 2> strSetFilePath;
+  std::array<QStringList, 2> strSetFolder;
+  QStringList strSetTableId;  // kind 1: the table ID of each entry
+  std::array<qint32, 4> lngSetCount{};
+  std::array<QString, 233> strDelList;  // delete lists by Combo(20) entry: paths, each + "|"
+  bool blnDownDb = false;               // a supplied download list was found
   // The loaded main window (runcontrol's M000F) and the progress window; they go before
   // the databases when the state is dropped.
   std::unique_ptr<QWidget> m000f;

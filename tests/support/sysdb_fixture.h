@@ -1,7 +1,7 @@
 #pragma once
 
 // Installation pieces for the start-up tests: the passwords file and the system database,
-// built through the engine.
+// built by the sample installation's builders (tools/sample) with the tests' passwords.
 
 #include "db/db.h"
 

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace os {
+
+// The folder of the running executable (the program folder of the installation).
+QString programFolder();
+
+// Starts a program of `folder` by its file name (looked up case-insensitively) with an
+// argument list, never through a shell, detached from this process and with `folder` as its
+// working folder. False when no such file exists or it could not be started. Pending database
+// writes are the caller's to commit first: the started program may open the same files.
+bool startProgram(const QString& folder, const QString& fileName, const QStringList& args = {});
+
+}  // namespace os

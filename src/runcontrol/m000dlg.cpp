@@ -1,0 +1,7 @@
+#include "runcontrol/m000dlg.h"
+
+namespace vqm {
+
+void m000dlg(int /*index*/) {}
+
+}  // namespace vqm

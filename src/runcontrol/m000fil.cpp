@@ -1,0 +1,179 @@
+#include "runcontrol/m000fil.h"
+
+#include "runcontrol/m000f.h"
+#include "runcontrol/m000fildetail.h"
+#include "runcontrol/m000fildown.h"
+#include "runcontrol/m000filpanel.h"
+#include "runcontrol/m000fils000.h"
+#include "runcontrol/m000get.h"
+#include "runcontrol/m000lod.h"
+#include "runcontrol/m000opt.h"
+#include "runcontrol/pathutil.h"
+#include "startup/forms.h"
+#include "startup/logs.h"
+#include "startup/registry.h"
+#include "startup/slots.h"
+#include "startup/state.h"
+
+#include "text/convert.h"
+#include "text/error.h"
+
+#include <QSpinBox>
+
+#include <algorithm>
+#include <array>
+
+namespace vqm {
+namespace {
+
+// A step's runtime error goes to the maintenance log and the set-up goes on; intMainteErr
+// takes the code that the set-up's calls last reported. When the record cannot be written
+// the error goes on to the caller.
+template <typename Body>
+void step(M000FilWork& work, Body body) {
+  try {
+    body();
+  } catch (const text::RuntimeError& e) {
+    g().intMainteErr = work.err;
+    M000LogAdd(0, QString(), QString(), QString(), QStringLiteral("ｴﾗｰ発生"),
+               QStringLiteral("ｺｰﾄﾞ=") + QString::number(e.number()) + QStringLiteral(" 内容=") +
+                   e.description(),
+               1);
+    work.msg.clear();
+    work.err = 0;
+  }
+}
+
+void runNumber(bool resume) {
+  db::Recordset& log = g().rsSlot[slotLog];
+  if (log.bof() && log.eof()) {
+    g().Lab8 = 1;
+    return;
+  }
+  log.moveLast();
+  const qint32 last = log.value(QStringLiteral("L000")).toInt();
+  g().Lab8 = resume ? last : last + 1;
+}
+
+struct WorkSetting {
+  int item;
+  QString fallback;
+};
+
+// The items of "Mainte" read at set-up and what each gets when its read fails. The store's
+// own defaults (for a value that is merely missing) differ from some of these.
+std::array<WorkSetting, 16> workSettings() {
+  return {{{0, QString()},
+           {2, QString()},
+           {3, QStringLiteral("0000")},
+           {4, QString()},
+           {5, QStringLiteral("VqEscape01")},
+           {6, g().strAppPath + QStringLiteral("/Temp")},
+           {7, QString()},
+           {8, QStringLiteral("VqBackup01")},
+           {9, QString()},
+           {10, QString()},
+           {11, QStringLiteral("VqEscTan01")},
+           {12, QStringLiteral("5")},
+           {13, QString()},
+           {14, QString()},
+           {15, QString()},
+           {16, QStringLiteral("VqEscTik01")}}};
+}
+
+// One error code for all the reads: after the first failed read nothing more is read.
+void readWorkSettings(M000F& f, M000FilWork& work) {
+  for (const WorkSetting& s : workSettings()) {
+    if (work.err == 0) {
+      QString key = QString::number(s.item);
+      registry(&f, QStringLiteral("Mainte"), key, kRegRead, work.err, false, work.msg);
+    }
+    if (work.err != 0) g().strMainte[static_cast<std::size_t>(s.item)] = s.fallback;
+  }
+}
+
+void setNumber(QSpinBox& box, const QString& value) {
+  const double v = text::val(value);
+  box.setValue(static_cast<int>(std::clamp<double>(v, box.minimum(), box.maximum())));
+}
+
+void detailList(M000FilWork& work) {
+  traceput(QStringLiteral(",[M000Fil]　詳細ﾘｽﾄ作成"));
+  m000fildetail(work);
+}
+
+void closeList(int slot) {
+  db::Database& list = g().dbSlot[static_cast<std::size_t>(slot)];
+  if (!list.isSet()) return;
+  list.close();
+  list = db::Database();
+}
+
+}  // namespace
+
+void M000Fil(const QString& source) {
+  M000F& f = loadM000F();
+  ProcessState& s = g();
+  M000FilWork work{source, 0, QString()};
+
+  step(work, [] { m000lod(); });
+  step(work, [&s] {
+    QString temp = s.strAppPath + QStringLiteral("/Temp/");
+    M000ClrDir(temp);
+  });
+  step(work, [&s] {
+    QString hyou = s.strAppPath + QStringLiteral("/Temp/Hyou/");
+    M000ClrDir(hyou);
+  });
+
+  const bool resume = f.Lab0 == -1;
+  step(work, [&] {
+    dbopen(s.strAppPath + QStringLiteral("/Vqm.Mdb"), slotLog, false, work.err, true, work.msg);
+  });
+  step(work, [&] { rsopen(QStringLiteral("T000"), slotLog, slotLog, work.err, true, work.msg); });
+  step(work, [resume] { runNumber(resume); });
+
+  step(work, [&s] { s.intSsSort.fill(-11); });
+  step(work, [&] { readWorkSettings(f, work); });
+  step(work, [&] { f.Label(1).setCaption(s.strMainte[3]); });
+  step(work, [&] { setNumber(f.ImNumber(1), s.strMainte[12]); });
+  step(work, [&] { m000filpanel(work); });
+  step(work, [&] {
+    if (f.Lab0 != 4) {
+      f.Label(2).setVisible(false);
+      f.ImNumber(0).setVisible(false);
+    }
+  });
+  step(work, [&] { setNumber(f.ImNumber(0), s.strIni[68]); });
+  step(work, [&] { m000fils000(work); });
+  step(work, [&] { m000fildown(work); });
+
+  step(work, [&] {
+    switch (f.Lab12) {
+      case 0:
+      case 3:
+      case 4:
+        detailList(work);
+        break;
+      case 1:
+      case 2:
+        if (m000get()) detailList(work);
+        break;
+      default:
+        msgwarnSelect(QStringLiteral("vqmm000"), 26, QStringLiteral("m000fil"),
+                      QStringLiteral(".lab12"), QString::number(f.Lab12));
+    }
+  });
+
+  step(work, [] { closeList(slotListSrc); });
+  step(work, [] { closeList(slotListDst); });
+
+  step(work, [&] {
+    int operation = f.Lab0;
+    if (f.Lab0 == 3) operation = optindex(f.Options());
+    if (f.Lab0 == -1) operation = 0;
+    m000opt(operation);
+  });
+}
+
+}  // namespace vqm

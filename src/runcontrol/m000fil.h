@@ -1,0 +1,28 @@
+#pragma once
+
+// The set-up of the main window for the operation of the command line, once per process
+// after the start-up has loaded the window and set its Lab0, Lab12 and Lab10.
+
+#include <QString>
+
+namespace vqm {
+
+// What the set-up's steps share: the command line's source, and the error code and message
+// that its settings and database calls report into (one code for the whole set-up; a step's
+// runtime error is logged with it and clears it).
+struct M000FilWork {
+  QString source;
+  int err = 0;
+  QString msg;
+};
+
+// Fills the main window for its operation: grids prepared, work folders emptied, the run
+// number taken from the maintenance log (which stays open in slot 19), the work settings of
+// "Mainte" read (with their fall-backs after a failed read), the panel filled, the lists of
+// the system settings and the download lists built, the detail list made, and the panel of
+// the operation shown. A runtime error of a step is written to the maintenance log and the
+// set-up goes on with the next step; when that record cannot be written (no log table) the
+// error is raised to the caller (text::RuntimeError), with intMainteErr already set.
+void M000Fil(const QString& source);
+
+}  // namespace vqm

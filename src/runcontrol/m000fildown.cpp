@@ -1,0 +1,7 @@
+#include "runcontrol/m000fildown.h"
+
+namespace vqm {
+
+void m000fildown(M000FilWork& /*work*/) {}
+
+}  // namespace vqm

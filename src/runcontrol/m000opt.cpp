@@ -1,0 +1,97 @@
+#include "runcontrol/m000opt.h"
+
+#include "runcontrol/m000f.h"
+#include "startup/forms.h"
+#include "ui/grid.h"
+
+#include <array>
+
+namespace vqm {
+namespace {
+
+struct Operation {
+  int ind;
+  const char16_t* enable;  // run, information button, option frame, delete kind, generations
+  const char16_t* infoCaption;
+  const char16_t* name;  // 30 to 34: the option's caption follows "その他"
+};
+
+constexpr std::array<Operation, 10> kOperations{{
+    {0, u"11001", u"差分情報表示", u"差分更新"},
+    {1, u"11001", u"ﾌｧｲﾙ情報表示", u"標準改訂"},
+    {2, u"11001", u"ﾌｧｲﾙ情報表示", u"単価改訂"},
+    {4, u"10001", u"", u"バックアップ\r＆最適化"},
+    {6, u"11001", u"ﾌｧｲﾙ情報表示", u"地区ﾃﾞｰﾀ更新"},
+    {30, u"10101", u"", nullptr},
+    {31, u"11100", u"ﾊﾞｯｸｱｯﾌﾟ情報表示", nullptr},
+    {32, u"11110", u"ﾌｧｲﾙ情報表示", nullptr},
+    {33, u"10100", u"", nullptr},
+    {34, u"01100", u"更新情報変更", nullptr},
+}};
+
+const Operation* find(int ind) {
+  for (const Operation& o : kOperations) {
+    if (o.ind == ind) return &o;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void m000opt(int code) {
+  M000F& f = loadM000F();
+  int ind = code;
+  if (code == 3) {
+    ind = optindex(f.Options());
+  } else if (code == 5 || code == 7) {
+    ind = 33;
+    optset(f.Options(), 33);
+  } else if (code == -1) {
+    ind = 0;
+  }
+  const Operation* op = find(ind);
+  if (op == nullptr) {
+    msgwarnSelect(QStringLiteral("vqmm000"), 41, QStringLiteral("m000opt"), QStringLiteral("ind"),
+                  QString::number(ind));
+    return;
+  }
+  const QString enable = QString::fromUtf16(op->enable);
+  auto on = [&enable](int k) { return enable.at(k - 1) == QLatin1Char('1'); };
+  f.VSEBtn(0).setVisible(on(1));
+  f.VSEBtn(20).setCaption(QStringLiteral("ﾌｧｲﾙ選択"));
+  f.VSEBtn(21).setVisible(on(2));
+  f.VSEBtn(21).setCaption(QString::fromUtf16(op->infoCaption));
+  f.VSE(21).setVisible(on(3));
+  f.Combo(20).setVisible(on(4));
+  f.Label(20).setVisible(on(4));
+  f.ImNumber(1).setVisible(on(5));
+  f.Label(3).setVisible(on(5));
+
+  f.VSE0(0).setVisible(false);
+  if (ind < 30) {
+    f.Label(10).setCaption(QString::fromUtf16(op->name));
+    f.VSE0(ind).setVisible(true);
+  } else {
+    f.Label(10).setCaption(QStringLiteral("その他\r") + f.Option(ind).text());
+    f.VSIT(1).setVisible(true);
+    f.VSIT(1).setCurrentIndex(ind % 10);
+    for (int i = 30; i <= 34; ++i) {
+      if (f.hasSS(i)) f.SS(i).setVisible(false);
+    }
+  }
+
+  f.SS(0).setVisible(false);
+  ui::Grid& grid = f.SS(ind);
+  grid.setVisible(true);
+  grid.clearSelection();
+
+  QString text = f.ImText(0).toPlainText();
+  m000opttxt(ind, text);
+  f.ImText(0).setPlainText(text);
+}
+
+void m000opttxt(int /*ind*/, QString& /*text*/) {}
+
+void m000aba() {}
+
+}  // namespace vqm

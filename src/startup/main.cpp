@@ -1,0 +1,410 @@
+#include "startup/main.h"
+
+#include "runcontrol/m000f.h"
+#include "runcontrol/m000fil.h"
+#include "runcontrol/q000f.h"
+#include "startup/files.h"
+#include "startup/forms.h"
+#include "startup/logs.h"
+#include "startup/placement.h"
+#include "startup/registry.h"
+#include "startup/startmodes.h"
+#include "startup/state.h"
+#include "startup/sysdb.h"
+
+#include "lha/lha.h"
+#include "os/files.h"
+#include "os/instance.h"
+#include "os/paths.h"
+#include "os/process.h"
+#include "os/system.h"
+#include "text/convert.h"
+#include "text/error.h"
+#include "text/format.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPalette>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vqm {
+namespace {
+
+const QString kTitle = QStringLiteral("確認");
+const QString kCrLf = QStringLiteral("\r\n");
+constexpr int kErrorBox = ui::vbCritical | ui::vbMsgBoxHelpButton;
+
+// Keys of VQ.ini that the suite's other programs keep there and this tool passes over.
+constexpr const char16_t* kOtherIniKeys[] = {u"バージョン", u"インストール", u"データ"};
+
+// Display names of the editions; installation data of the suite.
+struct Edition {
+  int code;
+  const char16_t* name;
+};
+constexpr Edition kEditionNames[] = {
+    {0, u"ハルヴェン"},    {3, u"ハルヴェンRJ"},  {6, u"ハルヴェンZ4"},  {7, u"ハルヴェンZ4-01"},
+    {9, u"ハルヴェンLX"},  {10, u"ハルヴェンLW"}, {13, u"ハルヴェンN7"}, {14, u"ハルヴェンPY"},
+    {15, u"ミルファⅡ"},    {16, u"ハルヴェンQF"}, {17, u"ハルヴェンQJ"}, {18, u"ミルファⅡRM"},
+    {19, u"ハルヴェンTW"},
+};
+
+// Edition 19 on an older system: the installation's "ID" names the edition.
+struct EditionId {
+  const char16_t* id;
+  int edition;
+};
+constexpr EditionId kEditionIds[] = {
+    {u"VQ", 0},  {u"KB", 1},  {u"RJ", 3},  {u"KB1", 4}, {u"Z4", 6},  {u"Z4-01", 7}, {u"LX", 9},
+    {u"LW", 10}, {u"N7", 13}, {u"PY", 14}, {u"QC", 15}, {u"QF", 16}, {u"QJ", 17},   {u"RM", 18},
+};
+constexpr int kEditionUnknownId = 17;
+
+const QString kProductName = QStringLiteral("ハルヴェン");
+
+// The old runtime's Trim: blanks only, not tabs.
+QString trimBlanks(const QString& s) {
+  qsizetype first = 0;
+  qsizetype last = s.size();
+  while (first < last && s.at(first) == u' ') ++first;
+  while (last > first && s.at(last - 1) == u' ') --last;
+  return s.mid(first, last - first);
+}
+
+QString maintenanceFolder() {
+  return os::commonAppDataFolder() + QStringLiteral("/Morvanti/メンテナンス/") + regApp();
+}
+
+// The start-up question: true when the user chose to end the tool.
+bool startupQuestion(const QString& text) {
+  g().boxes.beep();
+  const int answer =
+      g().boxes.show(text + QStringLiteral(" サポートに連絡してください。"), ui::vbYesNo, kTitle);
+  if (answer == ui::vbYes) {
+    traceclose();
+    return true;
+  }
+  if (answer != ui::vbNo) {
+    msgwarnSelect(QStringLiteral("vqmmodu"), 13, QStringLiteral("main"), QStringLiteral("act"),
+                  QString::number(answer));
+  }
+  return false;
+}
+
+MainResult refuseDirectStart() {
+  g().boxes.beep();
+  g().boxes.show(QStringLiteral("このプログラムは直接起動できません。") + g().strProName +
+                     QStringLiteral("の[メンテナンス]から起動してください。"),
+                 ui::vbOKOnly | ui::vbCritical, kTitle);
+  traceclose();
+  return endProcess(1);
+}
+
+// The run a chained start was for, named by the number its command line begins with.
+QString operationName(QStringView afterLetter) {
+  double n = -1;
+  try {
+    n = text::val(afterLetter);
+  } catch (const text::RuntimeError&) {
+    // A number beyond any range names no run.
+  }
+  if (n == 0) return QStringLiteral("差分更新");
+  if (n == 1) return QStringLiteral("標準改訂");
+  if (n == 2) return QStringLiteral("単価改訂");
+  return QString();
+}
+
+// A chained start that finds another instance is handed to VqD.exe, which retries it later.
+MainResult secondInstance(const QString& untrimmed) {
+  if (untrimmed.startsWith(u'r')) {
+    if (startSuiteProgram(QStringLiteral("VqD.exe"), {QStringLiteral("-3"), untrimmed})) {
+      return endProcess(0);
+    }
+    const QString name = operationName(QStringView(untrimmed).mid(1));
+    g().boxes.beep();
+    g().boxes.show(name + QStringLiteral("の起動に失敗しました。") + kCrLf +
+                       QStringLiteral("これ以降のﾒﾝﾃﾅﾝｽを中止します。"),
+                   kErrorBox, kTitle);
+    return endProcess(1);
+  }
+  g().boxes.beep();
+  g().boxes.show(QStringLiteral("既に起動されています。") + kCrLf + untrimmed,
+                 ui::vbOKOnly | ui::vbCritical, kTitle);
+  return endProcess(1);
+}
+
+MainResult dllupdate(const QString& line) {
+  ProgressWindow& window = loadProgress(0, 1);
+  window.setWindowTitle(QStringLiteral("DLL再更新中"));
+  window.showModal(nullptr);
+  g().frmProgress.reset();
+  startSuiteProgram(line == QLatin1String("dllupdate") ? QStringLiteral("VQ.EXE")
+                                                       : QStringLiteral("TW.Halvern.EXE"));
+  return endProcess(0);
+}
+
+// A number of VQ.ini; a value that is not one is passed over.
+std::optional<double> iniNumber(const QString& value) {
+  const std::optional<double> n = text::parseNumber(value);
+  if (!n || std::abs(*n) > 2147483647.0) return std::nullopt;
+  return n;
+}
+
+void readIniLine(const QString& line) {
+  const qsizetype eq = line.indexOf(u'=');
+  if (eq < 0) return;
+  const QString key = line.left(eq);
+  const QString value = line.mid(eq + 1);
+  ProcessState& s = g();
+  if (key == QStringLiteral("プログラム")) {
+    if (const auto n = iniNumber(value.section(u',', -1))) s.ProCode = text::clng(*n);
+  } else if (key == QStringLiteral("レジストリ")) {
+    s.strRegSuffix = value;
+  } else if (key == QStringLiteral("ダウンロード")) {
+    if (const auto n = iniNumber(value)) s.intDownloadOverride = text::clng(*n);
+  } else if (key == QStringLiteral("マニフェスト") || key == QStringLiteral("スタート")) {
+    // Read by the suite's other programs only.
+  } else if (std::none_of(std::begin(kOtherIniKeys), std::end(kOtherIniKeys),
+                          [&](const char16_t* k) { return key == QString::fromUtf16(k); })) {
+    msgwarnSelect(QStringLiteral("vqmmodu"), 10, QStringLiteral("main"), QStringLiteral("ftx0"),
+                  key);
+  }
+}
+
+void readVqIni() {
+  const QString path = os::findExisting(g().strAppPath + QStringLiteral("/VQ.ini"));
+  if (path.isEmpty() || !fsofileexist(path)) return;
+  QStringList lines;
+  QString error;
+  if (!os::readCp932Lines(path, &lines, &error)) throw text::RuntimeError(75, error);
+  for (const QString& line : lines) readIniLine(line);
+}
+
+void setUpLogs(const QString& line) {
+  ProcessState& s = g();
+  s.strLogDir = maintenanceFolder() + QStringLiteral("/VQM");
+  guarded([&] { QDir().mkpath(s.strLogDir); });
+  guarded([] { traceopen(); });
+  s.strWeekDay = QString::number(s.clock->now().date().dayOfWeek() % 7 + 1);
+  s.intLogFlg = 1;
+  s.strDataDir = maintenanceFolder();
+  guarded([] { logput(-1, QString()); });
+  traceput(QStringLiteral(",[Main]　コマンド=：") + line);
+  guarded([&] { logput(0, QStringLiteral("[VQM起動]") + line); });
+}
+
+int editionOfId(const QString& id) {
+  for (const EditionId& e : kEditionIds) {
+    if (id == QString::fromUtf16(e.id)) return e.edition;
+  }
+  return kEditionUnknownId;
+}
+
+void settleEdition19() {
+  ProcessState& s = g();
+  if (s.ProKubu == 19) s.ProKubu = edition19(M000OsVersion());
+}
+
+// Steps that may end the start-up: true when they did.
+bool openSystem() {
+  ProcessState& s = g();
+  const QString mdw = s.strAppPath + QStringLiteral("/VQSYS.MDW");
+  // The workgroup has no counterpart: the database passwords alone protect the files.
+  if (!fsofileexist(mdw) &&
+      startupQuestion(QStringLiteral("システム(VQSYS.MDW) ファイルありません。"))) {
+    return true;
+  }
+  const QString mdb = os::findExisting(s.strAppPath + QStringLiteral("/VQSYS.MDB"));
+  if (!mdb.isEmpty() && fsofileexist(mdb)) {
+    s.strSysDbPath[0] = mdb;
+  } else if (startupQuestion(QStringLiteral("システム(VQSYS.MDB) ファイルありません。"))) {
+    return true;
+  }
+  QString msg;
+  if (s000opn(msg) != 0 && startupQuestion(QStringLiteral("システム(VQSYS.MDB) ファイル ") + msg)) {
+    return true;
+  }
+  return false;
+}
+
+bool loadSettings() {
+  ProcessState& s = g();
+  int err = 0;
+  QString key = QStringLiteral("70");
+  QString msg;
+  registry(nullptr, QStringLiteral("Mainte"), key, kRegRead, err, false, msg);
+  if (err != 0 && startupQuestion(QStringLiteral("レジストリの異常です。(INI)"))) return true;
+  guarded([&] { s.intLogFlg = text::cint(text::val(s.strMainte[70])); });
+  guarded([] { logput(-1, QString()); });
+
+  settleEdition19();
+
+  err = 0;
+  key.clear();
+  registry(nullptr, QStringLiteral("INI"), key, kRegRead, err, false, msg);
+  if (err != 0 && startupQuestion(QStringLiteral("レジストリの異常です。(INI)"))) return true;
+  guarded([] { fontsget(); });
+  return false;
+}
+
+void settleEditionValues() {
+  ProcessState& s = g();
+  s.strPDPath = os::commonAppDataFolder() + QStringLiteral("/Morvanti/");
+  s.strOEMName = oemnameget();
+  s.blnTankaChange = false;
+  s.strUpdTables.clear();
+  traceput(QStringLiteral(",[Main]　OEMName取得：strPDPath=") + s.strPDPath);
+  traceput(QStringLiteral(",[Main]　OEMName取得：strOEMName=") + s.strOEMName);
+  s.strProName = kProductName;
+  traceput(QStringLiteral(",[Main]　ProKubu=：") + QString::number(s.ProKubu));
+}
+
+void recordSystemColours() {
+  if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return;
+  const QPalette palette = QApplication::palette();
+  g().lngFocusBack = palette.color(QPalette::Base);
+  g().lngFocusShadow = palette.color(QPalette::Button);
+}
+
+// The settings start ("s") and the check-only start ("c") show the window as a settings
+// dialog.
+void prepareSettingsMode(M000F& window) {
+  window.setWindowTitle(window.windowTitle() + QStringLiteral("(詳細設定)"));
+  window.VSEBtn(0).setCaption(QStringLiteral("OK"));
+  window.VSEBtn(1).setCaption(QStringLiteral("ｷｬﾝｾﾙ"));
+}
+
+// The start letter: false when the command line does not begin with one.
+bool startLetter(M000F& window, QString& rest) {
+  const QChar c = rest.at(0);
+  if (c == u'-' || (c >= u'0' && c <= u'9')) {
+    window.Lab12 = 0;
+    return true;
+  }
+  static constexpr struct {
+    char16_t letter;
+    int mode;
+  } kLetters[] = {{u's', 1}, {u'r', 2}, {u'c', 3}, {u'i', 4}};
+  for (const auto& l : kLetters) {
+    if (c != l.letter) continue;
+    window.Lab12 = l.mode;
+    rest.remove(0, 1);
+    if (l.mode == 1 || l.mode == 3) prepareSettingsMode(window);
+    return true;
+  }
+  return false;
+}
+
+void operationCode(M000F& window, QString& rest) {
+  const qsizetype blank = rest.indexOf(u' ');
+  if (blank >= 0) {
+    window.Lab0 = text::cint(text::val(QStringView(rest).left(blank + 1)));
+    rest = trimBlanks(rest.mid(blank + 1));
+  } else {
+    window.Lab0 = text::cint(text::val(rest));
+  }
+  if (window.Lab0 == -1) window.Lab10 = text::clng(text::val(rest));
+}
+
+}  // namespace
+
+void guarded(const std::function<void()>& step) {
+  QString description;
+  try {
+    step();
+    return;
+  } catch (const text::RuntimeError& e) {
+    description = e.description();
+  } catch (const lha::Error& e) {
+    description = e.message();
+  } catch (const std::exception& e) {
+    description = QString::fromUtf8(e.what());
+  }
+  g().boxes.beep();
+  g().boxes.show(description, kErrorBox, kTitle);
+}
+
+bool startSuiteProgram(const QString& fileName, const QStringList& args) {
+  // The started program may open the databases this process has written.
+  if (g().workspace && !g().workspace->isClosed()) g().workspace->commitAll();
+  return os::startProgram(g().strAppPath, fileName, args);
+}
+
+int edition19(const QString& osVersion) {
+  if (text::val(osVersion) >= 10) return 19;
+  return editionOfId(GetSetting(regApp(), QStringLiteral("setup"), QStringLiteral("ID")));
+}
+
+int screenchk(const os::ScreenInfo& screen) {
+  ProcessState& s = g();
+  const QRect& work = screen.workArea;
+  s.lngWorkHeight = work.height() * os::kTwipsPerPixel;
+  s.lngWorkWidth = work.width() * os::kTwipsPerPixel;
+  s.lngWorkTop = work.top() * os::kTwipsPerPixel;
+  s.lngWorkLeft = work.left() * os::kTwipsPerPixel;
+  const qint64 height = qint64{screen.screen.height()} * os::kTwipsPerPixel;
+  const qint64 width = qint64{screen.screen.width()} * os::kTwipsPerPixel;
+  return width == 9600 && (height == 7200 || height == 6000) ? -1 : 0;
+}
+
+int screenchk() { return screenchk(os::screenInfo()); }
+
+QString oemnameget() {
+  QString name = kProductName;
+  for (const Edition& e : kEditionNames) {
+    if (e.code == g().ProKubu) name = QString::fromUtf16(e.name);
+  }
+  return name + g().strRegSuffix;
+}
+
+QString M000OsVersion() { return os::systemVersion(); }
+
+MainResult Main(const QString& commandLine) {
+  ProcessState& s = g();
+  if (screenchk() == -1 && startupQuestion(QStringLiteral("この画面サイズでは起動できません。"))) {
+    return endProcess(1);
+  }
+  // The program folder may have been pointed elsewhere (tests).
+  if (s.strAppPath.isEmpty()) s.strAppPath = os::programFolder();
+  s.instanceLock = std::make_unique<os::InstanceLock>(QStringLiteral("VQM.lock"));
+  if (!s.instanceLock->tryLock()) {
+    s.instanceLock.reset();
+    return secondInstance(commandLine);
+  }
+
+  const QString line = trimBlanks(commandLine);
+  if (line == QLatin1String("dllupdate") || line == QLatin1String("dllupdate_tw")) {
+    return dllupdate(line);
+  }
+
+  guarded(readVqIni);
+  setUpLogs(line);
+  s.blnTaskSchedule = GetSetting(regApp(), QStringLiteral("mainte"),
+                                 QStringLiteral("mainte.Taskschedule")) == QLatin1String("1");
+  if (openSystem() || loadSettings()) return endProcess(1);
+  settleEditionValues();
+
+  std::optional<ui::BusyCursor> hourglass;
+  hourglass.emplace();
+  recordSystemColours();
+  if (line.isEmpty()) return refuseDirectStart();
+
+  M000F& window = loadM000F();
+  window.blnUnlock = true;
+  QString rest = line;
+  if (!startLetter(window, rest)) return refuseDirectStart();
+  guarded([&] { operationCode(window, rest); });
+
+  if (s.intLogFlg != 0) {
+    guarded([&] { logput(0, QStringLiteral("Main:ﾒﾝﾃﾅﾝｽ元ﾊﾟｽの取得:") + rest); });
+  }
+  s.strMentePath = rest;
+  if (s.intLogFlg != 0) guarded([] { logput(0, QStringLiteral("Main:M000Fil実行")); });
+  guarded([&] { M000Fil(rest); });
+  traceput(QStringLiteral(",[Main]　処理=：") + QString::number(window.Lab12));
+  return startmode(hourglass);
+}
+
+}  // namespace vqm

@@ -1,0 +1,178 @@
+// Splitting paths, making folders and emptying work folders.
+
+#include "runcontrol/pathutil.h"
+#include "startup/state.h"
+
+#include "support/db_fixture.h"
+#include "support/vqm_test.h"
+#include "text/cp932.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <unistd.h>
+
+#include <cstdlib>
+
+using namespace vqm;
+using namespace vqmtest;
+
+namespace {
+
+TEST(PathUtil, SplitPath) {
+  struct Case {
+    QString full, folder, file;
+  };
+  const std::vector<Case> cases = {
+      {"/a/B.lzh", "/a/", "B.lzh"},
+      {"B.lzh", "", "B.lzh"},
+      {"/a/", "/a/", ""},
+      {"/", "/", ""},
+      {"", "", ""},
+      {"a/b/c.d.e", "a/b/", "c.d.e"},
+  };
+  for (const Case& c : cases) {
+    QString folder = "?", file = "?";
+    M000SplitPath(c.full, folder, file);
+    EXPECT_EQ(folder, c.folder) << c.full.toStdString();
+    EXPECT_EQ(file, c.file) << c.full.toStdString();
+  }
+}
+
+TEST(PathUtil, FsoFileName) {
+  const std::vector<std::pair<QString, QString>> cases = {
+      {"/A/B.lzh", "B.lzh"}, {"/A/", "A"}, {"/A/B//", "B"}, {"B", "B"}, {"/", ""}, {"", ""},
+  };
+  for (const auto& [path, name] : cases) {
+    EXPECT_EQ(M000FsoFileName(path), name) << path.toStdString();
+  }
+}
+
+class Folders : public VqmTest {
+ protected:
+  void SetUp() override {
+    VqmTest::SetUp();
+    g().strLogDir = folder("log");
+  }
+  QString make(const QString& p, const QByteArray& data = "data") {
+    QDir().mkpath(QFileInfo(p).path());
+    QFile f(p);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(data);
+    return p;
+  }
+  QString folder(const QString& rel) {
+    QDir().mkpath(path(rel));
+    return path(rel);
+  }
+  QString logText() const {
+    QFile f(path("log/VQS.log"));
+    return f.open(QIODevice::ReadOnly) ? text::fromCp932(f.readAll()) : QString();
+  }
+};
+
+TEST_F(Folders, MkDirsMakesTheMissingLevelsAndReportsAFailure) {
+  folder("X");
+  qint32 err = 0;
+  QString msg = "前;";
+  M000MkDirs(path("X/Y/Z"), err, msg);
+  EXPECT_TRUE(QFileInfo(path("X/Y/Z")).isDir());
+  M000MkDirs(path("X/Y/Z"), err, msg);
+  EXPECT_EQ(err, 0);
+  EXPECT_EQ(msg, "前;");
+
+  make(path("X/file"));
+  M000MkDirs(path("X/file/sub"), err, msg);
+  EXPECT_EQ(err, 1);
+  EXPECT_TRUE(msg.startsWith("前;パス名が無効です。")) << msg.toStdString();
+  EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(Folders, ClrDirMakesAMissingFolderWithItsParent) {
+  QString work = path("P/W");
+  M000ClrDir(work);
+  EXPECT_EQ(work, path("P/W/"));  // the caller's text gains its "/"
+  EXPECT_TRUE(QFileInfo(path("P/W")).isDir());
+}
+
+TEST_F(Folders, ClrDirDeletesPlainFilesOnlyAndNeverFollowsALinkOut) {
+  const QString outsideFile = make(path("outside/keep.txt"), "outside");
+  const QString outsideDir = folder("outside/dir");
+  make(outsideDir + "/inner.txt");
+  const QString w = folder("W");
+  make(w + "/a.txt");
+  make(w + "/b.MDB");
+  make(w + "/.hidden");
+  make(w + "/readonly.txt");
+  QFile::setPermissions(w + "/readonly.txt", QFile::ReadOwner | QFile::ReadGroup);
+  make(w + "/Sub/inner.txt");
+  QFile::link(outsideFile, w + "/to-file");
+  QFile::link(outsideDir, w + "/to-dir");
+  QFile::link(path("gone"), w + "/dangling");
+
+  QString work = path("w");  // found in any case
+  M000ClrDir(work);
+
+  const QStringList left = QDir(w).entryList(
+      QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+  EXPECT_EQ(left, QStringList({".hidden", "Sub", "readonly.txt", "to-dir"}));
+  EXPECT_TRUE(QFileInfo::exists(w + "/Sub/inner.txt"));
+  EXPECT_TRUE(QFileInfo(w + "/to-dir").isSymLink());
+  EXPECT_TRUE(QFileInfo::exists(outsideDir + "/inner.txt"));
+  QFile f(outsideFile);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), "outside");
+}
+
+// Files that must survive every refused emptying below.
+class Refusals : public Folders {
+ protected:
+  void expectRefused(QString folderText, const QString& survivor) {
+    M000ClrDir(folderText);
+    EXPECT_TRUE(QFileInfo::exists(survivor)) << folderText.toStdString();
+    EXPECT_TRUE(logText().contains("]はﾙｰﾄ、ﾎｰﾑまたはﾌﾟﾛｸﾞﾗﾑのﾌｫﾙﾀﾞなので空にしません。"))
+        << folderText.toStdString();
+    QFile::remove(path("log/VQS.log"));
+  }
+};
+
+TEST_F(Refusals, ProgramFolderUnderAnyName) {
+  const QString survivor = make(path("VQ.ini"));
+  QFile::link(appPath(), path("log/alias"));
+  expectRefused(appPath(), survivor);
+  expectRefused(path("log/.."), survivor);
+  expectRefused(path("log/alias"), survivor);
+}
+
+TEST_F(Refusals, HomeFolder) {
+  const QString home = folder("home");
+  const QString survivor = make(home + "/notes.txt");
+  const QByteArray oldHome = qgetenv("HOME");
+  qputenv("HOME", home.toUtf8());
+  expectRefused(home, survivor);
+  qputenv("HOME", oldHome);
+}
+
+// The root is tried in a child process that cannot delete anything there, so that a broken
+// refusal shows as a failure instead of costing the machine's files.
+TEST_F(Refusals, RootAndTheEmptyPath) {
+  QFile::setPermissions(appPath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                       QFile::ExeGroup | QFile::ExeOther);
+  QFile::setPermissions(path("log"), QFileDevice::Permissions(0x7777));
+  EXPECT_EXIT(
+      {
+        if (geteuid() == 0 && setuid(65534) != 0) std::_Exit(2);
+        int refused = 0;
+        for (const QString& text : {QStringLiteral("/"), QString()}) {
+          QString folder = text;
+          M000ClrDir(folder);
+          if (folder == "/" && logText().count("ﾌｫﾙﾀﾞ[/]は") == ++refused) continue;
+          std::_Exit(1);
+        }
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace

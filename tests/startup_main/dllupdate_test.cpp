@@ -1,0 +1,105 @@
+// The update of the suite's program files from DLLUpdate.lzh.
+
+#include "installation.h"
+
+#include "startup/state.h"
+
+#include "lha/lha.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace vqm;
+using namespace vqmtest;
+
+namespace {
+
+QByteArray contents(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+class DllUpdateTest : public InstallationTest {
+ protected:
+  // DLLUpdate.lzh with a new library and a new VqD.exe, named as the maker spells them.
+  void makeArchive() {
+    QTemporaryDir work;
+    writeFile(work.filePath("HvInterface.dll"), QByteArray(3000, 'd'));
+    writeFile(work.filePath("VQD.EXE"), "#!/bin/sh\n# the new VqD\n");
+    lha::addFile(archive(), work.filePath("HvInterface.dll"));
+    lha::addFile(archive(), work.filePath("VQD.EXE"));
+  }
+  QString archive() const { return inProgramFolder("DLLUpdate.lzh"); }
+
+  // The program folder's files and what they hold, the archive left out.
+  std::map<QString, QByteArray> programFiles() const {
+    std::map<QString, QByteArray> files;
+    const QDir dir(layout->appPath);
+    for (const QString& name : dir.entryList(QDir::Files)) {
+      if (name != "DLLUpdate.lzh") files[name] = contents(dir.filePath(name));
+    }
+    return files;
+  }
+};
+
+TEST_F(DllUpdateTest, InstallsEveryFileAndRestartsTheMainProgram) {
+  makeArchive();
+  const QFileDevice::Permissions before = QFile::permissions(inProgramFolder("VqD.exe"));
+
+  const MainResult result = run("  dllupdate ");
+
+  EXPECT_TRUE(result.endProcess);
+  EXPECT_EQ(contents(inProgramFolder("HvInterface.dll")), QByteArray(3000, 'd'));
+  // The installed file keeps its name and its permissions.
+  EXPECT_EQ(contents(inProgramFolder("VqD.exe")), "#!/bin/sh\n# the new VqD\n");
+  EXPECT_EQ(QFile::permissions(inProgramFolder("VqD.exe")), before);
+  EXPECT_FALSE(QFile::exists(inProgramFolder("VQD.EXE")));
+  EXPECT_EQ(calls(1), QStringList{"VQ.EXE"});
+  EXPECT_TRUE(boxes.empty());
+  // Nothing of the maintenance start: no log folder, no window; nothing left unpacked.
+  EXPECT_TRUE(g().strLogDir.isEmpty());
+  EXPECT_FALSE(g().m000f);
+  EXPECT_FALSE(g().frmProgress);
+  EXPECT_TRUE(QDir(inProgramFolder("Temp")).entryList({"DLLUpdate*"}).isEmpty());
+}
+
+TEST_F(DllUpdateTest, TheTwVariantRestartsItsOwnProgram) {
+  makeArchive();
+
+  run("dllupdate_tw");
+
+  EXPECT_EQ(calls(1), QStringList{"TW.Halvern.EXE"});
+}
+
+TEST_F(DllUpdateTest, ADamagedArchiveInstallsNothing) {
+  makeArchive();
+  QFile file(archive());
+  ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(file.resize(file.size() - 40));
+  file.close();
+  const auto before = programFiles();
+
+  run("dllupdate");
+
+  EXPECT_EQ(programFiles(), before);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_TRUE(boxes[0].text.startsWith("DLLの更新に失敗しました。\r\nDLLUpdate.lzh: "));
+  EXPECT_EQ(boxes[0].style, ui::vbCritical);
+  // The main program still starts, with the files it had.
+  EXPECT_EQ(calls(1), QStringList{"VQ.EXE"});
+}
+
+TEST_F(DllUpdateTest, AMissingArchiveIsReported) {
+  const auto before = programFiles();
+
+  const MainResult result = run("dllupdate");
+
+  EXPECT_TRUE(result.endProcess);
+  EXPECT_EQ(programFiles(), before);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "DLLの更新に失敗しました。\r\nDLLUpdate.lzh がありません。");
+  EXPECT_EQ(calls(1), QStringList{"VQ.EXE"});
+}
+
+}  // namespace

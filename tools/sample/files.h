@@ -1,0 +1,50 @@
+#pragma once
+
+// The text files, the update archive and the stand-ins of a sample installation. Failures
+// raise sample::Error (lha::Error for the archive).
+
+#include <QString>
+#include <QStringList>
+
+#include <map>
+#include <stdexcept>
+
+namespace sample {
+
+class Error : public std::runtime_error {
+ public:
+  explicit Error(const QString& message) : std::runtime_error(message.toStdString()) {}
+};
+
+// Database passwords by key: the letters A B C D E L S N W and "W.sibling".
+using Passwords = std::map<QString, QString>;
+QStringList passwordKeys();
+// The password of a key; "" when there is none.
+QString passwordOf(const Passwords& passwords, const QString& key);
+// Fresh random passwords for every key.
+Passwords randomPasswords();
+// The installation's protected passwords file (owner only) as the tool reads it.
+void writePasswords(const QString& path, const Passwords& passwords);
+// The passwords a passwords file holds.
+Passwords readPasswords(const QString& path);
+
+// VQ.ini of the program folder (CP932, CRLF), with the user number and the settings suffix.
+void writeVqIni(const QString& path, int proCode, const QString& regSuffix);
+
+// The information text of an update archive.
+void writeMainteTxt(const QString& path, int updateNo);
+
+// The update archive "####.lzh" of the new update number in folder, holding "####.mdb" and
+// Mainte.txt, both made in workDir first. Returns the archive's path.
+QString buildUpdateArchive(const QString& folder, const QString& workDir,
+                           const QString& updatePassword);
+
+// A text safe inside a shell script: in single quotes, with its own quotes escaped.
+QString shellQuoted(const QString& text);
+
+// The suite's other programs as small scripts that append one line to recordFile per call:
+// the program's name and then each argument, separated by tabs.
+QStringList standInNames();
+void writeStandIns(const QString& folder, const QString& recordFile);
+
+}  // namespace sample

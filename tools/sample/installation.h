@@ -1,0 +1,27 @@
+#pragma once
+
+// A small, complete installation of the suite for the tool to work on: the program folder, the
+// data files, an update newer than the installed data in the maintenance source folder, the
+// settings that point at all of it and stand-ins for the suite's other programs. See
+// sample/layout.h for where everything goes.
+
+#include "sample/files.h"
+#include "sample/layout.h"
+
+#include <utility>
+#include <vector>
+
+namespace sample {
+
+// The environment under which the tool sees this installation's settings and folders.
+std::vector<std::pair<QString, QString>> environment(const Layout& layout);
+
+// Builds the installation into dir, which must be missing or empty. Raises sample::Error,
+// db::DbError, lha::Error or settings::Error when something cannot be made.
+Layout buildInstallation(const QString& dir, const Passwords& passwords);
+
+// What the suite's main program does before it starts a chained step of an operation (0, 1, 2
+// or 6): it takes the lock row "Maintenance" and adds the job's bit to "Renzoku".
+void prepareChainedStep(const Layout& layout, int operation);
+
+}  // namespace sample

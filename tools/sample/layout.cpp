@@ -1,0 +1,50 @@
+#include "sample/layout.h"
+
+#include <QDir>
+
+namespace sample {
+namespace {
+
+QString vendorFolder(const QString& base) {
+  return base + QLatin1Char('/') + QString::fromUtf16(settings::kVendor);
+}
+
+}  // namespace
+
+Layout::Layout(const QString& folder)
+    : dir(QDir(folder).absolutePath()),
+      root(dir + QStringLiteral("/VQ")),
+      appPath(root + QStringLiteral("/Sys")),
+      dataDir(root + QStringLiteral("/標準")),
+      menteDir(root + QStringLiteral("/Mainte")),
+      diffDir(menteDir + QStringLiteral("/差分")),
+      backDir(menteDir + QStringLiteral("/Back")),
+      home(dir + QStringLiteral("/home")),
+      configHome(home + QStringLiteral("/.config")),
+      dataHome(home + QStringLiteral("/.local/share")),
+      commonAppData(dir + QStringLiteral("/ProgramData")),
+      runtimeDir(home + QStringLiteral("/run")),
+      systemConfig(dir + QStringLiteral("/config-system")),
+      recordFile(dir + QStringLiteral("/programs.log")),
+      envFile(dir + QStringLiteral("/env")) {}
+
+QString Layout::suppliedList() const {
+  return menteDir + QStringLiteral("/%1.mdb").arg(kProCode, 6, 10, QLatin1Char('0'));
+}
+
+QString Layout::localList() const {
+  return root + QStringLiteral("/%1.mdb").arg(kProCode, 6, 10, QLatin1Char('0'));
+}
+
+QString Layout::editionDir() const {
+  return commonAppData + QStringLiteral("/Morvanti/") + oemName();
+}
+
+settings::Locations Layout::locations() const {
+  return settings::Locations{vendorFolder(configHome), vendorFolder(systemConfig)};
+}
+
+// The start-up's display name of edition 0 (oemnameget); the sample has no settings suffix.
+QString oemName() { return QStringLiteral("ハルヴェン"); }
+
+}  // namespace sample

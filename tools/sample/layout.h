@@ -1,0 +1,63 @@
+#pragma once
+
+// Where a sample installation puts everything, all below one folder DIR:
+//
+//   DIR/VQ/            installation root (the download list of this installation)
+//   DIR/VQ/Sys/        program folder: VQ.ini, VQSYS.MDB, Vqm.Mdb, passwords.conf, the stand-ins
+//   DIR/VQ/標準/       data folder: vq標準.mdb, vqﾕｰｻﾞｰ.mdb
+//   DIR/VQ/Mainte/     maintenance source folder: the maker's download list, 差分/0013.lzh
+//   DIR/home/          the user's folders (settings, application data, runtime folder)
+//   DIR/config-system/ machine-wide settings
+//   DIR/programs.log   what the stand-ins of the suite's programs were called with
+//   DIR/env            the environment the tool runs with (sh syntax)
+
+#include "settings/store.h"
+
+#include <QString>
+
+namespace sample {
+
+struct Layout {
+  explicit Layout(const QString& dir);
+
+  QString dir;
+  QString root;           // installation root: the program folder less its last four characters
+  QString appPath;        // program folder (strAppPath)
+  QString dataDir;        // the suite's data folder
+  QString menteDir;       // maintenance source folder (the command line's folder, "Mainte.Dir")
+  QString diffDir;        // differential archives in the source folder
+  QString backDir;        // escape backups
+  QString home;           // stands for the user's home folder
+  QString configHome;     // XDG_CONFIG_HOME
+  QString dataHome;       // XDG_DATA_HOME
+  QString commonAppData;  // VQM_COMMON_APPDATA
+  QString runtimeDir;     // XDG_RUNTIME_DIR
+  QString systemConfig;   // VQM_SYSTEM_CONFIG
+  QString recordFile;     // programs.log
+  QString envFile;
+
+  QString vqIni() const { return appPath + QStringLiteral("/VQ.ini"); }
+  QString sysDb() const { return appPath + QStringLiteral("/VQSYS.MDB"); }
+  QString workgroupFile() const { return appPath + QStringLiteral("/VQSYS.MDW"); }
+  QString logDb() const { return appPath + QStringLiteral("/Vqm.Mdb"); }
+  QString passwordsFile() const { return appPath + QStringLiteral("/passwords.conf"); }
+  QString stdFile() const { return dataDir + QStringLiteral("/vq標準.mdb"); }
+  QString userFile() const { return dataDir + QStringLiteral("/vqﾕｰｻﾞｰ.mdb"); }
+  QString diffArchive() const { return diffDir + QStringLiteral("/0013.lzh"); }
+  // The maker's download list beside the update files, and this installation's own list.
+  QString suppliedList() const;
+  QString localList() const;
+  // The edition folder strPDPath + strOEMName below the common application data.
+  QString editionDir() const;
+
+  // The settings store as the tool sees it with the environment of envFile.
+  settings::Locations locations() const;
+};
+
+// The user number of the sample (VQ.ini "プログラム"); it names both download lists.
+inline constexpr int kProCode = 123;
+
+// strOEMName of the sample: the display name of edition 0, without a settings suffix.
+QString oemName();
+
+}  // namespace sample

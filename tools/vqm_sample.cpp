@@ -1,0 +1,90 @@
+// vqm-sample DIR        builds a sample installation under DIR and lists what it made
+// vqm-sample --log DIR  prints the maintenance-log records of the installation under DIR
+// vqm-sample --chain DIR OPERATION
+//                       prepares a chained step of the operation as the suite's main program
+//                       does: takes the lock row "Maintenance" and records the job in "Renzoku"
+
+#include "sample/installation.h"
+#include "sample/maintelog.h"
+
+#include "lha/lha.h"
+#include "text/error.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTextStream>
+
+namespace {
+
+int usage() {
+  QTextStream(stderr) << "使い方: vqm-sample DIR | vqm-sample --log DIR | "
+                         "vqm-sample --chain DIR OPERATION\n";
+  return 2;
+}
+
+// The folders and files below dir as an indented tree, files with their sizes.
+void listTree(QTextStream& out, const QString& dir, int depth) {
+  const QFileInfoList entries = QDir(dir).entryInfoList(
+      QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name | QDir::DirsFirst);
+  const QString indent(2 * depth, QLatin1Char(' '));
+  for (const QFileInfo& e : entries) {
+    if (e.isDir()) {
+      out << indent << e.fileName() << "/\n";
+      listTree(out, e.filePath(), depth + 1);
+    } else {
+      out << indent << e.fileName() << "  (" << e.size() << ")\n";
+    }
+  }
+}
+
+int build(const QString& dir) {
+  const sample::Layout layout = sample::buildInstallation(dir, sample::randomPasswords());
+  QTextStream out(stdout);
+  out << "サンプル環境を作りました: " << layout.dir << "\n\n";
+  out << "プログラムフォルダ      " << layout.appPath << "\n";
+  out << "データフォルダ          " << layout.dataDir << "\n";
+  out << "メンテナンス元フォルダ  " << layout.menteDir << "\n\n";
+  listTree(out, layout.dir, 1);
+  out << "\nVQM はこの環境で動かします (" << layout.envFile << "):\n";
+  for (const auto& [name, value] : sample::environment(layout)) {
+    out << "  export " << name << '=' << sample::shellQuoted(value) << '\n';
+  }
+  return 0;
+}
+
+int printLog(const QString& dir) {
+  QTextStream out(stdout);
+  const QStringList lines = sample::maintenanceLog(sample::Layout(dir));
+  if (lines.isEmpty()) out << "(メンテナンスログの記録はありません)\n";
+  for (const QString& line : lines) out << line << '\n';
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  QCoreApplication app(argc, argv);
+  const QStringList args = app.arguments().mid(1);
+  try {
+    if (args.size() == 1 && !args[0].startsWith(QLatin1Char('-'))) return build(args[0]);
+    if (args.size() == 2 && args[0] == QLatin1String("--log")) return printLog(args[1]);
+    if (args.size() == 3 && args[0] == QLatin1String("--chain")) {
+      bool number = false;
+      const int operation = args[2].toInt(&number);
+      if (!number || (operation != 0 && operation != 1 && operation != 2 && operation != 6)) {
+        return usage();
+      }
+      sample::prepareChainedStep(sample::Layout(args[1]), operation);
+      return 0;
+    }
+    return usage();
+  } catch (const text::RuntimeError& e) {
+    QTextStream(stderr) << "vqm-sample: " << e.description() << " (" << e.number() << ")\n";
+  } catch (const lha::Error& e) {
+    QTextStream(stderr) << "vqm-sample: " << e.message() << '\n';
+  } catch (const std::exception& e) {
+    QTextStream(stderr) << "vqm-sample: " << QString::fromUtf8(e.what()) << '\n';
+  }
+  return 1;
+}
