@@ -5,6 +5,7 @@
 
 #include "lha/library.h"
 #include "os/paths.h"
+#include "os/system.h"
 #include "text/error.h"
 
 #include <QDateTime>
@@ -12,7 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QStandardPaths>
 #include <QStorageInfo>
 
 #include <algorithm>
@@ -355,12 +355,7 @@ QString filesfolder(QString& path, QString& name) {
 
 QString SHGetFolderPath(int csidl) {
   QString folder;
-  if (csidl == CSIDL_COMMON_APPDATA) {
-    folder = qEnvironmentVariable("VQM_COMMON_APPDATA");
-    if (folder.isEmpty()) {
-      folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    }
-  }
+  if (csidl == CSIDL_COMMON_APPDATA) folder = os::commonAppDataFolder();
   while (folder.size() > 1 && folder.endsWith(QLatin1Char('/'))) folder.chop(1);
   if (folder.isEmpty()) {
     g().boxes.show(QStringLiteral("フォルダパス取得に失敗しました。"), kWarningBox,
