@@ -478,6 +478,22 @@ void store(const QString& section, const QString& key, const QString& value) {
   }
 }
 
+// The stored value, or (missing or empty) the default written back in its place. The check and
+// the write are one step under the file's lock: another program may set the value meanwhile
+// (the check-only start's handshake on "Mainte.Run"), and its value must win.
+QString storedOrDefault(const QString& section, const QString& key, const QString& def,
+                        bool machine) {
+  settings::Store& store = g().settingsStore;
+  // Unchecked: without write access to the machine-wide store the defaults serve.
+  if (machine)
+    return store.reggetvalueOrSetDefault(HKEY_LOCAL_MACHINE, machinePath(section), key, def);
+  try {
+    return store.GetSettingOrSaveDefault(regApp(), section, key, def);
+  } catch (const settings::Error& e) {
+    throw Failure{e.number(), e.description()};
+  }
+}
+
 // One item in the per-user store, or (machine) one of the machine-wide "INI" items. A failure
 // of a table routine comes back as Failed; a failure of the store itself is thrown.
 Outcome handleItem(QWidget* form, const QString& section, QString& key, int item, int mode,
@@ -492,17 +508,7 @@ Outcome handleItem(QWidget* form, const QString& section, QString& key, int item
       guarded(err, show, msg, [&] { return initialize(form, section, key, item, value); });
   if (known != Outcome::Done) return known;
   if (mode == kRegRead) {
-    const QString stored =
-        machine ? reggetvalue(HKEY_LOCAL_MACHINE, machinePath(section), key, QString())
-                : GetSetting(regApp(), section, key);
-    if (!stored.isEmpty()) {
-      value = stored;
-    } else if (machine) {
-      // Unchecked: without write access to the machine-wide store the defaults serve.
-      regsetvalue(HKEY_LOCAL_MACHINE, machinePath(section), key, value);
-    } else {
-      store(section, key, value);
-    }
+    value = storedOrDefault(section, key, value, machine);
     return guarded(err, show, msg, [&] { return get(form, section, item, value); });
   }
   const Outcome fetched =

@@ -1,5 +1,6 @@
-// The settings items: key names and defaults of every table, defaults written back on a read,
-// the "Mainte.Shosai" carrier, the machine-wide "INI" items, writes, warnings and failures.
+// The settings items: key names and defaults of every table, defaults written back on a read
+// (never over another program's value), the "Mainte.Shosai" carrier, the machine-wide "INI"
+// items, writes, warnings and failures.
 
 #include "startup/registry.h"
 #include "startup/state.h"
@@ -8,7 +9,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QSaveFile>
 
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
 #include <vector>
 
 namespace {
@@ -60,6 +70,59 @@ class RegistryTest : public VqmTest {
   int err = 0;
   QString msg;
 };
+
+// Waits until some process opens a file of a folder: the moment a reader has the file as it
+// was, whatever is written after.
+class OpenWatch {
+ public:
+  explicit OpenWatch(const QString& folder) : fd_(inotify_init1(IN_CLOEXEC)) {
+    EXPECT_GE(inotify_add_watch(fd_, QFile::encodeName(folder).constData(), IN_OPEN), 0);
+  }
+  ~OpenWatch() { close(fd_); }
+  OpenWatch(const OpenWatch&) = delete;
+  OpenWatch& operator=(const OpenWatch&) = delete;
+
+  // False when none of names was opened within 10 s (the reader never came).
+  bool wait(const QStringList& names) const {
+    alignas(inotify_event) char events[4096];
+    pollfd ready{fd_, POLLIN, 0};
+    while (poll(&ready, 1, 10000) == 1) {
+      const ssize_t size = read(fd_, events, sizeof events);
+      for (ssize_t at = 0; at < size;) {
+        const auto* e = reinterpret_cast<const inotify_event*>(events + at);
+        if (e->len > 0 && names.contains(QFile::decodeName(e->name))) return true;
+        at += ssize_t(sizeof(inotify_event) + e->len);
+      }
+    }
+    return false;
+  }
+
+ private:
+  int fd_;
+};
+
+// Another program writes file (its whole new text) exactly between a poller's read and the
+// write-back of a default: it holds the file's lock from before the poller starts, writes the
+// moment the poller opens the file to read it, and then lets go. The poller runs in a child
+// process; returns its exit code.
+int writeWhilePolling(const QString& file, const QByteArray& text,
+                      const std::function<int()>& poller) {
+  QLockFile lock(file + ".lock");
+  EXPECT_TRUE(lock.tryLock(0));
+  const OpenWatch watch(QFileInfo(file).absolutePath());
+  const pid_t child = fork();
+  if (child == 0) _exit(poller());
+  const QString name = QFileInfo(file).fileName();
+  EXPECT_TRUE(watch.wait({name, name + ".lock"}));
+  QSaveFile replacement(file);  // a new file: the poller goes on reading the one it opened
+  EXPECT_TRUE(replacement.open(QIODevice::WriteOnly));
+  replacement.write(text);
+  EXPECT_TRUE(replacement.commit());
+  lock.unlock();
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 struct ItemCase {
   const char* section;
@@ -163,6 +226,37 @@ TEST_F(RegistryTest, StoredValueIsReadAndAnEmptyOneCountsAsMissing) {
   call("MAINTE.SHOSAI", "601", kRegRead);
   EXPECT_EQ(g().strMainte[99], "Mine");
   EXPECT_EQ(storedCount(userFile(), "Mainte"), 2u);
+}
+
+// The check-only start's handshake: one program polls "Mainte.Run" (missing, or empty, which
+// counts as missing, it gets its default "" back), the other sets it to "1". The poller
+// reports what it read: 0 "1", 2 "" (read before the other's write), 1 anything else.
+TEST_F(RegistryTest, DefaultWrittenBackNeverOverwritesAnotherProgramsValue) {
+  const auto pollRun = [this] {
+    call("Mainte", "50", kRegRead);
+    if (err != 0) return 1;
+    return g().strMainte[50] == "1" ? 0 : g().strMainte[50] == "" ? 2 : 1;
+  };
+  SaveSetting("VQ", "Mainte", "Auto", "0");  // the file is there, the value is not
+  EXPECT_EQ(writeWhilePolling(userFile(), "[Mainte]\nAuto=0\nMainte.Run=1\n", pollRun), 0);
+  EXPECT_EQ(stored("Mainte", "Mainte.Run"), "1");
+  EXPECT_EQ(stored("Mainte", "Auto"), "0");
+
+  SaveSetting("VQ", "Mainte", "Mainte.Run", "");
+  const int polled = writeWhilePolling(userFile(), "[Mainte]\nMainte.Run=1\n", pollRun);
+  EXPECT_TRUE(polled == 0 || polled == 2) << polled;
+  EXPECT_EQ(stored("Mainte", "Mainte.Run"), "1");
+
+  // The same for the machine-wide items: the first one read is the download setting.
+  ASSERT_TRUE(regsetvalue(HKEY_LOCAL_MACHINE, "SOFTWARE\\morvanti\\VQ\\INI", "other", "x"));
+  const int machinePolled =
+      writeWhilePolling(systemFile(), "[INI]\nother=x\nﾀﾞｳﾝﾛｰﾄﾞﾒﾝﾃﾅﾝｽ=1\n", [this] {
+        call("INI", "", kRegRead);
+        return err == 0 && g().strIni[82] == "1" ? 0 : 1;
+      });
+  EXPECT_EQ(machinePolled, 0);
+  EXPECT_EQ(machine("ﾀﾞｳﾝﾛｰﾄﾞﾒﾝﾃﾅﾝｽ"), "1");
+  EXPECT_EQ(machine("ﾀﾞｳﾝﾛｰﾄﾞﾁｪｯｸ時間"), "60");  // the missing ones still get their defaults
 }
 
 TEST_F(RegistryTest, SettingsApplicationCarriesTheInstallationsSuffix) {

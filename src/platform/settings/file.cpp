@@ -164,6 +164,18 @@ QString describe(const char* what, const QString& path) {
   return QString::fromUtf8(what).arg(QDir::toNativeSeparators(path));
 }
 
+// Each missing folder is made with its final mode, so it is never open to others, not even
+// for a moment.
+bool makeOwnersFolder(const QString& folder) {
+  if (QFileInfo(folder).isDir()) return true;
+  const QString parent = QFileInfo(folder).path();
+  if (parent != folder && !makeOwnersFolder(parent)) return false;
+  // Another program may have made it meanwhile.
+  return QDir().mkdir(folder,
+                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner) ||
+         QFileInfo(folder).isDir();
+}
+
 }  // namespace
 
 Contents parse(const QString& text) {
@@ -242,10 +254,10 @@ Entries SettingsFile::section(const QString& section) const {
 }
 
 void SettingsFile::write(const Contents& contents) const {
-  // The protected file gets its mode before the first byte of a secret goes in; any other
-  // file keeps the mode it has.
-  const os::FileResult r = os::writeFileAtomic(path_, serialize(contents).toUtf8(),
-                                               protection_ == Protection::OwnerOnly);
+  // A private file gets its mode before the first byte goes in; a machine-wide file keeps the
+  // mode it has.
+  const os::FileResult r =
+      os::writeFileAtomic(path_, serialize(contents).toUtf8(), protection_ != Protection::Normal);
   switch (r.failure) {
     case os::FileFailure::None:
       return;
@@ -265,7 +277,9 @@ void SettingsFile::write(const Contents& contents) const {
 template <typename Change>
 bool SettingsFile::modify(Change change) {
   const QString folder = QFileInfo(path_).absolutePath();
-  if (!QDir().mkpath(folder)) {
+  const bool made =
+      protection_ == Protection::Private ? makeOwnersFolder(folder) : QDir().mkpath(folder);
+  if (!made) {
     throw Error(kErrPathAccess, describe("設定フォルダ %1 を作れません。", folder));
   }
   QLockFile lock(path_ + QStringLiteral(".lock"));
@@ -299,6 +313,32 @@ bool SettingsFile::modify(Change change) {
   if (!change(contents)) return false;
   write(contents);
   return true;
+}
+
+QString SettingsFile::valueOrSetDefault(const QString& section, const QString& key,
+                                        const QString& def, const ReadRule& rule) {
+  // Where nothing needs writing, nothing is locked: a store this program cannot write still
+  // serves its values, and a program polling a value keeps no writer waiting.
+  if (const std::optional<QString> stored = value(section, key)) {
+    if (std::optional<QString> read = rule(*stored)) return *std::move(read);
+    if (*stored == def) return def;
+  }
+  QString found = def;
+  modify([&](Contents& contents) {
+    Section* s = findSection(contents, section);
+    if (!s) s = &contents.emplace_back(Section{section, {}});
+    for (const auto& [k, v] : s->entries) {
+      if (!same(k, key)) continue;
+      if (std::optional<QString> read = rule(v)) {
+        found = *std::move(read);
+        return false;
+      }
+      if (v == def) return false;
+    }
+    put(s->entries, key, def);
+    return true;
+  });
+  return found;
 }
 
 void SettingsFile::setValue(const QString& section, const QString& key, const QString& value) {

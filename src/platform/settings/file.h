@@ -26,6 +26,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -59,11 +60,22 @@ Contents parse(const QString& text);
 QString serialize(const Contents& contents);
 
 enum class Protection {
+  // Machine-wide: others must read it. A new file gets the process's default mode, a file that
+  // exists keeps its own.
   Normal,
-  // Holds secrets: created readable and writable by its owner only (0600); a file that its
-  // group or others can read or write is refused, since its secrets may already be out.
+  // A user's own settings (the suite's PIN among them): every write leaves the file readable
+  // and writable by its owner only (0600), and missing folders are created for the owner alone
+  // (0700). A file that others can read is still read (it becomes the owner's at its next write).
+  Private,
+  // Holds secrets: written readable and writable by its owner only (0600), in a folder the
+  // caller provides; a file that its group or others can read or write is refused, since its
+  // secrets may already be out.
   OwnerOnly,
 };
+
+// How a caller reads a stored value: the value it takes it to be, or nothing when it counts
+// the value as missing.
+using ReadRule = std::function<std::optional<QString>(const QString& stored)>;
 
 class SettingsFile {
  public:
@@ -75,6 +87,13 @@ class SettingsFile {
   // missing or the file cannot be read. A protected file that others can read raises.
   std::optional<QString> value(const QString& section, const QString& key) const;
   Entries section(const QString& section) const;
+
+  // The value as rule reads it. When the key is missing, or rule counts its value as missing,
+  // def is written in its place and returned. The check and the write are one step under the
+  // lock, so a value another program writes in the meantime is found and kept, never
+  // overwritten. Raises Error when def cannot be written.
+  QString valueOrSetDefault(const QString& section, const QString& key, const QString& def,
+                            const ReadRule& rule);
 
   // Raise Error when the change cannot be made; the file is then as it was.
   void setValue(const QString& section, const QString& key, const QString& value);

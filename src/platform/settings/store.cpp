@@ -3,10 +3,10 @@
 #include "text/cp932.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QStandardPaths>
 #include <QStringList>
+
+#include <optional>
 
 namespace settings {
 namespace {
@@ -31,14 +31,20 @@ void checkArguments(const QString& application, const QString& section, bool key
   }
 }
 
-// The per-user folder is private to its user, as the user's part of the registry was: some
+// The per-user files are private to their user, as the user's part of the registry was: some
 // values (the suite's system PIN among them) are nobody else's business.
-void ensurePrivateFolder(const QString& folder) {
-  if (QFileInfo::exists(folder)) return;
-  if (QDir().mkpath(folder)) {
-    QFile::setPermissions(folder,
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-  }
+SettingsFile userSettings(const QString& file) { return SettingsFile(file, Protection::Private); }
+
+std::optional<QString> nonEmpty(const QString& value) {
+  return value.isEmpty() ? std::nullopt : std::optional<QString>(value);
+}
+
+// What the old registry read gave: nothing for a value too long for its buffer, else the text
+// up to its first NUL.
+std::optional<QString> throughValueBuffer(const QString& value) {
+  if (text::toCp932(value).size() + 1 > kValueBufferBytes) return std::nullopt;
+  const qsizetype nul = value.indexOf(QChar(0));
+  return nul < 0 ? value : value.left(nul);
 }
 
 }  // namespace
@@ -68,7 +74,7 @@ QString Store::GetSetting(const QString& application, const QString& section, co
                           const QString& def) const {
   if (!usableName(application) || section.isEmpty() || key.isEmpty()) return def;
   try {
-    return SettingsFile(userFile(application)).value(section, key).value_or(def);
+    return userSettings(userFile(application)).value(section, key).value_or(def);
   } catch (const Error&) {
     return def;
   }
@@ -77,13 +83,18 @@ QString Store::GetSetting(const QString& application, const QString& section, co
 void Store::SaveSetting(const QString& application, const QString& section, const QString& key,
                         const QString& value) {
   checkArguments(application, section, !key.isEmpty());
-  ensurePrivateFolder(locations_.userDir);
-  SettingsFile(userFile(application)).setValue(section, key, value);
+  userSettings(userFile(application)).setValue(section, key, value);
 }
 
 void Store::DeleteSetting(const QString& application, const QString& section, const QString& key) {
   checkArguments(application, section, true);
-  SettingsFile(userFile(application)).remove(section, key);
+  userSettings(userFile(application)).remove(section, key);
+}
+
+QString Store::GetSettingOrSaveDefault(const QString& application, const QString& section,
+                                       const QString& key, const QString& def) {
+  checkArguments(application, section, !key.isEmpty());
+  return userSettings(userFile(application)).valueOrSetDefault(section, key, def, nonEmpty);
 }
 
 Store::Target Store::target(Root root, const QString& subKey) const {
@@ -94,23 +105,21 @@ Store::Target Store::target(Root root, const QString& subKey) const {
   }
   const QStringList rest = parts.mid(3);
   if (rest.contains(QString())) return {};
-  const QString file = root == Root::LocalMachine ? systemFile(parts[2]) : userFile(parts[2]);
-  return {file, rest.join(QLatin1Char('\\'))};
+  const QString section = rest.join(QLatin1Char('\\'));
+  if (root == Root::LocalMachine) return {systemFile(parts[2]), section};
+  return {userFile(parts[2]), section, Protection::Private};
 }
 
 QString Store::reggetvalue(Root root, const QString& subKey, const QString& name,
                            const QString& def) const {
   const Target t = target(root, subKey);
   if (t.file.isEmpty() || name.isEmpty()) return def;
-  std::optional<QString> value;
   try {
-    value = SettingsFile(t.file).value(t.section, name);
+    const std::optional<QString> value = SettingsFile(t.file, t.protection).value(t.section, name);
+    return value ? throughValueBuffer(*value).value_or(def) : def;
   } catch (const Error&) {
     return def;
   }
-  if (!value || text::toCp932(*value).size() + 1 > kValueBufferBytes) return def;
-  const qsizetype nul = value->indexOf(QChar(0));
-  return nul < 0 ? *value : value->left(nul);
 }
 
 bool Store::regsetvalue(Root root, const QString& subKey, const QString& name,
@@ -118,11 +127,25 @@ bool Store::regsetvalue(Root root, const QString& subKey, const QString& name,
   const Target t = target(root, subKey);
   if (t.file.isEmpty() || name.isEmpty()) return false;
   try {
-    if (root == Root::CurrentUser) ensurePrivateFolder(locations_.userDir);
-    SettingsFile(t.file).setValue(t.section, name, text);
+    SettingsFile(t.file, t.protection).setValue(t.section, name, text);
     return true;
   } catch (const Error&) {
     return false;
+  }
+}
+
+QString Store::reggetvalueOrSetDefault(Root root, const QString& subKey, const QString& name,
+                                       const QString& def) {
+  const Target t = target(root, subKey);
+  if (t.file.isEmpty() || name.isEmpty()) return def;
+  const auto rule = [](const QString& value) {
+    const std::optional<QString> read = throughValueBuffer(value);
+    return read ? nonEmpty(*read) : std::nullopt;
+  };
+  try {
+    return SettingsFile(t.file, t.protection).valueOrSetDefault(t.section, name, def, rule);
+  } catch (const Error&) {
+    return def;
   }
 }
 

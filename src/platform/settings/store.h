@@ -1,9 +1,10 @@
 #pragma once
 
 // The settings the suite's programs share by application, section and key (the old
-// registry). Per-user values: one file per application, <per-user folder>/<application>.conf;
-// machine-wide values: <machine-wide folder>/<application>.conf. The folders are the
-// vendor's folder under $XDG_CONFIG_HOME and under VQM_SYSTEM_CONFIG (default /etc/xdg).
+// registry). Per-user values: one file per application, <per-user folder>/<application>.conf,
+// the user's alone (Protection::Private); machine-wide values: <machine-wide
+// folder>/<application>.conf, which the other users read. The folders are the vendor's folder
+// under $XDG_CONFIG_HOME and under VQM_SYSTEM_CONFIG (default /etc/xdg).
 // File format, reading and writing: settings/file.h.
 
 #include "settings/file.h"
@@ -48,6 +49,10 @@ class Store {
                    const QString& value);
   void DeleteSetting(const QString& application, const QString& section,
                      const QString& key = QString());
+  // GetSetting, and when the value is missing or empty, def saved in its place as by
+  // SaveSetting, in one step under the file's lock (see SettingsFile::valueOrSetDefault).
+  QString GetSettingOrSaveDefault(const QString& application, const QString& section,
+                                  const QString& key, const QString& def);
 
   // Registry values by path: the sub-key "SOFTWARE\morvanti\<application>\<section>" under
   // LocalMachine is the machine-wide file of the application, under CurrentUser its per-user
@@ -57,11 +62,17 @@ class Store {
   QString reggetvalue(Root root, const QString& subKey, const QString& name,
                       const QString& def) const;
   bool regsetvalue(Root root, const QString& subKey, const QString& name, const QString& text);
+  // reggetvalue, and when it finds no value (or an empty one), def written in its place as by
+  // regsetvalue, in one step under the file's lock. Gives def when nothing can be read or
+  // written.
+  QString reggetvalueOrSetDefault(Root root, const QString& subKey, const QString& name,
+                                  const QString& def);
 
  private:
   struct Target {
     QString file;
     QString section;
+    Protection protection = Protection::Normal;
   };
   Target target(Root root, const QString& subKey) const;
 

@@ -1,6 +1,7 @@
 // The settings store: values by application, section and key in one file per application,
 // case-insensitive sections, reads that see another program's writes, atomic writes under a
-// lock that lose no other program's values, the registry paths, and the protected file.
+// lock that lose no other program's values, defaults written back only where no value is,
+// the registry paths, per-user files for their owner alone, and the protected file.
 
 #include "settings/store.h"
 
@@ -11,8 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -27,6 +30,20 @@ const QString kApp = "VQ";
 // Owner, group and others (Qt's "user" flags repeat the owner's for the current user).
 constexpr int kModeBits = 0x7777 & ~0x0700;
 const QString kMachinePath = "SOFTWARE\\morvanti\\VQ\\INI";
+constexpr QFileDevice::Permissions kOwnerFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+constexpr QFileDevice::Permissions kOwnerFolder = kOwnerFile | QFileDevice::ExeOwner;
+
+// The process's file-creation mask for one test.
+class Umask {
+ public:
+  explicit Umask(mode_t mask) : old_(umask(mask)) {}
+  ~Umask() { umask(old_); }
+  Umask(const Umask&) = delete;
+  Umask& operator=(const Umask&) = delete;
+
+ private:
+  mode_t old_;
+};
 
 class StoreTest : public ::testing::Test {
  protected:
@@ -58,7 +75,9 @@ class StoreTest : public ::testing::Test {
     return p;
   }
   static void finish(QProcess& p) {
-    ASSERT_TRUE(p.waitForFinished(120000));
+    if (p.state() != QProcess::NotRunning) {
+      ASSERT_TRUE(p.waitForFinished(120000));
+    }
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
   }
@@ -222,14 +241,110 @@ TEST_F(StoreTest, AFileThatIsNotUtf8IsNeverRewritten) {
   EXPECT_EQ(bytes(userFile()), damaged);
 }
 
-TEST_F(StoreTest, FileModeIsKeptAcrossWrites) {
+TEST_F(StoreTest, PerUserFilesAreTheOwnersAloneWhicheverCallComesFirst) {
+  const std::vector<std::pair<const char*, std::function<void(Store&)>>> firstCalls = {
+      {"DeleteSetting", [](Store& s) { s.DeleteSetting(kApp, "INI", "x"); }},
+      {"SaveSetting", [](Store& s) { s.SaveSetting(kApp, "INI", "x", "1"); }},
+      {"GetSettingOrSaveDefault",
+       [](Store& s) { s.GetSettingOrSaveDefault(kApp, "INI", "x", "1"); }},
+      {"regsetvalue", [](Store& s) { s.regsetvalue(Root::CurrentUser, kMachinePath, "x", "1"); }},
+  };
+  const Umask mask(022);  // would let others read a file not made private
+  for (const auto& [name, call] : firstCalls) {
+    SCOPED_TRACE(name);
+    const QString home = dir_.filePath(name);
+    Store s(settings::Locations{home + "/config/morvanti", home + "/system/morvanti"});
+    call(s);
+    s.SaveSetting(kApp, "INI", "ｼｽﾃﾑ暗証番号", "1234");
+    EXPECT_EQ(QFile::permissions(home + "/config/morvanti") & kModeBits, kOwnerFolder);
+    EXPECT_EQ(QFile::permissions(home + "/config") & kModeBits, kOwnerFolder);
+    EXPECT_EQ(QFile::permissions(s.userFile(kApp)) & kModeBits, kOwnerFile);
+  }
+}
+
+TEST_F(StoreTest, PerUserFileOthersCouldReadBecomesTheOwnersAtItsNextWrite) {
   Store s = store();
-  s.SaveSetting(kApp, "Mainte", "Auto", "0");
-  const QFileDevice::Permissions mode = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                        QFileDevice::ReadGroup | QFileDevice::ReadOther;
-  ASSERT_TRUE(QFile::setPermissions(userFile(), mode));
+  s.SaveSetting(kApp, "INI", "ｼｽﾃﾑ暗証番号", "1234");
+  const QFileDevice::Permissions shared =
+      kOwnerFile | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+  ASSERT_TRUE(QFile::setPermissions(userFile(), shared));
+  EXPECT_EQ(s.GetSetting(kApp, "INI", "ｼｽﾃﾑ暗証番号"), "1234");  // still read
   s.SaveSetting(kApp, "Mainte", "Auto", "1");
-  EXPECT_EQ(QFile::permissions(userFile()) & kModeBits, mode & kModeBits);
+  EXPECT_EQ(QFile::permissions(userFile()) & kModeBits, kOwnerFile);
+  EXPECT_EQ(s.GetSetting(kApp, "INI", "ｼｽﾃﾑ暗証番号"), "1234");
+}
+
+TEST_F(StoreTest, MachineWideFilesStayReadableByOthersAndKeepTheirMode) {
+  const Umask mask(022);
+  Store s = store();
+  ASSERT_TRUE(s.regsetvalue(Root::LocalMachine, kMachinePath, "a", "1"));
+  const QString file = systemDir() + "/VQ.conf";
+  const QFileDevice::Permissions readable =
+      kOwnerFile | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+  EXPECT_EQ(QFile::permissions(file) & kModeBits, readable);
+  EXPECT_EQ(QFile::permissions(systemDir()) & kModeBits,
+            kOwnerFolder | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                QFileDevice::ExeOther);
+  const QFileDevice::Permissions groupWrites = readable | QFileDevice::WriteGroup;
+  ASSERT_TRUE(QFile::setPermissions(file, groupWrites));
+  ASSERT_TRUE(s.regsetvalue(Root::LocalMachine, kMachinePath, "a", "2"));
+  EXPECT_EQ(QFile::permissions(file) & kModeBits, groupWrites);
+}
+
+TEST_F(StoreTest, DefaultIsWrittenBackOnlyWhereNoValueIs) {
+  Store s = store();
+  // Per-user: a missing or empty value takes the default; any other value is left alone.
+  s.SaveSetting(kApp, "Mainte", "empty", "");
+  s.SaveSetting(kApp, "Mainte", "set", "7");
+  EXPECT_EQ(s.GetSettingOrSaveDefault(kApp, "Mainte", "missing", "d1"), "d1");
+  EXPECT_EQ(s.GetSettingOrSaveDefault(kApp, "mainte", "EMPTY", "d2"), "d2");
+  EXPECT_EQ(s.GetSettingOrSaveDefault(kApp, "Mainte", "set", "d3"), "7");
+  EXPECT_EQ(s.GetSettingOrSaveDefault(kApp, "Mainte", "blank", ""), "");
+  const settings::Entries expected = {
+      {"empty", "d2"}, {"set", "7"}, {"missing", "d1"}, {"blank", ""}};
+  EXPECT_EQ(SettingsFile(userFile()).section("Mainte"), expected);
+  EXPECT_THROW(s.GetSettingOrSaveDefault("../VQ", "Mainte", "x", "d"), Error);
+
+  // Machine-wide: what the old registry read could not take counts as missing, too.
+  const QString tooLong(256, 'a');
+  for (const auto& [name, value] : std::vector<std::pair<QString, QString>>{
+           {"long", tooLong}, {"nul", QString(QChar(0)) + "x"}, {"cut", "a" + QString(QChar(0))}}) {
+    ASSERT_TRUE(s.regsetvalue(Root::LocalMachine, kMachinePath, name, value));
+  }
+  EXPECT_EQ(s.reggetvalueOrSetDefault(Root::LocalMachine, kMachinePath, "long", "d"), "d");
+  EXPECT_EQ(s.reggetvalueOrSetDefault(Root::LocalMachine, kMachinePath, "nul", "d"), "d");
+  EXPECT_EQ(s.reggetvalueOrSetDefault(Root::LocalMachine, kMachinePath, "cut", "d"), "a");
+  EXPECT_EQ(s.reggetvalueOrSetDefault(Root::LocalMachine, kMachinePath, "new", "60"), "60");
+  const SettingsFile machine(systemDir() + "/VQ.conf");
+  EXPECT_EQ(machine.value("INI", "long"), "d");
+  EXPECT_EQ(machine.value("INI", "nul"), "d");
+  EXPECT_EQ(machine.value("INI", "cut"), "a" + QString(QChar(0)));
+  EXPECT_EQ(machine.value("INI", "new"), "60");
+  EXPECT_EQ(s.reggetvalueOrSetDefault(Root::LocalMachine, "SOFTWARE\\other\\VQ\\INI", "x", "d"),
+            "d");
+}
+
+// Another program writes while this one polls its keys, writing the default "" back for each
+// key it finds without a value: every value the writer saved is still there at the end.
+TEST_F(StoreTest, PollingWithDefaultsLosesNoValueAnotherProgramWrites) {
+  constexpr int kCount = 100;
+  Store s = store();
+  auto writer = startWriter("Mainte", "Run", kCount);
+  int polls = 0;
+  while (writer->state() != QProcess::NotRunning) {
+    for (int i = 0; i < kCount; ++i) {
+      s.GetSettingOrSaveDefault(kApp, "Mainte", "Run" + QString::number(i), "");
+    }
+    ++polls;
+    writer->waitForFinished(0);
+  }
+  finish(*writer);
+  QStringList lost;
+  for (int i = 0; i < kCount; ++i) {
+    const QString n = QString::number(i);
+    if (s.GetSetting(kApp, "Mainte", "Run" + n) != "Runvalue" + n) lost << n;
+  }
+  EXPECT_TRUE(lost.isEmpty()) << lost.join(' ').toStdString() << " after " << polls << " polls";
 }
 
 TEST_F(StoreTest, RegistryPathsMapOntoTheMachineWideAndPerUserFiles) {
@@ -284,6 +399,9 @@ TEST_F(StoreTest, MachineWideStoreWithoutWriteAccessKeepsReading) {
   ASSERT_TRUE(QFile::setPermissions(systemDir(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
   EXPECT_FALSE(s.regsetvalue(Root::LocalMachine, kMachinePath, "b", "2"));
   EXPECT_EQ(s.reggetvalue(Root::LocalMachine, kMachinePath, "a", "d"), "1");
+  // Reading with a default needs no lock where a value is, and gives the default where none is.
+  EXPECT_EQ(s.reggetvalueOrSetDefault(Root::LocalMachine, kMachinePath, "a", "d"), "1");
+  EXPECT_EQ(s.reggetvalueOrSetDefault(Root::LocalMachine, kMachinePath, "b", "d"), "d");
   QFile::setPermissions(systemDir(),
                         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
