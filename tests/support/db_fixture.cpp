@@ -4,29 +4,12 @@
 
 namespace dbtest {
 
-db::FieldDef field(const QString& name, db::FieldType type, int size) {
-  db::FieldDef f;
-  f.name = name;
-  f.type = type;
-  f.size = size;
-  return f;
-}
-
 db::IndexDef index(const QString& name, const QStringList& fields, bool unique) {
   db::IndexDef i;
   i.name = name;
   i.fields = fields;
   i.unique = unique;
   return i;
-}
-
-db::TableDef table(const QString& name, std::vector<db::FieldDef> fields,
-                   std::vector<db::IndexDef> indexes) {
-  db::TableDef t;
-  t.name = name;
-  t.fields = std::move(fields);
-  t.indexes = std::move(indexes);
-  return t;
 }
 
 void addRow(db::Recordset& rs, const QVariantList& values) {

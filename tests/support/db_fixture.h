@@ -3,6 +3,7 @@
 // Small databases for the engine's tests, built through the engine itself.
 
 #include "db/db.h"
+#include "sample/tables.h"
 
 #include <gtest/gtest.h>
 
@@ -25,10 +26,10 @@ inline void PrintTo(const QVariant& v, std::ostream* os) {
 
 namespace dbtest {
 
-db::FieldDef field(const QString& name, db::FieldType type, int size = 0);
+// The sample installation's builders; an index here is primary only when the test says so.
+using sample::field;
+using sample::table;
 db::IndexDef index(const QString& name, const QStringList& fields, bool unique = false);
-db::TableDef table(const QString& name, std::vector<db::FieldDef> fields,
-                   std::vector<db::IndexDef> indexes = {});
 
 // Adds one row; values go to the fields by position, an invalid QVariant is Null.
 void addRow(db::Recordset& rs, const QVariantList& values);

@@ -1,6 +1,7 @@
 #include "settings/file.h"
 
 #include "os/files.h"
+#include "text/escape.h"
 
 #include <QDir>
 #include <QFile>
@@ -44,36 +45,7 @@ void put(Entries& entries, const QString& key, const QString& value) {
   entries.emplace_back(key, value);
 }
 
-void escapeChar(QString& out, QChar c) {
-  switch (c.unicode()) {
-    case '\\':
-      out += QLatin1String("\\\\");
-      return;
-    case '\n':
-      out += QLatin1String("\\n");
-      return;
-    case '\r':
-      out += QLatin1String("\\r");
-      return;
-    case '\t':
-      out += QLatin1String("\\t");
-      return;
-    default:
-      break;
-  }
-  if (c.unicode() < 0x20 || c.unicode() == 0x7F) {
-    out += QLatin1String("\\x") +
-           QString::number(c.unicode(), 16).rightJustified(2, QLatin1Char('0')).toUpper();
-    return;
-  }
-  out += c;
-}
-
-QString escapeValue(const QString& text) {
-  QString out;
-  for (const QChar c : text) escapeChar(out, c);
-  return out;
-}
+QString escapeValue(const QString& text) { return text::escapeLine(text); }
 
 QString escapeKey(const QString& key) {
   QString out;
@@ -83,7 +55,7 @@ QString escapeKey(const QString& key) {
       out += QLatin1Char('\\');
       out += c;
     } else {
-      escapeChar(out, c);
+      text::escapeChar(out, c);
     }
   }
   return out;
@@ -95,58 +67,14 @@ QString escapeSection(const QString& name) {
     if (c == QLatin1Char(']')) {
       out += QLatin1String("\\]");
     } else {
-      escapeChar(out, c);
+      text::escapeChar(out, c);
     }
   }
   return out;
-}
-
-int hexDigit(QChar c) {
-  const char16_t u = c.unicode();
-  if (u >= '0' && u <= '9') return u - '0';
-  if (u >= 'a' && u <= 'f') return u - 'a' + 10;
-  if (u >= 'A' && u <= 'F') return u - 'A' + 10;
-  return -1;
 }
 
 // An unknown escape is kept whole, so a hand-written path such as C:\dir survives.
-QString unescape(QStringView raw) {
-  QString out;
-  for (qsizetype i = 0; i < raw.size(); ++i) {
-    const QChar c = raw.at(i);
-    if (c != QLatin1Char('\\') || i + 1 == raw.size()) {
-      out += c;
-      continue;
-    }
-    const QChar next = raw.at(++i);
-    switch (next.unicode()) {
-      case 'n':
-        out += QLatin1Char('\n');
-        break;
-      case 'r':
-        out += QLatin1Char('\r');
-        break;
-      case 't':
-        out += QLatin1Char('\t');
-        break;
-      case 'x': {
-        const int high = i + 2 < raw.size() ? hexDigit(raw.at(i + 1)) : -1;
-        const int low = high >= 0 ? hexDigit(raw.at(i + 2)) : -1;
-        if (low < 0) {
-          out += QLatin1String("\\x");
-          break;
-        }
-        out += QChar(char16_t(high * 16 + low));
-        i += 2;
-        break;
-      }
-      default:
-        if (!QStringView(u"\\=[]#;").contains(next)) out += QLatin1Char('\\');
-        out += next;
-    }
-  }
-  return out;
-}
+QString unescape(QStringView raw) { return *text::unescapeLine(raw, u"=[]#;", false); }
 
 // Position of the first occurrence of c that no backslash escapes, or -1.
 qsizetype findUnescaped(QStringView line, QChar c, qsizetype from) {

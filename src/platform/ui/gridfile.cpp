@@ -1,5 +1,7 @@
 #include "ui/gridfile.h"
 
+#include "text/escape.h"
+
 #include <QStringDecoder>
 #include <QStringList>
 
@@ -8,47 +10,12 @@ namespace {
 
 const QString kMagic = QStringLiteral("VQM-GRID 1");
 
-QString escaped(const QString& text) {
-  QString out;
-  out.reserve(text.size());
-  for (const QChar c : text) {
-    if (c == QLatin1Char('\\')) {
-      out += QStringLiteral("\\\\");
-    } else if (c == QLatin1Char('\n')) {
-      out += QStringLiteral("\\n");
-    } else if (c == QLatin1Char('\r')) {
-      out += QStringLiteral("\\r");
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
+QString escaped(const QString& text) { return text::escapeLine(text); }
 
 bool unescaped(QStringView text, QString& out) {
-  out.clear();
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    const QChar c = text[i];
-    if (c != QLatin1Char('\\')) {
-      out += c;
-      continue;
-    }
-    if (++i == text.size()) return false;
-    switch (text[i].unicode()) {
-      case '\\':
-        out += QLatin1Char('\\');
-        break;
-      case 'n':
-        out += QLatin1Char('\n');
-        break;
-      case 'r':
-        out += QLatin1Char('\r');
-        break;
-      default:
-        return false;
-    }
-  }
-  return true;
+  const std::optional<QString> plain = text::unescapeLine(text, u"", true);
+  if (plain) out = *plain;
+  return plain.has_value();
 }
 
 // A non-negative decimal number without sign or blanks, at most `max`.

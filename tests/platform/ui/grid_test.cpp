@@ -299,7 +299,7 @@ TEST_F(GridFile, DamagedFileFailsWithAMessageAndLeavesTheSheet) {
       {"cut inside a line", good.left(good.size() - 12)},
       {"cell outside the counts", "VQM-GRID 1\nrows 1\ncols 1\ncell 2 1 x\nend\n"},
       {"negative count", "VQM-GRID 1\nrows -1\ncols 1\nend\n"},
-      {"unknown escape", "VQM-GRID 1\nrows 1\ncols 1\ncell 1 1 a\\tb\nend\n"},
+      {"unknown escape", "VQM-GRID 1\nrows 1\ncols 1\ncell 1 1 a\\qb\nend\n"},
       {"lines after the end", good + "cell 1 1 x\n"},
       {"not UTF-8", badText},
   };
