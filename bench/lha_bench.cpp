@@ -7,6 +7,8 @@
 // Both databases are built by the project's own table-database engine before the timed
 // parts; the page cache holds every input, and sync() runs before each timed part.
 
+#include "peak_meter.h"
+
 #include "db/db.h"
 #include "lha/lha.h"
 
@@ -49,29 +51,8 @@ double msSince(Clock::time_point start) {
 
 // ---- peak memory --------------------------------------------------------------------------
 
-long statusKb(const std::string& field) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
-  }
-  return 0;
-}
-
-// The peak resident size from here on; freed heap goes back first so it does not count.
-class PeakMeter {
- public:
-  PeakMeter() {
-    malloc_trim(0);
-    std::ofstream("/proc/self/clear_refs") << "5";
-    startKb_ = statusKb("VmRSS");
-  }
-  double peakMiB() const { return statusKb("VmHWM") / 1024.0; }
-  double growthMiB() const { return (statusKb("VmHWM") - startKb_) / 1024.0; }
-
- private:
-  long startKb_ = 0;
-};
+using bench::PeakMeter;
+using bench::statusKb;
 
 // ---- the other programs -------------------------------------------------------------------
 
