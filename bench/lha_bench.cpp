@@ -52,7 +52,6 @@ double msSince(Clock::time_point start) {
 // ---- peak memory --------------------------------------------------------------------------
 
 using bench::PeakMeter;
-using bench::statusKb;
 
 // ---- the other programs -------------------------------------------------------------------
 
