@@ -5,6 +5,7 @@
 // one (resetProcessState).
 
 #include "db/db.h"
+#include "lha/library.h"
 #include "os/clock.h"
 #include "os/instance.h"
 #include "settings/store.h"
@@ -82,6 +83,7 @@ struct ProcessState {
   std::array<QString, 8> fontSettings;  // fontsget, in the order of startup/placement.h
 
   // --- start-up (command line, folders, edition) ---
+  lha::Library unlha;  // the archive calls, with the archives they keep open
   QString strMentePath;          // the command line's maintenance source (the row after -1)
   QString strPDPath;             // the maker's folder in the common application data, with "/"
   QString strOEMName;            // the edition's display name + strRegSuffix
