@@ -238,7 +238,7 @@ TEST_F(DbTest, AttachReachesAnotherProtectedDatabase) {
                       {field("A000", db::FieldType::Text, 20), field("L000", db::FieldType::Long)},
                       {index("Key00", {"A000"}, true)}));
 
-  EXPECT_THROW(d.attach(path("other.mdb"), "o", "wrong"), db::DbError);
+  EXPECT_EQ(errorOf([&] { d.attach(path("other.mdb"), "o", "wrong"); }), db::kErrWrongPassword);
   d.attach(path("other.mdb"), "o", "他のpw");
   EXPECT_EQ(d.execute("INSERT INTO Dst (A000, L000) SELECT A000, L000 FROM o.Data"), 2);
   d.detach("o");
