@@ -1,11 +1,169 @@
 #include "runcontrol/m000btn.h"
 
+#include "runcontrol/m000dlg.h"
 #include "runcontrol/m000f.h"
+#include "runcontrol/m000put.h"
+#include "runcontrol/q000f.h"
 #include "startup/forms.h"
-#include "ui/grid.h"
+#include "startup/logs.h"
+#include "startup/registry.h"
+#include "startup/startmodes.h"
+#include "startup/state.h"
+
+#include "text/convert.h"
+#include "text/strings.h"
+#include "ui/msgbox.h"
+
+#include <QDesktopServices>
+#include <QPointer>
+#include <QUrl>
 
 namespace vqm {
 namespace {
+
+const QString kTitle = QStringLiteral("確認");
+const QString kRunning = QStringLiteral("ﾒﾝﾃﾅﾝｽ実行中");
+
+// Elements of strIni that hold "INI" items 9 (starts until the backup) and 10 (the counter).
+constexpr std::size_t kBackupMessage = 68;
+constexpr std::size_t kBackupCount = 69;
+
+bool modalEdition() {
+  const int k = g().ProKubu;
+  return k == 3 || k == 9 || k == 15 || k == 18;
+}
+
+// Writes one item from memory; the buttons go on whatever the store says.
+void writeItem(const QString& section, int item) {
+  int err = 0;
+  QString msg;
+  QString key = QString::number(item);
+  registry(mainWindow(), section, key, kRegWrite, err, false, msg);
+}
+
+// The main window is usable again however the run ends, unless the run unloaded it.
+class DisabledWhileRunning {
+ public:
+  explicit DisabledWhileRunning(M000F& f) : window_(&f) { f.setEnabled(false); }
+  ~DisabledWhileRunning() {
+    if (window_) window_->setEnabled(true);
+  }
+  DisabledWhileRunning(const DisabledWhileRunning&) = delete;
+  DisabledWhileRunning& operator=(const DisabledWhileRunning&) = delete;
+
+ private:
+  QPointer<M000F> window_;
+};
+
+void runMaintenance(M000F& f) {
+  const int answer =
+      g().boxes.show(QStringLiteral("ｽｸﾘｰﾝｾｰﾊﾞｰが起動すると正常に終了できないことがあります。\r\r"
+                                    "ｽｸﾘｰﾝｾｰﾊﾞｰが設定されている場合、使用しないように設定してから"
+                                    "実行してください。\r\r処理を続けますか？"),
+                     ui::vbYesNo, kTitle);
+  if (answer != ui::vbYes) return;
+
+  const DisabledWhileRunning disabled(f);
+  const QString mode = QString::number(f.Lab12);
+  logput(0, QStringLiteral("[M000F] VSEBtn_MouseUp(") + mode + QLatin1Char(')'));
+  QPointer<ProgressWindow> progress = &loadProgress(f.Lab0);
+  progress->setWindowTitle(kRunning);
+  auto* q001f = qobject_cast<Q001F*>(progress.data());
+  if (q001f != nullptr) q001f->lbl_Progress().setCaption(kRunning);
+
+  if (modalEdition()) {
+    if (q001f != nullptr) {
+      q001f->EmulateModal();
+    } else {
+      progress->showModal(&f);
+    }
+  } else if (f.Lab12 == 2) {
+    // The retry of a chained step that failed or was cancelled.
+    logput(0, QStringLiteral("再実行(") + mode + QStringLiteral(")：RenzokuExec開始"));
+    progress->show();
+    progress->RenzokuExec();
+  } else {
+    progress->showModal(&f);
+  }
+  // The run has unloaded its window; the next run loads a fresh one.
+  if (progress && !progress->isVisible() && g().frmProgress.get() == progress.data()) {
+    g().frmProgress.reset();
+  }
+}
+
+// Settings mode: the suite's main program reads the checked operation from "Mainte.End".
+void saveSettings(M000F& f) {
+  if (!M000Put()) return;
+  g().strMainte[51] = QString::number(f.Lab0);
+  writeItem(QStringLiteral("Mainte"), 51);
+  unloadM000F();
+}
+
+void run(M000F& f) {
+  switch (f.Lab12) {
+    case 0:
+    case 2:
+    case 4:
+      runMaintenance(f);
+      break;
+    case 1:
+      saveSettings(f);
+      break;
+    default:
+      break;
+  }
+}
+
+// Backup with compaction: the user decides when the main program backs up next.
+void exitAfterBackup(M000F& f) {
+  ProcessState& s = g();
+  s.strIni[kBackupMessage] = QString::number(f.ImNumber(0).value());
+  writeItem(QStringLiteral("INI"), 9);
+  int answer = ui::vbNo;
+  if (f.Lab7 == 0) {
+    s.boxes.beep();
+    answer = s.boxes.show(
+        QStringLiteral("バックアップは実行されていません。\r次回 ") + s.strProName +
+            QStringLiteral(" を終了するときにバックアップしますか?\r\r"
+                           "[いいえ]の場合[バックアップまでの起動回数]に設定された回数 ") +
+            s.strProName + QStringLiteral(" を終了したときにバックアップを起動します。"),
+        ui::vbYesNoCancel | ui::vbInformation, kTitle);
+  }
+  if (answer == ui::vbYes) {
+    if (text::val(s.strIni[kBackupMessage]) == 0) {
+      s.strIni[kBackupCount] = QStringLiteral("0");
+      writeItem(QStringLiteral("INI"), 10);
+    }
+  } else if (answer == ui::vbNo) {
+    s.strIni[kBackupCount] = QStringLiteral("0");
+    writeItem(QStringLiteral("INI"), 10);
+  } else {
+    return;  // the window stays open
+  }
+  f.blnUnlock = false;
+  unloadM000F();
+}
+
+void exitTool(M000F& f) {
+  ProcessState& s = g();
+  s.strMainte[12] = QString::number(f.ImNumber(1).value());
+  writeItem(QStringLiteral("Mainte"), 12);
+  if (f.Lab0 == 4) {
+    exitAfterBackup(f);
+    return;
+  }
+  // Started by the user ("i": by the main program's backup at its end): the lock is ours to
+  // release, and a user goes back to the main program.
+  if (f.Lab12 == 0 || f.Lab12 == 4) {
+    if (!text::trim(s.Command).startsWith(QLatin1Char('i'))) {
+      startSuiteProgram(
+          s.ProKubu == 19 ? QStringLiteral("TW.Halvern.exe") : QStringLiteral("Vq.exe"),
+          {QStringLiteral("Mainte")});
+    }
+    f.blnUnlock = false;
+  }
+  unloadM000F();
+}
 
 // The details page (button 2) or the log page (button 3), and back to the operation page.
 void switchPage(M000F& f, int index) {
@@ -36,6 +194,12 @@ void switchPage(M000F& f, int index) {
   f.ImNumber(1).setVisible(generations);
 }
 
+// The file manager on the installation root (the program folder's parent).
+void explorer() {
+  const QString& app = g().strAppPath;
+  QDesktopServices::openUrl(QUrl::fromLocalFile(app.left(app.lastIndexOf(QLatin1Char('/')) + 1)));
+}
+
 }  // namespace
 
 void VSEBtn_MouseUp(int Index, int Button, int /*Shift*/, int X, int Y) {
@@ -59,11 +223,26 @@ void VSEBtn_MouseUp(int Index, int Button, int /*Shift*/, int X, int Y) {
       return;
   }
   if (!releasedOnButton(Button, X, Y, f.VSEBtn(Index))) return;
-  if (Index == 1) {
-    if (f.Lab0 == 4 || f.Lab12 == 0 || f.Lab12 == 4) f.blnUnlock = false;
-    unloadM000F();
-  } else if (Index == 2 || Index == 3) {
-    switchPage(f, Index);
+  switch (Index) {
+    case 0:
+      run(f);
+      break;
+    case 1:
+      exitTool(f);
+      break;
+    case 2:
+    case 3:
+      switchPage(f, Index);
+      break;
+    case 4:
+      explorer();
+      break;
+    case 20:
+      m000dlg(-1);
+      break;
+    default:
+      // The information viewer and the log pages arrive with the information screens.
+      break;
   }
 }
 

@@ -363,6 +363,7 @@ QString M000OsVersion() { return os::systemVersion(); }
 
 MainResult Main(const QString& commandLine) {
   ProcessState& s = g();
+  s.Command = commandLine;
   if (screenchk() == -1 && startupQuestion(QStringLiteral("この画面サイズでは起動できません。"))) {
     return endProcess(1);
   }

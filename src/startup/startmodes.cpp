@@ -5,6 +5,7 @@
 #include "runcontrol/q000f.h"
 #include "startup/logs.h"
 #include "startup/registry.h"
+#include "startup/slots.h"
 #include "startup/state.h"
 #include "startup/sysdb.h"
 
@@ -98,6 +99,34 @@ qint64 jobBit(int operation) {
   return operation;
 }
 
+// Without VqD.exe the chain cannot go on: that is logged, and the lock row that the chain's
+// starter took is let go, so that the suite is not left waiting for a maintenance that ended.
+void companionNotStarted(const M000F& window) {
+  ProcessState& s = g();
+  const QString text = QStringLiteral("VqD.exe") + QStringLiteral("の起動に失敗しました。");
+  traceput(QStringLiteral(",[Main]　") + text);
+  guarded([&] { logput(0, text); });
+  // The run has closed the maintenance log.
+  int err = 0;
+  QString msg;
+  db::Recordset& log = s.rsSlot[slotLog];
+  if (!log.isSet() || !log.isOpen()) {
+    const db::Database& d = s.dbSlot[slotLog];
+    if (!d.isSet() || !d.isOpen()) {
+      dbopen(s.strAppPath + QStringLiteral("/Vqm.Mdb"), slotLog, false, err, false, msg);
+    }
+    if (err == 0) rsopen(QStringLiteral("T000"), slotLog, slotLog, err, false, msg);
+  }
+  if (err == 0) {
+    guarded([&] {
+      M000LogAdd(static_cast<qint16>(window.Lab0), QString(), QString(), QString(),
+                 QStringLiteral("ｴﾗｰ発生"), text, 1);
+    });
+  }
+  QString owner;
+  Process_UnLock(QStringLiteral("Maintenance"), owner);
+}
+
 // A chained step ended normally: its job is done and VqD.exe starts the next one.
 MainResult nextChainStep(M000F& window) {
   ProcessState& s = g();
@@ -120,7 +149,9 @@ MainResult nextChainStep(M000F& window) {
   }
   traceput(QStringLiteral(",[Main]　連続実行 VQD起動 (") + s.strAppPath +
            QStringLiteral("/VqD.exe　-1)"));
-  startSuiteProgram(QStringLiteral("VqD.exe"), {QStringLiteral("-1")});
+  if (!startSuiteProgram(QStringLiteral("VqD.exe"), {QStringLiteral("-1")})) {
+    companionNotStarted(window);
+  }
   unloadM000F();
   return endProcess(0);
 }

@@ -4,6 +4,8 @@
 // uses. This is the one piece of mutable process-wide state; every test starts from a fresh
 // one (resetProcessState).
 
+#include "startup/standins.h"
+
 #include "db/db.h"
 #include "lha/library.h"
 #include "os/clock.h"
@@ -14,6 +16,7 @@
 
 #include <QColor>
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -83,7 +86,8 @@ struct ProcessState {
   std::array<QString, 8> fontSettings;  // fontsget, in the order of startup/placement.h
 
   // --- start-up (command line, folders, edition) ---
-  lha::Library unlha;  // the archive calls, with the archives they keep open
+  lha::Library unlha;            // the archive calls, with the archives they keep open
+  QString Command;               // the command line as the process was given it (Command$)
   QString strMentePath;          // the command line's maintenance source (the row after -1)
   QString strPDPath;             // the maker's folder in the common application data, with "/"
   QString strOEMName;            // the edition's display name + strRegSuffix
@@ -109,12 +113,19 @@ struct ProcessState {
   std::array<QStringList, 2> strSetFolder;
   QStringList strSetTableId;  // kind 1: the table ID of each entry
   std::array<qint32, 4> lngSetCount{};
-  std::array<QString, 233> strDelList;  // delete lists by Combo(20) entry: paths, each + "|"
-  bool blnDownDb = false;               // a supplied download list was found
+  std::array<QString, 233> strDelList;     // delete lists by Combo(20) entry: paths, each + "|"
+  bool blnDownDb = false;                  // a supplied download list was found
+  std::array<QDateTime, 2> datMainteTime;  // the current run: 0 its start, 1 its end
+  QString strStdMdb;                       // the standard data file (the file of table T154)
+  QString strStdMdb2;                      // strStdMdb with "2" before its first "."
+  bool blnStdSplit = false;  // strStdMdb2 exists: the standard set is split over two files
   // The loaded main window (runcontrol's M000F) and the progress window; they go before
   // the databases when the state is dropped.
   std::unique_ptr<QWidget> m000f;
   std::unique_ptr<QWidget> frmProgress;
+
+  // --- stand-ins of later subsystems ---
+  StandIns stubs;  // what their minimal bodies do (startup/standins.h)
 };
 
 ProcessState& g();

@@ -76,14 +76,17 @@ TEST_P(StartLetters, SetTheWindowForTheOperationAndShowIt) {
   } else {
     EXPECT_EQ(w.VSEBtn(0).Caption(), "実行");
   }
-  EXPECT_TRUE(boxes.empty()) << boxes.front().text.toStdString();
+  QStringList texts;
+  for (const ui::Box& b : boxes) texts << b.text.left(b.text.indexOf('\r'));
+  EXPECT_EQ(texts, c.lab10 != 0 ? QStringList{"ﾒﾝﾃﾅﾝｽが終了しました。"} : QStringList{});
 }
 
 INSTANTIATE_TEST_SUITE_P(
     CommandLines, StartLetters,
     ::testing::Values(StartCase{"0", 0, 0, 0, "0", false}, StartCase{"0 %M", 0, 0, 0, "%M", false},
-                      // The resume runs its progress window and shows the main window.
-                      StartCase{"-1 12", 0, -1, 12, "12", false},
+                      // The resume runs its progress window (to its end message, as an
+                      // ordinary differential update) and shows the main window.
+                      StartCase{"-1 12", 0, 0, 12, "12", false},
                       StartCase{"s0 %M", 1, 0, 0, "%M", true},
                       StartCase{"  i4   %M  ", 4, 4, 0, "%M", false},
                       StartCase{"2 %M/a b", 0, 2, 0, "%M/a b", false}));

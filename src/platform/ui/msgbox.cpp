@@ -143,4 +143,6 @@ void MessageBoxes::beep() {
   if (!responder_ && hasScreen()) QApplication::beep();
 }
 
+bool MessageBoxes::canAsk() const { return responder_ != nullptr || hasScreen(); }
+
 }  // namespace ui

@@ -68,6 +68,9 @@ class MessageBoxes {
   // until one is set.
   void setLogger(Logger logger);
 
+  // Whether anyone can answer a question: a responder, or a user in front of a screen.
+  bool canAsk() const;
+
   // The bell before an error or warning box; counted so that tests can see it.
   void beep();
   int beeps() const { return beeps_; }

@@ -1,0 +1,98 @@
+#include "safety/m000bak.h"
+
+#include "runcontrol/m000f.h"
+#include "runcontrol/m000sbn.h"
+#include "startup/logs.h"
+#include "startup/state.h"
+
+#include "lha/lha.h"
+#include "os/files.h"
+#include "os/paths.h"
+#include "text/error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace vqm {
+namespace {
+
+[[noreturn]] void fail(const QString& text) { throw lha::Error(lha::ErrorKind::Io, text); }
+
+QString escapeArchive(const M000F& f, int ind) {
+  QString folder = f.ImText0(ind).text();
+  const QString name = f.ImText1(ind).text();
+  if (folder.isEmpty() || name.isEmpty()) {
+    fail(QStringLiteral("ﾊﾞｯｸｱｯﾌﾟﾌｫﾙﾀﾞまたはﾌｧｲﾙ名が設定されていません。"));
+  }
+  if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
+  return os::resolvePath(folder + name + QStringLiteral(".lzh"));
+}
+
+// Builds the archive under a name of its own and renames it into place when complete, so
+// that a failed backup never leaves half an archive under the escape name.
+void pack(const QString& archive, const QStringList& files) {
+  if (!QDir().mkpath(QFileInfo(archive).absolutePath())) {
+    fail(QFileInfo(archive).absolutePath() + QStringLiteral(" を作成できません。"));
+  }
+  const QString part = archive + QStringLiteral(".part");
+  QFile::remove(part);
+  try {
+    QStringList index;
+    for (qsizetype i = 0; i < files.size(); ++i) {
+      const QString file = os::findExisting(files[i]);
+      if (file.isEmpty() || !QFileInfo(file).isFile()) {
+        fail(QStringLiteral("ﾌｧｲﾙ[") + files[i] + QStringLiteral("]がありません。"));
+      }
+      const QString entry = QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0'));
+      lha::addFile(part, file);
+      lha::renameEntry(part, QFileInfo(file).fileName(), entry);
+      index << entry + QStringLiteral("  ") + file;
+    }
+    QTemporaryDir work;
+    const QString indexFile = work.filePath(QStringLiteral("VqBack.Txt"));
+    QString error;
+    if (!work.isValid() || !os::writeCp932Lines(indexFile, index, &error)) fail(error);
+    lha::addFile(part, indexFile);
+    if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(archive).constData()) !=
+        0) {
+      fail(archive + QStringLiteral(" を書き込めません。"));
+    }
+  } catch (...) {
+    QFile::remove(part);
+    throw;
+  }
+}
+
+}  // namespace
+
+void M000Bak(const QString& list, int& err, int /*spare*/, QString& msg) {
+  ProcessState& s = g();
+  err = standIn(QStringLiteral("M000Bak"), list, s.intCancel == 0);
+  if (err != 0 || s.intCancel != 0) return;
+  const QStringList files = list.split(QLatin1Char('|'), Qt::SkipEmptyParts);
+  const M000F* f = mainWindow();
+  if (files.isEmpty() || f == nullptr) return;
+  const int ind = runOperation(*f);
+  try {
+    pack(escapeArchive(*f, ind), files);
+    return;
+  } catch (const lha::Error& e) {
+    msg += e.message() + QLatin1Char('\r');
+  } catch (const text::RuntimeError& e) {
+    msg += e.description() + QLatin1Char('\r');
+  }
+  err = 1;
+  s.boxes.show(msg, ui::vbCritical, QStringLiteral("確認"));
+  try {
+    M000LogAdd(static_cast<qint16>(ind), QString(), QString(), QString(),
+               QStringLiteral("ﾊﾞｯｸｱｯﾌﾟ"), msg, 1);
+  } catch (const text::RuntimeError&) {
+    // The box has told the user; the log is not to be had.
+  }
+}
+
+}  // namespace vqm

@@ -1,0 +1,637 @@
+// Whole maintenance runs through the run controller on a sample installation: the steps of
+// each operation in order, normal end, failure and cancel at each step, the escape backup and
+// its restore, the end messages, the run markers and the lock row "Maintenance".
+
+#include "runcontrol/m000sbn.h"
+#include "runcontrol/q000f.h"
+#include "startup/registry.h"
+#include "startup/state.h"
+
+#include "lha/lha.h"
+#include "os/files.h"
+#include "text/cp932.h"
+#include "ui/grid.h"
+
+#include "run_fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <deque>
+
+using namespace vqm;
+using namespace vqmtest;
+
+namespace {
+
+const QString kNormal = "ﾒﾝﾃﾅﾝｽが終了しました。";
+const QString kAbnormal = "ﾒﾝﾃﾅﾝｽは異常終了しました。";
+const QString kCancelled = "ﾒﾝﾃﾅﾝｽは途中でｷｬﾝｾﾙされました。";
+
+// The end message's times with the fake clock standing at its start.
+QString times(const QString& end = "10:00:00") {
+  return "\r\r    開始日時 05-15-2024 10:00:00\r    終了日時 05-15-2024 " + end;
+}
+
+class M000SbnTest : public RunTest {
+ protected:
+  // An interactive run of the operation over the sample's two data files, which its escape
+  // backup holds; the lock row is held as a starter holds it.
+  M000F& prepare(int operation) {
+    holdLock(operation);
+    M000F& f = window(operation);
+    fillPanel(f, operation);
+    stubs().targets = dataFiles();
+    stubs().backups = dataFiles();
+    stubs().compactions = dataFiles();
+    boxes.clear();
+    return f;
+  }
+
+  // An update that changes the data files before it stops as `act` says.
+  void updateFails(const QString& call, StandIn act) {
+    act.action = [this] { changeDataFiles(); };
+    stubs().act[call] = act;
+  }
+
+  QStringList entries(const QString& archive) {
+    QStringList names;
+    for (const lha::Entry& e : lha::list(archive)) names << e.name;
+    return names;
+  }
+
+  QString escape0() const { return escapeArchive(4, 5); }
+  QString restoreCall(const QString& archive) const { return "M000Res(" + archive + "|)"; }
+};
+
+TEST_F(M000SbnTest, ADifferentialUpdateRunsItsStepsInOrderAndReportsItsEnd) {
+  M000F& f = prepare(0);
+  QStringList during;
+  stubs().act["Mainte(0,0)"].action = [&] {
+    during << setting("Mainte", "Auto") << setting("Mainte", "Auto.Mode");
+    g().strMainte[3] = "0014";
+    clock->setNow(kStart.addSecs(90));
+  };
+
+  run();
+
+  EXPECT_EQ(stubs().calls, QStringList({"M000Chk()", "M000Bak(" + dataFiles() + ")", "Mainte(0,0)",
+                                        "Mainte(0,-1)", "M000Cmp(0," + dataFiles() + ")"}));
+  // The run is marked for the suite's programs while it lasts, and unmarked at its end.
+  EXPECT_EQ(during, QStringList({"2", "0 " + layout().menteDir}));
+  EXPECT_EQ(setting("Mainte", "Auto"), "0");
+  EXPECT_EQ(setting("Mainte", "Auto.Mode"), "");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, kNormal + times("10:01:30"));
+  EXPECT_EQ(boxes[0].style, ui::vbInformation);
+  EXPECT_EQ(boxes[0].title, "確認");
+  EXPECT_EQ(lockHolder(), "");
+  EXPECT_EQ(g().datMainteTime[0], kStart);
+  EXPECT_EQ(g().datMainteTime[1], kStart.addSecs(90));
+  // The panel's values are the work settings now; the applied number is shown.
+  EXPECT_EQ(setting("Mainte", "Mainte.BackDir"), layout().backDir);
+  EXPECT_EQ(setting("Mainte", "Mainte.BackFile"), "VqEscape02");
+  EXPECT_EQ(setting("Mainte", "Mainte.LastNo"), "0014");
+  EXPECT_EQ(f.Label(1).Caption(), "0014");
+  EXPECT_FALSE(progressWindow()->isVisible());
+  EXPECT_EQ(g().intCancel, 0);
+  EXPECT_EQ(g().intMainteErr, 0);
+
+  // The escape archive: one numbered entry per file and the index.
+  const QString archive = layout().backDir + "/VqEscape02.lzh";
+  EXPECT_EQ(entries(archive), QStringList({"0000", "0001", "VqBack.Txt"}));
+  QTemporaryDir out;
+  lha::extract(archive, out.path());
+  EXPECT_EQ(contents(out.filePath("VqBack.Txt")),
+            text::toCp932Lines(
+                QStringList({"0000  " + layout().stdFile(), "0001  " + layout().userFile()})));
+  EXPECT_EQ(contents(out.filePath("0000")), contents(layout().stdFile()));
+
+  std::vector<QString> settings;
+  for (const LogRecord& r : logRecords()) {
+    EXPECT_EQ(r.kind, 0);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.run, g().Lab8);
+    settings.push_back(r.action);
+  }
+  EXPECT_EQ(settings,
+            std::vector<QString>({"標準ﾃﾞｰﾀのﾊﾞｯｸｱｯﾌﾟをとる", "ﾊﾞｯｸｱｯﾌﾟﾌｫﾙﾀﾞ:" + layout().backDir,
+                                  "ﾊﾞｯｸｱｯﾌﾟﾌｧｲﾙ:VqEscape02",
+                                  "作業領域:" + layout().appPath + "/Temp", "最適化をする"}));
+}
+
+struct StopCase {
+  const char* name;
+  const char* call;
+  StandIn act;
+  int calls;  // how many calls of the run come before the restore
+  bool cancelled;
+};
+
+class StopAtEachStep : public M000SbnTest, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(StopAtEachStep, WritesTheEscapeBackupBackAndEndsAbnormallyOrCancelled) {
+  const StopCase& c = GetParam();
+  prepare(0);
+  const QList<QByteArray> before = dataBytes();
+  stubs().act["Mainte(0,0)"].action = [this] { changeDataFiles(); };
+  StandIn act = c.act;
+  if (QString(c.call) == "Mainte(0,0)") act.action = [this] { changeDataFiles(); };
+  stubs().act[c.call] = act;
+
+  run();
+
+  EXPECT_EQ(dataBytes(), before);
+  const QStringList all = {"M000Chk()", "M000Bak(" + dataFiles() + ")", "Mainte(0,0)",
+                           "Mainte(0,-1)", "M000Cmp(0," + dataFiles() + ")"};
+  EXPECT_EQ(stubs().calls, all.mid(0, c.calls) << restoreCall(escape0()));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, (c.cancelled ? kCancelled : kAbnormal) + times());
+  EXPECT_EQ(boxes[0].style, c.cancelled ? ui::vbExclamation : ui::vbCritical);
+  EXPECT_EQ(lockHolder(), "");
+  // Only the normal end unmarks the run.
+  EXPECT_EQ(setting("Mainte", "Auto"), "2");
+  EXPECT_EQ(setting("mainte", "mainte.schedule"),
+            c.cancelled ? "<missing>" : "-1;2024/05/15 10:00:00");
+  EXPECT_EQ(g().intMainteErr, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, StopAtEachStep,
+    ::testing::Values(StopCase{"UpdateFails", "Mainte(0,0)", {{}, 0, 0, 3}, 3, false},
+                      StopCase{"UpdateRaises", "Mainte(0,0)", {{}, 0, 3021, 0}, 3, false},
+                      StopCase{"ConversionFails", "Mainte(0,-1)", {{}, 0, 0, 3}, 4, false},
+                      StopCase{"CompactionFails", "M000Cmp", {{}, 0, 0, 3}, 5, false},
+                      StopCase{"UpdateCancelled", "Mainte(0,0)", {{}, -1, 0, 0}, 3, true},
+                      StopCase{"ConversionCancelled", "Mainte(0,-1)", {{}, -1, 0, 0}, 4, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(M000SbnTest, ARuntimeErrorIsLoggedAndNeverEndsTheRunAsNormal) {
+  prepare(0);
+  stubs().act["Mainte(0,-1)"].raise = 3021;
+
+  run();
+
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, kAbnormal + times());
+  // The steps after it are skipped; the escape backup is written back.
+  EXPECT_FALSE(stubs().calls.contains("M000Cmp(0," + dataFiles() + ")"));
+  EXPECT_TRUE(stubs().calls.contains(restoreCall(escape0())));
+  const LogRecord expected{g().Lab8, 0, "ｴﾗｰ発生",
+                           "ｺｰﾄﾞ=3021 内容=Mainteで実行時ｴﾗｰが発生しました。", 1};
+  const std::vector<LogRecord> log = logRecords();
+  EXPECT_EQ(std::count(log.begin(), log.end(), expected), 1);
+}
+
+TEST_F(M000SbnTest, AnErrorLeftByTheWindowSetUpDoesNotFailTheRun) {
+  prepare(0);
+  g().intMainteErr = 3078;  // as a failed step of the set-up leaves it
+
+  run();
+
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, kNormal + times());
+  EXPECT_FALSE(stubs().calls.contains(restoreCall(escape0())));
+}
+
+TEST_F(M000SbnTest, ACancelBeforeTheUpdateWritesNothingBack) {
+  prepare(0);
+  const QList<QByteArray> before = dataBytes();
+  stubs().act["M000Bak"].cancel = -1;
+
+  run();
+
+  EXPECT_EQ(stubs().calls, QStringList({"M000Chk()", "M000Bak(" + dataFiles() + ")"}));
+  EXPECT_EQ(dataBytes(), before);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, kCancelled + times());
+  EXPECT_EQ(lockHolder(), "");
+  EXPECT_EQ(setting("Mainte", "Auto"), "2");
+}
+
+class LeaveWithoutMessage : public M000SbnTest,
+                            public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(LeaveWithoutMessage, KeepsTheLockAndStopsAChain) {
+  M000F& f = prepare(0);
+  f.Lab12 = 2;  // a chained run
+  stubs().act[GetParam()].err = 1;
+
+  run();
+
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_FALSE(stubs().calls.contains("Mainte(0,0)"));
+  EXPECT_EQ(lockHolder(), "Maintenance");
+  EXPECT_EQ(g().intCancel, -1);
+  EXPECT_FALSE(progressWindow()->isVisible());
+  // Neither a refused check nor a failed backup logs more than the run's settings.
+  for (const LogRecord& r : logRecords()) EXPECT_EQ(r.status, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Refusals, LeaveWithoutMessage, ::testing::Values("M000Chk", "M000Bak"));
+
+class FailedRestore : public M000SbnTest, public ::testing::WithParamInterface<StandIn> {};
+
+TEST_P(FailedRestore, IsSaidInTheEndMessage) {
+  prepare(0);
+  StandIn update = GetParam();
+  update.action = [this] {
+    changeDataFiles();
+    QFile::remove(escape0());
+  };
+  stubs().act["Mainte(0,0)"] = update;
+
+  run();
+
+  ASSERT_EQ(boxes.size(), 1u);
+  // Neither updated nor written back: a cancelled run whose restore failed is abnormal too.
+  EXPECT_EQ(boxes[0].text, kAbnormal + "\rﾊﾞｯｸｱｯﾌﾟﾌｧｲﾙ[" + layout().backDir +
+                               "/VqEscape02.Lzh]からのﾘｽﾄｱに失敗しました。" + times());
+  EXPECT_EQ(boxes[0].style, ui::vbCritical);
+  EXPECT_EQ(lockHolder(), "");
+  EXPECT_EQ(setting("mainte", "mainte.schedule"), "-1;2024/05/15 10:00:00");
+}
+
+INSTANTIATE_TEST_SUITE_P(FailedOrCancelled, FailedRestore,
+                         ::testing::Values(StandIn{{}, 0, 0, 3}, StandIn{{}, -1, 0, 0}));
+
+TEST_F(M000SbnTest, TheRestoreCannotBeCancelledHalfWay) {
+  prepare(0);
+  const QList<QByteArray> before = dataBytes();
+  updateFails("Mainte(0,0)", StandIn{{}, 0, 0, 3});
+  bool cancelButton = true;
+  // Cancel is pressed while the restore works.
+  stubs().act["M000Res"].action = [&] { cancelButton = progressWindow()->VSEBtn(1).isEnabled(); };
+  stubs().act["M000Res"].cancel = -1;
+
+  run();
+
+  EXPECT_FALSE(cancelButton);
+  EXPECT_EQ(dataBytes(), before);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, kAbnormal + times());
+}
+
+TEST_F(M000SbnTest, TheEscapeArchiveIsFoundWhateverTheCaseOfItsName) {
+  prepare(0);
+  const QList<QByteArray> before = dataBytes();
+  StandIn act{{}, 0, 0, 3};
+  act.action = [this] {
+    changeDataFiles();
+    QFile::rename(escape0(), layout().backDir + "/VQESCAPE02.LZH");
+  };
+  stubs().act["Mainte(0,0)"] = act;
+
+  run();
+
+  EXPECT_EQ(dataBytes(), before);
+  EXPECT_TRUE(stubs().calls.contains(restoreCall(layout().backDir + "/VQESCAPE02.LZH")));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, kAbnormal + times());
+}
+
+TEST_F(M000SbnTest, AnOlderArchiveOfTheEscapeNameIsNeverWrittenBack) {
+  prepare(0);
+  stubs().backups.clear();  // "ﾊﾞｯｸｱｯﾌﾟをとる" off
+  // What a run some generations ago left under this name.
+  const QString name = layout().backDir + "/VqEscape02.lzh";
+  QTemporaryDir old;
+  os::writeFileAtomic(old.filePath("VqBack.Txt"), "0000  " + layout().stdFile().toUtf8());
+  lha::addFile(name, old.filePath("VqBack.Txt"));
+  updateFails("Mainte(0,0)", StandIn{{}, 0, 0, 3});
+  const QByteArray archive = contents(name);
+
+  run();
+
+  EXPECT_FALSE(stubs().calls.contains(restoreCall(name)));
+  EXPECT_EQ(contents(name), archive);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, kAbnormal + times());
+}
+
+struct OperationCase {
+  int operation;
+  const char* update;  // the update call that fails
+  int dirItem;         // the escape archive's items of "Mainte"
+  int fileItem;
+  QStringList before;  // the calls before the update
+};
+
+class RestoreOfEachOperation : public M000SbnTest,
+                               public ::testing::WithParamInterface<OperationCase> {};
+
+TEST_P(RestoreOfEachOperation, WritesItsOwnEscapeArchiveBack) {
+  const OperationCase& c = GetParam();
+  prepare(c.operation);
+  const QList<QByteArray> before = dataBytes();
+  updateFails(c.update, StandIn{{}, 0, 0, 3});
+
+  run();
+
+  EXPECT_EQ(dataBytes(), before);
+  const QString archive = escapeArchive(c.dirItem, c.fileItem);
+  EXPECT_EQ(entries(archive), QStringList({"0000", "0001", "VqBack.Txt"}));
+  QStringList expected = QStringList({"M000Chk()", "M000Bak(" + dataFiles() + ")"}) + c.before;
+  EXPECT_EQ(stubs().calls, expected << c.update << restoreCall(archive));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, kAbnormal + times());
+  EXPECT_EQ(lockHolder(), "");
+  // The system database is open again for the rest of the process.
+  EXPECT_TRUE(g().dbSlot[1].isOpen());
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, RestoreOfEachOperation,
+                         ::testing::Values(OperationCase{1, "Mainte(1,2)", 4, 5, {}},
+                                           OperationCase{2, "Mainte(2,0)", 10, 11, {}},
+                                           OperationCase{6, "Mainte(6,0)", 15, 16, {}}));
+
+TEST_F(M000SbnTest, ACancelledUnitPriceRevisionWritesItsArchiveBack) {
+  prepare(2);
+  const QList<QByteArray> before = dataBytes();
+  updateFails("Mainte(2,0)", StandIn{{}, -1, 0, 0});
+
+  run();
+
+  EXPECT_EQ(dataBytes(), before);
+  EXPECT_TRUE(stubs().calls.contains(restoreCall(escapeArchive(10, 11))));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, kCancelled + times());
+}
+
+struct CdCase {
+  const char* name;
+  int cds;
+  std::deque<int> answers;
+  bool cdHoldsGridFile;
+  bool deleteUserData;
+  QStringList updates;
+  QStringList questions;
+};
+
+class StandardRevision : public M000SbnTest, public ::testing::WithParamInterface<CdCase> {};
+
+TEST_P(StandardRevision, RunsOncePerCd) {
+  const CdCase& c = GetParam();
+  M000F& f = prepare(1);
+  f.ImNumber10(1).setValue(c.cds);
+  ui::Grid& grid = f.SS(1);
+  grid.setMaxCols(2);
+  grid.setMaxRows(2);
+  grid.SetText(1, 1, c.cdHoldsGridFile ? layout().stdFile() : layout().dataDir + "/none.mdb");
+  stubs().deleteUserData = c.deleteUserData;
+  answers = c.answers;
+  // A loop that keeps asking fails the test instead of hanging it.
+  g().boxes.setResponder([this](const ui::Box& box) {
+    boxes.push_back(box);
+    if (boxes.size() > 10) g().intMainteErr = 99;
+    if (answers.empty()) return box.style & ui::vbYesNo ? int(ui::vbNo) : int(ui::vbCancel);
+    const int answer = answers.front();
+    answers.pop_front();
+    return answer;
+  });
+
+  run();
+
+  QStringList updates;
+  for (const QString& call : stubs().calls) {
+    if (call.startsWith("Mainte")) updates << call;
+  }
+  EXPECT_EQ(updates, c.updates);
+  QStringList questions;
+  for (const ui::Box& b : boxes) questions << b.text.left(b.text.indexOf('\r'));
+  EXPECT_EQ(questions, QStringList(c.questions) << kNormal);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cds, StandardRevision,
+    ::testing::Values(
+        CdCase{"OneCd", 1, {}, true, false, {"Mainte(1,2)", "Mainte(1,-2)", "Mainte(1,-1)"}, {}},
+        CdCase{"UserDataDeleted",
+               1,
+               {},
+               true,
+               true,
+               {"Mainte(1,2)", "Mainte(1,-2)", "Mainte(1,-3)", "Mainte(1,-1)"},
+               {}},
+        CdCase{"NoSecondCd",
+               2,
+               {ui::vbNo},
+               true,
+               false,
+               {"Mainte(1,2)", "Mainte(1,-2)", "Mainte(1,-1)"},
+               {"2枚目の標準改訂ＣＤがありますか？"}},
+        CdCase{"SecondCd",
+               2,
+               {ui::vbYes, ui::vbOK, ui::vbNo},
+               true,
+               false,
+               {"Mainte(1,2)", "Mainte(1,3)", "Mainte(1,-2)", "Mainte(1,-1)"},
+               {"2枚目の標準改訂ＣＤがありますか？",
+                "ＣＤを2枚目のＣＤと入れ替えて[ＯＫ]を押してください。",
+                "3枚目の標準改訂ＣＤがありますか？"}},
+        CdCase{"NotTheRevisionCd",
+               2,
+               {ui::vbYes, ui::vbOK, ui::vbOK, ui::vbNo},
+               false,
+               false,
+               {"Mainte(1,2)", "Mainte(1,-2)", "Mainte(1,-1)"},
+               {"2枚目の標準改訂ＣＤがありますか？",
+                "ＣＤを2枚目のＣＤと入れ替えて[ＯＫ]を押してください。",
+                "「標準改訂」用のCDではありません。", "2枚目の標準改訂ＣＤがありますか？"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(M000SbnTest, AnUnattendedRevisionAsksForNoFurtherCd) {
+  M000F& f = prepare(1);
+  f.ImNumber10(1).setValue(3);
+  g().boxes.setResponder(nullptr);  // offscreen and nobody to answer
+
+  run();
+
+  QStringList updates;
+  for (const QString& call : stubs().calls) {
+    if (call.startsWith("Mainte")) updates << call;
+  }
+  EXPECT_EQ(updates, QStringList({"Mainte(1,2)", "Mainte(1,-2)", "Mainte(1,-1)"}));
+}
+
+class LinkDatabase : public M000SbnTest, public ::testing::WithParamInterface<qint64> {};
+
+TEST_P(LinkDatabase, IsCompactedOnlyAboveOneGibibyte) {
+  prepare(0);
+  stubs().compactions.clear();
+  const QString link = layout().dataDir + "/VQLINK.MDB";
+  QFile file(link);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  ASSERT_TRUE(file.resize(GetParam()));  // sparse: no real gibibyte written
+  file.close();
+  g().strTblName[0] = "LINK";
+  g().strTblFile[0] = link;
+
+  run();
+
+  EXPECT_EQ(stubs().calls.contains("M000Cmp(0," + link + "|)"),
+            GetParam() > qint64{1024} * 1024 * 1024);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, LinkDatabase,
+                         ::testing::Values(qint64{1024} * 1024 * 1024,
+                                           qint64{1024} * 1024 * 1024 + 1));
+
+TEST_F(M000SbnTest, ABackupThenARestoreGiveTheDataBack) {
+  M000F& f = prepare(30);
+  const QList<QByteArray> before = dataBytes();
+  const int firstRun = g().Lab8;
+
+  run();
+
+  EXPECT_EQ(stubs().calls, QStringList({"M000Chk()", "M000BakChk(" + dataFiles() + ")",
+                                        "M000Bak(" + dataFiles() + ")"}));
+  const QString archive = layout().backDir + "/VqBackup02.lzh";
+  EXPECT_EQ(entries(archive), QStringList({"0000", "0001", "VqBack.Txt"}));
+  EXPECT_EQ(setting("Mainte", "Backup.Dir"), layout().backDir);
+  EXPECT_EQ(setting("Mainte", "Backup.File"), "VqBackup02");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, kNormal + times());
+
+  // The second run of the process opens the maintenance log again and numbers its run on.
+  changeDataFiles();
+  boxes.clear();
+  stubs().calls.clear();
+  stubs().targets = archive + "|";
+  f.Lab0 = 31;
+  fillPanel(f, 31);
+  run();
+
+  EXPECT_EQ(stubs().calls, QStringList({"M000Chk()", "M000Res(" + archive + "|)"}));
+  EXPECT_EQ(dataBytes(), before);
+  EXPECT_EQ(g().Lab8, firstRun + 1);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, kNormal + times());
+  EXPECT_EQ(logRecords().back().run, firstRun + 1);
+}
+
+TEST_F(M000SbnTest, BackupAndCompactionRecordsItsBackup) {
+  M000F& f = prepare(4);
+
+  run();
+
+  EXPECT_EQ(stubs().calls,
+            QStringList({"M000Chk()", "M000BakChk(" + dataFiles() + ")",
+                         "M000Bak(" + dataFiles() + ")", "M000Cmp(4," + dataFiles() + ")"}));
+  EXPECT_EQ(f.Lab7, 1);
+  EXPECT_EQ(setting("Mainte", "Mainte.BackDir"), layout().backDir);
+  EXPECT_EQ(setting("Mainte", "Backup.File"), "VqBackup02");
+  EXPECT_EQ(entries(layout().backDir + "/VqBackup02.lzh").size(), 3);
+}
+
+TEST_F(M000SbnTest, AnOptionOfTheOtherOperationsRunsAndLogsUnderItsOwnCode) {
+  M000F& f = prepare(5);
+  f.Option(33).setChecked(true);
+  fillPanel(f, 33);
+
+  run();
+
+  EXPECT_EQ(stubs().calls, QStringList({"M000Chk()", "M000Cmp(33," + dataFiles() + ")"}));
+  const std::vector<LogRecord> log = logRecords();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].kind, 33);
+  EXPECT_EQ(log[0].action, "作業領域:" + layout().appPath + "/Temp");
+}
+
+TEST_F(M000SbnTest, ADeclinedDeletionEndsWithoutMessage) {
+  prepare(32);
+  stubs().act["m000chksys"].err = 1;
+
+  run();
+
+  EXPECT_EQ(stubs().calls, QStringList({"M000Chk()", "m000chksys()"}));
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(lockHolder(), "Maintenance");
+}
+
+TEST_F(M000SbnTest, AFailedWriteOfTheRunMarkerEndsTheRunAtOnce) {
+  prepare(0);
+  // A settings file that every write refuses (a line that is not UTF-8).
+  const QString file = g().settingsStore.userFile(regApp());
+  const QByteArray text = contents(file);
+  ASSERT_TRUE(os::writeFileAtomic(file, "# \xff\n" + text).ok());
+
+  run();
+
+  EXPECT_EQ(stubs().calls, QStringList({"M000Chk()"}));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "ﾚｼﾞｽﾄﾘへの書き込みに失敗しました。");
+  EXPECT_EQ(boxes[0].style, ui::vbCritical | ui::vbMsgBoxHelpButton);
+  EXPECT_EQ(boxes[0].title, "確認[VQM]");
+  EXPECT_EQ(lockHolder(), "Maintenance");
+}
+
+TEST_F(M000SbnTest, EditionsFifteenAndEighteenDeleteTheStatusFilesAfterANormalEnd) {
+  prepare(0);
+  g().ProKubu = 15;
+  for (const char* name : {"MainteCnt0.txt", "MainteCnt1.txt", "MainteCnt2.txt", "MainteCnt6.txt"})
+    ASSERT_TRUE(os::writeFileAtomic(layout().appPath + "/" + name, "0;1;0").ok());
+
+  run();
+
+  EXPECT_TRUE(QDir(layout().appPath).entryList({"MainteCnt*"}).isEmpty());
+}
+
+TEST_F(M000SbnTest, EditionsThreeNineFifteenAndEighteenWriteNoScheduleAfterAFailure) {
+  prepare(0);
+  g().ProKubu = 3;
+  stubs().act["Mainte(0,0)"].err = 3;
+
+  run();
+
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, kAbnormal + times());
+  EXPECT_EQ(setting("mainte", "mainte.schedule"), "<missing>");
+}
+
+// --- chained steps, started as the suite's main program starts them ---
+
+class ChainedRun : public M000SbnTest {};
+
+TEST_F(ChainedRun, ANormalStepKeepsTheLockAndHandsOverToVqD) {
+  holdLock(0);
+
+  const MainResult result = startTool("r0 %1");
+
+  EXPECT_TRUE(result.endProcess);
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(lockHolder(), "Maintenance");
+  EXPECT_EQ(programCalls(1), QStringList({"VqD.exe\t-1"}));
+  EXPECT_EQ(setting("Mainte", "Auto"), "0");
+}
+
+TEST_F(ChainedRun, AFailedStepShowsItsEndReleasesTheLockAndStopsTheChain) {
+  holdLock(0);
+  stubs().act["Mainte(0,0)"].err = 3;
+
+  const MainResult result = startTool("r0 %1");
+
+  EXPECT_FALSE(result.endProcess);  // the user sees where the chain stopped
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, kAbnormal + times());
+  EXPECT_EQ(lockHolder(), "");
+  EXPECT_EQ(g().intCancel, -1);
+  EXPECT_TRUE(programCalls(0).isEmpty());
+}
+
+TEST_F(ChainedRun, AVqDThatCannotBeStartedIsLoggedAndLetsGoOfTheLock) {
+  holdLock(0);
+  ASSERT_TRUE(QFile::remove(layout().appPath + "/VqD.exe"));
+
+  const MainResult result = startTool("r0 %1");
+
+  EXPECT_TRUE(result.endProcess);
+  EXPECT_EQ(lockHolder(), "");
+  const std::vector<LogRecord> log = logRecords();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back().message, "VqD.exeの起動に失敗しました。");
+  EXPECT_EQ(log.back().status, 1);
+}
+
+}  // namespace

@@ -1,0 +1,182 @@
+#include "run_fixture.h"
+
+#include "support/sysdb_fixture.h"
+
+#include "runcontrol/m000sbn.h"
+#include "runcontrol/q000f.h"
+#include "startup/registry.h"
+
+#include "db/db.h"
+#include "sample/installation.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QFile>
+#include <QThread>
+
+namespace vqmtest {
+
+void RunTest::SetUp() {
+  SampleInstallation::SetUp();
+  for (const auto& [name, value] : sample::environment(layout())) {
+    const QByteArray n = name.toUtf8();
+    savedEnv_.push_back({n, qEnvironmentVariableIsSet(n.constData()), qgetenv(n.constData())});
+    qputenv(n.constData(), value.toUtf8());
+  }
+  vqm::ProcessState& s = vqm::g();
+  s.lngWorkLeft = 0;
+  s.lngWorkTop = 0;
+  s.lngWorkWidth = 1920 * 15;
+  s.lngWorkHeight = 1080 * 15;
+}
+
+void RunTest::TearDown() {
+  vqm::g().frmProgress.reset();
+  vqm::unloadM000F();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  SampleInstallation::TearDown();
+  for (const SavedVariable& v : savedEnv_) {
+    if (v.wasSet) {
+      qputenv(v.name.constData(), v.value);
+    } else {
+      qunsetenv(v.name.constData());
+    }
+  }
+}
+
+vqm::MainResult RunTest::startTool(const QString& commandLine) {
+  return vqm::Main(commandLine.arg(layout().menteDir));
+}
+
+vqm::M000F& RunTest::window(int operation) {
+  const vqm::MainResult r = startTool(QString::number(operation) + " %1");
+  EXPECT_FALSE(r.endProcess);
+  vqm::M000F* f = vqm::mainWindow();
+  EXPECT_NE(f, nullptr);
+  return *f;
+}
+
+void RunTest::fillPanel(vqm::M000F& f, int operation) const {
+  const QString temp = layout().appPath + "/Temp";
+  const auto backup = [&](const QString& name) {
+    f.ImText0(operation).setText(layout().backDir);
+    f.ImText1(operation).setText(name);
+  };
+  switch (operation) {
+    case 0:
+      backup("VqEscape02");
+      f.ImText2(0).setText(temp);
+      f.Check9(0).setChecked(true);
+      f.Check8(0).setChecked(true);
+      break;
+    case 1:
+      backup("VqEscape02");
+      f.Check9(1).setChecked(true);
+      f.Check8(1).setChecked(true);
+      f.ImNumber10(1).setValue(1);
+      break;
+    case 2:
+      backup("VqEscTan02");
+      f.ImText2(2).setText(temp);
+      f.ImText6(2).setText(layout().dataDir);
+      f.Check9(2).setChecked(true);
+      f.Check8(2).setChecked(true);
+      break;
+    case 4:
+      backup("VqBackup02");
+      f.ImText2(4).setText(temp);
+      break;
+    case 6:
+      backup("VqEscTik02");
+      f.Check8(6).setChecked(true);
+      break;
+    case 30:
+      backup("VqBackup02");
+      break;
+    case 31:
+      f.ImText2(31).setText(temp);
+      f.Check3(31).setChecked(true);
+      break;
+    case 33:
+      f.ImText2(33).setText(temp);
+      break;
+    default:
+      break;
+  }
+}
+
+void RunTest::run() {
+  vqm::loadProgress(vqm::mainWindow()->Lab0);
+  vqm::M000Sbn();
+}
+
+void RunTest::holdLock(int operation) const { sample::prepareChainedStep(layout(), operation); }
+
+QString RunTest::lockHolder() const {
+  db::Workspace ws;
+  db::Database d = ws.openDatabase(layout().sysDb(), false, true, testPassword("S"));
+  const db::QueryResult r = d.query("SELECT M010 FROM lock WHERE A000 = 'Maintenance'");
+  const QString holder = r.rows.empty() ? QStringLiteral("<no row>") : r.rows[0][0].toString();
+  ws.close();
+  return holder;
+}
+
+std::vector<LogRecord> RunTest::logRecords() const {
+  // What this process has written must be on disk for another connection to see it.
+  vqm::g().workspace->commitAll();
+  db::Workspace ws;
+  db::Database d = ws.openDatabase(layout().logDb(), false, true, testPassword("S"));
+  const db::QueryResult r =
+      d.query("SELECT L000, I000, M010, M011, I001 FROM T000 ORDER BY L000, L001");
+  std::vector<LogRecord> out;
+  for (const auto& row : r.rows) {
+    out.push_back(
+        {row[0].toInt(), row[1].toInt(), row[2].toString(), row[3].toString(), row[4].toInt()});
+  }
+  ws.close();
+  return out;
+}
+
+QString RunTest::setting(const QString& section, const QString& key) const {
+  return vqm::GetSetting(vqm::regApp(), section, key, "<missing>");
+}
+
+QString RunTest::dataFiles() const { return layout().stdFile() + "|" + layout().userFile() + "|"; }
+
+QList<QByteArray> RunTest::dataBytes() const {
+  return {contents(layout().stdFile()), contents(layout().userFile())};
+}
+
+void RunTest::changeDataFiles() const {
+  for (const QString& file : {layout().stdFile(), layout().userFile()}) {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::Append));
+    f.write("half an update");
+  }
+}
+
+QString RunTest::escapeArchive(int dirItem, int fileItem) const {
+  const vqm::ProcessState& s = vqm::g();
+  return s.strMainte[static_cast<std::size_t>(dirItem)] + "/" +
+         s.strMainte[static_cast<std::size_t>(fileItem)] + ".lzh";
+}
+
+QStringList RunTest::programCalls(int count) const {
+  QElapsedTimer timer;
+  timer.start();
+  QStringList lines;
+  for (;;) {
+    lines = QString::fromUtf8(contents(layout().recordFile)).split('\n', Qt::SkipEmptyParts);
+    if (lines.value(0) == "<missing>") lines.clear();
+    if (lines.size() >= count || timer.elapsed() > 10000) return lines;
+    QThread::msleep(5);
+  }
+}
+
+QByteArray RunTest::contents(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+}  // namespace vqmtest

@@ -1,0 +1,79 @@
+#pragma once
+
+// Whole maintenance runs on a sample installation: the tool is started on it (Main, with the
+// installation's environment), the later subsystems answer through their stand-ins
+// (g().stubs), and the run controller carries out the operation.
+
+#include "support/installation.h"
+
+#include "runcontrol/m000f.h"
+#include "startup/main.h"
+#include "startup/state.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace vqmtest {
+
+// One record of the maintenance log.
+struct LogRecord {
+  int run;
+  int kind;
+  QString action;
+  QString message;
+  int status;
+
+  bool operator==(const LogRecord&) const = default;
+};
+
+class RunTest : public SampleInstallation {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Starts the tool with the command line (operation, a blank, the maintenance source) and
+  // returns what Main returned; the main window stays loaded.
+  vqm::MainResult startTool(const QString& commandLine);
+  // An interactive start for the operation, then the run of its progress window.
+  vqm::M000F& window(int operation);
+  // What the panel work will fill in for the operation: the sample's backup folder with a
+  // new archive name, the program's work folder, and every option on.
+  void fillPanel(vqm::M000F& f, int operation) const;
+  void run();
+
+  // The starter of a chained step holds the lock row "Maintenance" and the job's bit.
+  void holdLock(int operation) const;
+  // The holder of the lock row "Maintenance" as the file has it now ("" when free).
+  QString lockHolder() const;
+  std::vector<LogRecord> logRecords() const;
+
+  QString setting(const QString& section, const QString& key) const;
+  // The two data files the escape backup of these tests holds, "|"-ended.
+  QString dataFiles() const;
+  // The data files' bytes, to compare before and after a run.
+  QList<QByteArray> dataBytes() const;
+  // Stands for an update that changed the data files before it stopped.
+  void changeDataFiles() const;
+
+  QString escapeArchive(int dirItem, int fileItem) const;
+
+  vqm::StandIns& stubs() { return vqm::g().stubs; }
+
+  static QByteArray contents(const QString& path);
+  // The calls of the suite's stand-in programs, waiting up to 10 s for `count` of them (they
+  // run detached).
+  QStringList programCalls(int count) const;
+
+ private:
+  struct SavedVariable {
+    QByteArray name;
+    bool wasSet;
+    QByteArray value;
+  };
+  std::vector<SavedVariable> savedEnv_;
+};
+
+}  // namespace vqmtest
