@@ -114,7 +114,8 @@ void closeList(int slot) {
 void M000Fil(const QString& source) {
   M000F& f = loadM000F();
   ProcessState& s = g();
-  M000FilWork work{source, 0, QString()};
+  M000FilWork work;
+  work.source = source;
 
   step(work, [] { m000lod(); });
   step(work, [&s] {

@@ -14,6 +14,10 @@ struct M000FilWork {
   QString source;
   int err = 0;
   QString msg;
+  // Handed from the panel step to the detail lists.
+  QString autoValue;  // "Auto" as the standard revision read it
+  bool backupConfigured = false;
+  QString previousBackup;  // the backup archive before its name was rotated
 };
 
 // Fills the main window for its operation: grids prepared, work folders emptied, the run

@@ -1,22 +1,160 @@
 #include "runcontrol/m000filpanel.h"
 
 #include "runcontrol/m000f.h"
+#include "startup/forms.h"
+#include "startup/registry.h"
+#include "startup/state.h"
+
+#include "text/convert.h"
+#include "text/error.h"
+#include "ui/grid.h"
+
+#include <QSpinBox>
 
 namespace vqm {
+namespace {
 
-void m000filpanel(M000FilWork& /*work*/) {
+// Items of section "Mainte" the panel shows.
+enum Item {
+  kMainteDir = 2,
+  kMainteBackDir = 4,
+  kMainteBackFile = 5,
+  kTempDir = 6,
+  kBackupDir = 7,
+  kBackupFile = 8,
+  kNewDir = 9,
+  kTankaBackDir = 10,
+  kTankaBackFile = 11,
+  kGenerations = 12,
+  kHyojynUser = 13,
+  kTikuDir = 14,
+  kTikuBackDir = 15,
+  kTikuBackFile = 16,
+};
+
+QString& item(int n) { return g().strMainte[static_cast<std::size_t>(n)]; }
+
+// The folder setting takes the source when there is one, and ends in a separator.
+void takeFolder(int n, const QString& source, bool takeSource) {
+  if (takeSource && !source.isEmpty()) item(n) = source;
+  if (!item(n).endsWith(QLatin1Char('/'))) item(n) += QLatin1Char('/');
+}
+
+void rotate(int n) {
+  item(n) = rotatedBackupName(item(n), static_cast<int>(text::val(item(kGenerations))));
+}
+
+void setCheck(QCheckBox& box, bool on) { box.setChecked(on); }
+
+// A grid saved by an interrupted standard revision is taken back unless a run is still
+// marked as under way; a stale mark is cleared at once.
+bool takeBackRevisionGrid(M000F& f, M000FilWork& work) {
+  const QString autoValue = GetSetting(regApp(), QStringLiteral("Mainte"), QStringLiteral("Auto"));
+  work.autoValue = autoValue;
+  auto clearMark = [&] {
+    item(kHyojynUser).clear();
+    QString key = QString::number(kHyojynUser);
+    registry(&f, QStringLiteral("Mainte"), key, kRegWrite, work.err, false, work.msg);
+  };
+  if (text::val(autoValue) > 0) {
+    clearMark();
+    return false;
+  }
+  if (item(kHyojynUser) != QLatin1String("1")) return false;
+  if (!f.SS(1).LoadFromFile(g().strAppPath + QStringLiteral("/Mente/SS1.DAT"))) {
+    clearMark();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+QString rotatedBackupName(const QString& name, int generations) {
+  QString n = name.trimmed();
+  const QString last = n.right(2);
+  if (last > QLatin1String("99")) return n + QStringLiteral("01");
+  if (n.size() < 2 || !last.at(0).isDigit() || !last.at(1).isDigit()) {
+    // Neither digits nor beyond "99": the old runtime's conversion failed here.
+    throw text::RuntimeError(text::kErrTypeMismatch);
+  }
+  int generation = last.toInt();
+  generation = generations < generation + 1 ? 1 : generation + 1;
+  return n.left(n.size() - 2) + QString::number(generation).rightJustified(2, QLatin1Char('0'));
+}
+
+void m000filpanel(M000FilWork& work) {
   M000F& f = loadM000F();
+  const QString& source = work.source;
+  // The path of the previous backup archive, before its name is rotated.
+  const QString& backupDir = item(kBackupDir);
+  work.previousBackup = backupDir + (backupDir.endsWith(QLatin1Char('/')) ? "" : "/") +
+                        item(kBackupFile).trimmed() + QStringLiteral(".lzh");
+  work.backupConfigured = !(item(kBackupDir).isEmpty() && item(kBackupFile).isEmpty());
   switch (f.Lab0) {
+    case -1:
+    case 0:
+      takeFolder(kMainteDir, source, f.Lab0 == 0);
+      if (f.Lab0 == 0) rotate(kMainteBackFile);
+      f.ImText0(0).setText(item(kMainteBackDir));
+      f.ImText1(0).setText(item(kMainteBackFile));
+      setCheck(f.Check9(0), false);
+      f.ImText2(0).setText(item(kTempDir));
+      setCheck(f.Check8(0), true);
+      break;
+    case 1:
+      takeFolder(kNewDir, source, true);
+      if (!takeBackRevisionGrid(f, work)) rotate(kMainteBackFile);
+      f.ImText0(1).setText(item(kMainteBackDir));
+      f.ImText1(1).setText(item(kMainteBackFile));
+      setCheck(f.Check9(1), false);
+      setCheck(f.Check5(1), true);
+      setCheck(f.Check7(1), true);
+      setCheck(f.Check8(1), true);
+      break;
+    case 2:
+      takeFolder(kNewDir, source, true);
+      rotate(kTankaBackFile);
+      f.ImText0(2).setText(item(kTankaBackDir));
+      f.ImText1(2).setText(item(kTankaBackFile));
+      f.ImText2(2).setText(item(kTempDir));
+      setCheck(f.Check9(2), false);
+      setCheck(f.Check7(2), true);
+      setCheck(f.Check8(2), false);
+      break;
     case 3:
     case 5:
     case 7:
+      takeFolder(kMainteDir, source, false);
+      rotate(kBackupFile);
       f.Option(30).setChecked(true);
+      f.Combo(20).setCurrentIndex(0);
+      f.ImText0(30).setText(item(kBackupDir));
+      f.ImText1(30).setText(item(kBackupFile));
+      f.ImText2(31).setText(item(kTempDir));
+      f.ImText2(33).setText(item(kTempDir));
+      setCheck(f.Check3(31), true);
+      f.Check3_Click(31);
+      f.Option4(320).setChecked(true);
       break;
     case 4:
+      rotate(kBackupFile);
+      f.ImText0(4).setText(item(kMainteBackDir));
+      f.ImText1(4).setText(item(kBackupFile));
+      f.ImText2(4).setText(item(kTempDir));
       f.Label(2).setVisible(true);
       f.ImNumber(0).setVisible(true);
       break;
+    case 6:
+      takeFolder(kTikuDir, source, true);
+      rotate(kTikuBackFile);
+      f.ImText0(6).setText(item(kTikuBackDir));
+      f.ImText1(6).setText(item(kTikuBackFile));
+      setCheck(f.Check8(6), false);
+      break;
     default:
+      msgwarnSelect(QStringLiteral("vqmm000"), 24, QStringLiteral("m000fil"),
+                    QStringLiteral(".lab0"), QString::number(f.Lab0));
       break;
   }
 }

@@ -3,6 +3,7 @@
 
 #include "runcontrol/m000fil.h"
 #include "runcontrol/m000f.h"
+#include "runcontrol/m000filpanel.h"
 #include "startup/registry.h"
 #include "startup/slots.h"
 #include "startup/state.h"
@@ -98,8 +99,10 @@ TEST_F(M000FilTest, ReadsTheWorkSettingsAndShowsThem) {
   g().strIni[68] = "30";
   M000F& f = setUp(0, 0);
   EXPECT_EQ(g().strMainte[3], "0012");
-  // A value that is merely missing takes the store's own default.
-  EXPECT_EQ(g().strMainte[5], "VqEscape00");
+  // A value that is merely missing takes the store's own default, which the panel step then
+  // rotates to the next generation.
+  EXPECT_EQ(g().strMainte[5], "VqEscape01");
+  EXPECT_EQ(f.ImText1(0).text(), "VqEscape01");
   EXPECT_EQ(f.Label(1).Caption(), "0012");
   EXPECT_EQ(f.ImNumber(1).value(), 7);
   EXPECT_EQ(f.ImNumber(0).value(), 30);
@@ -112,8 +115,10 @@ TEST_F(M000FilTest, AFailedFirstReadGivesEveryItemItsFallBack) {
   createLog();
   settingsWithFailingWrites(0);
   setUp(0, 0);
+  // The fall-backs, as the panel step leaves them: the folder item ends in its separator and
+  // the differential update's archive name is one generation on.
   EXPECT_EQ(mainte(),
-            QStringList({"", "", "0000", "", "VqEscape01", appPath() + "/Temp", "", "VqBackup01",
+            QStringList({"", "/", "0000", "", "VqEscape02", appPath() + "/Temp", "", "VqBackup01",
                          "", "", "VqEscTan01", "5", "", "", "", "VqEscTik01"}));
 }
 
@@ -121,7 +126,7 @@ TEST_F(M000FilTest, AFailedReadAtItemNineLeavesTheItemsReadBefore) {
   createLog();
   settingsWithFailingWrites(8);  // items 0 and 2 to 8
   setUp(0, 0);
-  EXPECT_EQ(mainte(), QStringList({"v0", "v2", "v3", "v4", "v5", "v6", "v7", "v8", "", "",
+  EXPECT_EQ(mainte(), QStringList({"v0", "v2/", "v3", "v4", "v501", "v6", "v7", "v8", "", "",
                                    "VqEscTan01", "5", "", "", "", "VqEscTik01"}));
 }
 
@@ -219,6 +224,45 @@ TEST_F(M000FilTest, WithoutTheLogTableTheSetUpEndsWithTheError) {
   EXPECT_EQ(boxes.front().title, "確認");
   // Nothing after the run number ran.
   EXPECT_EQ(g().intSsSort[0], 0);
+}
+
+TEST(BackupNameRotation, CountsTheGenerationOnAndStartsAgainPastTheLast) {
+  struct Case {
+    const char* name;
+    int generations;
+    const char* rotated;
+  };
+  const Case cases[] = {
+      {"VqBackup03", 5, "VqBackup04"},    {"VqBackup05", 5, "VqBackup01"},
+      {"VqBackup09", 5, "VqBackup01"},    {"VqBackup05", 9, "VqBackup06"},
+      {"VqBackup07", 0, "VqBackup01"},    {"MyBackup", 5, "MyBackup01"},
+      {"  VqEscape02 ", 5, "VqEscape03"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(vqm::rotatedBackupName(c.name, c.generations), c.rotated) << c.name;
+  }
+  EXPECT_THROW(vqm::rotatedBackupName("Bak-x", 5), text::RuntimeError);
+}
+
+TEST_F(M000FilTest, ThePanelShowsTheSettingsAndTheSourceFolder) {
+  createLog();
+  SaveSetting(regApp(), "Mainte", "Mainte.BackDir", "/data/back");
+  SaveSetting(regApp(), "Mainte", "Mainte.BackFile", "VqEscape03");
+  SaveSetting(regApp(), "Mainte", "Temp.Dir", "/data/temp");
+  M000F& f = setUp(0, 0, "/src/mainte");
+  EXPECT_EQ(g().strMainte[2], "/src/mainte/");
+  EXPECT_EQ(f.ImText0(0).text(), "/data/back");
+  EXPECT_EQ(f.ImText1(0).text(), "VqEscape04");
+  EXPECT_EQ(f.ImText2(0).text(), "/data/temp");
+  EXPECT_FALSE(f.Check9(0).isChecked());
+  EXPECT_TRUE(f.Check8(0).isChecked());
+}
+
+TEST_F(M000FilTest, AnUnattendedResumeKeepsTheArchiveNameOfTheInterruptedRun) {
+  createLog();
+  SaveSetting(regApp(), "Mainte", "Mainte.BackFile", "VqEscape03");
+  M000F& f = setUp(-1, 2, "12");
+  EXPECT_EQ(f.ImText1(0).text(), "VqEscape03");
 }
 
 }  // namespace
