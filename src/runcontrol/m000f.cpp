@@ -1,5 +1,6 @@
 #include "runcontrol/m000f.h"
 
+#include "runcontrol/handled.h"
 #include "runcontrol/m000btn.h"
 #include "runcontrol/m000dellst.h"
 #include "runcontrol/m000dlg.h"
@@ -84,19 +85,6 @@ int vbShift(Qt::KeyboardModifiers modifiers) {
 }
 
 bool withoutShiftKeys(const QKeyEvent& event) { return vbShift(event.modifiers()) == 0; }
-
-// An error that reaches an event handler ends the event with a box, as the old runtime did,
-// instead of travelling through the toolkit's event loop.
-template <typename Body>
-void handled(Body body) {
-  try {
-    body();
-  } catch (const text::RuntimeError& e) {
-    g().boxes.beep();
-    g().boxes.show(QString::number(e.number()) + QLatin1Char(':') + e.description(),
-                   ui::vbCritical | ui::vbMsgBoxHelpButton, QStringLiteral("確認[VQM]"));
-  }
-}
 
 // "Ver." CR " " major.minor.revision, the numbers without leading zeros.
 QString versionCaption() {

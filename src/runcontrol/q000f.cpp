@@ -1,5 +1,6 @@
 #include "runcontrol/q000f.h"
 
+#include "runcontrol/handled.h"
 #include "runcontrol/m000f.h"
 #include "runcontrol/m000sbn.h"
 #include "startup/dllupdate.h"
@@ -97,19 +98,6 @@ QString runCaption() {
       return caption + QStringLiteral("ﾒﾝﾃﾅﾝｽ実行中(地区改訂)");
     default:
       return caption + QStringLiteral("ﾒﾝﾃﾅﾝｽ実行中");
-  }
-}
-
-// An error that reaches an event handler ends the event with a box, as the old runtime did,
-// instead of travelling through the toolkit's event loop.
-template <typename Body>
-void handled(Body body) {
-  try {
-    body();
-  } catch (const text::RuntimeError& e) {
-    g().boxes.beep();
-    g().boxes.show(QString::number(e.number()) + QLatin1Char(':') + e.description(),
-                   ui::vbCritical | ui::vbMsgBoxHelpButton, QStringLiteral("確認[VQM]"));
   }
 }
 
