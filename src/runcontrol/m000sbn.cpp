@@ -578,7 +578,9 @@ void M000SbnRes(Run& run) {
   s.intCancel = 1;
   QString msg;
   s000opn(msg);
-  clearWorkFiles(run);
+  // After a failed restore the data may be half updated: the saved work (the revision's
+  // lists) is kept for the user's next attempt.
+  if (run.restoreFailure.isEmpty()) clearWorkFiles(run);
 }
 
 void restoreOrCleanUp(Run& run) {

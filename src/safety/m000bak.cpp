@@ -8,6 +8,7 @@
 #include "lha/lha.h"
 #include "os/files.h"
 #include "os/paths.h"
+#include "text/cp932.h"
 #include "text/error.h"
 
 #include <QDir>
@@ -46,6 +47,13 @@ void pack(const QString& archive, const QStringList& files) {
       const QString file = os::findExisting(files[i]);
       if (file.isEmpty() || !QFileInfo(file).isFile()) {
         fail(QStringLiteral("ﾌｧｲﾙ[") + files[i] + QStringLiteral("]がありません。"));
+      }
+      // The index must give the path back exactly, or a restore would write elsewhere.
+      bool encodable = false;
+      text::toCp932(file, &encodable);
+      if (!encodable) {
+        fail(QStringLiteral("ﾌｧｲﾙ[") + file +
+             QStringLiteral("]のﾊﾟｽは索引に書けない文字を含みます。"));
       }
       const QString entry = QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0'));
       lha::addFile(part, file);

@@ -41,10 +41,9 @@ QString extracted(const QString& archive, const QString& work, const QString& en
 void restoreEntry(const QString& archive, const QString& work, const QString& entry,
                   const QString& target) {
   const QString file = extracted(archive, work, entry);
-  QByteArray bytes;
-  os::FileResult r = os::readWholeFile(file, &bytes);
+  // Copied in pieces: the databases restored can be larger than the memory at hand.
+  const os::FileResult r = os::copyFileAtomic(file, os::resolvePath(target));
   QFile::remove(file);
-  if (r.ok()) r = os::writeFileAtomic(os::resolvePath(target), bytes);
   if (!r.ok()) throw lha::Error(lha::ErrorKind::Io, r.message);
 }
 

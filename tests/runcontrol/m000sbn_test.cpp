@@ -4,6 +4,7 @@
 
 #include "runcontrol/m000sbn.h"
 #include "runcontrol/q000f.h"
+#include "safety/m000bak.h"
 #include "startup/registry.h"
 #include "startup/state.h"
 
@@ -477,6 +478,20 @@ TEST_P(LinkDatabase, IsCompactedOnlyAboveOneGibibyte) {
 INSTANTIATE_TEST_SUITE_P(Sizes, LinkDatabase,
                          ::testing::Values(qint64{1024} * 1024 * 1024,
                                            qint64{1024} * 1024 * 1024 + 1));
+
+TEST_F(M000SbnTest, ABackupOfAPathItsIndexCannotHoldFailsBeforeAnything) {
+  M000F& f = prepare(30);
+  const QString odd = layout().dataDir + QString::fromUtf8("/jos\u00e9.mdb");
+  QFile file(odd);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("data");
+  file.close();
+  int err = 0;
+  QString msg;
+  vqm::M000Bak(odd + "|", err, 0, msg);
+  EXPECT_EQ(err, 1);
+  EXPECT_FALSE(QFile::exists(f.ImText0(30).text() + "/" + f.ImText1(30).text() + ".lzh"));
+}
 
 TEST_F(M000SbnTest, ABackupThenARestoreGiveTheDataBack) {
   M000F& f = prepare(30);

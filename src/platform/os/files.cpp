@@ -46,6 +46,28 @@ FileResult writeFileAtomic(const QString& path, const QByteArray& bytes, bool ow
   return {};
 }
 
+FileResult copyFileAtomic(const QString& from, const QString& to) {
+  QFile in(from);
+  if (!in.open(QIODevice::ReadOnly)) return failure(FileFailure::Open, from, in.errorString());
+  QSaveFile out(to);
+  if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+    return failure(FileFailure::Open, to, out.errorString());
+  }
+  constexpr qint64 kPiece = 1 << 20;
+  while (!in.atEnd()) {
+    const QByteArray piece = in.read(kPiece);
+    if (in.error() != QFileDevice::NoError) {
+      return failure(FileFailure::Write, from, in.errorString());
+    }
+    if (FileResult r = writeAll(out, piece, to); !r.ok()) return r;  // the old file stays
+  }
+  if (!out.commit()) {
+    const bool full = out.error() == QFileDevice::ResourceError;
+    return failure(full ? FileFailure::DiskFull : FileFailure::Write, to, out.errorString());
+  }
+  return {};
+}
+
 FileResult appendToFile(const QString& path, const QByteArray& bytes) {
   QFile f(path);
   if (!f.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {

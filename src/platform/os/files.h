@@ -19,6 +19,8 @@ struct FileResult {
 // as it was and no temporary file behind. ownerOnly gives the new file mode 0600 before the
 // first byte goes in.
 FileResult writeFileAtomic(const QString& path, const QByteArray& bytes, bool ownerOnly = false);
+// Copies a file of any size in pieces into the place of `to`, replaced as a whole.
+FileResult copyFileAtomic(const QString& from, const QString& to);
 FileResult appendToFile(const QString& path, const QByteArray& bytes);
 FileResult readWholeFile(const QString& path, QByteArray* bytes);
 

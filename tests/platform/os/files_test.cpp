@@ -67,4 +67,21 @@ TEST(TextFiles, FailedWriteKeepsTheOldFile) {
   EXPECT_FALSE(now.contains(u'x'));
 }
 
+TEST(Files, CopiesOfAnySizeReplaceTheTargetWhole) {
+  QTemporaryDir dir;
+  const QString from = dir.filePath(u"big.mdb"_qs);
+  const QString to = dir.filePath(u"target.mdb"_qs);
+  QByteArray bytes(3 * 1024 * 1024 + 17, '\0');
+  for (int i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 31);
+  ASSERT_TRUE(os::writeFileAtomic(from, bytes).ok());
+  ASSERT_TRUE(os::writeFileAtomic(to, "old").ok());
+  ASSERT_TRUE(os::copyFileAtomic(from, to).ok());
+  QByteArray copied;
+  ASSERT_TRUE(os::readWholeFile(to, &copied).ok());
+  EXPECT_EQ(copied, bytes);
+  EXPECT_FALSE(os::copyFileAtomic(dir.filePath(u"missing"_qs), to).ok());
+  ASSERT_TRUE(os::readWholeFile(to, &copied).ok());
+  EXPECT_EQ(copied, bytes);  // a failed copy leaves the target as it was
+}
+
 }  // namespace
