@@ -20,8 +20,6 @@
 namespace vqm {
 namespace {
 
-constexpr int kErrFileNotFound = 53;
-
 const QString kStartRow = QStringLiteral("メンテナンス開始");
 const QString kEndRow = QStringLiteral("メンテナンス終了");
 
@@ -55,7 +53,7 @@ bool moveToFirst(db::Recordset& rs) {
   try {
     rs.moveFirst();
     return true;
-  } catch (const db::DbError& e) {
+  } catch (const text::RuntimeError& e) {
     if (e.number() == db::kErrNoCurrentRecord) return false;
     throw;
   }
@@ -81,7 +79,7 @@ class SlotTable {
   ~SlotTable() {
     try {
       if (rs().isOpen()) rs().close();
-    } catch (const db::DbError&) {
+    } catch (const text::RuntimeError&) {
       // Closing a table only lets go of it; nothing to report.
     }
     rs() = db::Recordset();
@@ -109,8 +107,7 @@ std::optional<QDateTime> localVersion(const QString& folder, const QString& name
 qint64 fileLength(const QString& path) {
   const QString found = os::findExisting(path);
   if (found.isEmpty() || !QFileInfo(found).isFile()) {
-    throw text::RuntimeError(
-        kErrFileNotFound, QStringLiteral("ファイルが見つかりません。 [") + path + QLatin1Char(']'));
+    text::raiseFileError(text::kErrFileNotFound, path);
   }
   return QFileInfo(found).size();
 }

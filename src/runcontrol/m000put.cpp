@@ -26,7 +26,6 @@ namespace {
 const QString kTag = QStringLiteral(",[M000Put]　");
 
 // The old runtime's error for a file that could not be written.
-constexpr int kErrFileAccess = 75;
 
 // A check box's value as the settings keep it: 0 off, 1 on, 2 grey.
 QString checkValue(const QCheckBox& box) {
@@ -106,7 +105,8 @@ void saveStatusFile(const M000F& f, int ind) {
   const QString line = QString::number(ind) + QLatin1Char(';') +
                        QString::number(f.SS(ind).DataRowCnt()) + QStringLiteral(";0");
   QString error;
-  if (!os::writeCp932Lines(path, {line}, &error)) throw text::RuntimeError(kErrFileAccess, error);
+  if (!os::writeCp932Lines(path, {line}, &error))
+    throw text::RuntimeError(text::kErrFileAccess, error);
   traceput(kTag + path + QStringLiteral(" 保存完了"));
 }
 

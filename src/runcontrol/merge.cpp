@@ -85,7 +85,7 @@ void undo(db::Database& d) {
        {QStringLiteral("ROLLBACK TO ") + kSavepoint, QStringLiteral("RELEASE ") + kSavepoint}) {
     try {
       d.execute(sql);
-    } catch (const db::DbError&) {
+    } catch (const text::RuntimeError&) {
       // Already undone with the failure itself (SQLite gave the transaction up).
     }
   }
@@ -94,7 +94,7 @@ void undo(db::Database& d) {
 void detachQuietly(db::Database& d) {
   try {
     d.detach(kAlias);
-  } catch (const db::DbError&) {
+  } catch (const text::RuntimeError&) {
     // Not attached, or already let go.
   }
 }
@@ -104,11 +104,11 @@ void closeSlots() {
   ProcessState& s = g();
   try {
     if (s.rsSlot[slotScratch].isOpen()) s.rsSlot[slotScratch].close();
-  } catch (const db::DbError&) {
+  } catch (const text::RuntimeError&) {
   }
   try {
     if (s.dbSlot[slotStd].isOpen()) s.dbSlot[slotStd].close();
-  } catch (const db::DbError&) {
+  } catch (const text::RuntimeError&) {
   }
 }
 

@@ -10,9 +10,6 @@
 namespace vqm {
 namespace {
 
-constexpr int kErrFileNotFound = 53;
-constexpr int kErrFileAccess = 75;
-
 // The message step the three probes share.
 void report(int code, const QString& archive, const QString& pattern, bool show, QString& message) {
   const QChar cr(u'\r');
@@ -55,13 +52,10 @@ void runtimeError(const text::RuntimeError& e, int& code, bool show, QString& me
 
 QFileInfo existingFile(const QString& path) {
   const QString found = os::findExisting(path);
-  if (found.isEmpty()) {
-    throw text::RuntimeError(kErrFileNotFound,
-                             QStringLiteral("ファイルが見つかりません。 [%1]").arg(path));
-  }
+  if (found.isEmpty()) text::raiseFileError(text::kErrFileNotFound, path);
   const QFileInfo info(found);
   if (!info.isFile() || !info.isReadable()) {
-    throw text::RuntimeError(kErrFileAccess, QStringLiteral("パス名が無効です。 [%1]").arg(path));
+    text::raiseFileError(text::kErrFileAccess, path);
   }
   return info;
 }

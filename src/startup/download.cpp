@@ -22,11 +22,11 @@ bool siblingEdition() {
 void closeQuietly(db::Recordset& rs, db::Database& d) {
   try {
     if (rs.isOpen()) rs.close();
-  } catch (const db::DbError&) {
+  } catch (const text::RuntimeError&) {
   }
   try {
     if (d.isOpen()) d.close();
-  } catch (const db::DbError&) {
+  } catch (const text::RuntimeError&) {
   }
   rs = db::Recordset();
   d = db::Database();

@@ -21,36 +21,14 @@
 namespace vqm {
 namespace {
 
-// The old runtime's file errors, with its texts.
-constexpr int kErrFileNotFound = 53;
-constexpr int kErrFileExists = 58;
-constexpr int kErrDiskFull = 61;
-constexpr int kErrPermission = 70;
-constexpr int kErrFileAccess = 75;
-constexpr int kErrPathNotFound = 76;
+using text::kErrDiskFull;
+using text::kErrFileAccess;
+using text::kErrFileExists;
+using text::kErrFileNotFound;
+using text::kErrPathNotFound;
+using text::kErrPermission;
 
-QString describe(int number) {
-  switch (number) {
-    case kErrFileNotFound:
-      return QStringLiteral("ファイルが見つかりません。");
-    case kErrFileExists:
-      return QStringLiteral("既に同名のファイルが存在しています。");
-    case kErrDiskFull:
-      return QStringLiteral("ディスクの空き容量が不足しています。");
-    case kErrPermission:
-      return QStringLiteral("書き込みできません。");
-    case kErrPathNotFound:
-      return QStringLiteral("パスが見つかりません。");
-    default:
-      return QStringLiteral("パス名が無効です。");
-  }
-}
-
-// The runtime's text names no file; ours does, so that the box says which one failed.
-[[noreturn]] void fail(int number, const QString& path) {
-  throw text::RuntimeError(number,
-                           describe(number) + QStringLiteral(" [") + path + QLatin1Char(']'));
-}
+[[noreturn]] void fail(int number, const QString& path) { text::raiseFileError(number, path); }
 
 constexpr int kFailureBox = ui::vbOKOnly | ui::vbCritical | ui::vbMsgBoxHelpButton;
 constexpr int kWarningBox = ui::vbOKOnly | ui::vbExclamation;

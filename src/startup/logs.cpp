@@ -8,6 +8,7 @@
 #include "os/files.h"
 #include "os/paths.h"
 #include "text/cp932.h"
+#include "text/error.h"
 #include "text/format.h"
 
 #include <QDir>
@@ -19,12 +20,11 @@
 namespace vqm {
 namespace {
 
-// The old runtime's errors for files and numbers, with its texts.
-constexpr int kErrOverflow = 6;
-constexpr int kErrDeviceIo = 57;
-constexpr int kErrDiskFull = 61;
-constexpr int kErrFileAccess = 75;
-constexpr int kErrPathNotFound = 76;
+using text::kErrDeviceIo;
+using text::kErrDiskFull;
+using text::kErrFileAccess;
+using text::kErrOverflow;
+using text::kErrPathNotFound;
 
 // Seeking "<=" on (run, this) finds the last record of the run, or of the run before it.
 constexpr qint32 kLastSequence = 999999999;
@@ -32,25 +32,7 @@ constexpr qint32 kLastSequence = 999999999;
 const QString kDateTimeFormat = QStringLiteral("yyyy/mm/dd hh:mm:ss");
 const QByteArray kLineEnd = QByteArrayLiteral("\r\n");
 
-[[noreturn]] void fileError(int number, const QString& path) {
-  QString description;
-  switch (number) {
-    case kErrPathNotFound:
-      description = QStringLiteral("パスが見つかりません。");
-      break;
-    case kErrDiskFull:
-      description = QStringLiteral("ディスクの空き容量が不足しています。");
-      break;
-    case kErrDeviceIo:
-      description = QStringLiteral("デバイス I/O エラーです。");
-      break;
-    default:
-      description = QStringLiteral("パス名が無効です。");
-      break;
-  }
-  // The file's name goes with the runtime's text, so that the message says which file failed.
-  throw db::DbError(number, description + QStringLiteral(" [") + path + QLatin1Char(']'));
-}
+[[noreturn]] void fileError(int number, const QString& path) { text::raiseFileError(number, path); }
 
 void check(const os::FileResult& r, const QString& path) {
   switch (r.failure) {
@@ -140,7 +122,7 @@ qint32 nextSequence(const db::Recordset& rs, qint32 run) {
 void dropPendingRecord(db::Recordset& rs) {
   try {
     if (rs.editMode() != db::EditMode::None) rs.cancelUpdate();
-  } catch (const db::DbError&) {
+  } catch (const text::RuntimeError&) {
     // The slot is unusable anyway; the caller already has the error that made it so.
   }
 }
@@ -176,7 +158,7 @@ int M000LogAdd(qint16 kind, const QString& subject1, const QString& subject2,
   rsaddnew(slotLog, err, false, message);
   try {
     setFields(rs, run, sequence, kind, subject1, subject2, subject3, action, message, status);
-  } catch (const db::DbError&) {
+  } catch (const text::RuntimeError&) {
     dropPendingRecord(rs);
     throw;
   }
@@ -227,7 +209,7 @@ void traceput(const QString& text) {
   if (s.intTraceNo <= 0 || s.strTracePath.isEmpty()) return;
   try {
     appendLine(s.strTracePath, timeText() + text);
-  } catch (const db::DbError&) {
+  } catch (const text::RuntimeError&) {
     // The trace is a diagnostic aid; the work goes on without the line.
   }
 }

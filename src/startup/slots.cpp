@@ -43,14 +43,14 @@ void errorBox(const QString& text, const QString& title) {
 }
 
 // Opening and closing: the number always replaces err, the text is appended to msg.
-void openFailure(const db::DbError& e, int& err, bool show, QString& msg) {
+void openFailure(const text::RuntimeError& e, int& err, bool show, QString& msg) {
   err = e.number();
   msg += e.description();
   if (show) errorBox(msg, kTitle);
 }
 
 // Record routines keep the first error of a sequence: err and msg change only when err is 0.
-void recordFailure(const db::DbError& e, int& err, bool show, QString& msg) {
+void recordFailure(const text::RuntimeError& e, int& err, bool show, QString& msg) {
   if (err == 0) {
     err = e.number();
     msg += e.description();
@@ -67,7 +67,7 @@ void commitBeforeWaiting() {
 bool openHere(const QString& path) {
   try {
     return g().workspace && g().workspace->isOpenHere(path);
-  } catch (const db::DbError&) {
+  } catch (const text::RuntimeError&) {
     return false;
   }
 }
@@ -93,7 +93,7 @@ void logIfOn(const QString& text) {
   if (g().intLogFlg == 0) return;
   try {
     logput(0, text);
-  } catch (const db::DbError&) {
+  } catch (const text::RuntimeError&) {
   }
 }
 
@@ -101,7 +101,7 @@ template <typename Op>
 void recordOp(int rsslot, int& err, bool show, QString& msg, Op op) {
   try {
     op(rsAt(rsslot));
-  } catch (const db::DbError& e) {
+  } catch (const text::RuntimeError& e) {
     recordFailure(e, err, show, msg);
   }
 }
@@ -165,7 +165,7 @@ void dbopen(const QString& path, int slot, bool flag, int& err, bool show, QStri
     const QString pwd = dpwd(pwdLetter(slot));
     waitForLockFile(path);
     entry = workspace().openDatabase(path, flag, flag, pwd);
-  } catch (const db::DbError& e) {
+  } catch (const text::RuntimeError& e) {
     openFailure(e, err, show, msg);
   }
 }
@@ -177,7 +177,7 @@ void dbopenretry(const QString& path, int slot, bool flag, const QString& passwo
   try {
     entry = &dbAt(slot);
     waitForLockFile(path);
-  } catch (const db::DbError& e) {
+  } catch (const text::RuntimeError& e) {
     openFailure(e, err, show, msg);
     return;
   }
@@ -186,7 +186,7 @@ void dbopenretry(const QString& path, int slot, bool flag, const QString& passwo
     try {
       *entry = workspace().openDatabase(path, flag, flag, password);
       return;
-    } catch (const db::DbError& e) {
+    } catch (const text::RuntimeError& e) {
       const QString number = QString::number(e.number());
       if (e.number() != db::kErrCannotOpen) {
         logIfOn(failed + number + QLatin1Char(')') + e.description());
@@ -216,7 +216,7 @@ void dbclose(int slot, int& err, bool show, QString& msg) {
     // A closed entry is a dead handle: using it again fails, as the old engine's did.
     if (!entry.isOpen()) db::raise(db::kErrObjectInvalid);
     entry.close();
-  } catch (const db::DbError& e) {
+  } catch (const text::RuntimeError& e) {
     openFailure(e, err, show, msg);
   }
 }
@@ -224,7 +224,7 @@ void dbclose(int slot, int& err, bool show, QString& msg) {
 void dballclose() {
   try {
     if (g().workspace && !g().workspace->isClosed()) g().workspace->close();
-  } catch (const db::DbError& e) {
+  } catch (const text::RuntimeError& e) {
     // The last writes of a file could not be saved: the user must hear of it even now.
     logIfOn(QStringLiteral("dballclose:") + e.description());
     errorBox(e.description() + QLatin1Char(':') + QString::number(e.number()), kTitle);
@@ -237,7 +237,7 @@ void rsopen(const QString& source, int rsslot, int dbslot, int& err, bool show, 
     db::Recordset opened = dbAt(dbslot).openRecordset(source);
     entry = opened;
     entry.setIndex(QStringLiteral("Key00"));
-  } catch (const db::DbError& e) {
+  } catch (const text::RuntimeError& e) {
     openFailure(e, err, show, msg);
   }
 }
@@ -248,7 +248,7 @@ void rsclose(int rsslot, int& err, bool show, QString& msg) {
     if (!entry.isSet()) db::raise(db::kErrObjectNotSet);
     if (!entry.isOpen()) db::raise(db::kErrObjectInvalid);
     entry.close();
-  } catch (const db::DbError& e) {
+  } catch (const text::RuntimeError& e) {
     openFailure(e, err, show, msg);
   }
 }
@@ -279,7 +279,7 @@ int rsmovefirst(int rsslot) {
   try {
     rsAt(rsslot).moveFirst();
     return 0;
-  } catch (const db::DbError&) {
+  } catch (const text::RuntimeError&) {
     return -1;
   }
 }
@@ -288,7 +288,7 @@ QVariant snull(int rsslot, const QString& field) {
   QVariant value;
   try {
     value = rsAt(rsslot).value(field);
-  } catch (const db::DbError& e) {
+  } catch (const text::RuntimeError& e) {
     errorBox(e.description() + QLatin1Char(':') + QString::number(e.number()), kRecordTitle);
     return QString(QLatin1String(""));
   }

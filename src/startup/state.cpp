@@ -12,7 +12,7 @@ namespace {
 void logBox(const QString& line) {
   try {
     logput(0, line);
-  } catch (const db::DbError& e) {
+  } catch (const text::RuntimeError& e) {
     QTextStream(stderr) << line << " (" << e.description() << ")\n";
   }
 }
@@ -35,7 +35,7 @@ std::unique_ptr<ProcessState> freshState() {
     if (!raw->workspace || raw->workspace->isClosed()) return;
     try {
       raw->workspace->commitDue();
-    } catch (const db::DbError& e) {
+    } catch (const text::RuntimeError& e) {
       // Writes that could not be saved are never passed over in silence.
       logBox(e.description());
       raw->boxes.beep();
@@ -63,7 +63,7 @@ void resetProcessState() {
     for (auto& d : state->dbSlot) d = db::Database();
     try {
       if (state->workspace && !state->workspace->isClosed()) state->workspace->close();
-    } catch (const db::DbError&) {
+    } catch (const text::RuntimeError&) {
       // Nothing more can be done for files of a state that is being dropped.
     }
     state.reset();

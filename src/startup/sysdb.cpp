@@ -75,7 +75,7 @@ int s000opn(QString& msg) {
     openInto(kRsS000, QStringLiteral("S000"));
     openInto(kRsS100, QStringLiteral("S100"));
     return 0;
-  } catch (const db::DbError& e) {
+  } catch (const text::RuntimeError& e) {
     msg = e.description();
     return e.number();
   }
@@ -85,7 +85,7 @@ bool Process_LockChk(const QString& name, const QString& owner) {
   const QString holder = owner.isEmpty() ? name : owner;
   try {
     if (!seekLockRow(name)) return false;
-  } catch (const db::DbError&) {
+  } catch (const text::RuntimeError&) {
     return false;
   }
   return snull(kRsLock, QStringLiteral("M010")).toString() == holder;
@@ -105,7 +105,7 @@ bool Process_UnLock(const QString& name, QString& owner) {
     workspace().commitAll();
     if (!seekLockRow(name)) return false;
     return db::isNull(g().rsSlot[kRsLock].value(QStringLiteral("M010")));
-  } catch (const db::DbError&) {
+  } catch (const text::RuntimeError&) {
     return false;
   }
 }

@@ -24,16 +24,7 @@ using vqm::g;
 class Forms : public vqmtest::VqmTest {
  protected:
   // The widgets need a widget application; this program's main does not make one.
-  static void SetUpTestSuite() {
-    if (QApplication::instance() != nullptr) return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "test_startup";
-    static char* argv[] = {name, nullptr};
-    // Lives to the end of the process: a widget application must not go before its widgets.
-    static QApplication* app = new QApplication(argc, argv);
-    (void)app;
-  }
+  static void SetUpTestSuite() { vqmtest::ensureWidgetApplication(); }
 
   void SetUp() override {
     VqmTest::SetUp();

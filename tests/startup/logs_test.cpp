@@ -34,7 +34,7 @@ void writeBytes(const QString& path, const QByteArray& bytes) {
 int errorNumberOf(const std::function<void()>& action) {
   try {
     action();
-  } catch (const db::DbError& e) {
+  } catch (const text::RuntimeError& e) {
     return e.number();
   }
   return 0;

@@ -2,6 +2,7 @@
 
 #include "startup/state.h"
 
+#include <QApplication>
 #include <QFile>
 
 #include <memory>
@@ -33,6 +34,16 @@ void VqmTest::SetUp() {
 void VqmTest::TearDown() { vqm::resetProcessState(); }
 
 int VqmTest::beeps() const { return vqm::g().boxes.beeps(); }
+
+void ensureWidgetApplication() {
+  if (QApplication::instance() != nullptr) return;
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  static int argc = 1;
+  static char name[] = "vqm_test";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = new QApplication(argc, argv);
+  (void)app;
+}
 
 QString readText(const QString& path) {
   QFile file(path);

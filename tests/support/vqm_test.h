@@ -37,6 +37,10 @@ class VqmTest : public ::testing::Test {
   QTemporaryDir dir_;
 };
 
+// Makes the widget application of a test program whose main made none (offscreen); it lives
+// to the end of the process, as widgets must not outlive it.
+void ensureWidgetApplication();
+
 // Reads a UTF-8 text file whole ("" when it is missing).
 QString readText(const QString& path);
 

@@ -11,6 +11,20 @@ QString describe(int number) {
       return QStringLiteral("オーバーフローしました。");
     case kErrTypeMismatch:
       return QStringLiteral("型が一致しません。");
+    case kErrFileNotFound:
+      return QStringLiteral("ファイルが見つかりません。");
+    case kErrDeviceIo:
+      return QStringLiteral("デバイス I/O エラーです。");
+    case kErrFileExists:
+      return QStringLiteral("既に同名のファイルが存在しています。");
+    case kErrDiskFull:
+      return QStringLiteral("ディスクの空き容量が不足しています。");
+    case kErrPermission:
+      return QStringLiteral("書き込みできません。");
+    case kErrFileAccess:
+      return QStringLiteral("パス名が無効です。");
+    case kErrPathNotFound:
+      return QStringLiteral("パスが見つかりません。");
     default:
       return QStringLiteral("アプリケーション定義またはオブジェクト定義のエラーです。");
   }
@@ -24,5 +38,9 @@ RuntimeError::RuntimeError(int number, QString description)
     : std::runtime_error(description.toStdString()),
       number_(number),
       description_(std::move(description)) {}
+
+void raiseFileError(int number, const QString& path) {
+  throw RuntimeError(number, describe(number) + QStringLiteral(" [") + path + QLatin1Char(']'));
+}
 
 }  // namespace text

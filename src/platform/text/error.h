@@ -12,6 +12,13 @@ enum RuntimeErrorNumber : int {
   kErrInvalidCall = 5,
   kErrOverflow = 6,
   kErrTypeMismatch = 13,
+  kErrFileNotFound = 53,
+  kErrDeviceIo = 57,
+  kErrFileExists = 58,
+  kErrDiskFull = 61,
+  kErrPermission = 70,
+  kErrFileAccess = 75,
+  kErrPathNotFound = 76,
 };
 
 // Raised where the old runtime raised a runtime error (a text that is not a number, a value
@@ -28,5 +35,8 @@ class RuntimeError : public std::runtime_error {
   int number_;
   QString description_;
 };
+
+// The runtime's text names no file; ours does, so that a box says which one failed.
+[[noreturn]] void raiseFileError(int number, const QString& path);
 
 }  // namespace text
