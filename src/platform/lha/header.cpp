@@ -9,10 +9,12 @@ constexpr uint8_t kExtCommon = 0x00;
 constexpr uint8_t kExtFileName = 0x01;
 constexpr uint8_t kExtDirectory = 0x02;
 constexpr uint8_t kExtAttribute = 0x40;
+constexpr uint8_t kExtLargeSizes = 0x42;
 constexpr char kOsWindows = 'W';  // names in the Windows code page, kept as they are
 
 uint32_t le16(const uint8_t* p) { return p[0] | (uint32_t{p[1]} << 8); }
 uint32_t le32(const uint8_t* p) { return le16(p) | (le16(p + 2) << 16); }
+uint64_t le64(const uint8_t* p) { return le32(p) | (uint64_t{le32(p + 4)} << 32); }
 
 void put16(QByteArray& b, qsizetype at, uint32_t v) {
   b[at] = static_cast<char>(v & 0xFF);
@@ -118,22 +120,19 @@ StoredName storedName(const uint8_t* raw, size_t size, int level) {
   const QByteArray path = dir.isEmpty() ? name : dir + '\xFF' + name;
 
   StoredName out;
-  out.noFileName = name.isEmpty();
   qsizetype start = 0;
   auto part = [&](qsizetype endAt) {
     const QByteArray p = path.mid(start, endAt - start);
-    if (p == "..") out.parent = true;
-    if (!p.isEmpty() && p != ".") {
-      if (out.parts.isEmpty() && p.size() >= 2 && p[1] == ':') out.drive = true;
-      out.parts.append(p);
-    }
+    if (!p.isEmpty() && p != ".") out.parts.append(p);
     start = endAt + 1;
   };
   forEachSeparator(path, [&](qsizetype at) {
     if (at == 0) out.absolute = true;
-    if (at == path.size() - 1) out.noFileName = true;
     part(at);
   });
+  // Extraction is flat: only the last part names a file.
+  const QByteArray last = path.mid(start);
+  out.noFileName = name.isEmpty() || last.isEmpty() || last == "." || last == "..";
   part(path.size());
   return out;
 }
@@ -150,6 +149,41 @@ uint8_t storedAttribute(const uint8_t* raw, size_t size, int level) {
 }
 
 uint32_t storedDosTime(const uint8_t* raw, size_t size) { return size >= 19 ? le32(raw + 15) : 0; }
+
+std::optional<LargeSizes> storedLargeSizes(const uint8_t* raw, size_t size, int level) {
+  std::optional<LargeSizes> sizes;
+  if (level < 2) return sizes;
+  forEachExtension(raw, size, extensionStart(raw, size, level), level,
+                   [&](uint8_t type, const uint8_t* data, size_t len) {
+                     if (type == kExtLargeSizes && len >= 16) {
+                       sizes = LargeSizes{le64(data), le64(data + 8)};
+                     }
+                   });
+  return sizes;
+}
+
+UnreadHeader examineHeader(const uint8_t* p, size_t size) {
+  UnreadHeader h;
+  // "-xxx-" after the size bytes, and the level byte of every header layout.
+  if (size < 22 || p[2] != '-' || p[6] != '-') return h;
+  for (int i = 3; i < 6; ++i) {
+    if (p[i] < 0x20 || p[i] >= 0x7F) return h;
+  }
+  h.level = p[20];
+  h.method = QByteArray(reinterpret_cast<const char*>(p + 2), 5);
+  if (h.level > 3) {
+    h.kind = UnreadHeader::Unsupported;
+  } else if (h.level <= 1) {
+    // Levels 0 and 1 carry a checksum of the header's bytes after the first two.
+    const size_t length = p[0];
+    uint8_t sum = 0;
+    for (size_t i = 2; i < 2 + length && i < size; ++i) sum = static_cast<uint8_t>(sum + p[i]);
+    h.kind = 2 + length <= size && sum == p[1] ? UnreadHeader::Unsupported : UnreadHeader::Damaged;
+  } else {
+    h.kind = UnreadHeader::Damaged;  // levels 2 and 3: liblhasa reads every intact one
+  }
+  return h;
+}
 
 bool hasSeparator(const QByteArray& cp932) {
   bool found = false;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 namespace lha::detail {
 
@@ -27,9 +28,7 @@ QByteArray level2Header(const NewHeader& h);
 struct StoredName {
   QList<QByteArray> parts;  // CP932, without "" and "." parts
   bool absolute = false;    // began with a separator
-  bool drive = false;       // the first part is a drive ("C:")
-  bool parent = false;      // a ".." part
-  bool noFileName = false;  // no name, or the path ends in a separator
+  bool noFileName = false;  // no name, or its last part is empty, "." or ".."
 };
 
 StoredName storedName(const uint8_t* raw, size_t size, int level);
@@ -39,6 +38,25 @@ uint8_t storedAttribute(const uint8_t* raw, size_t size, int level);
 
 // The MS-DOS time (date in the high word) of a level 0 or 1 header.
 uint32_t storedDosTime(const uint8_t* raw, size_t size);
+
+// The 64-bit sizes of a level 2 or 3 header's large-file extension, when it has one.
+struct LargeSizes {
+  uint64_t compressed = 0;
+  uint64_t original = 0;
+};
+std::optional<LargeSizes> storedLargeSizes(const uint8_t* raw, size_t size, int level);
+
+// What the bytes where liblhasa found no header hold.
+struct UnreadHeader {
+  enum Kind {
+    None,         // nothing like a header
+    Damaged,      // a header whose own check fails
+    Unsupported,  // a header intact by its own check, of a level or form liblhasa does not read
+  } kind = None;
+  int level = 0;
+  QByteArray method;
+};
+UnreadHeader examineHeader(const uint8_t* p, size_t size);
 
 // Whether a CP932 name holds a byte that LHA tools take for a path separator.
 bool hasSeparator(const QByteArray& cp932);

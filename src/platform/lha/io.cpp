@@ -26,6 +26,15 @@ void throwIo(const QString& path, const QString& what, int err) {
   throw Error(ErrorKind::Io, QStringLiteral("ﾌｧｲﾙ[%1]%2(%3)").arg(path, what, reason(err)));
 }
 
+bool MemorySource::readAt(void* buf, size_t n, int64_t offset) const {
+  if (offset < 0 || static_cast<uint64_t>(offset) > size_ ||
+      n > size_ - static_cast<size_t>(offset)) {
+    return false;
+  }
+  std::memcpy(buf, data_ + offset, n);
+  return true;
+}
+
 InputFile::InputFile(const QString& path) : path_(path) {
   fd_ = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
   if (fd_ < 0) throwIo(path, QStringLiteral("を開けません。"), errno);

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace lha::detail {
@@ -15,23 +16,47 @@ namespace lha::detail {
 // "ﾌｧｲﾙ[path]..." with the system's reason for errno err.
 [[noreturn]] void throwIo(const QString& path, const QString& what, int err);
 
+// What an archive is read from: a file, or bytes in memory (the fuzzer).
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  virtual const QString& path() const = 0;  // the name messages give
+  virtual int64_t size() const = 0;
+  // Exactly n bytes at offset; false when the source ends first.
+  virtual bool readAt(void* buf, size_t n, int64_t offset) const = 0;
+};
+
+// Bytes in memory, under a name for messages; the bytes must outlive it.
+class MemorySource : public ByteSource {
+ public:
+  MemorySource(const uint8_t* data, size_t size, QString name)
+      : data_(data), size_(size), name_(std::move(name)) {}
+  const QString& path() const override { return name_; }
+  int64_t size() const override { return static_cast<int64_t>(size_); }
+  bool readAt(void* buf, size_t n, int64_t offset) const override;
+
+ private:
+  const uint8_t* data_;
+  size_t size_;
+  QString name_;
+};
+
 // A file read through its descriptor: archives and the files put into them.
-class InputFile {
+class InputFile : public ByteSource {
  public:
   explicit InputFile(const QString& path);
-  ~InputFile();
+  ~InputFile() override;
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
 
   int fd() const { return fd_; }
-  const QString& path() const { return path_; }
-  int64_t size() const;
+  const QString& path() const override { return path_; }
+  int64_t size() const override;
   int64_t modifiedTime() const;  // seconds since 1970
 
   // Up to n bytes from the current position; 0 at the end.
   size_t read(void* buf, size_t n);
-  // Exactly n bytes at offset; false when the file ends first.
-  bool readAt(void* buf, size_t n, int64_t offset) const;
+  bool readAt(void* buf, size_t n, int64_t offset) const override;
   void rewind();
 
  private:

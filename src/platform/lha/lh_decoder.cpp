@@ -10,39 +10,103 @@
 namespace lha::detail {
 namespace {
 
-constexpr int kNC = 510;  // literals and match lengths 3 to 256
-constexpr int kNT = 19;   // code-length codes
-constexpr int kMaxNP = 17;
+constexpr int kNC = 510;           // literals and match lengths 3 to 256
+constexpr int kMaxTempCodes = 20;  // liblhasa reads no more
 constexpr int kCBits = 9;
 constexpr int kTBits = 5;
-constexpr int kMaxLength = 16;
-constexpr size_t kInChunk = size_t{1} << 16;
+constexpr int64_t kInChunk = int64_t{1} << 16;
 constexpr size_t kOutChunk = size_t{1} << 18;
-constexpr size_t kSlack = 256 + 8;  // a whole match and a word-wise copy past the chunk
+constexpr size_t kSlack = 512;  // the longest match (258) and a word-wise copy past the chunk
 
-// Bits most significant first; past the end of the data it reads zeros and notes it.
+// What liblhasa decodes each method with: its history (-lh4- shares -lh5-'s), which also
+// bounds the offset table, and the width of that table's count.
+struct Method {
+  int historyBits;
+  int offsetBits;
+};
+
+bool methodOf(const char* name, Method& m) {
+  if (std::strncmp(name, "-lh", 3) != 0 || name[4] != '-' || name[5] != '\0') return false;
+  switch (name[3]) {
+    case '4':
+    case '5':
+      m = {14, 4};
+      return true;
+    case '6':
+      m = {16, 5};
+      return true;
+    case '7':
+      m = {17, 5};
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Bits most significant first, read ahead through a 64-bit buffer (zeros past the end of the
+// data). Beside it runs a count of what liblhasa's 32-bit reader holds, which fetches whole
+// bytes only when a read needs more than it holds, and at most as many as fit: its reads
+// fail exactly where that count cannot be filled, which a wider reader would not see.
 class BitReader {
  public:
-  BitReader(const InputFile& in, int64_t offset, int64_t size)
-      : in_(in), next_(offset), end_(offset + size), chunk_(kInChunk) {}
+  BitReader(const ByteSource& in, int64_t offset, int64_t size)
+      : in_(in),
+        next_(offset),
+        end_(offset + size),
+        unread_(size),
+        chunk_(static_cast<size_t>(std::clamp<int64_t>(size, 0, kInChunk))) {}
 
+  bool failed() const { return failed_; }
+
+  // The next n bits (0 to 32), without using them.
   uint32_t peek(int n) {
     if (count_ < n) refill();
     return n == 0 ? 0 : static_cast<uint32_t>(buf_ >> (64 - n));
   }
-  void skip(int n) {
+
+  // Uses n bits read as one field.
+  uint32_t field(int n) {
+    if (n == 0) return 0;
+    if (!hold(n)) return fail();
+    held_ -= n;
+    const uint32_t v = peek(n);
+    drop(n);
+    return v;
+  }
+
+  // Uses n bits read one at a time, as a code tree is walked.
+  void bits(int n) {
+    int left = n;
+    while (left > held_) {
+      left -= held_;
+      held_ = 0;
+      if (!hold(1)) {
+        fail();
+        return;
+      }
+    }
+    held_ -= left;
+    drop(n);
+  }
+
+ private:
+  bool hold(int n) {
+    while (held_ < n) {
+      const int64_t got = std::min<int64_t>((32 - held_) / 8, unread_);
+      if (got == 0) return false;
+      unread_ -= got;
+      held_ += static_cast<int>(got) * 8;
+    }
+    return true;
+  }
+  uint32_t fail() {
+    failed_ = true;
+    return 0;
+  }
+  void drop(int n) {
     buf_ <<= n;
     count_ -= n;
   }
-  uint32_t get(int n) {
-    const uint32_t v = peek(n);
-    skip(n);
-    return v;
-  }
-  // More bits used than the data holds (a cut-off or damaged stream), or a read error.
-  bool overrun() const { return failed_ || zeros_ * 8 > static_cast<uint64_t>(count_); }
-
- private:
   void refill() {
     while (count_ <= 56) {
       buf_ |= static_cast<uint64_t>(nextByte()) << (56 - count_);
@@ -51,17 +115,17 @@ class BitReader {
   }
   uint8_t nextByte() {
     if (pos_ == len_) {
-      if (next_ >= end_ || failed_) {
-        ++zeros_;
-        return 0;
-      }
-      len_ = static_cast<size_t>(std::min<int64_t>(end_ - next_, static_cast<int64_t>(kInChunk)));
+      if (next_ >= end_ || failed_) return 0;
+      len_ = static_cast<size_t>(std::min<int64_t>(end_ - next_, kInChunk));
+      bool ok = false;
       try {
-        failed_ = !in_.readAt(chunk_.data(), len_, next_);
+        ok = in_.readAt(chunk_.data(), len_, next_);
       } catch (const Error&) {
-        failed_ = true;
       }
-      if (failed_) {
+      if (!ok) {
+        // The archive shrank or cannot be read: no further read succeeds.
+        unread_ = held_ = 0;
+        failed_ = true;
         len_ = pos_ = 0;
         return 0;
       }
@@ -71,211 +135,203 @@ class BitReader {
     return chunk_[pos_++];
   }
 
-  const InputFile& in_;
+  const ByteSource& in_;
   int64_t next_;
   int64_t end_;
+  int64_t unread_;  // bytes liblhasa's reader has not fetched
+  int held_ = 0;    // bits liblhasa's reader holds
   std::vector<uint8_t> chunk_;
   size_t pos_ = 0;
   size_t len_ = 0;
   uint64_t buf_ = 0;
   int count_ = 0;
-  uint64_t zeros_ = 0;
   bool failed_ = false;
 };
 
-// A canonical Huffman code: one table lookup for codes up to `bits` long, a walk over the
-// code lengths for longer ones.
-class Huffman {
+// A code tree as liblhasa keeps it: an array of nodes, each a leaf with its symbol or the
+// index of a pair of children, built level by level from the code lengths and kept from one
+// block to the next. For proper prefix codes that is the canonical code; for tables that are
+// not, the same array gives liblhasa's symbols (slots left over keep the earlier blocks'
+// nodes; surplus codes overwrite the root). A lookup table over the first `bits` bits of
+// each code serves the walk.
+class CodeTree {
  public:
-  explicit Huffman(int bits) : bits_(bits), table_(size_t{1} << bits) {}
+  CodeTree(int maxCodes, int bits)
+      : nodes_(static_cast<size_t>(maxCodes) * 2, kLeaf), bits_(bits), table_(size_t{1} << bits) {}
 
-  void setConstant(int symbol) { constant_ = symbol; }
-
-  // False when the lengths claim more codes than there are bit patterns.
-  bool build(const uint8_t* len, int n) {
-    constant_ = -1;
-    count_.fill(0);
-    for (int i = 0; i < n; ++i) ++count_[len[i]];
-    count_[0] = 0;
-    int left = 1;
-    for (int l = 1; l <= kMaxLength; ++l) {
-      left = (left << 1) - count_[l];
-      if (left < 0) return false;
-    }
-    std::array<int, kMaxLength + 2> offset{};
-    for (int l = 1; l <= kMaxLength; ++l) offset[l + 1] = offset[l] + count_[l];
-    sorted_.resize(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) {
-      if (len[i] != 0) sorted_[offset[len[i]]++] = static_cast<uint16_t>(i);
-    }
-    std::fill(table_.begin(), table_.end(), 0);
-    uint32_t code = 0;
-    size_t index = 0;
-    for (int l = 1; l <= kMaxLength; ++l) {
-      for (int k = 0; k < count_[l]; ++k, ++code) {
-        const uint16_t symbol = sorted_[index++];
-        if (l > bits_) continue;
-        const uint32_t entry = (static_cast<uint32_t>(l) << 16) | symbol;
-        const size_t first = static_cast<size_t>(code) << (bits_ - l);
-        std::fill_n(table_.begin() + static_cast<std::ptrdiff_t>(first), size_t{1} << (bits_ - l),
-                    entry);
-      }
-      code <<= 1;
-    }
-    return true;
+  void setSingle(uint32_t symbol) {
+    nodes_[0] = static_cast<uint16_t>(kLeaf | symbol);
+    index();
   }
 
-  // The next symbol, or -1 for a bit pattern that is no code.
+  void build(const uint8_t* lengths, int n) {
+    size_t allocated = 1;
+    size_t next = 0;
+    unsigned length = 0;
+    bool longer = false;
+    do {
+      // Every slot waiting at this depth becomes a pair of children, if the array has room.
+      if (allocated + (allocated - next) * 2 <= nodes_.size()) {
+        for (const size_t end = allocated; next < end; ++next, allocated += 2) {
+          nodes_[next] = static_cast<uint16_t>(allocated);
+        }
+      }
+      ++length;
+      longer = false;
+      for (int i = 0; i < n; ++i) {
+        if (lengths[i] == length) {
+          nodes_[next < allocated ? next++ : 0] = static_cast<uint16_t>(kLeaf | i);
+        } else if (lengths[i] > length) {
+          longer = true;
+        }
+      }
+    } while (longer);
+    index();
+  }
+
   int decode(BitReader& br) const {
-    if (constant_ >= 0) return constant_;
     const uint32_t e = table_[br.peek(bits_)];
-    if (e != 0) {
-      br.skip(static_cast<int>(e >> 16));
+    if (e & kTableLeaf) {
+      br.bits(static_cast<int>((e >> 16) & 0xFF));
       return static_cast<int>(e & 0xFFFF);
     }
-    const uint32_t window = br.peek(kMaxLength);
-    int code = 0;
-    int first = 0;
-    int index = 0;
-    for (int l = 1; l <= kMaxLength; ++l) {
-      code |= static_cast<int>((window >> (kMaxLength - l)) & 1);
-      const int n = count_[l];
-      if (code - first < n) {
-        br.skip(l);
-        return sorted_[static_cast<size_t>(index + code - first)];
-      }
-      index += n;
-      first = (first + n) << 1;
-      code <<= 1;
+    br.bits(bits_);
+    uint32_t node = e;
+    while (!(node & kLeaf)) {
+      if (br.failed()) return 0;
+      const uint32_t bit = br.peek(1);
+      br.bits(1);
+      node = nodes_[node + bit];
     }
-    return -1;
+    return static_cast<int>(node & ~kLeaf);
   }
 
  private:
+  static constexpr uint32_t kLeaf = 0x8000;
+  static constexpr uint32_t kTableLeaf = 0x80000000u;
+
+  void index() { fill(nodes_[0], 0, 0); }
+
+  void fill(uint32_t node, int depth, uint32_t prefix) {
+    if (node & kLeaf) {
+      const int free = bits_ - depth;
+      const uint32_t entry =
+          kTableLeaf | (static_cast<uint32_t>(depth) << 16) | (node & ~kLeaf & 0xFFFF);
+      std::fill_n(table_.begin() + (static_cast<std::ptrdiff_t>(prefix) << free), size_t{1} << free,
+                  entry);
+    } else if (depth == bits_) {
+      table_[prefix] = node;
+    } else {
+      fill(nodes_[node], depth + 1, prefix << 1);
+      fill(nodes_[node + 1], depth + 1, (prefix << 1) | 1);
+    }
+  }
+
+  std::vector<uint16_t> nodes_;
   int bits_;
-  int constant_ = -1;
-  std::vector<uint32_t> table_;  // (length << 16) | symbol; 0: longer than bits_, or no code
-  std::array<int, kMaxLength + 1> count_{};
-  std::vector<uint16_t> sorted_;
+  std::vector<uint32_t> table_;  // leaf: flag | length << 16 | symbol; else the node reached
 };
 
 }  // namespace
 
 struct LhDecoder::State {
-  State(int windowBits, const InputFile& in, int64_t offset, int64_t size)
+  State(const Method& m, const ByteSource& in, int64_t offset, int64_t size)
       : br(in, offset, size),
-        dictionary(size_t{1} << windowBits),
-        np(windowBits + 1),
-        pBits(windowBits <= 13 ? 4 : 5) {}
+        history(size_t{1} << m.historyBits),
+        offsetBits(m.offsetBits),
+        maxOffsetCodes(m.historyBits) {}
 
   BitReader br;
-  size_t dictionary;
-  int np;
-  int pBits;
-  Huffman t{8};
-  Huffman c{12};
-  Huffman p{8};
+  size_t history;
+  int offsetBits;
+  int maxOffsetCodes;
+  // The code-length codes and the offset codes share one tree in liblhasa: what one table
+  // leaves over, the other finds.
+  CodeTree tp{kMaxTempCodes, 8};
+  CodeTree c{kNC, 12};
   std::array<uint8_t, kNC> lengths{};
 
   // A code length: three bits, 7 and more as 111 followed by ones and a zero.
-  int readLength() {
-    int c = static_cast<int>(br.get(3));
-    if (c == 7) {
-      while (br.get(1) == 1) {
-        if (++c > kMaxLength) return -1;
-      }
+  uint8_t readLength() {
+    uint32_t n = br.field(3);
+    if (n == 7) {
+      while (br.field(1) == 1) ++n;
     }
-    return c;
+    return static_cast<uint8_t>(n);
   }
 
-  bool readPtLengths(Huffman& h, int nn, int nbits, int special) {
-    const int n = static_cast<int>(br.get(nbits));
-    if (n == 0) {
-      const int symbol = static_cast<int>(br.get(nbits));
-      if (symbol >= nn) return false;
-      h.setConstant(symbol);
-      return true;
-    }
-    if (n > nn) return false;
-    int i = 0;
-    while (i < n) {
-      const int l = readLength();
-      if (l < 0) return false;
-      lengths[static_cast<size_t>(i++)] = static_cast<uint8_t>(l);
-      if (i == special) {
-        for (int zeros = static_cast<int>(br.get(2)); zeros > 0 && i < nn; --zeros) {
-          lengths[static_cast<size_t>(i++)] = 0;
-        }
+  void readTempTable() {
+    int n = static_cast<int>(br.field(kTBits));
+    if (n == 0) return tp.setSingle(br.field(kTBits));
+    n = std::min(n, kMaxTempCodes);
+    for (int i = 0; i < n; ++i) {
+      lengths[static_cast<size_t>(i)] = readLength();
+      if (i == 2) {
+        // Up to three more codes of no length.
+        for (uint32_t zeros = br.field(2); zeros > 0; --zeros)
+          lengths[static_cast<size_t>(++i)] = 0;
       }
     }
-    std::fill(lengths.begin() + i, lengths.begin() + nn, 0);
-    return h.build(lengths.data(), nn);
+    tp.build(lengths.data(), n);
   }
 
-  bool readCLengths() {
-    const int n = static_cast<int>(br.get(kCBits));
-    if (n == 0) {
-      const int symbol = static_cast<int>(br.get(kCBits));
-      if (symbol >= kNC) return false;
-      c.setConstant(symbol);
-      return true;
-    }
-    if (n > kNC) return false;
-    int i = 0;
-    while (i < n) {
-      const int k = t.decode(br);
-      if (k < 0) return false;
+  void readCodeTable() {
+    int n = static_cast<int>(br.field(kCBits));
+    if (n == 0) return c.setSingle(br.field(kCBits));
+    n = std::min(n, kNC);
+    for (int i = 0; i < n && !br.failed();) {
+      const int k = tp.decode(br);
       if (k > 2) {
         lengths[static_cast<size_t>(i++)] = static_cast<uint8_t>(k - 2);
         continue;
       }
-      const int run = k == 0   ? 1
-                      : k == 1 ? static_cast<int>(br.get(4)) + 3
-                               : static_cast<int>(br.get(kCBits)) + 20;
-      if (i + run > kNC) return false;
-      std::fill_n(lengths.begin() + i, run, 0);
-      i += run;
+      const uint32_t run = k == 0 ? 1 : k == 1 ? br.field(4) + 3 : br.field(kCBits) + 20;
+      for (uint32_t j = 0; j < run && i < n; ++j) lengths[static_cast<size_t>(i++)] = 0;
     }
-    std::fill(lengths.begin() + i, lengths.end(), 0);
-    return c.build(lengths.data(), kNC);
+    c.build(lengths.data(), n);
   }
 
+  void readOffsetTable() {
+    int n = static_cast<int>(br.field(offsetBits));
+    if (n == 0) return tp.setSingle(br.field(offsetBits));
+    n = std::min(n, maxOffsetCodes);
+    for (int i = 0; i < n; ++i) lengths[static_cast<size_t>(i)] = readLength();
+    tp.build(lengths.data(), n);
+  }
+
+  // False when the input ran out.
   bool readBlockTables() {
-    return readPtLengths(t, kNT, kTBits, 3) && readCLengths() && readPtLengths(p, np, pBits, -1);
+    readTempTable();
+    if (!br.failed()) readCodeTable();
+    if (!br.failed()) readOffsetTable();
+    return !br.failed();
   }
 };
 
-int LhDecoder::windowBits(const char* method) {
-  if (std::strncmp(method, "-lh", 3) != 0 || method[4] != '-') return 0;
-  switch (method[3]) {
-    case '4':
-      return 12;
-    case '5':
-      return 13;
-    case '6':
-      return 15;
-    case '7':
-      return 16;
-    default:
-      return 0;
-  }
+bool LhDecoder::decodes(const char* method) {
+  Method m{};
+  return methodOf(method, m);
 }
 
-LhDecoder::LhDecoder(int windowBits, const InputFile& in, int64_t offset, int64_t compressedSize)
-    : s_(std::make_unique<State>(windowBits, in, offset, compressedSize)) {
-  static_assert(kMaxNP <= kNT);
+LhDecoder::LhDecoder(const char* method, const ByteSource& in, int64_t offset,
+                     int64_t compressedSize) {
+  Method m{};
+  if (!methodOf(method, m)) m = {14, 4};
+  s_ = std::make_unique<State>(m, in, offset, compressedSize);
 }
 
 LhDecoder::~LhDecoder() = default;
 
 bool LhDecoder::decode(uint64_t length, const Sink& sink) {
   State& s = *s_;
-  const size_t dict = s.dictionary;
-  // The window, then the bytes decoded since the last flush. The window starts as spaces,
-  // as in every LHA decoder.
-  std::vector<uint8_t> buf(dict + kOutChunk + kSlack);
-  std::fill_n(buf.begin(), dict, ' ');
-  uint8_t* const base = buf.data();
+  BitReader& br = s.br;
+  const size_t dict = s.history;
+  // The history, then the bytes decoded since the last flush (a small file needs no more
+  // room than it has bytes). The history starts as spaces, as in every LHA decoder.
+  const size_t chunk = static_cast<size_t>(std::min<uint64_t>(length, kOutChunk));
+  const std::unique_ptr<uint8_t[]> buf(new uint8_t[dict + chunk + kSlack]);
+  uint8_t* const base = buf.get();
+  std::fill_n(base, dict, ' ');
   size_t pos = dict;
   uint64_t done = 0;
   uint32_t blockLeft = 0;
@@ -288,23 +344,22 @@ bool LhDecoder::decode(uint64_t length, const Sink& sink) {
 
   while (done < length) {
     if (blockLeft == 0) {
-      if (s.br.overrun()) return false;
-      blockLeft = s.br.get(16);
+      if (br.failed()) return false;
+      blockLeft = br.field(16);
       if (!s.readBlockTables()) return false;
       continue;
     }
     --blockLeft;
-    const int c = s.c.decode(s.br);
-    if (c < 0) return false;
+    const int c = s.c.decode(br);
     if (c < 256) {
       base[pos++] = static_cast<uint8_t>(c);
       ++done;
     } else {
-      int slot = s.p.decode(s.br);
-      if (slot < 0) return false;
+      const int slot = s.tp.decode(br);
       uint32_t back = static_cast<uint32_t>(slot);
-      if (slot > 1) back = (1u << (slot - 1)) + s.br.get(slot - 1);
-      const size_t dist = back + 1;
+      if (slot > 1) back = (1u << (slot - 1)) + br.field(slot - 1);
+      // Distances wrap around the history, as in liblhasa's ring buffer.
+      const size_t dist = (back & (dict - 1)) + 1;
       const size_t n = static_cast<size_t>(std::min<uint64_t>(c - 253, length - done));
       uint8_t* d = base + pos;
       const uint8_t* from = d - dist;
@@ -316,10 +371,13 @@ bool LhDecoder::decode(uint64_t length, const Sink& sink) {
       pos += n;
       done += n;
     }
-    if (pos >= dict + kOutChunk) flush();
+    if (pos >= dict + chunk) {
+      if (br.failed()) return false;
+      flush();
+    }
   }
   if (pos > dict) flush();
-  return !s.br.overrun();
+  return !br.failed();
 }
 
 }  // namespace lha::detail

@@ -7,20 +7,22 @@
 
 namespace lha::detail {
 
-class InputFile;
+class ByteSource;
 
 // Decodes -lh4- to -lh7- data (the methods of our writer and of most archives) with table
 // lookups; liblhasa's decoder reads these a bit at a time, several times slower than
-// `gzip -d`. Byte for byte the same output as liblhasa's, including the spaces the window
-// starts with. Returns false when the data cannot be decoded; the caller checks the CRC.
+// `gzip -d`. It accepts exactly the streams liblhasa decodes without a failed read and gives
+// the same bytes: liblhasa's history sizes (-lh4- is -lh5- there), its table limits, its
+// code trees for tables that are not proper prefix codes, and where its reads of the input
+// fail. Returns false when the data cannot be decoded; the caller checks the CRC.
 class LhDecoder {
  public:
   using Sink = std::function<void(const uint8_t* data, size_t size)>;
 
-  // The window of a method: 12 to 16 bits, or 0 for a method this decoder does not know.
-  static int windowBits(const char* method);
+  // Whether this decoder reads the method.
+  static bool decodes(const char* method);
 
-  LhDecoder(int windowBits, const InputFile& in, int64_t offset, int64_t compressedSize);
+  LhDecoder(const char* method, const ByteSource& in, int64_t offset, int64_t compressedSize);
   ~LhDecoder();
   LhDecoder(const LhDecoder&) = delete;
   LhDecoder& operator=(const LhDecoder&) = delete;

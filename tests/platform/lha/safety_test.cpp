@@ -37,7 +37,7 @@ RawEntry stored(int level, const QByteArray& name, const QByteArray& data = "dat
   return e;
 }
 
-TEST_F(LhaSafety, NamesLeavingTheFolderAreRefusedAndNothingIsWritten) {
+TEST_F(LhaSafety, NamesAreFlattenedToTheirLastPartAndNeverLeaveTheFolder) {
   RawEntry parentDir = stored(2, "x.txt");
   parentDir.dir = "..\xFF";
   RawEntry absoluteDir = stored(3, "passwd");
@@ -47,26 +47,37 @@ TEST_F(LhaSafety, NamesLeavingTheFolderAreRefusedAndNothingIsWritten) {
   struct Case {
     const char* what;
     RawEntry entry;
+    QByteArray written;
   } const cases[] = {
-      {"absolute, level 0", stored(0, "\\evil.txt")},
-      {"absolute, level 2", stored(2, "/tmp/evil.txt")},
-      {"absolute directory, level 3", absoluteDir},
-      {"parent, level 0", stored(0, "..\\evil.txt")},
-      {"parent inside, level 1", stored(1, "a/../../evil.txt")},
-      {"parent directory, level 2", parentDir},
-      {"drive, level 0", stored(0, "C:\\evil.txt")},
-      {"drive without separator", stored(1, "C:evil.txt")},
-      {"no file name", stored(0, "dir\\")},
+      {"absolute, level 0", stored(0, "\\evil.txt"), "evil.txt"},
+      {"absolute, level 2", stored(2, "/tmp/evil.txt"), "evil.txt"},
+      {"absolute directory, level 3", absoluteDir, "passwd"},
+      {"parent, level 0", stored(0, "..\\evil.txt"), "evil.txt"},
+      {"parent inside, level 1", stored(1, "a/../../evil.txt"), "evil.txt"},
+      {"parent directory, level 2", parentDir, "x.txt"},
+      {"drive, level 0", stored(0, "C:\\evil.txt"), "evil.txt"},
+      {"drive without separator", stored(1, "C:evil.txt"), "C:evil.txt"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const QString arc = archive({c.entry});
-    const std::vector<lha::Entry> entries = lha::list(arc);
-    ASSERT_EQ(entries.size(), 1u);
-    EXPECT_FALSE(entries[0].safeName);
+    const QString out = path(QStringLiteral("out/%1").arg(c.what));
+    EXPECT_TRUE(lha::list(arc).at(0).safeName);
+    EXPECT_EQ(lha::extract(arc, out), 1);
+    EXPECT_EQ(rawNames(out), std::vector<QByteArray>{c.written});
+    EXPECT_EQ(readRaw(out, c.written), "data");
+  }
+  EXPECT_EQ(rawNames(path("")), (std::vector<QByteArray>{"in.lzh", "out"}));
+}
+
+TEST_F(LhaSafety, NamesWithoutAFileNameAreRefusedAndNothingIsWritten) {
+  for (const QByteArray& name : {QByteArray("dir\\"), QByteArray("a\\.."), QByteArray(".."),
+                                 QByteArray("."), QByteArray("a/."), QByteArray("\\")}) {
+    SCOPED_TRACE(name.constData());
+    const QString arc = archive({stored(0, name)});
+    EXPECT_FALSE(lha::list(arc).at(0).safeName);
     EXPECT_EQ(errorOf([&] { lha::extract(arc, path("out/deep")); }), lha::ErrorKind::Refused);
     EXPECT_TRUE(rawNames(path("out/deep")).empty());
-    EXPECT_EQ(rawNames(path("out")), std::vector<QByteArray>{"deep"});
   }
 }
 
