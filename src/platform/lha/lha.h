@@ -21,10 +21,10 @@ enum class ErrorKind {
   NotArchive,   // no LHA header where the archive should start
   Damaged,      // a header or the data is broken, or the archive is cut short
   Crc,          // the data decodes but its CRC or length differs from the header's
-  Unsupported,  // a method no decoder here knows
+  Unsupported,  // a method no decoder here knows, or a header liblhasa does not read
   TooLarge,     // 4 GiB or more
   BadName,      // a name CP932 cannot hold, or one that is no bare file name
-  Refused,      // an entry that would leave the target folder, or a link
+  Refused,      // a link, or a name with no file name at its end (would leave the folder)
   NotFound,     // no entry of that name or pattern
   Exists,       // a rename onto the name of another entry
   BadCommand,   // a command line of a form the tool does not use
@@ -58,7 +58,7 @@ struct Entry {
   uint8_t osType = 0;
   int headerLevel = 0;
   EntryKind kind = EntryKind::File;
-  bool safeName = true;  // no absolute path, drive or ".." part, and a file name at the end
+  bool safeName = true;  // its last part names a file: not empty, "." or ".."
 
   // The last part of the name: what extraction writes and what patterns match.
   QString fileName() const;

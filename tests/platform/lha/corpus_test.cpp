@@ -1,7 +1,8 @@
 // lhasa's corpus of archives made by some 25 real LHA programs (tests/data/lhasa-archives):
 // every file entry reads as the `lhasa` command reads it, live — the same bytes and the same
 // CRC verdict — or the archive is refused for one of the reasons the README lists, recorded
-// below. Extracting an archive flat gives each name's bytes, or refuses the archive.
+// below. Extracting a whole archive writes every file entry, or is refused for a link or a
+// name without a file name. Then one test for each fault the corpus showed.
 
 #include "lha/lh5_encoder.h"
 #include "lha/lha.h"
@@ -132,6 +133,31 @@ std::vector<QString> corpusArchives() {
   return files;
 }
 
+// Extracting the whole archive flat: refused where a link or a name without a file name is
+// in it, else every file entry written when each reads.
+void expectExtraction(const QString& path, const Ours& ours) {
+  int files = 0;
+  bool refused = false;
+  bool allRead = true;
+  for (const OurEntry& e : ours.entries) {
+    refused |= e.entry.kind == lha::EntryKind::Link || !e.entry.safeName;
+    if (e.entry.kind != lha::EntryKind::File) continue;
+    ++files;
+    allRead &= !e.error.has_value();
+  }
+  QTemporaryDir out;
+  int written = 0;
+  const auto error = errorOf([&] { written = lha::extract(path, out.path()); });
+  if (refused) {
+    EXPECT_EQ(error, lha::ErrorKind::Refused);
+  } else if (allRead && files > 0) {
+    EXPECT_EQ(error, std::nullopt);
+    EXPECT_EQ(written, files);
+  } else {
+    EXPECT_TRUE(error.has_value());
+  }
+}
+
 // Compares one archive; returns how many entries' bytes it compared.
 int compareWithLhasa(const QString& lhasa, const QString& name) {
   const QString path = kCorpus + "/" + name;
@@ -179,6 +205,7 @@ int compareWithLhasa(const QString& lhasa, const QString& name) {
   }
   EXPECT_EQ(d, data.size());
   EXPECT_EQ(v, verdicts.size());
+  expectExtraction(path, ours);
   return compared;
 }
 
