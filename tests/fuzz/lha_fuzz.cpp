@@ -1,80 +1,164 @@
-// Arbitrary bytes as an archive, read the ways the tool reads archives from outside: the
-// archive check, the handle calls, and every entry decoded with its CRC checked. Where both
-// our decoder and liblhasa's decode an entry to its length, they must agree.
+// Arbitrary bytes as an archive, read in memory by the archive reader the tool uses, entry by
+// entry with the CRC checked, and by liblhasa's own reader as the lhasa command reads them.
+// Any difference stops the run like a crash: different bytes where both read an entry, an
+// entry one of them reads and the other refuses. One difference has a known cause and is
+// counted instead: liblhasa goes on after one of its reads failed (the data ended too soon),
+// decoding from the state the failure left, and now and then that lands on the right CRC.
+// The reader stops at the failed read.
 //
 // With VQM_FUZZ_SEEDS=<folder> in the environment it writes seed archives there and exits.
 
 #include "lha/io.h"
-#include "lha/lh_decoder.h"
 #include "lha/lha.h"
-#include "lha/library.h"
 #include "lha/reader.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <lha_decoder.h>
-
-#include <sys/mman.h>
-#include <unistd.h>
+#include <lhasa.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace {
 
 using lha::detail::ArchiveReader;
 
-struct Source {
-  const lha::detail::InputFile* file;
-  int64_t pos;
-  int64_t end;
+// Entries longer than this are not decoded: a few bytes of input can claim gigabytes.
+constexpr uint64_t kMaxLength = uint64_t{256} << 10;
+
+uint64_t explained = 0;
+
+[[noreturn]] void differ(const char* what, const lha::Entry& e) {
+  std::fprintf(stderr, "lha_fuzz: %s: entry \"%s\", %s, %u bytes\n", what,
+               e.name.toUtf8().constData(), e.method.toLatin1().constData(), e.originalSize);
+  std::abort();
+}
+
+// Bytes in memory as liblhasa's input: an archive, or one entry's data.
+struct Memory {
+  const uint8_t* data;
+  size_t size;
+  size_t pos = 0;
+
+  size_t take(void* buf, size_t n) {
+    n = std::min(n, size - pos);
+    std::memcpy(buf, data + pos, n);
+    pos += n;
+    return n;
+  }
 };
 
-size_t readSource(void* buf, size_t len, void* user) {
-  auto* s = static_cast<Source*>(user);
-  const size_t n =
-      static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(len), s->end - s->pos));
-  if (n == 0 || !s->file->readAt(buf, n, s->pos)) return 0;
-  s->pos += static_cast<int64_t>(n);
-  return n;
+int readMemory(void* handle, void* buf, size_t n) {
+  return static_cast<int>(static_cast<Memory*>(handle)->take(buf, n));
 }
 
-std::vector<uint8_t> decodeWithLiblhasa(const ArchiveReader& r) {
-  std::vector<uint8_t> out;
-  QByteArray method = r.entry().method.toLatin1();
-  LHADecoderType* type = lha_decoder_for_name(method.data());
-  if (!type) return out;
-  Source src{&r.file(), r.dataOffset(), r.endOffset()};
-  LHADecoder* d = lha_decoder_new(type, readSource, &src, r.entry().originalSize);
-  if (!d) return out;
+int skipMemory(void* handle, size_t n) {
+  auto* m = static_cast<Memory*>(handle);
+  if (n > m->size - m->pos) return 0;
+  m->pos += n;
+  return 1;
+}
+
+size_t decoderInput(void* buf, size_t n, void* user) {
+  return static_cast<Memory*>(user)->take(buf, n);
+}
+
+// liblhasa's reader over the archive, as lhasa drives it.
+class LiblhasaReader {
+ public:
+  LiblhasaReader(const uint8_t* data, size_t size) : memory_{data, size} {
+    static const LHAInputStreamType kType = {readMemory, skipMemory, nullptr};
+    stream_ = lha_input_stream_new(&kType, &memory_);
+    reader_ = lha_reader_new(stream_);
+    lha_reader_set_dir_policy(reader_, LHA_READER_DIR_PLAIN);
+  }
+  ~LiblhasaReader() {
+    lha_reader_free(reader_);
+    lha_input_stream_free(stream_);
+  }
+  LiblhasaReader(const LiblhasaReader&) = delete;
+  LiblhasaReader& operator=(const LiblhasaReader&) = delete;
+
+  LHAFileHeader* next() { return lha_reader_next_file(reader_); }
+  // lhasa's test: the length and CRC of the whole decoded stream.
+  bool check() { return lha_reader_check(reader_, nullptr, nullptr) != 0; }
+  // What lhasa writes, read in lhasa's 64-byte steps.
+  std::vector<uint8_t> data() {
+    std::vector<uint8_t> out;
+    uint8_t buf[64];
+    for (size_t n; (n = lha_reader_read(reader_, buf, sizeof buf)) > 0;)
+      out.insert(out.end(), buf, buf + n);
+    return out;
+  }
+
+ private:
+  Memory memory_;
+  LHAInputStream* stream_;
+  LHAReader* reader_;
+};
+
+// Whether liblhasa's decoder gives the entry's length without a read failing on the way.
+bool decodesWithoutFailure(const uint8_t* data, const ArchiveReader& r, LHAFileHeader* h) {
+  Memory entry{data + r.dataOffset(), static_cast<size_t>(r.endOffset() - r.dataOffset())};
+  LHADecoder* d =
+      lha_decoder_new(lha_decoder_for_name(h->compress_method), decoderInput, &entry, h->length);
   uint8_t buf[4096];
-  for (size_t n; (n = lha_decoder_read(d, buf, sizeof buf)) > 0;)
-    out.insert(out.end(), buf, buf + n);
+  size_t left = h->length;
+  while (left > 0) {
+    const size_t want = std::min(left, sizeof buf);
+    const size_t n = lha_decoder_read(d, buf, want);
+    left -= n;
+    if (n < want) break;
+  }
   lha_decoder_free(d);
-  return out;
+  return left == 0;
 }
 
-void readEveryEntry(const QString& path) {
+void compareEntry(const uint8_t* data, ArchiveReader& ours, LHAFileHeader* h, LiblhasaReader& check,
+                  LiblhasaReader& extract) {
+  const lha::Entry& e = ours.entry();
+  if (e.method != QLatin1String(h->compress_method, 5) || e.originalSize != h->length ||
+      e.crc != h->crc) {
+    differ("the headers read differently", e);
+  }
+  (void)lha::matches(QStringLiteral("*.mdb"), e);
+  if (e.kind != lha::EntryKind::File || h->length > kMaxLength) return;
+
+  std::vector<uint8_t> bytes;
+  std::optional<lha::ErrorKind> error;
   try {
-    ArchiveReader r(path);
-    while (r.next()) {
-      (void)r.entry().fileName();
-      if (r.entry().kind != lha::EntryKind::File || r.entry().originalSize > (16u << 20)) continue;
-      std::vector<uint8_t> ours;
-      bool ok = true;
-      try {
-        r.readData([&](const uint8_t* d, size_t n) { ours.insert(ours.end(), d, d + n); });
-      } catch (const lha::Error&) {
-        ok = false;
-      }
-      if (lha::detail::LhDecoder::windowBits(r.entry().method.toLatin1().constData()) == 0)
-        continue;
-      const std::vector<uint8_t> theirs = decodeWithLiblhasa(r);
-      if (ok && theirs.size() == ours.size() && theirs != ours) std::abort();
+    ours.readData([&](const uint8_t* d, size_t n) { bytes.insert(bytes.end(), d, d + n); });
+  } catch (const lha::Error& x) {
+    error = x.kind();
+  }
+  const bool theirsGood = lha_decoder_for_name(h->compress_method) != nullptr && check.check();
+  if (!error) {
+    if (!theirsGood) differ("read here, refused by liblhasa", e);
+    if (bytes != extract.data()) differ("different bytes", e);
+  } else if (theirsGood) {
+    if (*error == lha::ErrorKind::Unsupported) differ("a method liblhasa decodes is refused", e);
+    if (decodesWithoutFailure(data, ours, h)) differ("refused here, read by liblhasa", e);
+    ++explained;
+  }
+}
+
+void readArchive(const uint8_t* data, size_t size) {
+  const lha::detail::MemorySource source(data, size, QStringLiteral("fuzz.lzh"));
+  LiblhasaReader check(data, size);
+  LiblhasaReader extract(data, size);
+  try {
+    ArchiveReader ours(source);
+    while (ours.next()) {
+      LHAFileHeader* h = check.next();
+      if (h == nullptr || extract.next() == nullptr)
+        differ("an entry liblhasa does not list", ours.entry());
+      compareEntry(data, ours, h, check, extract);
     }
   } catch (const lha::Error&) {
   }
@@ -103,6 +187,12 @@ void writeSeeds(const QString& folder) {
   lha::renameEntry(b, "zeros.bin", "0000");
 }
 
+void reportExplained() {
+  std::fprintf(stderr,
+               "lha_fuzz: %llu entries refused here that liblhasa read after a failed read\n",
+               static_cast<unsigned long long>(explained));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -110,29 +200,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     writeSeeds(QString::fromLocal8Bit(seeds));
     std::exit(0);
   }
+  std::atexit(reportExplained);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const int fd = memfd_create("archive", MFD_CLOEXEC);
-  if (fd < 0) return 0;
-  if (size > 0 && write(fd, data, size) != static_cast<ssize_t>(size)) {
-    close(fd);
-    return 0;
-  }
-  const QString path = QStringLiteral("/proc/self/fd/%1").arg(fd);
-
-  lha::Library lib;
-  lib.UnlhaCheckArchive(path, 1);
-  if (const uint32_t h = lib.UnlhaOpenArchive(path, 0x400002)) {
-    lha::Entry e;
-    for (int r = lib.UnlhaFindFirst(h, QStringLiteral("*.*"), e); r == 0;
-         r = lib.UnlhaFindNext(h, e)) {
-      (void)lha::matches(QStringLiteral("*.mdb"), e);
-    }
-    lib.UnlhaCloseArchive(h);
-  }
-  readEveryEntry(path);
-  close(fd);
+  readArchive(data, size);
   return 0;
 }
