@@ -59,46 +59,45 @@ class BitReader {
   bool failed() const { return failed_; }
 
   // The next n bits (0 to 32), without using them.
-  uint32_t peek(int n) {
+  [[gnu::always_inline]] uint32_t peek(int n) {
     if (count_ < n) refill();
     return n == 0 ? 0 : static_cast<uint32_t>(buf_ >> (64 - n));
   }
 
-  // Uses n bits read as one field.
-  uint32_t field(int n) {
-    if (n == 0) return 0;
-    if (!hold(n)) return fail();
+  // Uses n bits read as one field: liblhasa's reader fetches whole bytes while it holds
+  // fewer than n bits, as many as its 32-bit buffer takes (fewer at the end of the data).
+  [[gnu::always_inline]] uint32_t field(int n) {
+    while (held_ < n) {
+      const int64_t got = std::min<int64_t>((32 - held_) >> 3, unread_);
+      if (got == 0) return fail();
+      unread_ -= got;
+      held_ += static_cast<int>(got) * 8;
+    }
     held_ -= n;
     const uint32_t v = peek(n);
     drop(n);
     return v;
   }
 
-  // Uses n bits read one at a time, as a code tree is walked.
-  void bits(int n) {
+  // Uses n bits read one at a time, as a code tree is walked: liblhasa's reader fetches up
+  // to four bytes each time its buffer runs empty.
+  [[gnu::always_inline]] void bits(int n) {
     int left = n;
     while (left > held_) {
       left -= held_;
-      held_ = 0;
-      if (!hold(1)) {
+      const int64_t got = std::min<int64_t>(4, unread_);
+      if (got == 0) {
         fail();
         return;
       }
+      unread_ -= got;
+      held_ = static_cast<int>(got) * 8;
     }
     held_ -= left;
     drop(n);
   }
 
  private:
-  bool hold(int n) {
-    while (held_ < n) {
-      const int64_t got = std::min<int64_t>((32 - held_) / 8, unread_);
-      if (got == 0) return false;
-      unread_ -= got;
-      held_ += static_cast<int>(got) * 8;
-    }
-    return true;
-  }
   uint32_t fail() {
     failed_ = true;
     return 0;
@@ -107,32 +106,45 @@ class BitReader {
     buf_ <<= n;
     count_ -= n;
   }
-  void refill() {
+  // Tops the buffer up to more than 56 bits; past the end of the data with zeros.
+  [[gnu::noinline]] void refill() {
+    if (len_ - pos_ >= 8) {
+      // Eight bytes at once: the bits of a byte only partly taken are taken again, the same.
+      uint64_t w = 0;
+      std::memcpy(&w, chunk_.data() + pos_, 8);
+      buf_ |= __builtin_bswap64(w) >> count_;
+      const int bytes = (63 - count_) >> 3;
+      pos_ += static_cast<size_t>(bytes);
+      count_ += bytes * 8;
+      return;
+    }
     while (count_ <= 56) {
-      buf_ |= static_cast<uint64_t>(nextByte()) << (56 - count_);
+      if (pos_ == len_ && !nextChunk()) {
+        count_ = 64;
+        return;
+      }
+      buf_ |= static_cast<uint64_t>(chunk_[pos_++]) << (56 - count_);
       count_ += 8;
     }
   }
-  uint8_t nextByte() {
-    if (pos_ == len_) {
-      if (next_ >= end_ || failed_) return 0;
-      len_ = static_cast<size_t>(std::min<int64_t>(end_ - next_, kInChunk));
-      bool ok = false;
-      try {
-        ok = in_.readAt(chunk_.data(), len_, next_);
-      } catch (const Error&) {
-      }
-      if (!ok) {
-        // The archive shrank or cannot be read: no further read succeeds.
-        unread_ = held_ = 0;
-        failed_ = true;
-        len_ = pos_ = 0;
-        return 0;
-      }
-      next_ += static_cast<int64_t>(len_);
-      pos_ = 0;
+  bool nextChunk() {
+    if (next_ >= end_ || failed_) return false;
+    len_ = static_cast<size_t>(std::min<int64_t>(end_ - next_, kInChunk));
+    pos_ = 0;
+    bool ok = false;
+    try {
+      ok = in_.readAt(chunk_.data(), len_, next_);
+    } catch (const Error&) {
     }
-    return chunk_[pos_++];
+    if (!ok) {
+      // The archive shrank or cannot be read: no further read succeeds.
+      unread_ = held_ = 0;
+      failed_ = true;
+      len_ = 0;
+      return false;
+    }
+    next_ += static_cast<int64_t>(len_);
+    return true;
   }
 
   const ByteSource& in_;
@@ -144,7 +156,7 @@ class BitReader {
   size_t pos_ = 0;
   size_t len_ = 0;
   uint64_t buf_ = 0;
-  int count_ = 0;
+  int count_ = 0;  // bits in buf_, from its top
   bool failed_ = false;
 };
 
@@ -189,14 +201,22 @@ class CodeTree {
     index();
   }
 
-  int decode(BitReader& br) const {
+  [[gnu::always_inline]] int decode(BitReader& br) const {
     const uint32_t e = table_[br.peek(bits_)];
     if (e & kTableLeaf) {
       br.bits(static_cast<int>((e >> 16) & 0xFF));
       return static_cast<int>(e & 0xFFFF);
     }
+    return walk(br, e);
+  }
+
+ private:
+  static constexpr uint32_t kLeaf = 0x8000;
+  static constexpr uint32_t kTableLeaf = 0x80000000u;
+
+  // A code longer than the table: bit by bit from the node the table reached.
+  [[gnu::noinline]] int walk(BitReader& br, uint32_t node) const {
     br.bits(bits_);
-    uint32_t node = e;
     while (!(node & kLeaf)) {
       if (br.failed()) return 0;
       const uint32_t bit = br.peek(1);
@@ -205,10 +225,6 @@ class CodeTree {
     }
     return static_cast<int>(node & ~kLeaf);
   }
-
- private:
-  static constexpr uint32_t kLeaf = 0x8000;
-  static constexpr uint32_t kTableLeaf = 0x80000000u;
 
   void index() { fill(nodes_[0], 0, 0); }
 
@@ -325,9 +341,11 @@ LhDecoder::~LhDecoder() = default;
 bool LhDecoder::decode(uint64_t length, const Sink& sink) {
   State& s = *s_;
   BitReader& br = s.br;
-  const size_t dict = s.history;
-  // The history, then the bytes decoded since the last flush (a small file needs no more
-  // room than it has bytes). The history starts as spaces, as in every LHA decoder.
+  const size_t ring = s.history;
+  // The history, then the bytes decoded since the last flush. The history starts as spaces,
+  // as in every LHA decoder; a file shorter than it needs only as much history as it has
+  // bytes, and reads from further back give spaces.
+  const size_t dict = static_cast<size_t>(std::min<uint64_t>(length, ring));
   const size_t chunk = static_cast<size_t>(std::min<uint64_t>(length, kOutChunk));
   const std::unique_ptr<uint8_t[]> buf(new uint8_t[dict + chunk + kSlack]);
   uint8_t* const base = buf.get();
@@ -359,11 +377,12 @@ bool LhDecoder::decode(uint64_t length, const Sink& sink) {
       uint32_t back = static_cast<uint32_t>(slot);
       if (slot > 1) back = (1u << (slot - 1)) + br.field(slot - 1);
       // Distances wrap around the history, as in liblhasa's ring buffer.
-      const size_t dist = (back & (dict - 1)) + 1;
+      const size_t dist = (back & (ring - 1)) + 1;
       const size_t n = static_cast<size_t>(std::min<uint64_t>(c - 253, length - done));
       uint8_t* d = base + pos;
-      const uint8_t* from = d - dist;
-      if (dist >= 8) {
+      if (dist > pos) {
+        for (size_t k = 0; k < n; ++k) d[k] = pos + k >= dist ? base[pos + k - dist] : ' ';
+      } else if (const uint8_t* from = d - dist; dist >= 8) {
         for (size_t k = 0; k < n; k += 8) std::memcpy(d + k, from + k, 8);
       } else {
         for (size_t k = 0; k < n; ++k) d[k] = from[k];
