@@ -123,10 +123,11 @@ std::vector<bool> lhasaVerdicts(const QString& lhasa, const QString& archive) {
   return verdicts;
 }
 
-std::vector<QString> corpusArchives() {
+// The archives under a folder, by their names there.
+std::vector<QString> archivesIn(const QString& folder) {
   std::vector<QString> files;
-  for (QDirIterator it(kCorpus, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
-    const QString f = QDir(kCorpus).relativeFilePath(it.next());
+  for (QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+    const QString f = QDir(folder).relativeFilePath(it.next());
     if (!f.endsWith(".md") && !f.endsWith("README")) files.push_back(f);
   }
   std::sort(files.begin(), files.end());
@@ -159,8 +160,8 @@ void expectExtraction(const QString& path, const Ours& ours) {
 }
 
 // Compares one archive; returns how many entries' bytes it compared.
-int compareWithLhasa(const QString& lhasa, const QString& name) {
-  const QString path = kCorpus + "/" + name;
+int compareWithLhasa(const QString& lhasa, const QString& folder, const QString& name) {
+  const QString path = folder + "/" + name;
   const Ours ours = readOurs(path);
   const auto refused = kRefusedArchives.find(name);
   if (refused != kRefusedArchives.end()) {
@@ -212,14 +213,26 @@ int compareWithLhasa(const QString& lhasa, const QString& name) {
 TEST(LhaCorpus, EveryArchiveReadsAsLhasaReadsItOrIsRefusedForAListedReason) {
   const QString lhasa = tool("lhasa");
   if (lhasa.isEmpty()) GTEST_SKIP() << "lhasa is not installed";
-  const std::vector<QString> archives = corpusArchives();
+  const std::vector<QString> archives = archivesIn(kCorpus);
   ASSERT_EQ(archives.size(), 231u);
   int compared = 0;
   for (const QString& name : archives) {
     SCOPED_TRACE(name.toStdString());
-    compared += compareWithLhasa(lhasa, name);
+    compared += compareWithLhasa(lhasa, kCorpus, name);
   }
   EXPECT_GT(compared, 250);
+}
+
+TEST(LhaCorpus, InputsTheFuzzerFoundReadAsLhasaReadsThem) {
+  const QString lhasa = tool("lhasa");
+  if (lhasa.isEmpty()) GTEST_SKIP() << "lhasa is not installed";
+  const QString folder = QStringLiteral(VQM_TEST_DATA_DIR "/lha-fuzz");
+  const std::vector<QString> archives = archivesIn(folder);
+  ASSERT_FALSE(archives.empty());
+  for (const QString& name : archives) {
+    SCOPED_TRACE(name.toStdString());
+    compareWithLhasa(lhasa, folder, name);
+  }
 }
 
 // The faults the corpus showed, one archive each.
