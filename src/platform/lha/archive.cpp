@@ -29,25 +29,29 @@ using detail::InputFile;
 constexpr int64_t kLimit = int64_t{1} << 32;  // sizes are 32-bit fields
 constexpr size_t kTrialBytes = size_t{256} << 10;
 
-QChar foldAscii(QChar c) { return (c >= u'A' && c <= u'Z') ? QChar(c.unicode() + 32) : c; }
+// Names are compared as stored: ASCII letters in any case, and the characters CP932 stores
+// alike (U+301C and U+FF5E, ...) as one.
+QChar fold(QChar c) {
+  c = text::cp932Form(c);
+  return (c >= u'A' && c <= u'Z') ? QChar(c.unicode() + 32) : c;
+}
 
 bool sameName(const QString& a, const QString& b) {
   if (a.size() != b.size()) return false;
   for (qsizetype i = 0; i < a.size(); ++i) {
-    if (foldAscii(a[i]) != foldAscii(b[i])) return false;
+    if (fold(a[i]) != fold(b[i])) return false;
   }
   return true;
 }
 
-// '*' and '?' over UTF-16 units, ASCII letters folded.
+// '*' and '?' over UTF-16 units, names folded.
 bool wildcard(const QString& pattern, const QString& name) {
   qsizetype p = 0, n = 0, star = -1, mark = 0;
   while (n < name.size()) {
     if (p < pattern.size() && pattern[p] == u'*') {
       star = p++;
       mark = n;
-    } else if (p < pattern.size() &&
-               (pattern[p] == u'?' || foldAscii(pattern[p]) == foldAscii(name[n]))) {
+    } else if (p < pattern.size() && (pattern[p] == u'?' || fold(pattern[p]) == fold(name[n]))) {
       ++p;
       ++n;
     } else if (star >= 0) {
