@@ -11,12 +11,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace lha {
@@ -166,6 +170,74 @@ void endArchive(AtomicOutput& out) {
   out.write(&end, 1);
 }
 
+// An entry that extraction writes: where it stands in the archive, the file it replaces or
+// creates, and the file its data went to first.
+struct Planned {
+  int index = 0;
+  QString target;
+  QString written;
+};
+
+// Every entry that matches, checked by its header before anything is written: links and
+// names that leave the folder are refused, and so are places that are no writable file. An
+// entry whose file name another one before it has too takes that one's place, as its file
+// would overwrite the other's.
+std::vector<Planned> plan(const QString& path, const QString& dir, const QString& pattern) {
+  ArchiveReader reader(path);
+  std::vector<Planned> planned;
+  for (int i = 0; reader.next(); ++i) {
+    const Entry& e = reader.entry();
+    if (!pattern.isEmpty() && !matches(pattern, e)) continue;
+    if (e.kind == EntryKind::Directory) continue;
+    if (e.kind == EntryKind::Link || !e.safeName) {
+      throw Error(ErrorKind::Refused,
+                  QStringLiteral("LHa圧縮ﾌｧｲﾙ[%1]の[%2]は展開先の外を指すため展開しません。")
+                      .arg(path, e.name));
+    }
+    QString target = os::resolvePath(QDir(dir).filePath(e.fileName()));
+    const QFileInfo info(target);
+    if (info.isSymLink() || info.isDir()) {
+      throw Error(ErrorKind::Refused,
+                  QStringLiteral("ﾌｧｲﾙ[%1]はﾌｧｲﾙでないため上書きしません。").arg(target));
+    }
+    if (info.exists() && !info.isWritable()) {
+      throw Error(ErrorKind::Io,
+                  QStringLiteral("ﾌｧｲﾙ[%1]に書き込めません。(読み取り専用)").arg(target));
+    }
+    const auto same = std::find_if(planned.begin(), planned.end(), [&](const Planned& p) {
+      return sameName(QFileInfo(p.target).fileName(), info.fileName());
+    });
+    if (same != planned.end()) {
+      target = same->target;
+      planned.erase(same);
+    }
+    planned.push_back({i, target, QString()});
+  }
+  return planned;
+}
+
+// Decodes the reader's entry into the file, which is replaced only when its length and CRC
+// are right, and gives it the entry's time.
+void writeData(ArchiveReader& reader, const QString& file) {
+  AtomicOutput out(file);
+  reader.readData([&](const uint8_t* d, size_t n) { out.write(d, n); });
+  out.commit();
+  if (const uint32_t t = reader.unixTime(); t != 0) {
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(t), 0}};
+    ::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0);
+  }
+}
+
+// Moves a decoded file into its place, with the permissions of the file it replaces.
+void place(const Planned& p) {
+  const QFileInfo old(p.target);
+  if (old.exists()) QFile::setPermissions(p.written, old.permissions());
+  if (std::rename(QFile::encodeName(p.written).constData(),
+                  QFile::encodeName(p.target).constData()) != 0) {
+    detail::throwIo(p.target, QStringLiteral("に書き込めません。"), errno);
+  }
+}
+
 }  // namespace
 
 Error::Error(ErrorKind kind, QString message)
@@ -268,42 +340,44 @@ void renameEntry(const QString& archive, const QString& name, const QString& new
 
 int extract(const QString& archive, const QString& folder, const QString& pattern) {
   const QString path = existingOrGiven(archive);
-  ArchiveReader reader(path);
   const QString dir = os::resolvePath(folder);
   if (!QFileInfo(dir).isDir() && !QDir().mkpath(dir)) {
     throw Error(ErrorKind::Io, QStringLiteral("ﾌｫﾙﾀﾞ[%1]を作成できません。").arg(dir));
   }
-  int written = 0;
-  while (reader.next()) {
-    const Entry& e = reader.entry();
-    if (!pattern.isEmpty() && !matches(pattern, e)) continue;
-    if (e.kind == EntryKind::Directory) continue;
-    if (e.kind == EntryKind::Link || !e.safeName) {
-      throw Error(ErrorKind::Refused,
-                  QStringLiteral("LHa圧縮ﾌｧｲﾙ[%1]の[%2]は展開先の外を指すため展開しません。")
-                      .arg(path, e.name));
-    }
-    const QString target = os::resolvePath(QDir(dir).filePath(e.fileName()));
-    const QFileInfo info(target);
-    if (info.isSymLink() || info.isDir()) {
-      throw Error(ErrorKind::Refused,
-                  QStringLiteral("ﾌｧｲﾙ[%1]はﾌｧｲﾙでないため上書きしません。").arg(target));
-    }
-    AtomicOutput out(target);
-    reader.readData([&](const uint8_t* d, size_t n) { out.write(d, n); });
-    out.commit();
-    if (const uint32_t t = reader.unixTime(); t != 0) {
-      const struct timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(t), 0}};
-      ::utimensat(AT_FDCWD, QFile::encodeName(target).constData(), times, 0);
-    }
-    ++written;
-  }
-  if (written == 0) {
+  std::vector<Planned> planned = plan(path, dir, pattern);
+  if (planned.empty()) {
     throw Error(ErrorKind::NotFound,
                 QStringLiteral("LHa圧縮ﾌｧｲﾙ[%1]の中にﾌｧｲﾙ[%2]は格納されていません。")
                     .arg(path, pattern.isEmpty() ? QStringLiteral("*.*") : pattern));
   }
-  return written;
+  // One file is replaced whole by its own writer. Several wait, decoded, in a folder beside
+  // their places until the last one has passed its CRC check, so that a failure leaves the
+  // target folder as it was.
+  std::optional<QTemporaryDir> staging;
+  if (planned.size() > 1) {
+    staging.emplace(QDir(dir).filePath(QStringLiteral(".lzh-extract-XXXXXX")));
+    if (!staging->isValid()) {
+      throw Error(
+          ErrorKind::Io,
+          QStringLiteral("ﾌｫﾙﾀﾞ[%1]に書き込めません。(%2)").arg(dir, staging->errorString()));
+    }
+  }
+  ArchiveReader reader(path);
+  size_t next = 0;
+  for (int i = 0; next < planned.size() && reader.next(); ++i) {
+    if (i != planned[next].index) continue;
+    Planned& p = planned[next++];
+    p.written = staging ? staging->filePath(QString::number(next)) : p.target;
+    writeData(reader, p.written);
+  }
+  if (next < planned.size()) {
+    throw Error(ErrorKind::Damaged,
+                QStringLiteral("LHa圧縮ﾌｧｲﾙ[%1]は展開中に変わりました。").arg(path));
+  }
+  if (staging) {
+    for (const Planned& p : planned) place(p);
+  }
+  return static_cast<int>(planned.size());
 }
 
 }  // namespace lha
