@@ -5,6 +5,7 @@
 #include "lha/io.h"
 #include "lha/lh5_encoder.h"
 #include "lha/reader.h"
+#include "lha/renamed_header.h"
 #include "os/paths.h"
 #include "text/cp932.h"
 
@@ -293,44 +294,40 @@ void addFile(const QString& archive, const QString& file) {
 void renameEntry(const QString& archive, const QString& name, const QString& newName) {
   const QByteArray newBytes = entryName(newName);
   const QString path = existingOrGiven(archive);
-  int target = -1;
-  {
-    ArchiveReader reader(path);
-    for (int i = 0; reader.next(); ++i) {
-      const QString& n = reader.entry().name;
-      if (target < 0 && sameName(n, name)) {
-        target = i;
-      } else if (sameName(n, newName)) {
-        throw Error(
-            ErrorKind::Exists,
-            QStringLiteral("LHa圧縮ﾌｧｲﾙ[%1]には既に[%2]が格納されています。").arg(path, newName));
-      }
-    }
-  }
-  if (target < 0) {
+  const std::vector<Entry> entries = list(path);
+  const auto target = std::find_if(entries.begin(), entries.end(),
+                                   [&](const Entry& e) { return sameName(e.name, name); });
+  if (target == entries.end()) {
     throw Error(
         ErrorKind::NotFound,
         QStringLiteral("LHa圧縮ﾌｧｲﾙ[%1]の中にﾌｧｲﾙ[%2]は格納されていません。").arg(path, name));
   }
+  // The entry keeps its folder; only the last part of its name changes.
+  const QString renamed = target->name.left(target->name.lastIndexOf(u'/') + 1) + newName;
+  for (auto e = entries.begin(); e != entries.end(); ++e) {
+    if (e != target && sameName(e->name, renamed)) {
+      throw Error(
+          ErrorKind::Exists,
+          QStringLiteral("LHa圧縮ﾌｧｲﾙ[%1]には既に[%2]が格納されています。").arg(path, newName));
+    }
+  }
 
+  const auto index = target - entries.begin();
   ArchiveReader reader(path);
   AtomicOutput out(path);
-  for (int i = 0; reader.next(); ++i) {
+  for (qsizetype i = 0; reader.next(); ++i) {
     if (i == 0 && reader.headerOffset() > 0) out.copyFrom(reader.file(), 0, reader.headerOffset());
-    if (i != target) {
+    if (i != index) {
       out.copyFrom(reader.file(), reader.headerOffset(),
                    reader.endOffset() - reader.headerOffset());
       continue;
     }
-    const Entry& e = reader.entry();
-    detail::NewHeader h;
-    h.method = e.method.toLatin1();
-    h.compressedSize = e.compressedSize;
-    h.originalSize = e.originalSize;
-    h.unixTime = reader.unixTime();
-    h.crc = e.crc;
-    h.name = newBytes;
-    const QByteArray header = detail::level2Header(h);
+    QByteArray raw(reader.dataOffset() - reader.headerOffset(), Qt::Uninitialized);
+    if (!reader.file().readAt(raw.data(), static_cast<size_t>(raw.size()), reader.headerOffset())) {
+      throw Error(ErrorKind::Damaged,
+                  QStringLiteral("ﾌｧｲﾙ[%1]は読み込み中に短くなりました。").arg(path));
+    }
+    const QByteArray header = detail::renamedHeader(raw, newBytes, path);
     out.write(header.constData(), static_cast<size_t>(header.size()));
     out.copyFrom(reader.file(), reader.dataOffset(), reader.endOffset() - reader.dataOffset());
   }

@@ -151,10 +151,12 @@ uint8_t storedAttribute(const uint8_t* raw, size_t size, int level) {
 
 uint32_t storedDosTime(const uint8_t* raw, size_t size) { return size >= 19 ? le32(raw + 15) : 0; }
 
-bool hasSeparator(const QByteArray& cp932) {
-  bool found = false;
-  forEachSeparator(cp932, [&](qsizetype) { found = true; });
-  return found;
+bool hasSeparator(const QByteArray& cp932) { return lastSeparator(cp932) >= 0; }
+
+qsizetype lastSeparator(const QByteArray& cp932) {
+  qsizetype last = -1;
+  forEachSeparator(cp932, [&](qsizetype at) { last = at; });
+  return last;
 }
 
 }  // namespace lha::detail
