@@ -82,12 +82,15 @@ void check(const QString& archive, CheckLevel level);
 // it does not exist. The source is never deleted.
 void addFile(const QString& archive, const QString& file);
 
-// Gives the first entry called `name` the name `newName`.
+// Gives the first entry called `name` the name `newName` in place of the last part of its
+// name; the rest of its header (folder, attributes, time, extended headers) stays.
 void renameEntry(const QString& archive, const QString& name, const QString& newName);
 
 // Writes the entries whose names match `pattern` into `folder` under their file names,
-// replacing files of those names; "" or "*.*" takes every file entry. Returns how many
-// files were written; no matching file entry is an error.
+// replacing files of those names; "" or "*.*" takes every file entry. All of them or none:
+// every header is checked before a file is written, and the files appear only when every
+// entry has decoded with its CRC. Returns how many files were written; no matching file
+// entry is an error.
 int extract(const QString& archive, const QString& folder, const QString& pattern = QString());
 
 // Wildcards as the old platform matched them: '*' any run, '?' one character, names looked
