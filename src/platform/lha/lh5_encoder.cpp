@@ -40,7 +40,7 @@ constexpr size_t kBufferSize = 1u << 18;  // window + look-ahead + room to read 
 constexpr size_t kSlack = 8;              // word-wise comparisons never leave the buffer
 constexpr int kPendingCodes = 65535;      // codes held for blocks (the format's most per block)
 constexpr int kMinBlockCodes = 512;       // blocks are not cut smaller
-constexpr int kParts = 8;                  // a run of codes may be cut after each eighth
+constexpr int kParts = 8;                 // a run of codes may be cut after each eighth
 constexpr size_t kOutChunk = 1u << 16;
 
 static_assert(std::endian::native == std::endian::little);  // matchLength's byte order
