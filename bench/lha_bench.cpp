@@ -3,7 +3,9 @@
 //     added to an archive by our writer and compressed by `gzip -6`, then extracted by our
 //     reader and by `gzip -d`;
 // (b) a 64 MiB encrypted database, which does not compress, added to an archive by our writer
-//     and copied by `cp`.
+//     and copied by `cp`;
+// (c) 8 MiB of CSV text, the rows of the sample installation's unit-price tables numbered on
+//     (CP932, CRLF), added by our writer and by `jlha` (-lh5-), for the compressed sizes.
 // Both databases are built by the project's own table-database engine before the timed
 // parts; the page cache holds every input, and sync() runs before each timed part.
 
@@ -11,6 +13,7 @@
 
 #include "db/db.h"
 #include "lha/lha.h"
+#include "text/cp932.h"
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -207,6 +210,57 @@ void buildDatabase(const QString& path, const QString& password) {
   ws.close();
 }
 
+// ---- the text -----------------------------------------------------------------------------
+
+constexpr qint64 kTextBytes = qint64{8} << 20;
+
+// The rows of the sample installation's code-14 and code-16 tables as a table export writes
+// them, numbered on: items (number, item code of a head, a 20-digit serial and a 4-digit
+// branch, a short code, name, dates, flags, price) and now and then a rate (group, number,
+// dates, name, price), with the sample's names and prices a little varied.
+void writeCsv(const QString& path) {
+  struct Named {
+    const char16_t* name;
+    int price;
+  };
+  static const std::array<Named, 4> items = {{{u"土工 掘削 ﾊﾞｯｸﾎｳ", 1250},
+                                              {u"土工 埋戻し", 980},
+                                              {u"ｺﾝｸﾘｰﾄ打設", 15400},
+                                              {u"型枠 設置", 6200}}};
+  static const std::array<Named, 3> rates = {
+      {{u"普通作業員", 21000}, {u"特殊作業員", 25000}, {u"土木一般世話役", 27000}}};
+  static const std::array<const char*, 3> dates = {"2024/04/01", "2024/05/01", "2024/06/01"};
+  QRandomGenerator rng(20240516);
+  auto vary = [&](int price, int step, int spread) {
+    return price + step * (static_cast<int>(rng.bounded(2 * spread + 1)) - spread);
+  };
+  QByteArray text;
+  for (int no = 1; text.size() < kTextBytes; ++no) {
+    const Named& item = items[rng.bounded(4)];
+    const QString date = QLatin1String(dates[rng.bounded(3)]);
+    text += text::toCp932(QStringLiteral("%1,\"T14%2%3\",\"%4\",\"%5\",%6,2099/12/31,%6,0,0,%7\r\n")
+                              .arg(no)
+                              .arg(no, 20, 10, QChar(u'0'))
+                              .arg(1, 4, 10, QChar(u'0'))
+                              .arg(1000 + no)
+                              .arg(QString::fromUtf16(item.name), date)
+                              .arg(vary(item.price, 10, 5)));
+    if (rng.bounded(3) == 0) {
+      const Named& rate = rates[rng.bounded(3)];
+      text += text::toCp932(QStringLiteral("%1,%2,%3,2099/12/31,\"%4\",%5\r\n")
+                                .arg(1 + no % 7)
+                                .arg(no)
+                                .arg(date, QString::fromUtf16(rate.name))
+                                .arg(vary(rate.price, 100, 3)));
+    }
+  }
+  text.truncate(kTextBytes);
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size()) {
+    throw std::runtime_error("cannot write the text input");
+  }
+}
+
 bool sameFiles(const QString& a, const QString& b) {
   QFile fa(a), fb(b);
   if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly)) return false;
@@ -219,7 +273,7 @@ bool sameFiles(const QString& a, const QString& b) {
 
 // ---- cases --------------------------------------------------------------------------------
 
-enum Case { kCompress, kExtract, kStore, kCaseCount };
+enum Case { kCompress, kExtract, kStore, kText, kCaseCount };
 enum Side { kOurs, kReference, kSideCount };
 
 struct Measure {
@@ -232,9 +286,12 @@ struct Env {
   QString dir;
   QString plain;      // unencrypted database
   QString encrypted;  // encrypted database
+  QString text;       // CSV text
   Measure m[kCaseCount][kSideCount];
   qint64 oursCompressed = 0;
   qint64 gzipCompressed = 0;
+  qint64 oursText = 0;
+  qint64 jlhaText = 0;
   QString storedMethod;
   bool verified = true;
 
@@ -263,18 +320,25 @@ void addOurs(benchmark::State& state, Env& env, Measure& m, const QString& sourc
   (void)env;
 }
 
+// The other program's side: its output removed, then the program timed with its peak memory.
+void runOther(benchmark::State& state, Measure& m, const QString& output,
+              const std::vector<std::string>& args, const QString& stdoutFile = QString()) {
+  for (auto _ : state) {
+    QFile::remove(output);
+    sync();
+    const ChildRun r = runChild(args, stdoutFile);
+    record(state, m, r.ms, r.peakMiB, r.peakMiB);
+  }
+}
+
 void compressOurs(benchmark::State& state, Env& env) {
   addOurs(state, env, env.m[kCompress][kOurs], env.plain, env.file("plain.lzh"));
   env.oursCompressed = lha::list(env.file("plain.lzh")).at(0).compressedSize;
 }
 
 void compressGzip(benchmark::State& state, Env& env) {
-  for (auto _ : state) {
-    QFile::remove(env.file("plain.gz"));
-    sync();
-    const ChildRun r = runChild({"gzip", "-6", "-c", local(env.plain)}, env.file("plain.gz"));
-    record(state, env.m[kCompress][kReference], r.ms, r.peakMiB, r.peakMiB);
-  }
+  runOther(state, env.m[kCompress][kReference], env.file("plain.gz"),
+           {"gzip", "-6", "-c", local(env.plain)}, env.file("plain.gz"));
   env.gzipCompressed = QFileInfo(env.file("plain.gz")).size();
 }
 
@@ -293,12 +357,8 @@ void extractOurs(benchmark::State& state, Env& env) {
 
 void extractGzip(benchmark::State& state, Env& env) {
   const QString out = env.file("gunzipped.mdb");
-  for (auto _ : state) {
-    QFile::remove(out);
-    sync();
-    const ChildRun r = runChild({"gzip", "-d", "-c", local(env.file("plain.gz"))}, out);
-    record(state, env.m[kExtract][kReference], r.ms, r.peakMiB, r.peakMiB);
-  }
+  runOther(state, env.m[kExtract][kReference], out,
+           {"gzip", "-d", "-c", local(env.file("plain.gz"))}, out);
   env.verified &= sameFiles(out, env.plain);
 }
 
@@ -309,12 +369,22 @@ void storeOurs(benchmark::State& state, Env& env) {
 
 void storeCp(benchmark::State& state, Env& env) {
   const QString copy = env.file("copy.mdb");
-  for (auto _ : state) {
-    QFile::remove(copy);
-    sync();
-    const ChildRun r = runChild({"cp", local(env.encrypted), local(copy)}, QString());
-    record(state, env.m[kStore][kReference], r.ms, r.peakMiB, r.peakMiB);
-  }
+  runOther(state, env.m[kStore][kReference], copy, {"cp", local(env.encrypted), local(copy)});
+}
+
+void textOurs(benchmark::State& state, Env& env) {
+  addOurs(state, env, env.m[kText][kOurs], env.text, env.file("text.lzh"));
+  env.oursText = lha::list(env.file("text.lzh")).at(0).compressedSize;
+}
+
+void textJlha(benchmark::State& state, Env& env) {
+  const QString archive = env.file("text-jlha.lzh");
+  // Level 2, -lh5-, quiet.
+  runOther(state, env.m[kText][kReference], archive,
+           {"jlha", "a2o5q", local(archive), local(env.text)});
+  const lha::Entry e = lha::list(archive).at(0);
+  if (e.method != QLatin1String("-lh5-")) throw std::runtime_error("jlha wrote no -lh5- entry");
+  env.jlhaText = e.compressedSize;
 }
 
 // ---- summary ------------------------------------------------------------------------------
@@ -360,6 +430,15 @@ bool printSummary(const Env& env) {
         100.0 * env.gzipCompressed / QFileInfo(env.plain).size(),
         ratio(env.oursCompressed, env.gzipCompressed));
   }
+  if (env.oursText > 0 && env.jlhaText > 0) {
+    const double textSize = static_cast<double>(QFileInfo(env.text).size());
+    std::printf(
+        "text (CSV, %.1f MiB) compressed size: ours %lld bytes (%.1f%%), jlha -lh5- %lld bytes "
+        "(%.1f%%), size / jlha -lh5- size ratio %.3f (goal <= 1.02)\n",
+        textSize / 1048576.0, static_cast<long long>(env.oursText), 100.0 * env.oursText / textSize,
+        static_cast<long long>(env.jlhaText), 100.0 * env.jlhaText / textSize,
+        ratio(env.oursText, env.jlhaText));
+  }
   if (!env.storedMethod.isEmpty()) {
     std::printf("the encrypted database went in as %s\n", qPrintable(env.storedMethod));
   }
@@ -397,11 +476,13 @@ int main(int argc, char** argv) {
   env.dir = tmp.path();
   env.plain = env.file("vq標準.mdb");
   env.encrypted = env.file("VQSYS.MDB");
+  env.text = env.file("単価表.csv");
   try {
     std::printf("building the databases...\n");
     std::fflush(stdout);
     buildDatabase(env.plain, QString());
     buildDatabase(env.encrypted, QString::number(QRandomGenerator::system()->generate64(), 36));
+    writeCsv(env.text);
 
     registerCase("a_compress/ours", compressOurs, env);
     registerCase("a_compress/gzip-6", compressGzip, env);
@@ -409,6 +490,8 @@ int main(int argc, char** argv) {
     registerCase("a_extract/gzip-d", extractGzip, env);
     registerCase("b_incompressible_add/ours", storeOurs, env);
     registerCase("b_incompressible_add/cp", storeCp, env);
+    registerCase("c_text/ours", textOurs, env);
+    registerCase("c_text/jlha", textJlha, env);
     benchmark::RunSpecifiedBenchmarks();
   } catch (const db::DbError& e) {
     std::fprintf(stderr, "engine error %d: %s\n", e.number(), qPrintable(e.description()));

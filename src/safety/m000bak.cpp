@@ -48,10 +48,12 @@ void pack(const QString& archive, const QStringList& files) {
       if (file.isEmpty() || !QFileInfo(file).isFile()) {
         fail(QStringLiteral("ﾌｧｲﾙ[") + files[i] + QStringLiteral("]がありません。"));
       }
-      // The index must give the path back exactly, or a restore would write elsewhere.
+      // The index must give the path back, or a restore would write elsewhere. CP932 keeps
+      // one of the pairs U+301C/U+FF5E, ...: the look-up finds the other one on disk, unless
+      // both spellings exist.
       bool encodable = false;
-      text::toCp932(file, &encodable);
-      if (!encodable) {
+      const QString indexed = text::fromCp932(text::toCp932(file, &encodable));
+      if (!encodable || os::findExisting(indexed) != file) {
         fail(QStringLiteral("ﾌｧｲﾙ[") + file +
              QStringLiteral("]のﾊﾟｽは索引に書けない文字を含みます。"));
       }

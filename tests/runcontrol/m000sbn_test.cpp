@@ -5,6 +5,7 @@
 #include "runcontrol/m000sbn.h"
 #include "runcontrol/q000f.h"
 #include "safety/m000bak.h"
+#include "safety/m000res.h"
 #include "startup/registry.h"
 #include "startup/state.h"
 
@@ -479,18 +480,52 @@ INSTANTIATE_TEST_SUITE_P(Sizes, LinkDatabase,
                          ::testing::Values(qint64{1024} * 1024 * 1024,
                                            qint64{1024} * 1024 * 1024 + 1));
 
+// A character CP932 lacks, or a wave dash with the other spelling beside it: the index could
+// not give the path back.
 TEST_F(M000SbnTest, ABackupOfAPathItsIndexCannotHoldFailsBeforeAnything) {
   M000F& f = prepare(30);
-  const QString odd = layout().dataDir + QString::fromUtf8("/jos\u00e9.mdb");
-  QFile file(odd);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write("data");
-  file.close();
+  const QString dir = layout().dataDir;
+  const struct {
+    QString file;
+    QString beside;
+  } cases[] = {{dir + u"/jos\u00e9.mdb"_qs, QString()},
+               {dir + u"/a\u301C.mdb"_qs, dir + u"/a\uFF5E.mdb"_qs}};
+  for (const auto& c : cases) {
+    for (const QString& name : {c.file, c.beside}) {
+      if (!name.isEmpty()) {
+        ASSERT_TRUE(os::writeFileAtomic(name, "data").ok());
+      }
+    }
+    int err = 0;
+    QString msg;
+    vqm::M000Bak(c.file + "|", err, 0, msg);
+    EXPECT_EQ(err, 1) << c.file.toStdString();
+    EXPECT_FALSE(QFile::exists(f.ImText0(30).text() + "/" + f.ImText1(30).text() + ".lzh"));
+  }
+}
+
+// CP932 stores U+301C (what input methods here type) as the code of U+FF5E: the index gives
+// the path back with the other character, and the look-up finds the folder and file anyway.
+TEST_F(M000SbnTest, ABackupOfAWaveDashFolderRestoresIntoIt) {
+  M000F& f = prepare(30);
+  const QString folder = layout().dataDir + u"/データ\u301C1"_qs;
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QString file = folder + u"/単価\u301C表.mdb"_qs;
+  ASSERT_TRUE(os::writeFileAtomic(file, "before").ok());
   int err = 0;
   QString msg;
-  vqm::M000Bak(odd + "|", err, 0, msg);
-  EXPECT_EQ(err, 1);
-  EXPECT_FALSE(QFile::exists(f.ImText0(30).text() + "/" + f.ImText1(30).text() + ".lzh"));
+  vqm::M000Bak(file + "|", err, 0, msg);
+  ASSERT_EQ(err, 0) << msg.toStdString();
+  const QString archive = f.ImText0(30).text() + "/" + f.ImText1(30).text() + ".lzh";
+  EXPECT_EQ(entries(archive), QStringList({"0000", "VqBack.Txt"}));
+
+  ASSERT_TRUE(os::writeFileAtomic(file, "changed").ok());
+  fillPanel(f, 31);
+  vqm::M000Res(archive + "|");
+  EXPECT_EQ(g().intMainteErr, 0);
+  EXPECT_EQ(contents(file), "before");
+  EXPECT_EQ(QDir(layout().dataDir).entryList({u"データ*"_qs}), QStringList{u"データ\u301C1"_qs});
+  EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{u"単価\u301C表.mdb"_qs});
 }
 
 TEST_F(M000SbnTest, ABackupThenARestoreGiveTheDataBack) {

@@ -5,18 +5,23 @@
 #include "lha/io.h"
 #include "lha/lh5_encoder.h"
 #include "lha/reader.h"
+#include "lha/renamed_header.h"
 #include "os/paths.h"
 #include "text/cp932.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace lha {
@@ -29,25 +34,29 @@ using detail::InputFile;
 constexpr int64_t kLimit = int64_t{1} << 32;  // sizes are 32-bit fields
 constexpr size_t kTrialBytes = size_t{256} << 10;
 
-QChar foldAscii(QChar c) { return (c >= u'A' && c <= u'Z') ? QChar(c.unicode() + 32) : c; }
+// Names are compared as stored: ASCII letters in any case, and the characters CP932 stores
+// alike (U+301C and U+FF5E, ...) as one.
+QChar fold(QChar c) {
+  c = text::cp932Form(c);
+  return (c >= u'A' && c <= u'Z') ? QChar(c.unicode() + 32) : c;
+}
 
 bool sameName(const QString& a, const QString& b) {
   if (a.size() != b.size()) return false;
   for (qsizetype i = 0; i < a.size(); ++i) {
-    if (foldAscii(a[i]) != foldAscii(b[i])) return false;
+    if (fold(a[i]) != fold(b[i])) return false;
   }
   return true;
 }
 
-// '*' and '?' over UTF-16 units, ASCII letters folded.
+// '*' and '?' over UTF-16 units, names folded.
 bool wildcard(const QString& pattern, const QString& name) {
   qsizetype p = 0, n = 0, star = -1, mark = 0;
   while (n < name.size()) {
     if (p < pattern.size() && pattern[p] == u'*') {
       star = p++;
       mark = n;
-    } else if (p < pattern.size() &&
-               (pattern[p] == u'?' || foldAscii(pattern[p]) == foldAscii(name[n]))) {
+    } else if (p < pattern.size() && (pattern[p] == u'?' || fold(pattern[p]) == fold(name[n]))) {
       ++p;
       ++n;
     } else if (star >= 0) {
@@ -162,6 +171,74 @@ void endArchive(AtomicOutput& out) {
   out.write(&end, 1);
 }
 
+// An entry that extraction writes: where it stands in the archive, the file it replaces or
+// creates, and the file its data went to first.
+struct Planned {
+  int index = 0;
+  QString target;
+  QString written;
+};
+
+// Every entry that matches, checked by its header before anything is written: links and
+// names that leave the folder are refused, and so are places that are no writable file. An
+// entry whose file name another one before it has too takes that one's place, as its file
+// would overwrite the other's.
+std::vector<Planned> plan(const QString& path, const QString& dir, const QString& pattern) {
+  ArchiveReader reader(path);
+  std::vector<Planned> planned;
+  for (int i = 0; reader.next(); ++i) {
+    const Entry& e = reader.entry();
+    if (!pattern.isEmpty() && !matches(pattern, e)) continue;
+    if (e.kind == EntryKind::Directory) continue;
+    if (e.kind == EntryKind::Link || !e.safeName) {
+      throw Error(ErrorKind::Refused,
+                  QStringLiteral("LHa圧縮ﾌｧｲﾙ[%1]の[%2]は展開先の外を指すため展開しません。")
+                      .arg(path, e.name));
+    }
+    QString target = os::resolvePath(QDir(dir).filePath(e.fileName()));
+    const QFileInfo info(target);
+    if (info.isSymLink() || info.isDir()) {
+      throw Error(ErrorKind::Refused,
+                  QStringLiteral("ﾌｧｲﾙ[%1]はﾌｧｲﾙでないため上書きしません。").arg(target));
+    }
+    if (info.exists() && !info.isWritable()) {
+      throw Error(ErrorKind::Io,
+                  QStringLiteral("ﾌｧｲﾙ[%1]に書き込めません。(読み取り専用)").arg(target));
+    }
+    const auto same = std::find_if(planned.begin(), planned.end(), [&](const Planned& p) {
+      return sameName(QFileInfo(p.target).fileName(), info.fileName());
+    });
+    if (same != planned.end()) {
+      target = same->target;
+      planned.erase(same);
+    }
+    planned.push_back({i, target, QString()});
+  }
+  return planned;
+}
+
+// Decodes the reader's entry into the file, which is replaced only when its length and CRC
+// are right, and gives it the entry's time.
+void writeData(ArchiveReader& reader, const QString& file) {
+  AtomicOutput out(file);
+  reader.readData([&](const uint8_t* d, size_t n) { out.write(d, n); });
+  out.commit();
+  if (const uint32_t t = reader.unixTime(); t != 0) {
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(t), 0}};
+    ::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0);
+  }
+}
+
+// Moves a decoded file into its place, with the permissions of the file it replaces.
+void place(const Planned& p) {
+  const QFileInfo old(p.target);
+  if (old.exists()) QFile::setPermissions(p.written, old.permissions());
+  if (std::rename(QFile::encodeName(p.written).constData(),
+                  QFile::encodeName(p.target).constData()) != 0) {
+    detail::throwIo(p.target, QStringLiteral("に書き込めません。"), errno);
+  }
+}
+
 }  // namespace
 
 Error::Error(ErrorKind kind, QString message)
@@ -217,44 +294,40 @@ void addFile(const QString& archive, const QString& file) {
 void renameEntry(const QString& archive, const QString& name, const QString& newName) {
   const QByteArray newBytes = entryName(newName);
   const QString path = existingOrGiven(archive);
-  int target = -1;
-  {
-    ArchiveReader reader(path);
-    for (int i = 0; reader.next(); ++i) {
-      const QString& n = reader.entry().name;
-      if (target < 0 && sameName(n, name)) {
-        target = i;
-      } else if (sameName(n, newName)) {
-        throw Error(
-            ErrorKind::Exists,
-            QStringLiteral("LHa圧縮ﾌｧｲﾙ[%1]には既に[%2]が格納されています。").arg(path, newName));
-      }
-    }
-  }
-  if (target < 0) {
+  const std::vector<Entry> entries = list(path);
+  const auto target = std::find_if(entries.begin(), entries.end(),
+                                   [&](const Entry& e) { return sameName(e.name, name); });
+  if (target == entries.end()) {
     throw Error(
         ErrorKind::NotFound,
         QStringLiteral("LHa圧縮ﾌｧｲﾙ[%1]の中にﾌｧｲﾙ[%2]は格納されていません。").arg(path, name));
   }
+  // The entry keeps its folder; only the last part of its name changes.
+  const QString renamed = target->name.left(target->name.lastIndexOf(u'/') + 1) + newName;
+  for (auto e = entries.begin(); e != entries.end(); ++e) {
+    if (e != target && sameName(e->name, renamed)) {
+      throw Error(
+          ErrorKind::Exists,
+          QStringLiteral("LHa圧縮ﾌｧｲﾙ[%1]には既に[%2]が格納されています。").arg(path, newName));
+    }
+  }
 
+  const auto index = target - entries.begin();
   ArchiveReader reader(path);
   AtomicOutput out(path);
-  for (int i = 0; reader.next(); ++i) {
+  for (qsizetype i = 0; reader.next(); ++i) {
     if (i == 0 && reader.headerOffset() > 0) out.copyFrom(reader.file(), 0, reader.headerOffset());
-    if (i != target) {
+    if (i != index) {
       out.copyFrom(reader.file(), reader.headerOffset(),
                    reader.endOffset() - reader.headerOffset());
       continue;
     }
-    const Entry& e = reader.entry();
-    detail::NewHeader h;
-    h.method = e.method.toLatin1();
-    h.compressedSize = e.compressedSize;
-    h.originalSize = e.originalSize;
-    h.unixTime = reader.unixTime();
-    h.crc = e.crc;
-    h.name = newBytes;
-    const QByteArray header = detail::level2Header(h);
+    QByteArray raw(reader.dataOffset() - reader.headerOffset(), Qt::Uninitialized);
+    if (!reader.file().readAt(raw.data(), static_cast<size_t>(raw.size()), reader.headerOffset())) {
+      throw Error(ErrorKind::Damaged,
+                  QStringLiteral("ﾌｧｲﾙ[%1]は読み込み中に短くなりました。").arg(path));
+    }
+    const QByteArray header = detail::renamedHeader(raw, newBytes, path);
     out.write(header.constData(), static_cast<size_t>(header.size()));
     out.copyFrom(reader.file(), reader.dataOffset(), reader.endOffset() - reader.dataOffset());
   }
@@ -264,42 +337,44 @@ void renameEntry(const QString& archive, const QString& name, const QString& new
 
 int extract(const QString& archive, const QString& folder, const QString& pattern) {
   const QString path = existingOrGiven(archive);
-  ArchiveReader reader(path);
   const QString dir = os::resolvePath(folder);
   if (!QFileInfo(dir).isDir() && !QDir().mkpath(dir)) {
     throw Error(ErrorKind::Io, QStringLiteral("ﾌｫﾙﾀﾞ[%1]を作成できません。").arg(dir));
   }
-  int written = 0;
-  while (reader.next()) {
-    const Entry& e = reader.entry();
-    if (!pattern.isEmpty() && !matches(pattern, e)) continue;
-    if (e.kind == EntryKind::Directory) continue;
-    if (e.kind == EntryKind::Link || !e.safeName) {
-      throw Error(ErrorKind::Refused,
-                  QStringLiteral("LHa圧縮ﾌｧｲﾙ[%1]の[%2]は展開先の外を指すため展開しません。")
-                      .arg(path, e.name));
-    }
-    const QString target = os::resolvePath(QDir(dir).filePath(e.fileName()));
-    const QFileInfo info(target);
-    if (info.isSymLink() || info.isDir()) {
-      throw Error(ErrorKind::Refused,
-                  QStringLiteral("ﾌｧｲﾙ[%1]はﾌｧｲﾙでないため上書きしません。").arg(target));
-    }
-    AtomicOutput out(target);
-    reader.readData([&](const uint8_t* d, size_t n) { out.write(d, n); });
-    out.commit();
-    if (const uint32_t t = reader.unixTime(); t != 0) {
-      const struct timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(t), 0}};
-      ::utimensat(AT_FDCWD, QFile::encodeName(target).constData(), times, 0);
-    }
-    ++written;
-  }
-  if (written == 0) {
+  std::vector<Planned> planned = plan(path, dir, pattern);
+  if (planned.empty()) {
     throw Error(ErrorKind::NotFound,
                 QStringLiteral("LHa圧縮ﾌｧｲﾙ[%1]の中にﾌｧｲﾙ[%2]は格納されていません。")
                     .arg(path, pattern.isEmpty() ? QStringLiteral("*.*") : pattern));
   }
-  return written;
+  // One file is replaced whole by its own writer. Several wait, decoded, in a folder beside
+  // their places until the last one has passed its CRC check, so that a failure leaves the
+  // target folder as it was.
+  std::optional<QTemporaryDir> staging;
+  if (planned.size() > 1) {
+    staging.emplace(QDir(dir).filePath(QStringLiteral(".lzh-extract-XXXXXX")));
+    if (!staging->isValid()) {
+      throw Error(
+          ErrorKind::Io,
+          QStringLiteral("ﾌｫﾙﾀﾞ[%1]に書き込めません。(%2)").arg(dir, staging->errorString()));
+    }
+  }
+  ArchiveReader reader(path);
+  size_t next = 0;
+  for (int i = 0; next < planned.size() && reader.next(); ++i) {
+    if (i != planned[next].index) continue;
+    Planned& p = planned[next++];
+    p.written = staging ? staging->filePath(QString::number(next)) : p.target;
+    writeData(reader, p.written);
+  }
+  if (next < planned.size()) {
+    throw Error(ErrorKind::Damaged,
+                QStringLiteral("LHa圧縮ﾌｧｲﾙ[%1]は展開中に変わりました。").arg(path));
+  }
+  if (staging) {
+    for (const Planned& p : planned) place(p);
+  }
+  return static_cast<int>(planned.size());
 }
 
 }  // namespace lha

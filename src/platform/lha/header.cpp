@@ -185,10 +185,12 @@ UnreadHeader examineHeader(const uint8_t* p, size_t size) {
   return h;
 }
 
-bool hasSeparator(const QByteArray& cp932) {
-  bool found = false;
-  forEachSeparator(cp932, [&](qsizetype) { found = true; });
-  return found;
+bool hasSeparator(const QByteArray& cp932) { return lastSeparator(cp932) >= 0; }
+
+qsizetype lastSeparator(const QByteArray& cp932) {
+  qsizetype last = -1;
+  forEachSeparator(cp932, [&](qsizetype at) { last = at; });
+  return last;
 }
 
 }  // namespace lha::detail

@@ -60,5 +60,7 @@ UnreadHeader examineHeader(const uint8_t* p, size_t size);
 
 // Whether a CP932 name holds a byte that LHA tools take for a path separator.
 bool hasSeparator(const QByteArray& cp932);
+// Where the last such separator stands, -1 when there is none.
+qsizetype lastSeparator(const QByteArray& cp932);
 
 }  // namespace lha::detail

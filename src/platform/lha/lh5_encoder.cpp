@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <numeric>
+#include <utility>
 #include <vector>
 
 namespace lha::detail {
@@ -23,20 +25,22 @@ constexpr int kMaxCodeBits = 16;
 // One less than the decoder's ring, so that no decoder has to read the byte it is writing.
 constexpr uint32_t kMaxDist = (1u << 13) - 1;
 
-// Search effort, as gzip -6 spends it; the window is a quarter of deflate's, so chains are
-// short anyway.
+// Search effort. The window is a quarter of deflate's, so chains are short anyway; tables
+// and text repeat at distances that a chain of gzip -6's length often does not reach.
 constexpr uint32_t kWindow = 1u << 13;
 constexpr uint32_t kWindowMask = kWindow - 1;
 constexpr int kHashBits = 15;
-constexpr int kMaxChain = 128;
-constexpr int kGoodLength = 8;      // a match this long already: search a quarter as far
-constexpr int kMaxLazy = 16;        // a match this long is taken without looking one byte on
-constexpr int kNiceLength = 128;    // a match this long ends the search
-constexpr uint32_t kTooFar = 4096;  // a 3-byte match further back costs more than 3 literals
+constexpr int kMaxChain = 256;
+constexpr int kGoodLength = 32;     // a match this long already: search a quarter as far
+constexpr int kMaxLazy = 64;        // a match this long is taken without looking one byte on
+constexpr int kWeighedLength = 4;   // matches up to this long are weighed against literals
+constexpr uint32_t kTooFar = 4096;  // until costs are known: a 3-byte match further back
 
 constexpr size_t kBufferSize = 1u << 18;  // window + look-ahead + room to read ahead
 constexpr size_t kSlack = 8;              // word-wise comparisons never leave the buffer
-constexpr int kBlockCodes = 32768;        // codes per block (the format allows 65535)
+constexpr int kPendingCodes = 65535;      // codes held for blocks (the format's most per block)
+constexpr int kMinBlockCodes = 512;       // blocks are not cut smaller
+constexpr int kParts = 8;                 // a run of codes may be cut after each eighth
 constexpr size_t kOutChunk = 1u << 16;
 
 static_assert(std::endian::native == std::endian::little);  // matchLength's byte order
@@ -140,6 +144,160 @@ int buildTree(const uint32_t* freq, int n, uint8_t* len, uint16_t* code) {
   return -1;
 }
 
+// How often each literal or match length, and each position slot, occurs in a run of codes.
+struct Stats {
+  std::array<uint32_t, kNC> c{};
+  std::array<uint32_t, kNP> p{};
+
+  void add(uint16_t code, uint16_t position) {
+    ++c[code];
+    if (code >= 256) ++p[bitLength(position)];
+  }
+  Stats& operator+=(const Stats& o) {
+    for (int i = 0; i < kNC; ++i) c[i] += o.c[i];
+    for (int i = 0; i < kNP; ++i) p[i] += o.p[i];
+    return *this;
+  }
+  Stats operator-(const Stats& o) const {
+    Stats r = *this;
+    for (int i = 0; i < kNC; ++i) r.c[i] -= o.c[i];
+    for (int i = 0; i < kNP; ++i) r.p[i] -= o.p[i];
+    return r;
+  }
+};
+
+// Estimated bits of each code (a position slot with its extra bits), from the codes coded
+// last; a code not seen there counts as seen once.
+struct Costs {
+  bool known = false;
+  std::array<float, kNC> c{};
+  std::array<float, kNP> p{};
+
+  void learn(const Stats& st) {
+    const double cTotal = std::accumulate(st.c.begin(), st.c.end(), 0.0) + kNC;
+    const double pTotal = std::accumulate(st.p.begin(), st.p.end(), 0.0) + kNP;
+    for (int i = 0; i < kNC; ++i) c[i] = static_cast<float>(std::log2(cTotal / (st.c[i] + 1.0)));
+    for (int i = 0; i < kNP; ++i) {
+      p[i] = static_cast<float>(std::log2(pTotal / (st.p[i] + 1.0)) + std::max(i - 1, 0));
+    }
+    known = true;
+  }
+};
+
+int usedLength(const uint8_t* len, int n) {
+  while (n > 0 && len[n - 1] == 0) --n;
+  return n;
+}
+
+// The code lengths of the T or P table as the format sends them: 3 bits up to 6, longer
+// ones as 111 and a unary rest; after the `special`-th, a 2-bit count of zeros.
+template <typename Put>
+void writePtLen(Put&& put, const uint8_t* len, int n, int nbits, int special) {
+  n = usedLength(len, n);
+  put(static_cast<uint32_t>(n), nbits);
+  int i = 0;
+  while (i < n) {
+    const int k = len[i++];
+    if (k <= 6) {
+      put(static_cast<uint32_t>(k), 3);
+    } else {
+      put((1u << (k - 3)) - 2, k - 3);  // 111, then k-7 ones, then a zero
+    }
+    if (i == special) {
+      int j = i;
+      while (j < 6 && j < n && len[j] == 0) ++j;
+      put(static_cast<uint32_t>(j - i), 2);
+      i = j;
+    }
+  }
+}
+
+// The C table's code lengths as codes of the T table: f(symbol, extra, extraBits) for each,
+// a length k as k + 2, runs of zeros as 0 (one or two), 1 (3 to 18) or 2 (20 and more).
+template <typename F>
+void forEachCLenCode(const uint8_t* cLen, F&& f) {
+  const int n = usedLength(cLen, kNC);
+  int i = 0;
+  while (i < n) {
+    const int k = cLen[i++];
+    if (k != 0) {
+      f(k + 2, 0u, 0);
+      continue;
+    }
+    int run = 1;
+    while (i < n && cLen[i] == 0) ++i, ++run;
+    if (run <= 2) {
+      for (int r = 0; r < run; ++r) f(0, 0u, 0);
+    } else if (run <= 18) {
+      f(1, static_cast<uint32_t>(run - 3), 4);
+    } else if (run == 19) {
+      f(0, 0u, 0);
+      f(1, 15u, 4);
+    } else {
+      f(2, static_cast<uint32_t>(run - 20), kCBits);
+    }
+  }
+}
+
+// The Huffman tables of one block, and how they are sent.
+struct Tables {
+  std::array<uint8_t, kNC> cLen;
+  std::array<uint16_t, kNC> cCode;
+  std::array<uint8_t, kNT> tLen;
+  std::array<uint16_t, kNT> tCode;
+  std::array<uint8_t, kNP> pLen;
+  std::array<uint16_t, kNP> pCode;
+  int cRoot = 0;  // the only symbol of a table that has one, else -1
+  int tRoot = 0;
+  int pRoot = 0;
+
+  explicit Tables(const Stats& st) {
+    cRoot = buildTree(st.c.data(), kNC, cLen.data(), cCode.data());
+    std::array<uint32_t, kNT> tFreq{};
+    if (cRoot < 0) forEachCLenCode(cLen.data(), [&](int t, uint32_t, int) { ++tFreq[t]; });
+    tRoot = buildTree(tFreq.data(), kNT, tLen.data(), tCode.data());
+    pRoot = buildTree(st.p.data(), kNP, pLen.data(), pCode.data());
+  }
+
+  template <typename Put>
+  void send(Put&& put) const {
+    if (cRoot < 0) {
+      if (tRoot < 0) {
+        writePtLen(put, tLen.data(), kNT, kTBits, 3);
+      } else {
+        put(0, kTBits);
+        put(static_cast<uint32_t>(tRoot), kTBits);
+      }
+      put(static_cast<uint32_t>(usedLength(cLen.data(), kNC)), kCBits);
+      forEachCLenCode(cLen.data(), [&](int t, uint32_t extra, int extraBits) {
+        put(tCode[t], tLen[t]);
+        if (extraBits > 0) put(extra, extraBits);
+      });
+    } else {
+      put(0, kTBits);
+      put(0, kTBits);
+      put(0, kCBits);
+      put(static_cast<uint32_t>(cRoot), kCBits);
+    }
+    if (pRoot < 0) {
+      writePtLen(put, pLen.data(), kNP, kPBits, -1);
+    } else {
+      put(0, kPBits);
+      put(static_cast<uint32_t>(pRoot), kPBits);
+    }
+  }
+
+  // The bits of a block of these codes: its count, the tables and the codes, without the
+  // positions' extra bits (the same however the codes are cut into blocks).
+  uint64_t bits(const Stats& st) const {
+    uint64_t n = 16;
+    send([&](uint32_t, int b) { n += static_cast<uint64_t>(b); });
+    for (int i = 0; i < kNC; ++i) n += uint64_t{st.c[i]} * cLen[i];
+    for (int i = 0; i < kNP; ++i) n += uint64_t{st.p[i]} * pLen[i];
+    return n;
+  }
+};
+
 }  // namespace
 
 struct Lh5Encoder::State {
@@ -162,12 +320,13 @@ struct Lh5Encoder::State {
   int pendLen = 0;
   uint32_t pendDist = 0;
 
-  // The block being collected.
-  std::vector<uint16_t> codeC = std::vector<uint16_t>(kBlockCodes);
-  std::vector<uint16_t> codeP = std::vector<uint16_t>(kBlockCodes);
+  // The codes collected for the next blocks: a literal or a match length in codeC, a
+  // match's distance - 1 in codeP.
+  std::vector<uint16_t> codeC = std::vector<uint16_t>(kPendingCodes);
+  std::vector<uint16_t> codeP = std::vector<uint16_t>(kPendingCodes);
   int codes = 0;
-  std::array<uint32_t, kNC> cFreq{};
-  std::array<uint32_t, kNP> pFreq{};
+  uint32_t lastDist = 0;  // of the last match
+  Costs costs;            // of the codes coded last
 
   // Bits, most significant first.
   uint64_t acc = 0;
@@ -221,48 +380,59 @@ struct Lh5Encoder::State {
     return old;
   }
 
-  // The longest match for p longer than best among the chain from cand; len 0 when none.
+  // The longest match for p longer than best: at the distance of the last match first (the
+  // rows of a table repeat at one distance), then along the chain from cand; len 0 when
+  // there is none or it costs more than its bytes as literals.
   void findMatch(size_t p, uint32_t cand, int best, int& len, uint32_t& dist) const {
     len = 0;
     const int maxLen = static_cast<int>(std::min<size_t>(kMaxMatch, end - p));
     if (maxLen <= best) return;
-    const int nice = std::min(kNiceLength, maxLen);
     int chain = best >= kGoodLength ? kMaxChain / 4 : kMaxChain;
     const uint32_t g = static_cast<uint32_t>(base + p);
     const uint8_t* scan = &buf[p];
+    // True when the match at d cannot be beaten.
+    auto take = [&](uint32_t d) {
+      const int l = matchLength(scan - d, scan, maxLen);
+      if (l <= best) return false;
+      best = len = l;
+      dist = d;
+      return l == maxLen;
+    };
+    if (lastDist != 0 && lastDist <= g && take(lastDist)) cand = 0;
     while (cand != 0) {
       const uint32_t c = cand - 1;
       const uint32_t d = g - c;
       if (d > kMaxDist) break;
       const uint8_t* m = scan - d;
-      if (m[best] == scan[best] && m[0] == scan[0] && m[1] == scan[1] && m[2] == scan[2]) {
-        const int l = matchLength(m, scan, maxLen);
-        if (l > best) {
-          best = l;
-          len = l;
-          dist = d;
-          if (l >= nice) break;
-        }
+      if (m[best] == scan[best] && m[0] == scan[0] && m[1] == scan[1] && m[2] == scan[2] &&
+          take(d)) {
+        break;
       }
       if (--chain == 0) break;
       cand = prev[c & kWindowMask];
     }
-    if (len == kMinMatch && dist > kTooFar) len = 0;
+    if (len != 0 && !worthIt(scan, len, dist)) len = 0;
+  }
+
+  bool worthIt(const uint8_t* scan, int len, uint32_t dist) const {
+    if (len > kWeighedLength) return true;
+    if (!costs.known) return len > kMinMatch || dist <= kTooFar;
+    float literals = 0;
+    for (int i = 0; i < len; ++i) literals += costs.c[scan[i]];
+    return costs.c[256 + len - kMinMatch] + costs.p[bitLength(dist - 1)] < literals;
   }
 
   void literal(uint8_t c) {
     codeC[codes] = c;
-    ++cFreq[c];
-    if (++codes == kBlockCodes) encodeBlock();
+    if (++codes == kPendingCodes) flushCodes();
   }
 
   void match(int len, uint32_t dist) {
     const uint16_t c = static_cast<uint16_t>(256 + len - kMinMatch);
     codeC[codes] = c;
     codeP[codes] = static_cast<uint16_t>(dist - 1);
-    ++cFreq[c];
-    ++pFreq[bitLength(dist - 1)];
-    if (++codes == kBlockCodes) encodeBlock();
+    lastDist = dist;
+    if (++codes == kPendingCodes) flushCodes();
   }
 
   // Codes every position before limit.
@@ -315,134 +485,78 @@ struct Lh5Encoder::State {
     end -= drop;
   }
 
-  void writePtLen(const uint8_t* len, int n, int nbits, int special) {
-    while (n > 0 && len[n - 1] == 0) --n;
-    put(static_cast<uint32_t>(n), nbits);
-    int i = 0;
-    while (i < n) {
-      const int k = len[i++];
-      if (k <= 6) {
-        put(static_cast<uint32_t>(k), 3);
-      } else {
-        put((1u << (k - 3)) - 2, k - 3);  // 111, then k-7 ones, then a zero
-      }
-      if (i == special) {
-        int j = i;
-        while (j < 6 && j < n && len[j] == 0) ++j;
-        put(static_cast<uint32_t>(j - i), 2);
-        i = j;
-      }
-    }
-  }
-
-  static int usedLength(const uint8_t* len, int n) {
-    while (n > 0 && len[n - 1] == 0) --n;
-    return n;
-  }
-
-  // Frequencies of the code-length codes that writeCLen will send.
-  static void countTFreq(const uint8_t* cLen, uint32_t* tFreq) {
-    const int n = usedLength(cLen, kNC);
-    int i = 0;
-    while (i < n) {
-      const int k = cLen[i++];
-      if (k != 0) {
-        ++tFreq[k + 2];
-        continue;
-      }
-      int run = 1;
-      while (i < n && cLen[i] == 0) ++i, ++run;
-      if (run <= 2) {
-        tFreq[0] += static_cast<uint32_t>(run);
-      } else if (run <= 18) {
-        ++tFreq[1];
-      } else if (run == 19) {
-        ++tFreq[0];
-        ++tFreq[1];
-      } else {
-        ++tFreq[2];
-      }
-    }
-  }
-
-  void writeCLen(const uint8_t* cLen, const uint8_t* tLen, const uint16_t* tCode) {
-    const int n = usedLength(cLen, kNC);
-    put(static_cast<uint32_t>(n), kCBits);
-    int i = 0;
-    while (i < n) {
-      const int k = cLen[i++];
-      if (k != 0) {
-        put(tCode[k + 2], tLen[k + 2]);
-        continue;
-      }
-      int run = 1;
-      while (i < n && cLen[i] == 0) ++i, ++run;
-      if (run <= 2) {
-        for (int r = 0; r < run; ++r) put(tCode[0], tLen[0]);
-      } else if (run <= 18) {
-        put(tCode[1], tLen[1]);
-        put(static_cast<uint32_t>(run - 3), 4);
-      } else if (run == 19) {
-        put(tCode[0], tLen[0]);
-        put(tCode[1], tLen[1]);
-        put(15, 4);
-      } else {
-        put(tCode[2], tLen[2]);
-        put(static_cast<uint32_t>(run - 20), kCBits);
-      }
-    }
-  }
-
-  void encodeBlock() {
+  // Codes the collected codes as blocks, cut where separate tables cost fewer bits than one
+  // (where the data changes its character: literals before long repeats, another table).
+  void flushCodes() {
     if (codes == 0) return;
-    put(static_cast<uint32_t>(codes), 16);
-
-    std::array<uint8_t, kNC> cLen;
-    std::array<uint16_t, kNC> cCode;
-    const int cRoot = buildTree(cFreq.data(), kNC, cLen.data(), cCode.data());
-    if (cRoot < 0) {
-      std::array<uint32_t, kNT> tFreq{};
-      countTFreq(cLen.data(), tFreq.data());
-      std::array<uint8_t, kNT> tLen;
-      std::array<uint16_t, kNT> tCode;
-      const int tRoot = buildTree(tFreq.data(), kNT, tLen.data(), tCode.data());
-      if (tRoot < 0) {
-        writePtLen(tLen.data(), kNT, kTBits, 3);
+    costs.learn(statsOf(0, codes));
+    std::vector<std::pair<int, int>> runs{{0, codes}};  // the next one last
+    Stats whole;
+    while (!runs.empty()) {
+      const auto [from, to] = runs.back();
+      runs.pop_back();
+      const int cut = bestCut(from, to, whole);
+      if (cut < 0) {
+        encodeBlock(from, to, whole);
       } else {
-        put(0, kTBits);
-        put(static_cast<uint32_t>(tRoot), kTBits);
-      }
-      writeCLen(cLen.data(), tLen.data(), tCode.data());
-    } else {
-      put(0, kTBits);
-      put(0, kTBits);
-      put(0, kCBits);
-      put(static_cast<uint32_t>(cRoot), kCBits);
-    }
-
-    std::array<uint8_t, kNP> pLen;
-    std::array<uint16_t, kNP> pCode;
-    const int pRoot = buildTree(pFreq.data(), kNP, pLen.data(), pCode.data());
-    if (pRoot < 0) {
-      writePtLen(pLen.data(), kNP, kPBits, -1);
-    } else {
-      put(0, kPBits);
-      put(static_cast<uint32_t>(pRoot), kPBits);
-    }
-
-    for (int i = 0; i < codes; ++i) {
-      const uint16_t c = codeC[i];
-      put(cCode[c], cLen[c]);
-      if (c >= 256) {
-        const uint32_t p = codeP[i];
-        const int slot = bitLength(p);
-        put(pCode[slot], pLen[slot]);
-        if (slot > 1) put(p & ((1u << (slot - 1)) - 1), slot - 1);
+        runs.push_back({cut, to});
+        runs.push_back({from, cut});
       }
     }
     codes = 0;
-    cFreq.fill(0);
-    pFreq.fill(0);
+  }
+
+  Stats statsOf(int from, int to) const {
+    Stats st;
+    for (int i = from; i < to; ++i) st.add(codeC[i], codeP[i]);
+    return st;
+  }
+
+  // The best of a few places to cut [from, to) at, if two blocks cost fewer bits than one,
+  // else -1; whole gets the statistics of all of it.
+  int bestCut(int from, int to, Stats& whole) const {
+    if (to - from < 2 * kMinBlockCodes) {
+      whole = statsOf(from, to);
+      return -1;
+    }
+    std::array<int, kParts + 1> at{};
+    std::vector<Stats> part(kParts);
+    for (int k = 0; k <= kParts; ++k) at[k] = from + (to - from) * k / kParts;
+    whole = Stats();
+    for (int k = 0; k < kParts; ++k) {
+      part[k] = statsOf(at[k], at[k + 1]);
+      whole += part[k];
+    }
+    uint64_t best = Tables(whole).bits(whole);
+    int cut = -1;
+    Stats left;
+    for (int k = 1; k < kParts; ++k) {
+      left += part[k - 1];
+      const Stats right = whole - left;
+      const uint64_t bits = Tables(left).bits(left) + Tables(right).bits(right);
+      if (bits < best) {
+        best = bits;
+        cut = at[k];
+      }
+    }
+    return cut;
+  }
+
+  void encodeBlock(int from, int to, const Stats& st) {
+    if (from == to) return;
+    const Tables t(st);
+    put(static_cast<uint32_t>(to - from), 16);
+    t.send([this](uint32_t v, int bits) { put(v, bits); });
+    for (int i = from; i < to; ++i) {
+      const uint16_t c = codeC[i];
+      put(t.cCode[c], t.cLen[c]);
+      if (c >= 256) {
+        const uint32_t p = codeP[i];
+        const int slot = bitLength(p);
+        put(t.pCode[slot], t.pLen[slot]);
+        if (slot > 1) put(p & ((1u << (slot - 1)) - 1), slot - 1);
+      }
+    }
   }
 };
 
@@ -464,7 +578,7 @@ void Lh5Encoder::write(const uint8_t* data, size_t size) {
 }
 
 void Lh5Encoder::endBlock() {
-  s_->encodeBlock();
+  s_->flushCodes();
   s_->flushOut();
 }
 
@@ -472,7 +586,7 @@ void Lh5Encoder::finish() {
   State& s = *s_;
   s.code(s.end);
   s.codePending();
-  s.encodeBlock();
+  s.flushCodes();
   s.flushBits();
 }
 

@@ -8,8 +8,10 @@
 namespace lha::detail {
 
 // Compresses a stream into -lh5- data: LZSS over an 8 KiB window, matches found through hash
-// chains with lazy matching, coded in blocks that each carry their own Huffman tables.
-// Memory stays the same whatever the length of the stream.
+// chains (the last match's distance tried first) with lazy matching, short matches kept only
+// where they cost fewer bits than literals, coded in blocks that each carry their own Huffman
+// tables and are cut where the data changes its character. Memory stays the same whatever
+// the length of the stream.
 class Lh5Encoder {
  public:
   using Sink = std::function<void(const uint8_t* data, size_t size)>;

@@ -75,20 +75,26 @@ std::vector<Entry> list(const QString& archive);
 // Throws what is wrong with the archive.
 void check(const QString& archive, CheckLevel level);
 
-// Adds the file under its bare name, replacing entries of that name (ASCII letters in any
-// case); creates the archive when it does not exist. The source is never deleted.
+// Names are looked up as the old platform did: ASCII letters in any case, and characters that
+// CP932 stores alike (U+301C and U+FF5E, ...) taken for one another (text::cp932Form).
+
+// Adds the file under its bare name, replacing entries of that name; creates the archive when
+// it does not exist. The source is never deleted.
 void addFile(const QString& archive, const QString& file);
 
-// Gives the first entry called `name` the name `newName`.
+// Gives the first entry called `name` the name `newName` in place of the last part of its
+// name; the rest of its header (folder, attributes, time, extended headers) stays.
 void renameEntry(const QString& archive, const QString& name, const QString& newName);
 
 // Writes the entries whose names match `pattern` into `folder` under their file names,
-// replacing files of those names; "" or "*.*" takes every file entry. Returns how many
-// files were written; no matching file entry is an error.
+// replacing files of those names; "" or "*.*" takes every file entry. All of them or none:
+// every header is checked before a file is written, and the files appear only when every
+// entry has decoded with its CRC. Returns how many files were written; no matching file
+// entry is an error.
 int extract(const QString& archive, const QString& folder, const QString& pattern = QString());
 
-// Wildcards as the old platform matched them: '*' any run, '?' one character, ASCII letters
-// in any case, and "x.*" also matching "x" (so "*.*" matches every name). A pattern without
+// Wildcards as the old platform matched them: '*' any run, '?' one character, names looked
+// up as above, and "x.*" also matching "x" (so "*.*" matches every name). A pattern without
 // '/' is matched against the file name, otherwise against the whole stored name; "" matches
 // every entry.
 bool matches(const QString& pattern, const Entry& entry);

@@ -1,5 +1,7 @@
 #include "os/paths.h"
 
+#include "text/cp932.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStringList>
@@ -12,15 +14,17 @@ QString join(const QString& dir, const QString& name) {
   return dir.endsWith('/') ? dir + name : dir + "/" + name;
 }
 
-// The entry of dir whose name equals name ignoring case; the exact spelling wins.
+// The entry of dir whose name equals name ignoring case and the members of CP932's pairs
+// (U+301C and U+FF5E, ...); the exact spelling wins.
 QString matchEntry(const QString& dir, const QString& name) {
   const QString exact = join(dir, name);
   if (QFileInfo::exists(exact) || name == "." || name == "..") return exact;
   const QDir d(dir.isEmpty() ? QStringLiteral(".") : dir);
   const QStringList entries = d.entryList(
       QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+  const QString wanted = text::cp932Forms(name);
   for (const QString& e : entries) {
-    if (e.compare(name, Qt::CaseInsensitive) == 0) return join(dir, e);
+    if (text::cp932Forms(e).compare(wanted, Qt::CaseInsensitive) == 0) return join(dir, e);
   }
   return QString();
 }

@@ -6,8 +6,9 @@ namespace os {
 
 // The old platform matched file names case-insensitively and the tool relies on it: every
 // look-up of an existing file or folder goes through here. Returns the path as it exists on
-// disk (the exact spelling when present, else the first case-insensitive match of each
-// component), or an empty string when nothing matches.
+// disk (the exact spelling when present, else the first match of each component that differs
+// only in letter case or in characters CP932 stores alike, text::cp932Form), or an empty
+// string when nothing matches.
 QString findExisting(const QString& path);
 
 // findExisting(path), or path itself when nothing exists yet (a new file keeps the spelling

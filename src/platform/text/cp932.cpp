@@ -57,12 +57,6 @@ char16_t roundTripForm(char16_t c) {
   }
 }
 
-QString withRoundTripForms(const QString& s) {
-  QString r = s;
-  for (QChar& c : r) c = QChar(roundTripForm(c.unicode()));
-  return r;
-}
-
 // UTF-16 units taken by the character at the start of p (n units left).
 size_t unitsOfCharAt(const char16_t* p, size_t n) {
   return (n >= 2 && QChar::isHighSurrogate(p[0]) && QChar::isLowSurrogate(p[1])) ? 2 : 1;
@@ -70,11 +64,28 @@ size_t unitsOfCharAt(const char16_t* p, size_t n) {
 
 }  // namespace
 
+QChar cp932Form(QChar c) {
+  switch (c.unicode()) {
+    case 0x00A5:
+      return u'\\';  // yen sign
+    case 0x203E:
+      return u'~';  // overline
+    default:
+      return QChar(roundTripForm(c.unicode()));
+  }
+}
+
+QString cp932Forms(const QString& s) {
+  QString r = s;
+  for (QChar& c : r) c = cp932Form(c);
+  return r;
+}
+
 QByteArray toCp932(const QString& s, bool* ok) {
   if (ok) *ok = true;
   Iconv cd("CP932", "UTF-16LE");
   if (!cd.valid()) missingCodec();
-  const QString src = withRoundTripForms(s);
+  const QString src = cp932Forms(s);
   const char* in = reinterpret_cast<const char*>(src.utf16());
   size_t inLeft = static_cast<size_t>(src.size()) * 2;
   QByteArray out(src.size() * 2 + 8, Qt::Uninitialized);  // at most 2 bytes per unit

@@ -15,6 +15,12 @@ namespace text {
 // 0x5C and 0x7E, as Japanese Windows did (fonts there show 0x5C as the yen sign).
 QByteArray toCp932(const QString& s, bool* ok = nullptr);
 
+// The character CP932 gives back for c: the round-trip form above for a member of those
+// pairs, '\\' for U+00A5 and '~' for U+203E, else c itself. Names that differ only in such
+// characters are one name once stored in CP932, and the old platform took them for one.
+QChar cp932Form(QChar c);
+QString cp932Forms(const QString& s);
+
 // Decoding never fails: a byte sequence CP932 does not define becomes U+FFFD.
 QString fromCp932(const QByteArray& b);
 

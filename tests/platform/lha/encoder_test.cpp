@@ -88,6 +88,9 @@ TEST(Lh5Encoder, EveryShapeOfInputDecodesUnchanged) {
       {"period 8192 (one beyond it)", repeated(randomBytes(8192, 3), 60'000), 1.01},
       {"two symbols", twoSymbols(300'000), 0.2},
       {"text over many blocks", lhatest::textLike(3 << 20, 4), 0.5},
+      // A block of its own for the literals, then one-symbol tables: 10 bits per 256 bytes.
+      {"literals, then rows repeating",
+       randomBytes(1500, 5) + repeated(randomBytes(1500, 5), 1 << 20), 0.0068},
   };
   for (const Case& c : cases) {
     for (qsizetype chunk : {qsizetype{1} << 16, qsizetype{4093}}) {

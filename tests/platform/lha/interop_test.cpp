@@ -79,15 +79,16 @@ class OurArchives : public ::testing::Test {
     writeSamples(dir.filePath("in"));
     arc = dir.filePath("ours.lzh");
     for (const auto& [name, data] : sampleFiles()) lha::addFile(arc, dir.filePath("in/" + name));
-    // A renamed entry has a header the writer rebuilt.
-    writeFile(dir.filePath("in/x.txt"), textLike(10'000, 9));
+    // A renamed entry has a header the writer edited; its data fills blocks of the most codes
+    // the format allows.
+    writeFile(dir.filePath("in/x.txt"), textLike(400'000, 9));
     lha::addFile(arc, dir.filePath("in/x.txt"));
     lha::renameEntry(arc, "x.txt", "0001");
   }
 
   std::map<QString, QByteArray> expected() const {
     auto files = sampleFiles();
-    files["0001"] = textLike(10'000, 9);
+    files["0001"] = textLike(400'000, 9);
     return files;
   }
 

@@ -47,7 +47,10 @@ TEST(Cp932, WaveDashFamilyMapsToRoundTripForms) {
     EXPECT_TRUE(ok) << std::hex << int(c.from);
     EXPECT_EQ(b, hex(c.bytes)) << std::hex << int(c.from);
     EXPECT_EQ(text::fromCp932(b), QString(QChar(c.to))) << std::hex << int(c.from);
+    EXPECT_EQ(text::cp932Form(c.from), c.to);
+    EXPECT_EQ(text::cp932Form(c.to), c.to);
   }
+  EXPECT_EQ(text::cp932Forms(u"\u00A5\u203E\u301Ca"_qs), u"\\~\uFF5Ea"_qs);
 }
 
 TEST(Cp932, CharacterWithoutFormIsReportedAndReplaced) {
