@@ -8,10 +8,12 @@
 #include "lha/lha.h"
 #include "lha/reader.h"
 #include "lha_test_util.h"
+#include "text/cp932.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <lha_decoder.h>
@@ -137,15 +139,22 @@ std::vector<QString> archivesIn(const QString& folder) {
 // Extracting the whole archive flat: refused where a link or a name without a file name is
 // in it, else every file entry written when each reads.
 void expectExtraction(const QString& path, const Ours& ours) {
-  int files = 0;
+  // Extraction is flat: entries of one file name (ASCII case and CP932's look-alikes aside)
+  // give one file, the last of them.
+  QSet<QString> names;
   bool refused = false;
   bool allRead = true;
   for (const OurEntry& e : ours.entries) {
     refused |= e.entry.kind == lha::EntryKind::Link || !e.entry.safeName;
     if (e.entry.kind != lha::EntryKind::File) continue;
-    ++files;
+    QString name = text::cp932Forms(e.entry.fileName());
+    for (QChar& c : name) {
+      if (c >= u'A' && c <= u'Z') c = QChar(c.unicode() + 32);
+    }
+    names.insert(name);
     allRead &= !e.error.has_value();
   }
+  const auto files = static_cast<int>(names.size());
   QTemporaryDir out;
   int written = 0;
   const auto error = errorOf([&] { written = lha::extract(path, out.path()); });

@@ -46,7 +46,7 @@ TEST(LhaExtract, AnEntryThatFailsLeavesTheFolderAsItWas) {
     lha::ErrorKind error;
   } const cases[] = {
       {"a link", link, lha::ErrorKind::Refused},
-      {"a name outside", stored("..\\x.txt", "x", 0), lha::ErrorKind::Refused},
+      {"a name without a file name", stored("x\\..", "x", 0), lha::ErrorKind::Refused},
       {"a wrong CRC", badCrc, lha::ErrorKind::Crc},
       {"an unknown method", unknown, lha::ErrorKind::Unsupported},
   };
