@@ -435,8 +435,7 @@ void Recordset::seek(const QString& op, const QVariantList& key) {
   } else if (op == ">") {
     inclusive = partial;  // missing trailing fields count lowest
   } else if (op == "<=") {
-    forward = false;
-    inclusive = !partial;
+    forward = false;  // missing trailing fields count highest: the group's last row
   } else if (op == "<") {
     forward = false;
     inclusive = false;
