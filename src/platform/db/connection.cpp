@@ -35,6 +35,14 @@ int authorize(void* user, int action, const char* a1, const char*, const char*, 
 
 }  // namespace
 
+QByteArray readHeader(QFile& f, const QString& path) {
+  const QByteArray head = f.read(19);
+  // The old engine's files carry their signature after four bytes.
+  const QByteArray signature = head.mid(4);
+  if (signature == "Standard Jet DB" || signature == "Standard ACE DB") raiseOldFormat(path);
+  return head.left(16);
+}
+
 QString lockFileOf(const QString& path) {
   return path.size() > 4 ? path.left(path.size() - 4) + ".ldb" : QString();
 }
@@ -300,7 +308,7 @@ std::shared_ptr<Connection> openConnection(const QString& path, const QString& p
     size = info.size();
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) raise(kErrCannotOpenFile, path);
-    header = f.read(16);
+    header = readHeader(f, path);
     // Too short to hold a page, or cut off in the middle of one: not a whole database.
     // With a journal beside it, SQLite puts it right first.
     const bool journal = QFileInfo::exists(path + "-journal");

@@ -51,7 +51,7 @@ int bindParams(sqlite3_stmt* s, const QVariantList& params, int next) {
 QString attachKey(const QString& path, const QString& password) {
   QFile f(path);
   QByteArray header;
-  if (f.open(QIODevice::ReadOnly)) header = f.read(16);
+  if (f.open(QIODevice::ReadOnly)) header = detail::readHeader(f, path);
   if (header == QByteArray("SQLite format 3\0", 16)) return QString();
   if (password.isEmpty()) {
     if (!header.isEmpty()) raise(kErrWrongPassword);
@@ -238,7 +238,9 @@ QString Database::integrityCheck() const {
   while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
     problems << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0)));
   }
-  // Only damage is an answer; a file that is busy or unreadable is an error like any other.
+  // Findings are an answer; a file that is busy or unreadable is an error like any other.
+  // SQLCipher stops the check at a page that fails its own check, with a bare SQLITE_ERROR.
+  if ((rc & 0xff) == SQLITE_ERROR) c.fail(SQLITE_CORRUPT);
   if (rc != SQLITE_DONE && (rc & 0xff) != SQLITE_CORRUPT && (rc & 0xff) != SQLITE_NOTADB)
     c.fail(rc);
   if (rc != SQLITE_DONE) problems << QString::fromUtf8(sqlite3_errmsg(c.h));

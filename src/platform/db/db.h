@@ -138,7 +138,8 @@ class Database {
   void attach(const QString& path, const QString& alias, const QString& password);
   void detach(const QString& alias);
 
-  // "ok", or the problems the file's integrity check found.
+  // "ok", or the problems the file's integrity check found; 3049 when a page cannot be read
+  // at all.
   QString integrityCheck() const;
 
  private:

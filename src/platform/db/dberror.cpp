@@ -51,4 +51,11 @@ QString errorDescription(int number, const QString& arg) {
 
 void raise(int number, const QString& arg) { throw DbError(number, errorDescription(number, arg)); }
 
+void raiseOldFormat(const QString& path) {
+  throw DbError(kErrCannotOpen,
+                QStringLiteral("データベース '%1' は旧形式のデータベースのため、このツールでは"
+                               "読み込めません。")
+                    .arg(path));
+}
+
 }  // namespace db

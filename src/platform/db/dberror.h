@@ -54,4 +54,7 @@ QString errorDescription(int number, const QString& arg = QString());
 
 [[noreturn]] void raise(int number, const QString& arg = QString());
 
+// Error 3049 for a file in the old engine's own format, which this engine does not read.
+[[noreturn]] void raiseOldFormat(const QString& path);
+
 }  // namespace db

@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <QByteArray>
+#include <QFile>
 #include <QHash>
 
 #include <chrono>
@@ -232,6 +233,10 @@ struct RecordsetImpl {
   void release();  // gives up the stepping statement
   void closeNow();
 };
+
+// The first 16 bytes of an open file: SQLite's header text or SQLCipher's salt. A file of the
+// old engine's own format is refused (3049).
+QByteArray readHeader(QFile& f, const QString& path);
 
 QString lockFileOf(const QString& databasePath);
 // A lock file that one of our own processes on this machine left when it was killed.

@@ -7,6 +7,7 @@
 #include <QUuid>
 
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <limits>
 
@@ -42,6 +43,17 @@ QString newFileKey(const QString& password) {
   return detail::rawKeyPragmaValue(detail::rawKeyFor(password, salt), salt);
 }
 
+// sqlcipher_export reports every failure as SQLITE_ERROR with the failing step's message: the
+// code is taken back from the message, so that damage and a full disk keep their numbers.
+int exportFailureCode(sqlite3* h) {
+  const char* msg = sqlite3_errmsg(h);
+  for (const int code : {SQLITE_CORRUPT, SQLITE_NOTADB, SQLITE_FULL, SQLITE_IOERR, SQLITE_BUSY,
+                         SQLITE_READONLY, SQLITE_CANTOPEN}) {
+    if (std::strcmp(msg, sqlite3_errstr(code)) == 0) return code;
+  }
+  return SQLITE_ERROR;
+}
+
 // Writes every object and row of the open source into a new file at `target`.
 void exportInto(Connection& source, const QString& target, const QString& newPassword) {
   sqlite3_stmt* attach = source.cached("ATTACH DATABASE ? AS vqm_target KEY ?");
@@ -53,7 +65,9 @@ void exportInto(Connection& source, const QString& target, const QString& newPas
     if (rc != SQLITE_DONE) source.fail(rc);
   }
   try {
-    source.exec("SELECT sqlcipher_export('vqm_target')");
+    const int rc =
+        sqlite3_exec(source.h, "SELECT sqlcipher_export('vqm_target')", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) source.fail(exportFailureCode(source.h));
     const int version = [&] {
       sqlite3_stmt* s = source.cached("PRAGMA main.user_version");
       ResetGuard guard(s);

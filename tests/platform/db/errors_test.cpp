@@ -264,6 +264,60 @@ TEST_F(ErrorTest, TruncatedFileIsReportedAsDamaged) {
   EXPECT_EQ(error, db::kErrCannotOpen);
 }
 
+TEST_F(DbTest, DamagedPageIsReportedAsDamagedByTheCheckAndByCompaction) {
+  {
+    db::Database d = ws().createDatabase(path("hit.mdb"), "pw");
+    d.createTable(table("Big",
+                        {field("L000", db::FieldType::Long), field("M", db::FieldType::Memo)},
+                        {index("Key00", {"L000"}, true)}));
+    db::Recordset rs = d.openRecordset("Big");
+    for (int i = 0; i < 2000; ++i) addRow(rs, {i, QString("行%1").arg(i).repeated(20)});
+    d.close();
+  }
+  QByteArray bytes;
+  {
+    QFile f(path("hit.mdb"));
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.seek(f.size() / 4096 / 2 * 4096 + 100));  // one page in the middle
+    f.write(QByteArray(20, '\xAA'));
+    f.seek(0);
+    bytes = f.readAll();
+  }
+  db::Database d = ws().openDatabase(path("hit.mdb"), false, true, "pw");
+  EXPECT_EQ(errorOf([&] { d.integrityCheck(); }), db::kErrCannotOpen);
+  d.close();
+  EXPECT_EQ(errorOf([&] { ws().compactInPlace(path("hit.mdb"), "pw", "pw"); }), db::kErrCannotOpen);
+  EXPECT_EQ(errorOf([&] { ws().compactDatabase(path("hit.mdb"), path("new.mdb"), "pw", "pw"); }),
+            db::kErrCannotOpen);
+  QFile f(path("hit.mdb"));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), bytes);
+  EXPECT_FALSE(QFile::exists(path("new.mdb")));
+}
+
+// The old engine's files start with four bytes and a signature; only those bytes matter here.
+TEST_F(DbTest, OldEngineFileIsRefusedAsOfTheOldFormat) {
+  for (const char* signature : {"Standard Jet DB", "Standard ACE DB"}) {
+    SCOPED_TRACE(signature);
+    QByteArray bytes("\x00\x01\x00\x00", 4);
+    bytes += QByteArray(signature) + QByteArray(4096 - 19, '\0');
+    writeFile(path("old.mdb"), bytes);
+    for (const QString password : {"", "pw"}) {
+      try {
+        ws().openDatabase(path("old.mdb"), false, false, password);
+        ADD_FAILURE() << "opened";
+      } catch (const db::DbError& e) {
+        EXPECT_EQ(e.number(), db::kErrCannotOpen);
+        EXPECT_TRUE(e.description().contains("旧形式")) << e.description().toStdString();
+      }
+    }
+    db::Database d = ws().createDatabase(path("new.mdb"), "pw");
+    EXPECT_EQ(errorOf([&] { d.attach(path("old.mdb"), "o", "pw"); }), db::kErrCannotOpen);
+    d.close();
+    QFile::remove(path("new.mdb"));
+  }
+}
+
 TEST(DbErrorText, EveryNumberHasAJapaneseDescription) {
   for (int n : {9,    91,   3010, 3019, 3020, 3021, 3022, 3024, 3027, 3031, 3049, 3078,
                 3163, 3167, 3204, 3265, 3270, 3314, 3315, 3349, 3356, 3420, 3421, 3800}) {
