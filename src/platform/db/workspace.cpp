@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QUuid>
 
 #include <cstdio>
 #include <cstring>
@@ -19,8 +18,26 @@ using detail::ResetGuard;
 
 namespace {
 
-QString tempNameBeside(const QString& path) {
-  return path + "." + QUuid::createUuid().toString(QUuid::Id128).left(12) + ".tmp";
+void removeWithJournal(const QString& path) {
+  QFile::remove(path);
+  QFile::remove(path + "-journal");
+}
+
+// The one temporary file a rewrite into `target` uses, beside it so that the final rename is
+// atomic: the name with "New" over the three characters after its first "." (data.mdb gives
+// data.New), over its first three without a ".", never longer than the name. A rewrite killed
+// midway leaves at most this file, which the next rewrite into the same target removes first.
+QString tempFileFor(const QString& target, const QString& source) {
+  const QFileInfo info(target);
+  QString name = info.fileName();
+  const qsizetype at = name.indexOf('.') + 1;
+  for (qsizetype i = 0; i < 3 && at + i < name.size(); ++i) name[at + i] = QLatin1String("New")[i];
+  QString temp = info.absoluteDir().filePath(name);
+  // Never the target itself, nor the file being read.
+  const QStringList taken = {info.absoluteFilePath(), QFileInfo(source).absoluteFilePath()};
+  while (taken.contains(temp)) temp += ".New";
+  removeWithJournal(temp);
+  return temp;
 }
 
 QString folderOf(const QString& path) { return QFileInfo(path).absolutePath(); }
@@ -87,7 +104,7 @@ void exportInto(Connection& source, const QString& target, const QString& newPas
 // place: a write that came in between would be lost with the old file.
 void compactVia(const QString& from, const QString& password, const QString& to,
                 const QString& newPassword, const std::function<void(const QString&)>& place) {
-  const QString temp = tempNameBeside(to);
+  const QString temp = tempFileFor(to, from);
   try {
     auto source = detail::openConnection(from, password, false);
     source->exec("PRAGMA locking_mode = EXCLUSIVE");
@@ -97,8 +114,7 @@ void compactVia(const QString& from, const QString& password, const QString& to,
     place(temp);
     source->closeFile();
   } catch (...) {
-    QFile::remove(temp);
-    QFile::remove(temp + "-journal");
+    removeWithJournal(temp);
     throw;
   }
 }
@@ -280,7 +296,7 @@ SalvageReport Workspace::salvageDatabase(const QString& src, const QString& dst,
   const auto [from, to] = rewriteEnds(src, dst);
   auto in = detail::openConnection(from, password, false);
   const std::vector<SchemaEntry> schema = readSchema(*in);
-  const QString temp = tempNameBeside(to);
+  const QString temp = tempFileFor(to, from);
   SalvageReport report;
   try {
     auto out = detail::openConnection(temp, password, true);
@@ -308,8 +324,7 @@ SalvageReport Workspace::salvageDatabase(const QString& src, const QString& dst,
     out->closeFile();
     in->closeFile();
   } catch (...) {
-    QFile::remove(temp);
-    QFile::remove(temp + "-journal");
+    removeWithJournal(temp);
     throw;
   }
   placeNewFile(temp, to, dst);
