@@ -35,6 +35,11 @@ int authorize(void* user, int action, const char* a1, const char*, const char*, 
 
 }  // namespace
 
+void quietCipherLog(sqlite3* h) {
+  sqlite3_exec(h, "PRAGMA cipher_log_level = NONE; PRAGMA cipher_log_source = NONE", nullptr,
+               nullptr, nullptr);
+}
+
 QByteArray readHeader(QFile& f, const QString& path) {
   const QByteArray head = f.read(19);
   // The old engine's files carry their signature after four bytes.
@@ -327,13 +332,12 @@ std::shared_ptr<Connection> openConnection(const QString& path, const QString& p
   const int rc = sqlite3_open_v2(path.toUtf8().constData(), &c->h, flags, nullptr);
   if (rc != SQLITE_OK) c->fail(rc);
   sqlite3_extended_result_codes(c->h, 1);
-  // A wrong password is an answer, not something to print on the console.
-  sqlite3_exec(c->h, "PRAGMA cipher_log_level = NONE", nullptr, nullptr, nullptr);
   if (!plain) {
     const QByteArray salt = createNew ? creationSaltFor(password) : header;
     const QString keyValue = rawKeyPragmaValue(rawKeyFor(password, salt), salt);
     c->exec(QStringLiteral("PRAGMA key = \"%1\"").arg(keyValue).toUtf8().constData());
   }
+  quietCipherLog(c->h);
   // A test read: a wrong password shows here, not at the first use.
   const int test =
       sqlite3_exec(c->h, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);

@@ -205,6 +205,7 @@ void Database::attach(const QString& path, const QString& alias, const QString& 
   detail::paramCell(target).bind(s.get(), 1);
   detail::paramCell(key).bind(s.get(), 2);
   const int rc = sqlite3_step(s.get());
+  detail::quietCipherLog(c.h);
   // SQLCipher may refuse a wrong key at the ATTACH itself rather than at the first read.
   if ((rc & 0xff) == SQLITE_NOTADB && !key.isEmpty()) raise(kErrWrongPassword);
   if (rc != SQLITE_DONE) c.fail(rc);

@@ -234,6 +234,10 @@ struct RecordsetImpl {
   void closeNow();
 };
 
+// A wrong password is an answer, not something to print on the console. Called after a key is
+// given: SQLCipher sets its logging up afresh when the process's first key starts it.
+void quietCipherLog(sqlite3* h);
+
 // The first 16 bytes of an open file: SQLite's header text or SQLCipher's salt. A file of the
 // old engine's own format is refused (3049).
 QByteArray readHeader(QFile& f, const QString& path);

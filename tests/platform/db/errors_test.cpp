@@ -3,6 +3,7 @@
 #include "support/db_fixture.h"
 
 #include <QFile>
+#include <QProcess>
 
 #include <algorithm>
 
@@ -316,6 +317,20 @@ TEST_F(DbTest, OldEngineFileIsRefusedAsOfTheOldFormat) {
     d.close();
     QFile::remove(path("new.mdb"));
   }
+}
+
+// Password trials refuse many passwords per file: SQLCipher must not print each refusal. The
+// first key of a process sets its logging up, so the refusal runs in a fresh process: the
+// writer's open is its first, and its own line is all it may print.
+TEST_F(DbTest, RefusedPasswordPrintsNothing) {
+  ws().createDatabase(path("pw.mdb"), "right").close();
+  QProcess writer;
+  writer.start(DB_CRASH_WRITER, {path("pw.mdb"), "wrong"});
+  ASSERT_TRUE(writer.waitForFinished(60000));
+  EXPECT_EQ(writer.exitCode(), 1);
+  const QStringList lines =
+      QString::fromLocal8Bit(writer.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
+  EXPECT_EQ(lines, QStringList{"db_crash_writer: 3031 " + db::errorDescription(3031)});
 }
 
 TEST(DbErrorText, EveryNumberHasAJapaneseDescription) {
