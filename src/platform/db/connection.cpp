@@ -120,6 +120,9 @@ void Connection::fail(int rc, const QString& arg) const {
       if (ext == SQLITE_CONSTRAINT_UNIQUE || ext == SQLITE_CONSTRAINT_PRIMARYKEY) {
         raise(kErrDuplicateKey, arg);
       }
+      if (ext == SQLITE_CONSTRAINT_CHECK && msg.contains(": " + nullCheckName(QString()))) {
+        raise(kErrNullInKey);
+      }
       raise(kErrSqlSyntax, msg);
     case SQLITE_FULL:
       raise(kErrDiskFull);

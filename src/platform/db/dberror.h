@@ -24,6 +24,7 @@ enum ErrorNumber : int {
   kErrInvalidPath = 3044,
   kErrCannotOpen = 3049,
   kErrCannotOpenFile = 3051,
+  kErrNullInKey = 3058,
   kErrTableExists = 3010,
   kErrSqlSyntax = 3075,
   kErrTableNotFound = 3078,

@@ -69,6 +69,7 @@ struct TableMeta {
   QHash<QString, int> fieldPos;  // lower-cased name -> position
   QByteArray quotedName;
   std::vector<Cell> defaults;  // what AddNew puts in each field
+  std::vector<int> keyFields;  // fields of primary and required indexes: never Null
   QString insertSql;           // the row id first, then every field
   QString maxRowidSql;
 
@@ -263,6 +264,8 @@ std::shared_ptr<const TableMeta> loadMeta(Connection& c, const QString& actualNa
 QString declaredType(const FieldDef& f);
 QByteArray quoteIdent(const QString& name);
 QString indexSqlName(const QString& table, const QString& index);
+// The name of the check that keeps Null out of a primary or required index's fields.
+QString nullCheckName(const QString& index);
 Cell defaultCell(const FieldDef& f);
 
 }  // namespace db::detail

@@ -299,6 +299,9 @@ void checkRequired(const RecordsetImpl& r) {
       raise(kErrZeroLength, f.name);
     }
   }
+  for (const int pos : r.meta->keyFields) {
+    if (r.buffer[pos].kind == Cell::Null) raise(kErrNullInKey);
+  }
 }
 
 void bumpGeneration(RecordsetImpl& r) { ++r.state->generation; }

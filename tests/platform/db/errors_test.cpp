@@ -43,6 +43,17 @@ class ErrorTest : public DbTest {
         table("Empty", {field("A000", db::FieldType::Text)}, {index("Key00", {"A000"})}));
     d_.createTable(
         table("Numbers", {field("L000", db::FieldType::Long)}, {index("Key00", {"L000"})}));
+    db::TableDef keys =
+        table("Keys",
+              {field("A000", db::FieldType::Text, 5), field("L000", db::FieldType::Long),
+               field("L001", db::FieldType::Long), field("L002", db::FieldType::Long)},
+              {index("Key00", {"A000", "L000"}, true), index("Key01", {"L001"}),
+               index("Key02", {"L002"})});
+    keys.indexes[0].primary = true;
+    keys.indexes[1].required = true;
+    d_.createTable(keys);
+    db::Recordset k = d_.openRecordset("Keys");
+    addRow(k, {"a", 1, 1, QVariant()});  // Null is welcome in a plain index
     db::Recordset rs = d_.openRecordset("Data");
     addRow(rs, {"a", 1});
     addRow(rs, {"b", 2});
@@ -61,6 +72,17 @@ class ErrorTest : public DbTest {
     rs.addNew();
     rs.setValue("A000", "n");
     return rs;
+  }
+
+  // A pending new row of Keys with every key field set, one of them then set to `v`.
+  void addKeys(const QString& fieldName, const QVariant& v) {
+    db::Recordset rs = d_.openRecordset("Keys");
+    rs.addNew();
+    rs.setValue("A000", "b");
+    rs.setValue("L000", 2);
+    rs.setValue("L001", 2);
+    rs.setValue(fieldName, v);
+    rs.update();
   }
 
   db::Database d_;
@@ -167,6 +189,19 @@ TEST_F(ErrorTest, EachFaultRaisesItsNumber) {
          rs.setValue("A000", QVariant());
          rs.update();
        }},
+      {"Null in a primary key", db::kErrNullInKey, [&] { addKeys("L000", QVariant()); }},
+      {"Null in a required index", db::kErrNullInKey, [&] { addKeys("L001", QVariant()); }},
+      {"Null edited into a primary key", db::kErrNullInKey,
+       [&] {
+         db::Recordset rs = d_.openRecordset("Keys");
+         rs.edit();
+         rs.setValue("A000", QVariant());
+         rs.update();
+       }},
+      {"Null in a primary key by SQL", db::kErrNullInKey,
+       [&] { d_.execute("INSERT INTO Keys (A000, L000, L001) VALUES ('c', NULL, 3)"); }},
+      {"Null in a required index by SQL", db::kErrNullInKey,
+       [&] { d_.execute("UPDATE Keys SET L001 = NULL"); }},
       {"zero length", db::kErrZeroLength,
        [&] {
          db::Recordset rs = newRow();
@@ -334,7 +369,7 @@ TEST_F(DbTest, RefusedPasswordPrintsNothing) {
 }
 
 TEST(DbErrorText, EveryNumberHasAJapaneseDescription) {
-  for (int n : {9,    91,   3010, 3019, 3020, 3021, 3022, 3024, 3027, 3031, 3049, 3078,
+  for (int n : {9,    91,   3010, 3019, 3020, 3021, 3022, 3024, 3027, 3031, 3049, 3058, 3078,
                 3163, 3167, 3204, 3265, 3270, 3314, 3315, 3349, 3356, 3420, 3421, 3800}) {
     const QString text = db::errorDescription(n);
     EXPECT_TRUE(std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() > 0x7f; }))
