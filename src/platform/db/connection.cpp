@@ -8,16 +8,12 @@
 
 #include <unistd.h>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 
 namespace db::detail {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// Batched writes are made durable at least this often, so that a crash loses little and
-// other programs are not kept waiting for long.
-constexpr auto kCommitInterval = std::chrono::milliseconds(1000);
 constexpr int kBusyTimeoutMs = 5000;
 const QString kChangesLost =
     QStringLiteral(" このファイルに前回保存した後の変更は保存されませんでした。");
@@ -196,15 +192,33 @@ void Connection::writeFailed(int rc, const QString& arg) {
   }
 }
 
+namespace {
+
+qint64 nowMs(const os::Clock* clock) {
+  if (clock) return clock->now().toMSecsSinceEpoch();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
 void Connection::beginWrite() {
   if (readOnly) raise(kErrReadOnly);
   if (inTxn || !sqlite3_get_autocommit(h)) return;
   exec("BEGIN IMMEDIATE");
   inTxn = true;
-  txnStart = Clock::now();
+  txnStartMs = nowMs(clock);
+  if (batchStarted) batchStarted();
 }
 
-bool Connection::commitDue() const { return inTxn && Clock::now() - txnStart >= kCommitInterval; }
+// A clock set back counts as the interval passed.
+qint64 Connection::msUntilDue() const {
+  const qint64 age = nowMs(clock) - txnStartMs;
+  return age < 0 ? 0 : std::max<qint64>(0, kCommitIntervalMs - age);
+}
+
+bool Connection::commitDue() const { return inTxn && msUntilDue() == 0; }
 
 void Connection::afterWrite() {
   // Writes through an attached file are saved at once: the other file's own connection must
@@ -372,9 +386,17 @@ std::shared_ptr<Connection> WorkspaceImpl::connect(const QString& path, const QS
     }
   }
   auto c = openConnection(canonical.isEmpty() ? path : canonical, password, false);
-  c->lateFailures = lateFailures;
+  adopt(*c);
   connections[QFileInfo(c->path).canonicalFilePath()] = c;
   return c;
+}
+
+void WorkspaceImpl::adopt(Connection& c) {
+  c.lateFailures = lateFailures;
+  c.clock = clock;
+  c.batchStarted = [w = weak_from_this()] {
+    if (auto workspace = w.lock()) workspace->idle.batchStarted();
+  };
 }
 
 void WorkspaceImpl::commitFile(const QString& path) {

@@ -7,6 +7,7 @@
 
 #include "db/dberror.h"
 #include "db/tabledef.h"
+#include "os/clock.h"
 
 #include <QString>
 #include <QStringList>
@@ -176,8 +177,12 @@ class Workspace {
   // first failure is raised afterwards.
   void commitAll();
   // Commits the batches that have waited their interval: for idle moments (yielding to the
-  // event loop), so that batching is kept while the tool works.
+  // event loop), so that batching is kept while the tool works. When the thread's event loop
+  // waits, due batches are committed without a call.
   void commitDue();
+  // The clock a batch's age is read on; nullptr (the default) is the machine's monotonic
+  // clock. The caller keeps it alive while it is set.
+  void setClock(const os::Clock* clock);
   // Closes every recordset and database; the workspace is then no longer usable.
   void close();
   bool isClosed() const;

@@ -3,6 +3,7 @@
 // Engine internals shared by the engine's own sources; nothing outside platform/db includes it.
 
 #include "db/db.h"
+#include "os/clock.h"
 
 #include <sqlite3.h>
 
@@ -10,7 +11,7 @@
 #include <QFile>
 #include <QHash>
 
-#include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -103,6 +104,10 @@ QByteArray passwordId(const QString& password);
 
 constexpr const char* kPropertyTable = "MSysVqmProperties";
 
+// Batched writes are made durable at least this often, so that a crash loses little and other
+// programs are not kept waiting for long.
+constexpr qint64 kCommitIntervalMs = 1000;
+
 struct Connection {
   sqlite3* h = nullptr;
   QString path;
@@ -113,8 +118,10 @@ struct Connection {
   bool ownsLdb = false;
 
   bool inTxn = false;
-  std::chrono::steady_clock::time_point txnStart;
-  quint64 globalGeneration = 0;  // bumped by SQL and table definition changes
+  qint64 txnStartMs = 0;
+  const os::Clock* clock = nullptr;    // the batch's age is read on it; nullptr: monotonic
+  std::function<void()> batchStarted;  // tells the workspace, which commits it when idle
+  quint64 globalGeneration = 0;        // bumped by SQL and table definition changes
   std::map<QString, std::shared_ptr<TableState>> tables;      // lower-cased name
   std::map<QString, std::shared_ptr<const TableMeta>> metas;  // lower-cased name
   std::unordered_map<QString, Stmt> cache;
@@ -146,6 +153,7 @@ struct Connection {
   void afterWrite();
   void commit();
   bool commitDue() const;
+  qint64 msUntilDue() const;  // of the open batch
   void discardCaches();
   void releaseCursors();  // cursors give up their statements (and so their read locks)
   void finalizeCursors();
@@ -158,15 +166,46 @@ struct Connection {
   void ensurePropertyTable();
 };
 
-struct WorkspaceImpl {
+struct WorkspaceImpl;
+
+// Commits batches that have waited their interval while the thread's event loop idles, so that
+// a tool waiting for its user keeps no file locked against other programs, and a crash then
+// loses nothing. Without an event loop in the thread it does nothing: the writes' own calls and
+// the closes commit.
+class IdleCommit {
+ public:
+  explicit IdleCommit(WorkspaceImpl& workspace);
+  ~IdleCommit();
+  IdleCommit(const IdleCommit&) = delete;
+  IdleCommit& operator=(const IdleCommit&) = delete;
+
+  void batchStarted();
+  void stop();
+
+ private:
+  void onIdle();
+
+  WorkspaceImpl& workspace_;
+  struct Wake;
+  std::unique_ptr<Wake> wake_;
+  bool armed_ = false;
+};
+
+struct WorkspaceImpl : std::enable_shared_from_this<WorkspaceImpl> {
   std::map<QString, std::weak_ptr<Connection>> connections;  // canonical path
   std::shared_ptr<LateFailures> lateFailures = std::make_shared<LateFailures>();
   std::vector<std::weak_ptr<DatabaseImpl>> databases;
   bool closed = false;
+  const os::Clock* clock = nullptr;
+  IdleCommit idle{*this};
 
   std::shared_ptr<Connection> connect(const QString& path, const QString& password);
+  // Makes a connection this workspace's: its failures, clock and idle commit.
+  void adopt(Connection& c);
   // Commits the batch of the file's connection in this process, if it has one.
   void commitFile(const QString& path);
+  // Commits the batches that are due; how long until the next one is, or -1 when none waits.
+  qint64 commitDueAtIdle();
 };
 
 struct DatabaseImpl {

@@ -254,7 +254,7 @@ Database Workspace::createDatabase(const QString& path, const QString& password)
     QFile::remove(target);
     throw;
   }
-  conn->lateFailures = impl_->lateFailures;
+  impl_->adopt(*conn);
   impl_->connections[QFileInfo(target).canonicalFilePath()] = conn;
   auto d = std::make_shared<DatabaseImpl>();
   d->workspace = impl_;
@@ -379,6 +379,11 @@ void Workspace::commitAll() {
   raiseLateFailure(*impl_);
 }
 
+void Workspace::setClock(const os::Clock* clock) {
+  impl_->clock = clock;
+  forEachConnection(*impl_, [clock](Connection& c) { c.clock = clock; });
+}
+
 void Workspace::commitDue() {
   forEachConnection(*impl_, [](Connection& c) {
     if (c.commitDue()) c.commit();
@@ -399,6 +404,7 @@ void Workspace::close() {
   }
   impl_->databases.clear();
   impl_->connections.clear();
+  impl_->idle.stop();
   impl_->closed = true;
   if (first) std::rethrow_exception(first);
   raiseLateFailure(*impl_);
