@@ -307,6 +307,13 @@ void Connection::schemaChanged() {
   ++globalGeneration;
 }
 
+void Connection::setPageCache(int mebibytes) {
+  exec(QStringLiteral("PRAGMA main.cache_size = -%1")
+           .arg(qint64(mebibytes) * 1024)
+           .toUtf8()
+           .constData());
+}
+
 bool Connection::hasPropertyTable() { return !actualTableName(kPropertyTable).isEmpty(); }
 
 void Connection::ensurePropertyTable() {
@@ -369,7 +376,8 @@ std::shared_ptr<Connection> openConnection(const QString& path, const QString& p
   sqlite3_db_config(c->h, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
   sqlite3_db_config(c->h, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
   sqlite3_set_authorizer(c->h, authorize, c.get());
-  c->exec("PRAGMA cache_size = -8000; PRAGMA temp_store = MEMORY");
+  c->exec("PRAGMA temp_store = MEMORY");
+  c->setPageCache(kDefaultPageCacheMiB);
   if (createNew) c->exec("PRAGMA user_version = 1");
   c->readOnly = sqlite3_db_readonly(c->h, "main") == 1;
   createLockFile(*c);
@@ -394,6 +402,7 @@ std::shared_ptr<Connection> WorkspaceImpl::connect(const QString& path, const QS
 void WorkspaceImpl::adopt(Connection& c) {
   c.lateFailures = lateFailures;
   c.clock = clock;
+  if (pageCacheMiB != kDefaultPageCacheMiB) c.setPageCache(pageCacheMiB);
   c.batchStarted = [w = weak_from_this()] {
     if (auto workspace = w.lock()) workspace->idle.batchStarted();
   };

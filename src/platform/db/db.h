@@ -183,6 +183,9 @@ class Workspace {
   // The clock a batch's age is read on; nullptr (the default) is the machine's monotonic
   // clock. The caller keeps it alive while it is set.
   void setClock(const os::Clock* clock);
+  // The most each file's connection keeps of its decrypted pages (64 MiB unless set); the
+  // memory is taken only as pages are read.
+  void setPageCacheSize(int mebibytes);
   // Closes every recordset and database; the workspace is then no longer usable.
   void close();
   bool isClosed() const;

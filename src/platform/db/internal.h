@@ -108,6 +108,10 @@ constexpr const char* kPropertyTable = "MSysVqmProperties";
 // programs are not kept waiting for long.
 constexpr qint64 kCommitIntervalMs = 1000;
 
+// Decrypted pages kept per connection. A work that seeks all over a file it cannot keep in
+// cache decrypts and encrypts the same pages again and again.
+constexpr int kDefaultPageCacheMiB = 64;
+
 struct Connection {
   sqlite3* h = nullptr;
   QString path;
@@ -162,6 +166,7 @@ struct Connection {
   std::shared_ptr<const TableMeta> meta(const QString& table);  // nullptr when missing
   QString actualTableName(const QString& table);                // "" when missing
   void schemaChanged();
+  void setPageCache(int mebibytes);
   bool hasPropertyTable();
   void ensurePropertyTable();
 };
@@ -197,6 +202,7 @@ struct WorkspaceImpl : std::enable_shared_from_this<WorkspaceImpl> {
   std::vector<std::weak_ptr<DatabaseImpl>> databases;
   bool closed = false;
   const os::Clock* clock = nullptr;
+  int pageCacheMiB = kDefaultPageCacheMiB;
   IdleCommit idle{*this};
 
   std::shared_ptr<Connection> connect(const QString& path, const QString& password);
@@ -262,12 +268,14 @@ struct RecordsetImpl {
   quint64 rowGlobalGeneration = 0;
 
   sqlite3_stmt* insertStmt = nullptr;  // from the connection's cache
+  // From the connection's cache too, by the fields an Update writes.
+  std::unordered_map<std::vector<bool>, sqlite3_stmt*> updateStmts;
 
   EditMode mode = EditMode::None;
   std::vector<Cell> buffer;
   std::vector<bool> dirty;
 
-  std::unordered_map<QString, Stmt> stmts;
+  std::unordered_map<int, Stmt> stmts;  // the walks' statements, by phaseKey
 
   void takeKey();  // copies the key of the stream's current row
   void release();  // gives up the stepping statement

@@ -384,6 +384,11 @@ void Workspace::setClock(const os::Clock* clock) {
   forEachConnection(*impl_, [clock](Connection& c) { c.clock = clock; });
 }
 
+void Workspace::setPageCacheSize(int mebibytes) {
+  impl_->pageCacheMiB = mebibytes;
+  forEachConnection(*impl_, [mebibytes](Connection& c) { c.setPageCache(mebibytes); });
+}
+
 void Workspace::commitDue() {
   forEachConnection(*impl_, [](Connection& c) {
     if (c.commitDue()) c.commit();
