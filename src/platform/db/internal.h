@@ -275,7 +275,7 @@ struct RecordsetImpl {
   std::vector<Cell> buffer;
   std::vector<bool> dirty;
 
-  std::unordered_map<int, Stmt> stmts;  // the walks' statements, by phaseKey
+  std::unordered_map<int, Stmt> stmts;  // the walks' statements, by direction, prefix and op
 
   void takeKey();  // copies the key of the stream's current row
   void release();  // gives up the stepping statement
