@@ -1,7 +1,9 @@
 // The table-database engine against raw SQLCipher doing the same work on the same data:
 // encrypted files with the same passphrase and table shape, the same rows, raw prepared
 // statements inside one transaction, and the raw side converting what it reads into the
-// program's types as the engine does. Key derivation stays outside the timed parts.
+// program's types as the engine does. A third side does the raw work on a file without
+// encryption (SQLCipher without a key is plain SQLite), the real limit. Key derivation stays
+// outside the timed parts.
 
 #include "peak_meter.h"
 
@@ -22,6 +24,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -122,6 +125,7 @@ using bench::PeakMeter;
 
 // ---- raw SQLCipher ------------------------------------------------------------------------
 
+// An empty passphrase: a plain file.
 class RawDb {
  public:
   RawDb(const QString& path, const QByteArray& passphrase) {
@@ -130,10 +134,13 @@ class RawDb {
         SQLITE_OK)
       fail("open");
     // The C form of PRAGMA key: the passphrase stays out of SQL text.
-    if (sqlite3_key(h_, passphrase.constData(), passphrase.size()) != SQLITE_OK) fail("key");
+    if (!passphrase.isEmpty() &&
+        sqlite3_key(h_, passphrase.constData(), passphrase.size()) != SQLITE_OK)
+      fail("key");
     exec("SELECT count(*) FROM sqlite_master");  // derives the key here, outside the timing
-    // The page cache the engine's connections use, so that the ratio shows the engine's work.
-    exec("PRAGMA cache_size = -8000; PRAGMA temp_store = MEMORY");
+    // The page cache the engine's connections use (64 MiB), so that the ratio shows the
+    // engine's work.
+    exec("PRAGMA cache_size = -65536; PRAGMA temp_store = MEMORY");
   }
   ~RawDb() { sqlite3_close_v2(h_); }
   RawDb(const RawDb&) = delete;
@@ -374,7 +381,7 @@ Checksum walkEngine(db::Database& d) {
 // ---- cases --------------------------------------------------------------------------------
 
 enum Case { kAddNew, kSeekEdit, kWalk, kCaseCount };
-enum Side { kEngine, kRaw, kSideCount };
+enum Side { kEngine, kRaw, kPlain, kSideCount };  // kRaw: raw SQLCipher; kPlain: no key
 
 struct Measure {
   std::vector<double> ms;
@@ -440,16 +447,26 @@ void benchAddNewEngine(benchmark::State& state, Env& env) {
       [](EngineOpen& e) { return tableSumEngine(e.d); });
 }
 
-void benchAddNewRaw(benchmark::State& state, Env& env) {
+// The raw work on SQLCipher with the passphrase, or on plain SQLite without it.
+QByteArray passphraseOf(const Env& env, Side side) {
+  return side == kRaw ? env.password.toUtf8() : QByteArray();
+}
+
+QString rawFile(const Env& env, const char* stem, Side side) {
+  return fileFor(env, (std::string(stem) + (side == kRaw ? "_raw.db" : "_plain.db")).c_str());
+}
+
+void benchAddNewRaw(benchmark::State& state, Env& env, Side side) {
   const std::vector<Row> rows = rowsInInsertOrder(kWriteRows);
-  const QString path = fileFor(env, "a_raw.db");
+  const QString path = rawFile(env, "a", side);
+  const QByteArray passphrase = passphraseOf(env, side);
   {
-    RawDb raw(path, env.password.toUtf8());
+    RawDb raw(path, passphrase);
     createRawTable(raw);
   }
   runCase(
-      state, env.results.m[kAddNew][kRaw],
-      [&] { return std::make_unique<RawDb>(path, env.password.toUtf8()); },
+      state, env.results.m[kAddNew][side],
+      [&] { return std::make_unique<RawDb>(path, passphrase); },
       [&](RawDb& raw) { addNewRaw(raw, rows); }, tableSumRaw);
 }
 
@@ -463,16 +480,17 @@ void benchSeekEditEngine(benchmark::State& state, Env& env) {
       [](EngineOpen& e) { return tableSumEngine(e.d); });
 }
 
-void benchSeekEditRaw(benchmark::State& state, Env& env) {
-  const QString path = fileFor(env, "b_raw.db");
+void benchSeekEditRaw(benchmark::State& state, Env& env, Side side) {
+  const QString path = rawFile(env, "b", side);
+  const QByteArray passphrase = passphraseOf(env, side);
   {
-    RawDb raw(path, env.password.toUtf8());
+    RawDb raw(path, passphrase);
     fillRaw(raw, rowsInKeyOrder(kWriteRows));
   }
   const std::vector<Row> keys = rowsInEditOrder(kWriteRows);
   runCase(
-      state, env.results.m[kSeekEdit][kRaw],
-      [&] { return std::make_unique<RawDb>(path, env.password.toUtf8()); },
+      state, env.results.m[kSeekEdit][side],
+      [&] { return std::make_unique<RawDb>(path, passphrase); },
       [&](RawDb& raw) { seekEditRaw(raw, keys); }, tableSumRaw);
 }
 
@@ -485,16 +503,16 @@ void benchWalkEngine(benchmark::State& state, Env& env) {
       [&](EngineOpen& e) { read = walkEngine(e.d); }, [&](EngineOpen&) { return read; });
 }
 
-void benchWalkRaw(benchmark::State& state, Env& env) {
-  const QString path = fileFor(env, "c_raw.db");
+void benchWalkRaw(benchmark::State& state, Env& env, Side side) {
+  const QString path = rawFile(env, "c", side);
+  const QByteArray passphrase = passphraseOf(env, side);
   {
-    RawDb raw(path, env.password.toUtf8());
+    RawDb raw(path, passphrase);
     fillRaw(raw, rowsInKeyOrder(kWalkRows));
   }
   Checksum read;
   runCase(
-      state, env.results.m[kWalk][kRaw],
-      [&] { return std::make_unique<RawDb>(path, env.password.toUtf8()); },
+      state, env.results.m[kWalk][side], [&] { return std::make_unique<RawDb>(path, passphrase); },
       [&](RawDb& raw) { read = walkRaw(raw); }, [&](RawDb&) { return read; });
 }
 
@@ -525,49 +543,68 @@ double median(std::vector<double> v) {
   return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-// Prints the figures; false when the two sides of a case did not end with the same data.
+constexpr double kGoalVsSqlcipher = 1.5;
+constexpr double kGoalVsSqlite = 2.5;
+constexpr double kReopenGoalMs = 1.0;
+
+void printRatio(const char* label, const char* reference, double ratio, double goal) {
+  std::printf("%.3s engine / %s: ratio %.2f (goal <= %.1f)\n", label, reference, ratio, goal);
+}
+
+bool complete(const Measure (&sides)[kSideCount]) {
+  return std::none_of(std::begin(sides), std::end(sides),
+                      [](const Measure& m) { return m.ms.empty(); });
+}
+
+// Prints the figures; false when the sides of a case did not end with the same data.
 bool printSummary(const Results& r) {
   static const char* const labels[kCaseCount] = {"(a) addnew+update 200000 rows",
                                                  "(b) seek+edit+update 200000 rows",
                                                  "(c) walk 1000000 rows reading 5 fields"};
   std::printf("\n");
   for (int c = 0; c < kCaseCount; ++c) {
-    const Measure& e = r.m[c][kEngine];
-    const Measure& w = r.m[c][kRaw];
-    if (e.ms.empty() || w.ms.empty()) continue;
-    const double em = median(e.ms);
-    const double wm = median(w.ms);
-    std::printf("%s: engine %.0f ms, raw %.0f ms, ratio %.2f (goal <= 3)\n", labels[c], em, wm,
-                wm > 0 ? em / wm : 0.0);
+    if (!complete(r.m[c])) continue;
+    const double em = median(r.m[c][kEngine].ms);
+    const double wm = median(r.m[c][kRaw].ms);
+    const double pm = median(r.m[c][kPlain].ms);
+    std::printf(
+        "%s: engine %.0f ms, raw SQLCipher %.0f ms, raw SQLite without encryption %.0f ms\n",
+        labels[c], em, wm, pm);
+    printRatio(labels[c], "raw SQLCipher", wm > 0 ? em / wm : 0.0, kGoalVsSqlcipher);
+    printRatio(labels[c], "raw SQLite", pm > 0 ? em / pm : 0.0, kGoalVsSqlite);
   }
-  if (!r.reopenMs.empty())
-    std::printf(
-        "reopen of an already opened encrypted file: median %.3f ms over %zu (goal < 1 ms)\n",
-        median(r.reopenMs), r.reopenMs.size());
+  if (!r.reopenMs.empty()) {
+    const double m = median(r.reopenMs);
+    std::printf("reopen of an already opened encrypted file: median %.3f ms over %zu\n", m,
+                r.reopenMs.size());
+    std::printf("reopen median / %.0f ms: ratio %.2f (goal <= 1)\n", kReopenGoalMs,
+                m / kReopenGoalMs);
+  }
   for (int c = 0; c < kCaseCount; ++c) {
-    const Measure& e = r.m[c][kEngine];
-    const Measure& w = r.m[c][kRaw];
-    if (e.ms.empty() || w.ms.empty()) continue;
+    if (!complete(r.m[c])) continue;
+    const Measure(&m)[kSideCount] = r.m[c];
     std::printf(
-        "peak memory %.3s: engine %.1f MiB (+%.1f MiB during the case), raw %.1f MiB (+%.1f MiB)\n",
-        labels[c], e.peakMiB, e.growthMiB, w.peakMiB, w.growthMiB);
+        "peak memory %.3s: engine %.1f MiB (+%.1f MiB during the case), raw SQLCipher %.1f MiB "
+        "(+%.1f MiB), raw SQLite %.1f MiB (+%.1f MiB)\n",
+        labels[c], m[kEngine].peakMiB, m[kEngine].growthMiB, m[kRaw].peakMiB, m[kRaw].growthMiB,
+        m[kPlain].peakMiB, m[kPlain].growthMiB);
   }
   bool same = true;
   for (int c = 0; c < kCaseCount; ++c) {
-    const Measure& e = r.m[c][kEngine];
-    const Measure& w = r.m[c][kRaw];
-    if (e.ms.empty() || w.ms.empty() || e.sum == w.sum) continue;
+    if (!complete(r.m[c])) continue;
+    const Measure(&m)[kSideCount] = r.m[c];
+    if (m[kEngine].sum == m[kRaw].sum && m[kEngine].sum == m[kPlain].sum) continue;
     same = false;
-    std::printf("WARNING %.3s: the two sides differ (engine %lld rows, raw %lld rows)\n", labels[c],
-                static_cast<long long>(e.sum.rows), static_cast<long long>(w.sum.rows));
+    std::printf(
+        "WARNING %.3s: the sides differ (engine %lld rows, raw SQLCipher %lld, raw SQLite %lld)\n",
+        labels[c], static_cast<long long>(m[kEngine].sum.rows),
+        static_cast<long long>(m[kRaw].sum.rows), static_cast<long long>(m[kPlain].sum.rows));
   }
   return same;
 }
 
-using BenchFn = void (*)(benchmark::State&, Env&);
-
-void registerCase(const char* name, BenchFn fn, Env& env) {
-  benchmark::RegisterBenchmark(name, [fn, &env](benchmark::State& s) { fn(s, env); })
+void registerCase(const char* name, std::function<void(benchmark::State&)> fn) {
+  benchmark::RegisterBenchmark(name, [fn](benchmark::State& s) { fn(s); })
       ->Iterations(1)
       ->UseManualTime()
       ->Unit(benchmark::kMillisecond);
@@ -585,13 +622,20 @@ int main(int argc, char** argv) {
   env.dir = tmp.path();
   env.password = QString::number(QRandomGenerator::system()->generate64(), 36);
 
-  registerCase("a_addnew_update/engine", benchAddNewEngine, env);
-  registerCase("a_addnew_update/raw", benchAddNewRaw, env);
-  registerCase("b_seek_edit_update/engine", benchSeekEditEngine, env);
-  registerCase("b_seek_edit_update/raw", benchSeekEditRaw, env);
-  registerCase("c_walk_5_fields/engine", benchWalkEngine, env);
-  registerCase("c_walk_5_fields/raw", benchWalkRaw, env);
-  registerCase("reopen_x200/engine", benchReopen, env);
+  registerCase("a_addnew_update/engine", [&](benchmark::State& s) { benchAddNewEngine(s, env); });
+  registerCase("a_addnew_update/raw", [&](benchmark::State& s) { benchAddNewRaw(s, env, kRaw); });
+  registerCase("a_addnew_update/plain",
+               [&](benchmark::State& s) { benchAddNewRaw(s, env, kPlain); });
+  registerCase("b_seek_edit_update/engine",
+               [&](benchmark::State& s) { benchSeekEditEngine(s, env); });
+  registerCase("b_seek_edit_update/raw",
+               [&](benchmark::State& s) { benchSeekEditRaw(s, env, kRaw); });
+  registerCase("b_seek_edit_update/plain",
+               [&](benchmark::State& s) { benchSeekEditRaw(s, env, kPlain); });
+  registerCase("c_walk_5_fields/engine", [&](benchmark::State& s) { benchWalkEngine(s, env); });
+  registerCase("c_walk_5_fields/raw", [&](benchmark::State& s) { benchWalkRaw(s, env, kRaw); });
+  registerCase("c_walk_5_fields/plain", [&](benchmark::State& s) { benchWalkRaw(s, env, kPlain); });
+  registerCase("reopen_x200/engine", [&](benchmark::State& s) { benchReopen(s, env); });
 
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -2,7 +2,10 @@
 
 #include "startup/logs.h"
 
+#include <QScopeGuard>
 #include <QTextStream>
+
+#include <memory>
 
 namespace vqm {
 namespace {
@@ -14,6 +17,24 @@ void logBox(const QString& line) {
     logput(0, line);
   } catch (const text::RuntimeError& e) {
     QTextStream(stderr) << line << " (" << e.description() << ")\n";
+  }
+}
+
+// Saves pending writes before the tool yields or waits on the user, so that other programs may
+// have the files. Writes that could not be saved are never passed over in silence; the box
+// that says so saves nothing more. A file another program keeps busy before a box is left to
+// the workspace, which saves it once the tool idles.
+void saveWrites(ProcessState& s, void (db::Workspace::*save)(), bool busyIsQuiet, bool& reporting) {
+  if (reporting || !s.workspace || s.workspace->isClosed()) return;
+  try {
+    (s.workspace.get()->*save)();
+  } catch (const text::RuntimeError& e) {
+    if (busyIsQuiet && e.number() == db::kErrLocked) return;
+    logBox(e.description());
+    reporting = true;
+    const auto done = qScopeGuard([&reporting] { reporting = false; });
+    s.boxes.beep();
+    s.boxes.show(e.description(), ui::vbCritical, QStringLiteral("確認"));
   }
 }
 
@@ -29,19 +50,13 @@ std::unique_ptr<ProcessState> freshState() {
   state->clock = std::make_unique<os::SystemClock>();
   state->boxes.setLogger(logBox);
   // Whenever the tool yields, other programs may want its files: batches that have waited
-  // their interval are saved first.
+  // their interval are saved first. Before a box or a modal window, every batch is.
   ProcessState* raw = state.get();
-  state->events.addBeforeYield([raw] {
-    if (!raw->workspace || raw->workspace->isClosed()) return;
-    try {
-      raw->workspace->commitDue();
-    } catch (const text::RuntimeError& e) {
-      // Writes that could not be saved are never passed over in silence.
-      logBox(e.description());
-      raw->boxes.beep();
-      raw->boxes.show(e.description(), ui::vbCritical, QStringLiteral("確認"));
-    }
-  });
+  auto reporting = std::make_shared<bool>(false);
+  state->events.addBeforeYield(
+      [raw, reporting] { saveWrites(*raw, &db::Workspace::commitDue, false, *reporting); });
+  state->boxes.setBeforeModal(
+      [raw, reporting] { saveWrites(*raw, &db::Workspace::commitAll, true, *reporting); });
   return state;
 }
 

@@ -1,5 +1,7 @@
 #include "support/db_fixture.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 
 namespace dbtest {
@@ -100,5 +102,18 @@ int errorOf(const std::function<void()>& action) {
 }
 
 QString lockFileOf(const QString& path) { return path.left(path.size() - 4) + ".ldb"; }
+
+bool otherProgramWrites(const QString& path, const QString& sql, int patienceMs) {
+  sqlite3* h = nullptr;
+  bool wrote = false;
+  if (sqlite3_open_v2(path.toUtf8().constData(), &h, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+    sqlite3_busy_timeout(h, patienceMs);
+    const QByteArray work = ("BEGIN IMMEDIATE; " + sql + "; COMMIT").toUtf8();
+    wrote = sqlite3_exec(h, work.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (!sqlite3_get_autocommit(h)) sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+  sqlite3_close(h);
+  return wrote;
+}
 
 }  // namespace dbtest

@@ -8,16 +8,12 @@
 
 #include <unistd.h>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 
 namespace db::detail {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// Batched writes are made durable at least this often, so that a crash loses little and
-// other programs are not kept waiting for long.
-constexpr auto kCommitInterval = std::chrono::milliseconds(1000);
 constexpr int kBusyTimeoutMs = 5000;
 const QString kChangesLost =
     QStringLiteral(" このファイルに前回保存した後の変更は保存されませんでした。");
@@ -34,6 +30,19 @@ int authorize(void* user, int action, const char* a1, const char*, const char*, 
 }
 
 }  // namespace
+
+void quietCipherLog(sqlite3* h) {
+  sqlite3_exec(h, "PRAGMA cipher_log_level = NONE; PRAGMA cipher_log_source = NONE", nullptr,
+               nullptr, nullptr);
+}
+
+QByteArray readHeader(QFile& f, const QString& path) {
+  const QByteArray head = f.read(19);
+  // The old engine's files carry their signature after four bytes.
+  const QByteArray signature = head.mid(4);
+  if (signature == "Standard Jet DB" || signature == "Standard ACE DB") raiseOldFormat(path);
+  return head.left(16);
+}
 
 QString lockFileOf(const QString& path) {
   return path.size() > 4 ? path.left(path.size() - 4) + ".ldb" : QString();
@@ -106,6 +115,9 @@ void Connection::fail(int rc, const QString& arg) const {
       }
       if (ext == SQLITE_CONSTRAINT_UNIQUE || ext == SQLITE_CONSTRAINT_PRIMARYKEY) {
         raise(kErrDuplicateKey, arg);
+      }
+      if (ext == SQLITE_CONSTRAINT_CHECK && msg.contains(": " + nullCheckName(QString()))) {
+        raise(kErrNullInKey);
       }
       raise(kErrSqlSyntax, msg);
     case SQLITE_FULL:
@@ -180,15 +192,33 @@ void Connection::writeFailed(int rc, const QString& arg) {
   }
 }
 
+namespace {
+
+qint64 nowMs(const os::Clock* clock) {
+  if (clock) return clock->now().toMSecsSinceEpoch();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
 void Connection::beginWrite() {
   if (readOnly) raise(kErrReadOnly);
   if (inTxn || !sqlite3_get_autocommit(h)) return;
   exec("BEGIN IMMEDIATE");
   inTxn = true;
-  txnStart = Clock::now();
+  txnStartMs = nowMs(clock);
+  if (batchStarted) batchStarted();
 }
 
-bool Connection::commitDue() const { return inTxn && Clock::now() - txnStart >= kCommitInterval; }
+// A clock set back counts as the interval passed.
+qint64 Connection::msUntilDue() const {
+  const qint64 age = nowMs(clock) - txnStartMs;
+  return age < 0 ? 0 : std::max<qint64>(0, kCommitIntervalMs - age);
+}
+
+bool Connection::commitDue() const { return inTxn && msUntilDue() == 0; }
 
 void Connection::afterWrite() {
   // Writes through an attached file are saved at once: the other file's own connection must
@@ -277,6 +307,13 @@ void Connection::schemaChanged() {
   ++globalGeneration;
 }
 
+void Connection::setPageCache(int mebibytes) {
+  exec(QStringLiteral("PRAGMA main.cache_size = -%1")
+           .arg(qint64(mebibytes) * 1024)
+           .toUtf8()
+           .constData());
+}
+
 bool Connection::hasPropertyTable() { return !actualTableName(kPropertyTable).isEmpty(); }
 
 void Connection::ensurePropertyTable() {
@@ -300,7 +337,7 @@ std::shared_ptr<Connection> openConnection(const QString& path, const QString& p
     size = info.size();
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) raise(kErrCannotOpenFile, path);
-    header = f.read(16);
+    header = readHeader(f, path);
     // Too short to hold a page, or cut off in the middle of one: not a whole database.
     // With a journal beside it, SQLite puts it right first.
     const bool journal = QFileInfo::exists(path + "-journal");
@@ -319,13 +356,12 @@ std::shared_ptr<Connection> openConnection(const QString& path, const QString& p
   const int rc = sqlite3_open_v2(path.toUtf8().constData(), &c->h, flags, nullptr);
   if (rc != SQLITE_OK) c->fail(rc);
   sqlite3_extended_result_codes(c->h, 1);
-  // A wrong password is an answer, not something to print on the console.
-  sqlite3_exec(c->h, "PRAGMA cipher_log_level = NONE", nullptr, nullptr, nullptr);
   if (!plain) {
     const QByteArray salt = createNew ? creationSaltFor(password) : header;
     const QString keyValue = rawKeyPragmaValue(rawKeyFor(password, salt), salt);
     c->exec(QStringLiteral("PRAGMA key = \"%1\"").arg(keyValue).toUtf8().constData());
   }
+  quietCipherLog(c->h);
   // A test read: a wrong password shows here, not at the first use.
   const int test =
       sqlite3_exec(c->h, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
@@ -340,7 +376,8 @@ std::shared_ptr<Connection> openConnection(const QString& path, const QString& p
   sqlite3_db_config(c->h, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
   sqlite3_db_config(c->h, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
   sqlite3_set_authorizer(c->h, authorize, c.get());
-  c->exec("PRAGMA cache_size = -8000; PRAGMA temp_store = MEMORY");
+  c->exec("PRAGMA temp_store = MEMORY");
+  c->setPageCache(kDefaultPageCacheMiB);
   if (createNew) c->exec("PRAGMA user_version = 1");
   c->readOnly = sqlite3_db_readonly(c->h, "main") == 1;
   createLockFile(*c);
@@ -357,9 +394,18 @@ std::shared_ptr<Connection> WorkspaceImpl::connect(const QString& path, const QS
     }
   }
   auto c = openConnection(canonical.isEmpty() ? path : canonical, password, false);
-  c->lateFailures = lateFailures;
+  adopt(*c);
   connections[QFileInfo(c->path).canonicalFilePath()] = c;
   return c;
+}
+
+void WorkspaceImpl::adopt(Connection& c) {
+  c.lateFailures = lateFailures;
+  c.clock = clock;
+  if (pageCacheMiB != kDefaultPageCacheMiB) c.setPageCache(pageCacheMiB);
+  c.batchStarted = [w = weak_from_this()] {
+    if (auto workspace = w.lock()) workspace->idle.batchStarted();
+  };
 }
 
 void WorkspaceImpl::commitFile(const QString& path) {

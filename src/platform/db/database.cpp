@@ -51,7 +51,7 @@ int bindParams(sqlite3_stmt* s, const QVariantList& params, int next) {
 QString attachKey(const QString& path, const QString& password) {
   QFile f(path);
   QByteArray header;
-  if (f.open(QIODevice::ReadOnly)) header = f.read(16);
+  if (f.open(QIODevice::ReadOnly)) header = detail::readHeader(f, path);
   if (header == QByteArray("SQLite format 3\0", 16)) return QString();
   if (password.isEmpty()) {
     if (!header.isEmpty()) raise(kErrWrongPassword);
@@ -205,6 +205,7 @@ void Database::attach(const QString& path, const QString& alias, const QString& 
   detail::paramCell(target).bind(s.get(), 1);
   detail::paramCell(key).bind(s.get(), 2);
   const int rc = sqlite3_step(s.get());
+  detail::quietCipherLog(c.h);
   // SQLCipher may refuse a wrong key at the ATTACH itself rather than at the first read.
   if ((rc & 0xff) == SQLITE_NOTADB && !key.isEmpty()) raise(kErrWrongPassword);
   if (rc != SQLITE_DONE) c.fail(rc);
@@ -238,7 +239,9 @@ QString Database::integrityCheck() const {
   while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
     problems << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0)));
   }
-  // Only damage is an answer; a file that is busy or unreadable is an error like any other.
+  // Findings are an answer; a file that is busy or unreadable is an error like any other.
+  // SQLCipher stops the check at a page that fails its own check, with a bare SQLITE_ERROR.
+  if ((rc & 0xff) == SQLITE_ERROR) c.fail(SQLITE_CORRUPT);
   if (rc != SQLITE_DONE && (rc & 0xff) != SQLITE_CORRUPT && (rc & 0xff) != SQLITE_NOTADB)
     c.fail(rc);
   if (rc != SQLITE_DONE) problems << QString::fromUtf8(sqlite3_errmsg(c.h));

@@ -7,6 +7,7 @@
 
 #include "db/dberror.h"
 #include "db/tabledef.h"
+#include "os/clock.h"
 
 #include <QString>
 #include <QStringList>
@@ -138,7 +139,8 @@ class Database {
   void attach(const QString& path, const QString& alias, const QString& password);
   void detach(const QString& alias);
 
-  // "ok", or the problems the file's integrity check found.
+  // "ok", or the problems the file's integrity check found; 3049 when a page cannot be read
+  // at all.
   QString integrityCheck() const;
 
  private:
@@ -175,8 +177,15 @@ class Workspace {
   // first failure is raised afterwards.
   void commitAll();
   // Commits the batches that have waited their interval: for idle moments (yielding to the
-  // event loop), so that batching is kept while the tool works.
+  // event loop), so that batching is kept while the tool works. When the thread's event loop
+  // waits, due batches are committed without a call.
   void commitDue();
+  // The clock a batch's age is read on; nullptr (the default) is the machine's monotonic
+  // clock. The caller keeps it alive while it is set.
+  void setClock(const os::Clock* clock);
+  // The most each file's connection keeps of its decrypted pages (64 MiB unless set); the
+  // memory is taken only as pages are read.
+  void setPageCacheSize(int mebibytes);
   // Closes every recordset and database; the workspace is then no longer usable.
   void close();
   bool isClosed() const;

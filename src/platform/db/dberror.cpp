@@ -26,6 +26,9 @@ QString errorDescription(int number, const QString& arg) {
        "データベース '%1' を開けません。データベースが壊れているか、データベース "
        "ファイルではありません。"},
       {kErrCannotOpenFile, "ファイル '%1' を開けません。アクセス権がないか、使用中です。"},
+      {kErrNullInKey,
+       "主キーまたは値の入力が必要なインデックスのフィールドに Null 値を入力する"
+       "ことはできません。"},
       {kErrSqlSyntax, "SQL 文に誤りがあります。%1"},
       {kErrTableNotFound, "入力テーブルまたはクエリ '%1' が見つかりません。"},
       {kErrFieldTooSmall, "フィールド '%1' のサイズが小さすぎるため、データを格納できません。"},
@@ -50,5 +53,12 @@ QString errorDescription(int number, const QString& arg) {
 }
 
 void raise(int number, const QString& arg) { throw DbError(number, errorDescription(number, arg)); }
+
+void raiseOldFormat(const QString& path) {
+  throw DbError(kErrCannotOpen,
+                QStringLiteral("データベース '%1' は旧形式のデータベースのため、このツールでは"
+                               "読み込めません。")
+                    .arg(path));
+}
 
 }  // namespace db

@@ -24,6 +24,7 @@ enum ErrorNumber : int {
   kErrInvalidPath = 3044,
   kErrCannotOpen = 3049,
   kErrCannotOpenFile = 3051,
+  kErrNullInKey = 3058,
   kErrTableExists = 3010,
   kErrSqlSyntax = 3075,
   kErrTableNotFound = 3078,
@@ -53,5 +54,8 @@ class DbError : public text::RuntimeError {
 QString errorDescription(int number, const QString& arg = QString());
 
 [[noreturn]] void raise(int number, const QString& arg = QString());
+
+// Error 3049 for a file in the old engine's own format, which this engine does not read.
+[[noreturn]] void raiseOldFormat(const QString& path);
 
 }  // namespace db

@@ -3,13 +3,15 @@
 // Engine internals shared by the engine's own sources; nothing outside platform/db includes it.
 
 #include "db/db.h"
+#include "os/clock.h"
 
 #include <sqlite3.h>
 
 #include <QByteArray>
+#include <QFile>
 #include <QHash>
 
-#include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -68,6 +70,7 @@ struct TableMeta {
   QHash<QString, int> fieldPos;  // lower-cased name -> position
   QByteArray quotedName;
   std::vector<Cell> defaults;  // what AddNew puts in each field
+  std::vector<int> keyFields;  // fields of primary and required indexes: never Null
   QString insertSql;           // the row id first, then every field
   QString maxRowidSql;
 
@@ -101,6 +104,14 @@ QByteArray passwordId(const QString& password);
 
 constexpr const char* kPropertyTable = "MSysVqmProperties";
 
+// Batched writes are made durable at least this often, so that a crash loses little and other
+// programs are not kept waiting for long.
+constexpr qint64 kCommitIntervalMs = 1000;
+
+// Decrypted pages kept per connection. A work that seeks all over a file it cannot keep in
+// cache decrypts and encrypts the same pages again and again.
+constexpr int kDefaultPageCacheMiB = 64;
+
 struct Connection {
   sqlite3* h = nullptr;
   QString path;
@@ -111,8 +122,10 @@ struct Connection {
   bool ownsLdb = false;
 
   bool inTxn = false;
-  std::chrono::steady_clock::time_point txnStart;
-  quint64 globalGeneration = 0;  // bumped by SQL and table definition changes
+  qint64 txnStartMs = 0;
+  const os::Clock* clock = nullptr;    // the batch's age is read on it; nullptr: monotonic
+  std::function<void()> batchStarted;  // tells the workspace, which commits it when idle
+  quint64 globalGeneration = 0;        // bumped by SQL and table definition changes
   std::map<QString, std::shared_ptr<TableState>> tables;      // lower-cased name
   std::map<QString, std::shared_ptr<const TableMeta>> metas;  // lower-cased name
   std::unordered_map<QString, Stmt> cache;
@@ -144,6 +157,7 @@ struct Connection {
   void afterWrite();
   void commit();
   bool commitDue() const;
+  qint64 msUntilDue() const;  // of the open batch
   void discardCaches();
   void releaseCursors();  // cursors give up their statements (and so their read locks)
   void finalizeCursors();
@@ -152,19 +166,52 @@ struct Connection {
   std::shared_ptr<const TableMeta> meta(const QString& table);  // nullptr when missing
   QString actualTableName(const QString& table);                // "" when missing
   void schemaChanged();
+  void setPageCache(int mebibytes);
   bool hasPropertyTable();
   void ensurePropertyTable();
 };
 
-struct WorkspaceImpl {
+struct WorkspaceImpl;
+
+// Commits batches that have waited their interval while the thread's event loop idles, so that
+// a tool waiting for its user keeps no file locked against other programs, and a crash then
+// loses nothing. Without an event loop in the thread it does nothing: the writes' own calls and
+// the closes commit.
+class IdleCommit {
+ public:
+  explicit IdleCommit(WorkspaceImpl& workspace);
+  ~IdleCommit();
+  IdleCommit(const IdleCommit&) = delete;
+  IdleCommit& operator=(const IdleCommit&) = delete;
+
+  void batchStarted();
+  void stop();
+
+ private:
+  void onIdle();
+
+  WorkspaceImpl& workspace_;
+  struct Wake;
+  std::unique_ptr<Wake> wake_;
+  bool armed_ = false;
+};
+
+struct WorkspaceImpl : std::enable_shared_from_this<WorkspaceImpl> {
   std::map<QString, std::weak_ptr<Connection>> connections;  // canonical path
   std::shared_ptr<LateFailures> lateFailures = std::make_shared<LateFailures>();
   std::vector<std::weak_ptr<DatabaseImpl>> databases;
   bool closed = false;
+  const os::Clock* clock = nullptr;
+  int pageCacheMiB = kDefaultPageCacheMiB;
+  IdleCommit idle{*this};
 
   std::shared_ptr<Connection> connect(const QString& path, const QString& password);
+  // Makes a connection this workspace's: its failures, clock and idle commit.
+  void adopt(Connection& c);
   // Commits the batch of the file's connection in this process, if it has one.
   void commitFile(const QString& path);
+  // Commits the batches that are due; how long until the next one is, or -1 when none waits.
+  qint64 commitDueAtIdle();
 };
 
 struct DatabaseImpl {
@@ -221,17 +268,27 @@ struct RecordsetImpl {
   quint64 rowGlobalGeneration = 0;
 
   sqlite3_stmt* insertStmt = nullptr;  // from the connection's cache
+  // From the connection's cache too, by the fields an Update writes.
+  std::unordered_map<std::vector<bool>, sqlite3_stmt*> updateStmts;
 
   EditMode mode = EditMode::None;
   std::vector<Cell> buffer;
   std::vector<bool> dirty;
 
-  std::unordered_map<QString, Stmt> stmts;
+  std::unordered_map<int, Stmt> stmts;  // the walks' statements, by direction, prefix and op
 
   void takeKey();  // copies the key of the stream's current row
   void release();  // gives up the stepping statement
   void closeNow();
 };
+
+// A wrong password is an answer, not something to print on the console. Called after a key is
+// given: SQLCipher sets its logging up afresh when the process's first key starts it.
+void quietCipherLog(sqlite3* h);
+
+// The first 16 bytes of an open file: SQLite's header text or SQLCipher's salt. A file of the
+// old engine's own format is refused (3049).
+QByteArray readHeader(QFile& f, const QString& path);
 
 QString lockFileOf(const QString& databasePath);
 // A lock file that one of our own processes on this machine left when it was killed.
@@ -254,6 +311,8 @@ std::shared_ptr<const TableMeta> loadMeta(Connection& c, const QString& actualNa
 QString declaredType(const FieldDef& f);
 QByteArray quoteIdent(const QString& name);
 QString indexSqlName(const QString& table, const QString& index);
+// The name of the check that keeps Null out of a primary or required index's fields.
+QString nullCheckName(const QString& index);
 Cell defaultCell(const FieldDef& f);
 
 }  // namespace db::detail

@@ -36,6 +36,7 @@ void RecordsetImpl::closeNow() {
   release();
   stmts.clear();
   insertStmt = nullptr;
+  updateStmts.clear();
   open = false;
   mode = EditMode::None;
   // Let go of the file, so that closing its database can close it.
@@ -98,7 +99,7 @@ QString phaseSql(const RecordsetImpl& r, bool forward, const Phase& p) {
 }
 
 sqlite3_stmt* phaseStatement(RecordsetImpl& r, bool forward, const Phase& p) {
-  const QString key = QStringLiteral("%1|%2|%3").arg(forward).arg(p.prefix).arg(p.op);
+  const int key = (p.op << 16) | (p.prefix << 1) | (forward ? 1 : 0);
   auto it = r.stmts.find(key);
   if (it == r.stmts.end()) {
     sqlite3_stmt* s = nullptr;
@@ -299,6 +300,9 @@ void checkRequired(const RecordsetImpl& r) {
       raise(kErrZeroLength, f.name);
     }
   }
+  for (const int pos : r.meta->keyFields) {
+    if (r.buffer[pos].kind == Cell::Null) raise(kErrNullInKey);
+  }
 }
 
 void bumpGeneration(RecordsetImpl& r) { ++r.state->generation; }
@@ -326,7 +330,10 @@ void insertBuffer(RecordsetImpl& r) {
   r.conn->afterWrite();
 }
 
-void updateBuffer(RecordsetImpl& r) {
+// The statement that writes the fields an Update changed.
+sqlite3_stmt* updateStatement(RecordsetImpl& r) {
+  sqlite3_stmt*& s = r.updateStmts[r.dirty];
+  if (s) return s;
   QByteArray sql = "UPDATE " + r.meta->quotedName + " SET ";
   bool any = false;
   for (size_t i = 0; i < r.dirty.size(); ++i) {
@@ -335,9 +342,14 @@ void updateBuffer(RecordsetImpl& r) {
     sql += detail::quoteIdent(r.meta->fields[i].name) + " = ?";
     any = true;
   }
-  if (!any) return;
   sql += " WHERE rowid = ?";
-  sqlite3_stmt* s = r.conn->cached(QString::fromUtf8(sql));
+  s = r.conn->cached(QString::fromUtf8(sql));
+  return s;
+}
+
+void updateBuffer(RecordsetImpl& r) {
+  if (std::none_of(r.dirty.begin(), r.dirty.end(), [](bool d) { return d; })) return;
+  sqlite3_stmt* s = updateStatement(r);
   ResetGuard guard(s);
   int param = 1;
   for (size_t i = 0; i < r.dirty.size(); ++i) {
@@ -435,8 +447,7 @@ void Recordset::seek(const QString& op, const QVariantList& key) {
   } else if (op == ">") {
     inclusive = partial;  // missing trailing fields count lowest
   } else if (op == "<=") {
-    forward = false;
-    inclusive = !partial;
+    forward = false;  // missing trailing fields count highest: the group's last row
   } else if (op == "<") {
     forward = false;
     inclusive = false;

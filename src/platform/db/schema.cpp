@@ -221,6 +221,8 @@ QByteArray quoteIdent(const QString& name) {
 
 QString indexSqlName(const QString& table, const QString& index) { return table + "|" + index; }
 
+QString nullCheckName(const QString& index) { return "NotNull|" + index; }
+
 QString declaredType(const FieldDef& f) {
   switch (f.type) {
     case FieldType::Boolean:
@@ -322,6 +324,15 @@ std::shared_ptr<const TableMeta> loadMeta(Connection& c, const QString& actual) 
   std::stable_sort(m->indexes.begin(), m->indexes.end(), [](const IndexDef& a, const IndexDef& b) {
     return a.name.compare(b.name, Qt::CaseInsensitive) < 0;
   });
+  for (const IndexDef& idx : m->indexes) {
+    if (!idx.primary && !idx.required) continue;
+    for (const QString& f : idx.fields) {
+      const int pos = m->findField(f);
+      if (pos >= 0 &&
+          std::find(m->keyFields.begin(), m->keyFields.end(), pos) == m->keyFields.end())
+        m->keyFields.push_back(pos);
+    }
+  }
   QByteArray columns;
   QByteArray marks;
   for (const FieldDef& f : m->fields) {
@@ -467,6 +478,14 @@ QByteArray createTableSql(const TableDef& def) {
     const QString dflt = defaultToSql(f);
     if (!dflt.isEmpty()) sql += " DEFAULT " + dflt.toUtf8();
     if (f.type == FieldType::Text || f.type == FieldType::Memo) sql += " COLLATE NOCASE";
+  }
+  // SQL must keep Null out of these indexes as the recordsets do.
+  for (const IndexDef& idx : def.indexes) {
+    if (!idx.primary && !idx.required) continue;
+    QByteArrayList notNull;
+    for (const QString& f : idx.fields) notNull << quoteIdent(f) + " IS NOT NULL";
+    sql += ", CONSTRAINT " + quoteIdent(nullCheckName(idx.name)) + " CHECK (" +
+           notNull.join(" AND ") + ")";
   }
   return sql + ")";
 }

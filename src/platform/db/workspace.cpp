@@ -4,9 +4,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QUuid>
 
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <limits>
 
@@ -18,8 +18,26 @@ using detail::ResetGuard;
 
 namespace {
 
-QString tempNameBeside(const QString& path) {
-  return path + "." + QUuid::createUuid().toString(QUuid::Id128).left(12) + ".tmp";
+void removeWithJournal(const QString& path) {
+  QFile::remove(path);
+  QFile::remove(path + "-journal");
+}
+
+// The one temporary file a rewrite into `target` uses, beside it so that the final rename is
+// atomic: the name with "New" over the three characters after its first "." (data.mdb gives
+// data.New), over its first three without a ".", never longer than the name. A rewrite killed
+// midway leaves at most this file, which the next rewrite into the same target removes first.
+QString tempFileFor(const QString& target, const QString& source) {
+  const QFileInfo info(target);
+  QString name = info.fileName();
+  const qsizetype at = name.indexOf('.') + 1;
+  for (qsizetype i = 0; i < 3 && at + i < name.size(); ++i) name[at + i] = QLatin1String("New")[i];
+  QString temp = info.absoluteDir().filePath(name);
+  // Never the target itself, nor the file being read.
+  const QStringList taken = {info.absoluteFilePath(), QFileInfo(source).absoluteFilePath()};
+  while (taken.contains(temp)) temp += ".New";
+  removeWithJournal(temp);
+  return temp;
 }
 
 QString folderOf(const QString& path) { return QFileInfo(path).absolutePath(); }
@@ -42,6 +60,17 @@ QString newFileKey(const QString& password) {
   return detail::rawKeyPragmaValue(detail::rawKeyFor(password, salt), salt);
 }
 
+// sqlcipher_export reports every failure as SQLITE_ERROR with the failing step's message: the
+// code is taken back from the message, so that damage and a full disk keep their numbers.
+int exportFailureCode(sqlite3* h) {
+  const char* msg = sqlite3_errmsg(h);
+  for (const int code : {SQLITE_CORRUPT, SQLITE_NOTADB, SQLITE_FULL, SQLITE_IOERR, SQLITE_BUSY,
+                         SQLITE_READONLY, SQLITE_CANTOPEN}) {
+    if (std::strcmp(msg, sqlite3_errstr(code)) == 0) return code;
+  }
+  return SQLITE_ERROR;
+}
+
 // Writes every object and row of the open source into a new file at `target`.
 void exportInto(Connection& source, const QString& target, const QString& newPassword) {
   sqlite3_stmt* attach = source.cached("ATTACH DATABASE ? AS vqm_target KEY ?");
@@ -53,7 +82,9 @@ void exportInto(Connection& source, const QString& target, const QString& newPas
     if (rc != SQLITE_DONE) source.fail(rc);
   }
   try {
-    source.exec("SELECT sqlcipher_export('vqm_target')");
+    const int rc =
+        sqlite3_exec(source.h, "SELECT sqlcipher_export('vqm_target')", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) source.fail(exportFailureCode(source.h));
     const int version = [&] {
       sqlite3_stmt* s = source.cached("PRAGMA main.user_version");
       ResetGuard guard(s);
@@ -73,7 +104,7 @@ void exportInto(Connection& source, const QString& target, const QString& newPas
 // place: a write that came in between would be lost with the old file.
 void compactVia(const QString& from, const QString& password, const QString& to,
                 const QString& newPassword, const std::function<void(const QString&)>& place) {
-  const QString temp = tempNameBeside(to);
+  const QString temp = tempFileFor(to, from);
   try {
     auto source = detail::openConnection(from, password, false);
     source->exec("PRAGMA locking_mode = EXCLUSIVE");
@@ -83,8 +114,7 @@ void compactVia(const QString& from, const QString& password, const QString& to,
     place(temp);
     source->closeFile();
   } catch (...) {
-    QFile::remove(temp);
-    QFile::remove(temp + "-journal");
+    removeWithJournal(temp);
     throw;
   }
 }
@@ -224,7 +254,7 @@ Database Workspace::createDatabase(const QString& path, const QString& password)
     QFile::remove(target);
     throw;
   }
-  conn->lateFailures = impl_->lateFailures;
+  impl_->adopt(*conn);
   impl_->connections[QFileInfo(target).canonicalFilePath()] = conn;
   auto d = std::make_shared<DatabaseImpl>();
   d->workspace = impl_;
@@ -266,7 +296,7 @@ SalvageReport Workspace::salvageDatabase(const QString& src, const QString& dst,
   const auto [from, to] = rewriteEnds(src, dst);
   auto in = detail::openConnection(from, password, false);
   const std::vector<SchemaEntry> schema = readSchema(*in);
-  const QString temp = tempNameBeside(to);
+  const QString temp = tempFileFor(to, from);
   SalvageReport report;
   try {
     auto out = detail::openConnection(temp, password, true);
@@ -294,8 +324,7 @@ SalvageReport Workspace::salvageDatabase(const QString& src, const QString& dst,
     out->closeFile();
     in->closeFile();
   } catch (...) {
-    QFile::remove(temp);
-    QFile::remove(temp + "-journal");
+    removeWithJournal(temp);
     throw;
   }
   placeNewFile(temp, to, dst);
@@ -350,6 +379,16 @@ void Workspace::commitAll() {
   raiseLateFailure(*impl_);
 }
 
+void Workspace::setClock(const os::Clock* clock) {
+  impl_->clock = clock;
+  forEachConnection(*impl_, [clock](Connection& c) { c.clock = clock; });
+}
+
+void Workspace::setPageCacheSize(int mebibytes) {
+  impl_->pageCacheMiB = mebibytes;
+  forEachConnection(*impl_, [mebibytes](Connection& c) { c.setPageCache(mebibytes); });
+}
+
 void Workspace::commitDue() {
   forEachConnection(*impl_, [](Connection& c) {
     if (c.commitDue()) c.commit();
@@ -370,6 +409,7 @@ void Workspace::close() {
   }
   impl_->databases.clear();
   impl_->connections.clear();
+  impl_->idle.stop();
   impl_->closed = true;
   if (first) std::rethrow_exception(first);
   raiseLateFailure(*impl_);

@@ -104,7 +104,14 @@ bool hasScreen() {
   return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
 }
 
+void MessageBoxes::setBeforeModal(Hook hook) { beforeModal_ = std::move(hook); }
+
+void MessageBoxes::beforeModal() const {
+  if (beforeModal_) beforeModal_();
+}
+
 int MessageBoxes::show(const QString& text, int style, const QString& title) {
+  beforeModal();
   const Box box{text, title, style};
   if (responder_) return responder_(box);
   if (hasScreen()) return showOnScreen(text, style, title);
@@ -118,6 +125,7 @@ int MessageBoxes::show(const QString& text, int style, const QString& title) {
 void MessageBoxes::setResponder(Responder responder) { responder_ = std::move(responder); }
 
 int MessageBoxes::exec(QDialog& dialog) {
+  beforeModal();
   if (dialogResponder_) return dialogResponder_(dialog);
   if (hasScreen()) return dialog.exec();
   log(QStringLiteral("[%1] 画面がないため表示しません").arg(dialog.windowTitle()));

@@ -56,6 +56,7 @@ class MessageBoxes {
   using Responder = std::function<int(const Box&)>;
   using DialogResponder = std::function<int(QDialog&)>;
   using Logger = std::function<void(const QString&)>;
+  using Hook = std::function<void()>;
 
   int show(const QString& text, int style, const QString& title);
   void setResponder(Responder responder);
@@ -63,6 +64,10 @@ class MessageBoxes {
   // Shows a window modally and returns its result (QDialog::Accepted or Rejected).
   int exec(QDialog& dialog);
   void setDialogResponder(DialogResponder responder);
+
+  // Runs before every box and modal window, whoever answers it: work that must not wait on
+  // the user (pending database writes) is saved first.
+  void setBeforeModal(Hook hook);
 
   // Where boxes answered without a screen are recorded (the text log); standard error
   // until one is set.
@@ -78,8 +83,11 @@ class MessageBoxes {
  private:
   void log(const QString& line) const;
 
+  void beforeModal() const;
+
   Responder responder_;
   DialogResponder dialogResponder_;
+  Hook beforeModal_;
   Logger logger_;
   int beeps_ = 0;
 };

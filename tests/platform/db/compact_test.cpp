@@ -112,6 +112,35 @@ TEST_F(CompactTest, FailedCompactionLeavesTheFileUntouched) {
   EXPECT_EQ(filesBeside(path("c.mdb")), QStringList({"c.mdb"}));
 }
 
+// A compaction killed midway leaves its temporary file (name.New) and journal beside the target;
+// the next one into the same target takes that name over instead of adding another.
+TEST_F(CompactTest, LeftOverTemporaryFilesAreReplacedNotPiledUp) {
+  auto leaveStale = [&](const QString& name) {
+    for (const QString& file : {name, name + "-journal"}) {
+      QFile f(path(file));
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(QByteArray(100000, 'x'));
+    }
+  };
+  leaveStale("c.New");
+  ws().compactInPlace(path("c.mdb"), "old", "old");
+  EXPECT_EQ(filesBeside(path("c.mdb")), QStringList({"c.mdb"}));
+
+  leaveStale("n.New");
+  ws().compactDatabase(path("c.mdb"), path("n.mdb"), "old", "old");
+  EXPECT_EQ(filesBeside(path("c.mdb")), QStringList({"c.mdb", "n.mdb"}));
+  db::Database n = ws().openDatabase(path("n.mdb"), false, true, "old");
+  expectSameContent(n);
+  n.close();
+
+  // A source under the temporary name of its target is read, never removed.
+  ASSERT_TRUE(QFile::rename(path("n.mdb"), path("m.New")));
+  ws().compactDatabase(path("m.New"), path("m.mdb"), "old", "old");
+  EXPECT_EQ(filesBeside(path("c.mdb")), QStringList({"c.mdb", "m.mdb", "m.New"}));
+  db::Database m = ws().openDatabase(path("m.mdb"), false, true, "old");
+  expectSameContent(m);
+}
+
 // A row of Big whose memo can be checked against its key.
 QString memoOf(int i) { return QString("行%1;").arg(i).repeated(30); }
 

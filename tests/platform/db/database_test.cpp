@@ -91,6 +91,19 @@ TEST_F(DbTest, KeyIsDerivedOncePerPasswordAndFile) {
   EXPECT_EQ(db::keyDerivationCount(), afterWrong);
 }
 
+TEST_F(DbTest, PageCacheIsSizedForTheWorkAndCanBeSet) {
+  auto cacheKiB = [](db::Database& d) {
+    return -d.query("PRAGMA cache_size").rows.at(0).at(0).toInt();
+  };
+  db::Database d = createWithRows(ws(), path("c.mdb"), "pw", {"a"});
+  EXPECT_EQ(cacheKiB(d), 64 * 1024);
+  ws().setPageCacheSize(16);
+  EXPECT_EQ(cacheKiB(d), 16 * 1024);
+  d.close();
+  d = ws().openDatabase(path("c.mdb"), false, false, "pw");
+  EXPECT_EQ(cacheKiB(d), 16 * 1024);
+}
+
 TEST_F(DbTest, LockFileMarksAnOpenDatabaseUntilItsLastClose) {
   const QString file = path("vq標準.mdb");
   const QString lock = path("vq標準.ldb");

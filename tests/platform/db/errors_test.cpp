@@ -3,6 +3,7 @@
 #include "support/db_fixture.h"
 
 #include <QFile>
+#include <QProcess>
 
 #include <algorithm>
 
@@ -42,6 +43,17 @@ class ErrorTest : public DbTest {
         table("Empty", {field("A000", db::FieldType::Text)}, {index("Key00", {"A000"})}));
     d_.createTable(
         table("Numbers", {field("L000", db::FieldType::Long)}, {index("Key00", {"L000"})}));
+    db::TableDef keys =
+        table("Keys",
+              {field("A000", db::FieldType::Text, 5), field("L000", db::FieldType::Long),
+               field("L001", db::FieldType::Long), field("L002", db::FieldType::Long)},
+              {index("Key00", {"A000", "L000"}, true), index("Key01", {"L001"}),
+               index("Key02", {"L002"})});
+    keys.indexes[0].primary = true;
+    keys.indexes[1].required = true;
+    d_.createTable(keys);
+    db::Recordset k = d_.openRecordset("Keys");
+    addRow(k, {"a", 1, 1, QVariant()});  // Null is welcome in a plain index
     db::Recordset rs = d_.openRecordset("Data");
     addRow(rs, {"a", 1});
     addRow(rs, {"b", 2});
@@ -60,6 +72,17 @@ class ErrorTest : public DbTest {
     rs.addNew();
     rs.setValue("A000", "n");
     return rs;
+  }
+
+  // A pending new row of Keys with every key field set, one of them then set to `v`.
+  void addKeys(const QString& fieldName, const QVariant& v) {
+    db::Recordset rs = d_.openRecordset("Keys");
+    rs.addNew();
+    rs.setValue("A000", "b");
+    rs.setValue("L000", 2);
+    rs.setValue("L001", 2);
+    rs.setValue(fieldName, v);
+    rs.update();
   }
 
   db::Database d_;
@@ -166,6 +189,19 @@ TEST_F(ErrorTest, EachFaultRaisesItsNumber) {
          rs.setValue("A000", QVariant());
          rs.update();
        }},
+      {"Null in a primary key", db::kErrNullInKey, [&] { addKeys("L000", QVariant()); }},
+      {"Null in a required index", db::kErrNullInKey, [&] { addKeys("L001", QVariant()); }},
+      {"Null edited into a primary key", db::kErrNullInKey,
+       [&] {
+         db::Recordset rs = d_.openRecordset("Keys");
+         rs.edit();
+         rs.setValue("A000", QVariant());
+         rs.update();
+       }},
+      {"Null in a primary key by SQL", db::kErrNullInKey,
+       [&] { d_.execute("INSERT INTO Keys (A000, L000, L001) VALUES ('c', NULL, 3)"); }},
+      {"Null in a required index by SQL", db::kErrNullInKey,
+       [&] { d_.execute("UPDATE Keys SET L001 = NULL"); }},
       {"zero length", db::kErrZeroLength,
        [&] {
          db::Recordset rs = newRow();
@@ -264,8 +300,76 @@ TEST_F(ErrorTest, TruncatedFileIsReportedAsDamaged) {
   EXPECT_EQ(error, db::kErrCannotOpen);
 }
 
+TEST_F(DbTest, DamagedPageIsReportedAsDamagedByTheCheckAndByCompaction) {
+  {
+    db::Database d = ws().createDatabase(path("hit.mdb"), "pw");
+    d.createTable(table("Big",
+                        {field("L000", db::FieldType::Long), field("M", db::FieldType::Memo)},
+                        {index("Key00", {"L000"}, true)}));
+    db::Recordset rs = d.openRecordset("Big");
+    for (int i = 0; i < 2000; ++i) addRow(rs, {i, QString("行%1").arg(i).repeated(20)});
+    d.close();
+  }
+  QByteArray bytes;
+  {
+    QFile f(path("hit.mdb"));
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.seek(f.size() / 4096 / 2 * 4096 + 100));  // one page in the middle
+    f.write(QByteArray(20, '\xAA'));
+    f.seek(0);
+    bytes = f.readAll();
+  }
+  db::Database d = ws().openDatabase(path("hit.mdb"), false, true, "pw");
+  EXPECT_EQ(errorOf([&] { d.integrityCheck(); }), db::kErrCannotOpen);
+  d.close();
+  EXPECT_EQ(errorOf([&] { ws().compactInPlace(path("hit.mdb"), "pw", "pw"); }), db::kErrCannotOpen);
+  EXPECT_EQ(errorOf([&] { ws().compactDatabase(path("hit.mdb"), path("new.mdb"), "pw", "pw"); }),
+            db::kErrCannotOpen);
+  QFile f(path("hit.mdb"));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), bytes);
+  EXPECT_FALSE(QFile::exists(path("new.mdb")));
+}
+
+// The old engine's files start with four bytes and a signature; only those bytes matter here.
+TEST_F(DbTest, OldEngineFileIsRefusedAsOfTheOldFormat) {
+  for (const char* signature : {"Standard Jet DB", "Standard ACE DB"}) {
+    SCOPED_TRACE(signature);
+    QByteArray bytes("\x00\x01\x00\x00", 4);
+    bytes += QByteArray(signature) + QByteArray(4096 - 19, '\0');
+    writeFile(path("old.mdb"), bytes);
+    for (const QString password : {"", "pw"}) {
+      try {
+        ws().openDatabase(path("old.mdb"), false, false, password);
+        ADD_FAILURE() << "opened";
+      } catch (const db::DbError& e) {
+        EXPECT_EQ(e.number(), db::kErrCannotOpen);
+        EXPECT_TRUE(e.description().contains("旧形式")) << e.description().toStdString();
+      }
+    }
+    db::Database d = ws().createDatabase(path("new.mdb"), "pw");
+    EXPECT_EQ(errorOf([&] { d.attach(path("old.mdb"), "o", "pw"); }), db::kErrCannotOpen);
+    d.close();
+    QFile::remove(path("new.mdb"));
+  }
+}
+
+// Password trials refuse many passwords per file: SQLCipher must not print each refusal. The
+// first key of a process sets its logging up, so the refusal runs in a fresh process: the
+// writer's open is its first, and its own line is all it may print.
+TEST_F(DbTest, RefusedPasswordPrintsNothing) {
+  ws().createDatabase(path("pw.mdb"), "right").close();
+  QProcess writer;
+  writer.start(DB_CRASH_WRITER, {path("pw.mdb"), "wrong"});
+  ASSERT_TRUE(writer.waitForFinished(60000));
+  EXPECT_EQ(writer.exitCode(), 1);
+  const QStringList lines =
+      QString::fromLocal8Bit(writer.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
+  EXPECT_EQ(lines, QStringList{"db_crash_writer: 3031 " + db::errorDescription(3031)});
+}
+
 TEST(DbErrorText, EveryNumberHasAJapaneseDescription) {
-  for (int n : {9,    91,   3010, 3019, 3020, 3021, 3022, 3024, 3027, 3031, 3049, 3078,
+  for (int n : {9,    91,   3010, 3019, 3020, 3021, 3022, 3024, 3027, 3031, 3049, 3058, 3078,
                 3163, 3167, 3204, 3265, 3270, 3314, 3315, 3349, 3356, 3420, 3421, 3800}) {
     const QString text = db::errorDescription(n);
     EXPECT_TRUE(std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() > 0x7f; }))

@@ -102,11 +102,12 @@ TEST_F(SeekTest, FindsTheRowEachOperatorAndKeyAsks) {
       {">", {"Z", 3}, "r10"},
       {">", {"ﾝ", 1}, "nomatch"},
       {"<=", {"abc", 1}, "r2"},  // last of two ties
-      {"<=", {"abc"}, "r7"},
+      {"<=", {"abc"}, "r3"},     // a missing field is above every value: the group's last row
+      {"<=", {"ab"}, "r7"},      // no such group: the row before where it would be
       {"<=", {"ABD", kNull}, "r5"},
       {"<=", {"0"}, "r4"},
-      {"<=", {"ﾝ"}, "r11"},
-      {"<=", {kNull}, "nomatch"},
+      {"<=", {"ﾝ"}, "r6"},
+      {"<=", {kNull}, "r4"},
       {"<", {"abc", 10}, "r12"},
       {"<", {"abc", kNull}, "r7"},
       {"<", {"abd"}, "r3"},
@@ -213,6 +214,9 @@ TEST_F(DbTest, SeeksOnEightFieldKeysOfMixedTypes) {
       {">=", {"K", 7, 3, text::fromDaySerial(text::toDaySerial(day) + 1)}, "row1"},
       {"<", {"K", 7, 3, day.addDays(3)}, "row2"},
       {"<=", {"K", 7, 3, day.addDays(3), "0", 1, 3, "x"}, "row3"},
+      {"<=", {"K", 7, 3, day}, "row-a001"},  // the last row of the day, whatever follows
+      {"<=", {"K", 7}, "row3"},
+      {"<=", {"K", 6}, nullptr},
       {"=", {"K", 7, 3, day, 1}, "row-a001"},  // 1 sought on the text field A001 is "1"
   };
   for (const Case& c : cases) {

@@ -1,14 +1,17 @@
-// Child process of the engine's crash test: db_crash_writer <path> <password>.
+// Child process of the engine's crash tests: db_crash_writer <path> <password> [idle].
 // Writes rows whose fields check each other, and rewrites older ones, until it is killed.
-// After the first kReadyRows rows are committed it prints "ready".
+// After the first kReadyRows rows are committed it prints "ready". With "idle" it writes one
+// row, prints "written" and waits in its event loop until it is killed.
 
 #include "db/db.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QString>
 #include <QStringList>
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -68,11 +71,23 @@ void bumpRow(db::Recordset& rs, qint64 i) {
 
 }  // namespace
 
+// Writes one row and leaves its batch to the workspace while the event loop waits.
+int writeAndIdle(db::Recordset& rs) {
+  addRow(rs, rs.recordCount());
+  std::printf("written\n");
+  std::fflush(stdout);
+  return QCoreApplication::exec();
+}
+
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: db_crash_writer <path> <password>\n");
+  const bool idle = argc == 4 && QByteArray(argv[3]) == "idle";
+  if (argc != 3 && !idle) {
+    std::fprintf(stderr, "usage: db_crash_writer <path> <password> [idle]\n");
     return 2;
   }
+  // The event loop is there before the first write, as in the tool.
+  std::optional<QCoreApplication> app;
+  if (idle) app.emplace(argc, argv);
   const QString path = QString::fromLocal8Bit(argv[1]);
   const QString password = QString::fromLocal8Bit(argv[2]);
   try {
@@ -82,6 +97,7 @@ int main(int argc, char** argv) {
     if (!d.hasTable("Rows")) d.createTable(rowsTable());
     db::Recordset rs = d.openRecordset("Rows");
     rs.setIndex("Key00");
+    if (idle) return writeAndIdle(rs);
     for (qint64 i = rs.recordCount();; ++i) {
       addRow(rs, i);
       if (i % 3 == 2) bumpRow(rs, i / 3);
