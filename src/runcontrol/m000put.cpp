@@ -1,7 +1,7 @@
 #include "runcontrol/m000put.h"
 
+#include "runcontrol/callees.h"
 #include "runcontrol/m000f.h"
-#include "safety/m000chk.h"
 #include "startup/forms.h"
 #include "startup/logs.h"
 #include "startup/registry.h"
@@ -126,7 +126,7 @@ bool settingsChecked() {
   QString compacts;
   int err = 0;
   QString msg;
-  M000Chk(targets, backups, compacts, err, 0, msg);
+  runCallees().M000Chk(targets, backups, compacts, err, 0, msg);
   return err == 0;
 }
 

@@ -1,16 +1,12 @@
 #include "runcontrol/m000sbn.h"
 
 #include "hierarchy_core/m200tbl.h"
+#include "runcontrol/callees.h"
 #include "runcontrol/lookups.h"
 #include "runcontrol/m000f.h"
 #include "runcontrol/m000mntrec.h"
 #include "runcontrol/pathutil.h"
 #include "runcontrol/q000f.h"
-#include "safety/m000bak.h"
-#include "safety/m000chk.h"
-#include "safety/m000cmp.h"
-#include "safety/m000del.h"
-#include "safety/m000res.h"
 #include "startup/files.h"
 #include "startup/forms.h"
 #include "startup/logs.h"
@@ -18,8 +14,6 @@
 #include "startup/slots.h"
 #include "startup/state.h"
 #include "startup/sysdb.h"
-#include "syssettings/m000sys.h"
-#include "update/mainte.h"
 
 #include "lha/lha.h"
 #include "os/paths.h"
@@ -305,16 +299,17 @@ void standardFiles() {
         now().toString(QStringLiteral("HH:mm:ss")) + QLatin1Char(']'));
 }
 
-// Preparation steps 1 to 10; false when the run ends at once through the closing steps
-// without closing slot 19.
+// From the settings check to the standard data files; false when the run ends at once
+// through the closing steps without closing slot 19.
 bool prepareRun(Run& run) {
   ProcessState& s = g();
   M000F& f = run.f;
   if (f.Lab0 != -1) {
     int err = 0;
     // A check that broke off has not passed.
-    if (!prepare(run,
-                 [&] { M000Chk(run.targets, run.backups, run.compactions, err, 0, run.msg); })) {
+    if (!prepare(run, [&] {
+          runCallees().M000Chk(run.targets, run.backups, run.compactions, err, 0, run.msg);
+        })) {
       return false;
     }
     if (err != 0) return false;
@@ -411,7 +406,7 @@ void settingsLog(Run& run) {
 // The escape backup (or the backup of operations 4 and 30); false when it failed.
 bool backup(Run& run, const QString& list) {
   int err = 0;
-  step(run, [&] { M000Bak(list, err, 0, run.msg); });
+  step(run, [&] { runCallees().M000Bak(list, err, 0, run.msg); });
   if (err != 0) return false;
   if (!list.isEmpty() && !stopped()) run.escapeMade = true;
   return true;
@@ -419,19 +414,19 @@ bool backup(Run& run, const QString& list) {
 
 bool backupChecked(Run& run) {
   int err = 0;
-  step(run, [&] { M000BakChk(run.targets, err, 0, run.msg); });
+  step(run, [&] { runCallees().M000BakChk(run.targets, err, 0, run.msg); });
   return err == 0 && backup(run, run.targets);
 }
 
 // Mainte may change the sub-code it is given.
 void mainteWith(Run& run, int mode, int& sub) {
-  step(run, [&] { Mainte(mode, sub); });
+  step(run, [&] { runCallees().Mainte(mode, sub); });
 }
 
 void mainte(Run& run, int mode, int sub) { mainteWith(run, mode, sub); }
 
 void compact(Run& run, const QString& list) {
-  step(run, [&] { M000Cmp(run.ind, list); });
+  step(run, [&] { runCallees().M000Cmp(run.ind, list); });
 }
 
 void progress(const QString& text) {
@@ -509,7 +504,7 @@ void restoreEscape(Run& run, const QString& archive) {
   cancelButton(false);
   const int runErr = s.intMainteErr;
   s.intMainteErr = 0;
-  step(run, [&] { M000Res(archive + QLatin1Char('|')); });
+  step(run, [&] { runCallees().M000Res(archive + QLatin1Char('|')); });
   const int resErr = s.intMainteErr;
   s.intMainteErr = runErr != 0 ? runErr : resErr;
   if (resErr != 0) {
@@ -718,7 +713,7 @@ Next standardRevision(Run& run) {
   });
   step(run, [&] { cdLoop(run); });
   if (!stopped()) mainte(run, 1, -1);
-  if (!stopped()) step(run, [&] { M000SysUpd(run.targets); });
+  if (!stopped()) step(run, [&] { runCallees().M000SysUpd(run.targets); });
   if (!stopped()) compact(run, run.compactions);
   progress(QStringLiteral("(標準改訂)設定中..."));
   bool reopen = false;
@@ -745,8 +740,8 @@ Next unitPriceRevision(Run& run) {
     save(kTankaBackFile, f.ImText1(2).text());
   });
   mainte(run, 2, 0);
-  if (!stopped() && s.ProKubu != 10) step(run, [] { M000TanClr(); });
-  if (!stopped()) step(run, [] { M000Sys02(2); });
+  if (!stopped() && s.ProKubu != 10) step(run, [] { runCallees().M000TanClr(); });
+  if (!stopped()) step(run, [] { runCallees().M000Sys02(2); });
   if (!stopped()) compact(run, run.compactions);
   cachedNameList(run);
   progress(QStringLiteral("(単価改訂)設定中..."));
@@ -811,7 +806,7 @@ Next restore(Run& run) {
   int err = 0;
   dbclose(slotSys, err, true, run.msg);
   step(run, [&] { save(kTempDir, f.ImText2(31).text()); });
-  step(run, [&] { M000Res(run.targets); });
+  step(run, [&] { runCallees().M000Res(run.targets); });
   QString msg;
   s000opn(msg);
   normalEnd(run);
@@ -820,9 +815,9 @@ Next restore(Run& run) {
 
 Next deletion(Run& run) {
   int result = 0;
-  step(run, [&] { m000chksys(result, 0, run.msg); });
+  step(run, [&] { runCallees().m000chksys(result, 0, run.msg); });
   if (result != 0) return Next::Leave;
-  step(run, [&] { m000del(run.targets); });
+  step(run, [&] { runCallees().m000del(run.targets); });
   normalEnd(run);
   return Next::EndSteps;
 }
@@ -874,7 +869,7 @@ void compactLink(const Run& run) {
   if (file.isEmpty()) return;
   const QString found = os::findExisting(file);
   if (found.isEmpty() || QFileInfo(found).size() <= kLinkLimit) return;
-  M000Cmp(run.ind, found + QLatin1Char('|'));
+  runCallees().M000Cmp(run.ind, found + QLatin1Char('|'));
 }
 
 void abnormalEnd(Run& run) {

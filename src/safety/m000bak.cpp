@@ -79,8 +79,8 @@ void pack(const QString& archive, const QStringList& files) {
 
 void M000Bak(const QString& list, int& err, int /*spare*/, QString& msg) {
   ProcessState& s = g();
-  err = standIn(QStringLiteral("M000Bak"), list, s.intCancel == 0);
-  if (err != 0 || s.intCancel != 0) return;
+  err = 0;
+  if (s.intCancel != 0) return;
   const QStringList files = list.split(QLatin1Char('|'), Qt::SkipEmptyParts);
   const M000F* f = mainWindow();
   if (files.isEmpty() || f == nullptr) return;

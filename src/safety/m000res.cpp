@@ -81,14 +81,8 @@ void restoreArchive(const QString& archive, const QString& work, const QString& 
 
 void M000Res(const QString& list) {
   ProcessState& s = g();
-  const bool active = s.intCancel == 0;
-  const int err = standIn(QStringLiteral("M000Res"), list, active);
   // Once begun, a restore runs to its end: half the files written back is worse than none.
-  if (!active) return;
-  if (err != 0) {
-    s.intMainteErr = err;
-    return;
-  }
+  if (s.intCancel != 0) return;
   const M000F* f = mainWindow();
   if (f == nullptr) return;
   const QString work = f->ImText2(31).text();

@@ -1,27 +1,25 @@
 #include "startup/standins.h"
 
+#include "startup/logs.h"
 #include "startup/state.h"
 
 #include "text/error.h"
 
 namespace vqm {
 
-int standIn(const QString& routine, const QString& arguments, bool active) {
-  ProcessState& s = g();
-  const QString call = routine + QLatin1Char('(') + arguments + QLatin1Char(')');
-  s.stubs.calls << call;
-  if (!active) return 0;
-  s.events.doEvents();
-  auto found = s.stubs.act.find(call);
-  if (found == s.stubs.act.end()) found = s.stubs.act.find(routine);
-  if (found == s.stubs.act.end()) return 0;
-  const StandIn act = found->second;
-  if (act.action) act.action();
-  if (act.cancel != 0) s.intCancel = act.cancel;
-  if (act.raise != 0) {
-    throw text::RuntimeError(act.raise, routine + QStringLiteral("で実行時ｴﾗｰが発生しました。"));
+int notBuilt(const QString& routine, bool tell) {
+  const QString text = routine + QStringLiteral(": not built yet");
+  traceput(QStringLiteral(",[") + routine + QStringLiteral("]　") + text);
+  try {
+    logput(0, text);
+  } catch (const text::RuntimeError&) {
+    // Without a text log the failure still reaches the caller.
   }
-  return act.err;
+  if (tell) {
+    g().boxes.beep();
+    g().boxes.show(text, ui::vbOKOnly | ui::vbCritical, QStringLiteral("確認"));
+  }
+  return kNotBuilt;
 }
 
 }  // namespace vqm

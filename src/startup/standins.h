@@ -1,40 +1,20 @@
 #pragma once
 
-// The routines of later subsystems that a run calls (checks, backup, restore, compaction,
-// deletion, the update driver, the system settings) have minimal bodies until their own work
-// builds them. Each records its call and does what a test asked of it, so that a run can be
-// made to end normally, fail or be cancelled at any of its steps.
+// Until the work that builds a routine lands, its body is a stand-in: it logs that the
+// routine is not built yet and fails its step, so that nothing is ever reported as done that
+// was not done. Tests that need another answer replace the routine in the run's table of
+// callees (startup/callees.h).
 
 #include <QString>
-#include <QStringList>
-
-#include <functional>
-#include <map>
 
 namespace vqm {
 
-// What one stand-in does when it is called, in this order: action, cancel, raise, err.
-struct StandIn {
-  std::function<void()> action;  // what the routine would have changed (files, settings)
-  int cancel = 0;                // left in intCancel, as if Cancel was pressed meanwhile
-  int raise = 0;                 // a runtime error of this number is raised
-  int err = 0;  // returned, or left in intMainteErr by the routines that report there
-};
+// The error number a stand-in fails its step with.
+inline constexpr int kNotBuilt = 1;
 
-struct StandIns {
-  // By call ("Mainte(0,-1)"), else by routine name ("Mainte").
-  std::map<QString, StandIn> act;
-  QStringList calls;  // every call so far, as "name(arguments)"
-  // The lists M000Chk hands back: full paths, each followed by "|".
-  QString targets;
-  QString backups;
-  QString compactions;
-  bool deleteUserData = false;  // Mainte(1, -2) finds that the user data must go
-};
-
-// The stand-in's part of a call: records it and, when the routine works at all (active),
-// yields once as long work does and does what was asked of it. Returns the error asked for
-// (0 when nothing was, or when inactive).
-int standIn(const QString& routine, const QString& arguments, bool active = true);
+// Logs "<routine>: not built yet" to the text log and the trace and, when tell is set (the
+// routine is one that reports its own failures to the user), shows it in an error box.
+// Returns kNotBuilt.
+int notBuilt(const QString& routine, bool tell = false);
 
 }  // namespace vqm

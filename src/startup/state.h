@@ -4,7 +4,7 @@
 // uses. This is the one piece of mutable process-wide state; every test starts from a fresh
 // one (resetProcessState).
 
-#include "startup/standins.h"
+#include "startup/callees.h"
 
 #include "db/db.h"
 #include "lha/library.h"
@@ -124,8 +124,8 @@ struct ProcessState {
   std::unique_ptr<QWidget> m000f;
   std::unique_ptr<QWidget> frmProgress;
 
-  // --- stand-ins of later subsystems ---
-  StandIns stubs;  // what their minimal bodies do (startup/standins.h)
+  // --- run control ---
+  RunCallees callees;  // what a run calls; empty entries are the real routines
 };
 
 ProcessState& g();

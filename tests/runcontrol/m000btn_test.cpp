@@ -8,6 +8,7 @@
 #include "runcontrol/q000f.h"
 #include "startup/registry.h"
 #include "startup/state.h"
+#include "support/standins.h"
 
 #include "sample/files.h"
 #include "text/cp932.h"
@@ -123,7 +124,7 @@ TEST_P(RunTest, ShowsTheEditionsProgressWindowWhileTheMainWindowWaits) {
   g().ProKubu = c.edition;
   M000F& f = window(2, c.lab12);
   // The run ends at its settings check: this is about the windows around it.
-  g().stubs.act["M000Chk"].err = 1;
+  stubs().act["M000Chk"].err = 1;
   answers = {ui::vbYes};
   struct Seen {
     QString name, caption, progressLine;
@@ -166,12 +167,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ButtonsTest, SettingsModeOkSavesAndAnswersTheMainProgramOnlyWhenTheCheckPasses) {
   M000F& f = window(2, 1);
-  g().stubs.act["M000Chk"].err = 1;
+  stubs().act["M000Chk"].err = 1;
   press(0);
   EXPECT_EQ(mainWindow(), &f);
   EXPECT_EQ(setting("Mainte", "Mainte.End"), "");
 
-  g().stubs.act["M000Chk"].err = 0;
+  stubs().act["M000Chk"].err = 0;
   press(0);
   EXPECT_EQ(setting("Mainte", "Mainte.End"), "2");
   EXPECT_EQ(mainWindow(), nullptr);

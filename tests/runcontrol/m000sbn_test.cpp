@@ -7,6 +7,8 @@
 #include "safety/m000bak.h"
 #include "startup/registry.h"
 #include "startup/state.h"
+#include "support/standins.h"
+#include "update/mainte.h"
 
 #include "lha/lha.h"
 #include "os/files.h"
@@ -309,6 +311,45 @@ TEST_F(M000SbnTest, AnOlderArchiveOfTheEscapeNameIsNeverWrittenBack) {
   EXPECT_EQ(contents(name), archive);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, kAbnormal + times());
+}
+
+// The routines later work builds are stand-ins in the built program: they say so and fail.
+class NotBuilt : public M000SbnTest {
+ protected:
+  QString textLog() const {
+    return text::fromCp932(contents(g().strLogDir + "/VQS" + g().strWeekDay + ".log"));
+  }
+};
+
+TEST_F(NotBuilt, TheUpdateFailsTheRunAndTheEscapeBackupIsWrittenBack) {
+  prepare(0);
+  const QList<QByteArray> before = dataBytes();
+  // The built update driver, after something changed the data.
+  g().callees.Mainte = [this](int& mode, int& sub) {
+    changeDataFiles();
+    vqm::Mainte(mode, sub);
+  };
+
+  run();
+
+  EXPECT_EQ(dataBytes(), before);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, kAbnormal + times());
+  EXPECT_TRUE(textLog().contains("Mainte: not built yet"));
+}
+
+TEST_F(NotBuilt, TheCheckRefusesTheRunAndTellsTheUser) {
+  prepare(0);
+  g().callees.M000Chk = nullptr;
+
+  run();
+
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "M000Chk: not built yet");
+  EXPECT_EQ(boxes[0].style, ui::vbCritical);
+  EXPECT_TRUE(stubs().calls.isEmpty());
+  EXPECT_TRUE(textLog().contains("M000Chk: not built yet"));
+  EXPECT_NE(setting("Mainte", "Auto"), "2");
 }
 
 struct OperationCase {

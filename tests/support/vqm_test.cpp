@@ -1,5 +1,7 @@
 #include "support/vqm_test.h"
 
+#include "support/standins.h"
+
 #include "startup/state.h"
 
 #include <QApplication>
@@ -21,6 +23,7 @@ void VqmTest::SetUp() {
   auto fake = std::make_unique<FakeClock>(kStart);
   clock = fake.get();
   s.clock = std::move(fake);
+  installStandIns();
   s.boxes.setResponder([this](const ui::Box& box) {
     boxes.push_back(box);
     if (answers.empty()) return ui::defaultAnswer(box.style);
