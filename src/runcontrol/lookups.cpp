@@ -99,8 +99,7 @@ QString M000ShortPath(const QString& path) {
   if (path.isEmpty()) return QString();
   const QString found = os::findExisting(path);
   if (found.isEmpty()) return QString();
-  const QString canonical = QFileInfo(found).canonicalFilePath();
-  return canonical.isEmpty() ? QString() : canonical.toLower();
+  return QFileInfo(found).canonicalFilePath();
 }
 
 }  // namespace vqm

@@ -22,8 +22,8 @@ void m000filmntsys(const QString& tableId, QString& stdFile, QString& stdTable, 
 QString M000FilPath(const QString& fileName, int kind);
 
 // One spelling of an existing path for comparison, so that two ways of writing the same file
-// compare equal: the path as it is on disk, links resolved, in lower case. "" when the path
-// does not exist. Never open a file by it: the lower case is for comparing only.
+// compare equal: the canonical path as it is on disk, links resolved. Names that differ only
+// in case are different files here and stay apart. "" when the path does not exist.
 QString M000ShortPath(const QString& path);
 
 }  // namespace vqm

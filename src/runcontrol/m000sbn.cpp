@@ -653,9 +653,10 @@ void cdLoop(Run& run) {
       mainteWith(run, 1, counter);
     }
     if (stopped()) break;
-    // A count below one CD is one CD: there is no further CD to ask for. Nobody can change
-    // the CD of an unattended run: asking would only go round for ever on default answers.
-    if (f.ImNumber10(1).value() <= 1 || f.Lab12 == 4 || !s.boxes.canAsk()) {
+    // Only a count of exactly one is a single CD; an unknown count (0) asks. Nobody can
+    // change the CD of an unattended run: asking would only go round for ever on default
+    // answers.
+    if (f.ImNumber10(1).value() == 1 || f.Lab12 == 4 || !s.boxes.canAsk()) {
       answer = ui::vbNo;
     } else {
       cancelButton(false);
@@ -765,8 +766,9 @@ Next backupAndCompaction(Run& run) {
   });
   compact(run, run.targets);
   normalEnd(run);
-  // Only a backup that was really made spares the question at the window's exit.
-  if (!stopped()) f.Lab7 = 1;
+  // The backup was made: a failed compaction does not undo it, and the window's exit must
+  // not ask for another.
+  if (g().intCancel == 0) f.Lab7 = 1;
   return Next::EndSteps;
 }
 

@@ -297,15 +297,16 @@ bool startLetter(M000F& window, QString& rest) {
   return false;
 }
 
+// Statement by statement: a code out of range is shown and the source folder is still taken.
 void operationCode(M000F& window, QString& rest) {
   const qsizetype blank = rest.indexOf(u' ');
   if (blank >= 0) {
-    window.Lab0 = text::cint(text::val(QStringView(rest).left(blank + 1)));
+    guarded([&] { window.Lab0 = text::cint(text::val(QStringView(rest).left(blank + 1))); });
     rest = trimBlanks(rest.mid(blank + 1));
   } else {
-    window.Lab0 = text::cint(text::val(rest));
+    guarded([&] { window.Lab0 = text::cint(text::val(rest)); });
   }
-  if (window.Lab0 == -1) window.Lab10 = text::clng(text::val(rest));
+  if (window.Lab0 == -1) guarded([&] { window.Lab10 = text::clng(text::val(rest)); });
 }
 
 }  // namespace
@@ -396,7 +397,7 @@ MainResult Main(const QString& commandLine) {
   window.blnUnlock = true;
   QString rest = line;
   if (!startLetter(window, rest)) return refuseDirectStart();
-  guarded([&] { operationCode(window, rest); });
+  operationCode(window, rest);
 
   if (s.intLogFlg != 0) {
     guarded([&] { logput(0, QStringLiteral("Main:ﾒﾝﾃﾅﾝｽ元ﾊﾟｽの取得:") + rest); });

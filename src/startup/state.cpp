@@ -7,9 +7,14 @@
 namespace vqm {
 namespace {
 
-// A box answered without a screen goes to the text log; before the log folder is set up, or
-// when the log cannot be written, it goes to standard error so that it is never lost.
+// A box answered without a screen goes to the text log. Before the start-up has set up the
+// log folder there is no log yet: the box goes plainly to standard error. When the log cannot
+// be written it goes there too, with the reason, so that it is never lost.
 void logBox(const QString& line) {
+  if (g().strLogDir.isEmpty()) {
+    QTextStream(stderr) << line << "\n";
+    return;
+  }
   try {
     logput(0, line);
   } catch (const text::RuntimeError& e) {

@@ -106,12 +106,19 @@ TEST_F(LookupsTest, DataFilesAreFoundAmongTheChosenSetsThenInTheirFolders) {
 TEST_F(LookupsTest, ShortPathsOfOneFileCompareEqual) {
   touch("Long Folder/Data File.MDB");
   const QString a = M000ShortPath(path("Long Folder/Data File.MDB"));
-  EXPECT_EQ(a, QDir(appPath()).canonicalPath().toLower() + "/long folder/data file.mdb");
+  EXPECT_EQ(a, QDir(appPath()).canonicalPath() + "/Long Folder/Data File.MDB");
   EXPECT_EQ(M000ShortPath(path("long folder/./DATA FILE.mdb")), a);
   ASSERT_TRUE(QFile::link(path("Long Folder"), path("alias")));
   EXPECT_EQ(M000ShortPath(path("alias/Data File.MDB")), a);
   EXPECT_EQ(M000ShortPath(path("Long Folder/missing.mdb")), "");
   EXPECT_EQ(M000ShortPath(""), "");
+}
+
+TEST_F(LookupsTest, ShortPathsOfNamesThatDifferOnlyInCaseStayApart) {
+  touch("A.mdb");
+  touch("a.mdb");
+  EXPECT_EQ(M000ShortPath(path("A.mdb")), QDir(appPath()).canonicalPath() + "/A.mdb");
+  EXPECT_EQ(M000ShortPath(path("a.mdb")), QDir(appPath()).canonicalPath() + "/a.mdb");
 }
 
 }  // namespace

@@ -456,6 +456,14 @@ INSTANTIATE_TEST_SUITE_P(
                true,
                {"Mainte(1,2)", "Mainte(1,-2)", "Mainte(1,-3)", "Mainte(1,-1)"},
                {}},
+        // Nothing set the count: the user is asked.
+        CdCase{"CountUnknown",
+               0,
+               {ui::vbNo},
+               true,
+               false,
+               {"Mainte(1,2)", "Mainte(1,-2)", "Mainte(1,-1)"},
+               {"2枚目の標準改訂ＣＤがありますか？"}},
         CdCase{"NoSecondCd",
                2,
                {ui::vbNo},
@@ -579,6 +587,17 @@ TEST_F(M000SbnTest, BackupAndCompactionRecordsItsBackup) {
   EXPECT_EQ(setting("Mainte", "Mainte.BackDir"), layout().backDir);
   EXPECT_EQ(setting("Mainte", "Backup.File"), "VqBackup02");
   EXPECT_EQ(entries(layout().backDir + "/VqBackup02.lzh").size(), 3);
+}
+
+TEST_F(M000SbnTest, BackupAndCompactionKeepsItsBackupWhenTheCompactionFails) {
+  M000F& f = prepare(4);
+  stubs().act["M000Cmp"].err = 3;
+
+  run();
+
+  EXPECT_EQ(f.Lab7, 1);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, kAbnormal + times());
 }
 
 TEST_F(M000SbnTest, AnOptionOfTheOtherOperationsRunsAndLogsUnderItsOwnCode) {

@@ -348,4 +348,16 @@ TEST_F(TextLogTest, MainteTimeAppendsAndDeletes) {
   EXPECT_EQ(errorNumberOf([] { maintetime(0); }), 76);
 }
 
+TEST_F(LogAddTest, ABoxBeforeTheLogFolderExistsGoesPlainlyToStandardError) {
+  g().strLogDir.clear();
+  g().boxes.setResponder(nullptr);
+  testing::internal::CaptureStderr();
+  g().boxes.show("既に起動されています。", ui::vbCritical, "確認");
+  const QString err = QString::fromStdString(testing::internal::GetCapturedStderr());
+  EXPECT_TRUE(err.startsWith("[確認] 既に起動されています。")) << err.toStdString();
+  EXPECT_TRUE(err.endsWith(")\n"));
+  EXPECT_EQ(err.count('\n'), 1);
+  EXPECT_FALSE(err.contains("VQS.log"));
+}
+
 }  // namespace

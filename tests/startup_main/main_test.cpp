@@ -91,6 +91,16 @@ INSTANTIATE_TEST_SUITE_P(
                       StartCase{"  i4   %M  ", 4, 4, 0, "%M", false},
                       StartCase{"2 %M/a b", 0, 2, 0, "%M/a b", false}));
 
+TEST_F(MainTest, AnOperationCodeOutOfRangeIsShownAndTheSourceFolderStillTaken) {
+  const MainResult result = run(line("s99999 %M"));
+
+  EXPECT_FALSE(result.endProcess);
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_EQ(boxes[0].text, "オーバーフローしました。");
+  EXPECT_EQ(mainWindow()->Lab0, 0);
+  EXPECT_EQ(g().strMentePath, layout->menteDir);
+}
+
 class Refusals : public MainTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(Refusals, EndWithTheSameBox) {
@@ -338,6 +348,9 @@ TEST_P(ChainedStep, ClearsItsJobAndHandsOverToVqD) {
   holdMaintenanceLock();
   saveSetting("Mainte.Shosai", "Renzoku", c.before);
   saveSetting("Mainte.Shosai", "Renzoku.Retry", "5");
+  // Nothing set the standard revision's count of CDs: the user is asked for a second one.
+  const bool revision = c.operation == 1;
+  if (revision) answers = {ui::vbNo};
 
   const MainResult result = run(line(QString("r%1 %M").arg(c.operation)));
 
@@ -347,7 +360,10 @@ TEST_P(ChainedStep, ClearsItsJobAndHandsOverToVqD) {
   EXPECT_EQ(setting("Mainte.Shosai", "Renzoku.Retry"), "0");
   EXPECT_EQ(calls(1), QStringList{"VqD.exe\t-1"});
   EXPECT_FALSE(windowShown());
-  EXPECT_TRUE(boxes.empty());
+  ASSERT_EQ(boxes.size(), revision ? 1u : 0u);
+  if (revision) {
+    EXPECT_EQ(boxes[0].text, "2枚目の標準改訂ＣＤがありますか？");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Jobs, ChainedStep,
