@@ -7,6 +7,8 @@
 #include "runcontrol/m000mntrec.h"
 #include "runcontrol/pathutil.h"
 #include "runcontrol/q000f.h"
+#include "safety/escape.h"
+#include "safety/m000bak.h"
 #include "startup/files.h"
 #include "startup/forms.h"
 #include "startup/logs.h"
@@ -24,6 +26,7 @@
 #include <QFileInfo>
 
 #include <cstdlib>
+#include <optional>
 
 namespace vqm {
 namespace {
@@ -71,10 +74,11 @@ struct Run {
   QString msg;  // what the called routines append
   int msgKind = 0;
   QString msgText;
-  // The escape archive to write back holds this run's data: this run made it, or it is the
-  // one of the interrupted run this run continues. An archive of the same name left by an
-  // earlier run holds older data and is never written back.
-  bool escapeMade = false;
+  // The escape archive this run made, or the one the interrupted run it continues made. Only
+  // an archive that still matches it is written back: one of the same name left by an earlier
+  // run holds older data.
+  std::optional<EscapeArchive> escape;
+  bool noEscape = false;   // the restore found no backup of this run
   QString restoreFailure;  // the escape archive that could not be written back
 };
 
@@ -403,14 +407,29 @@ void settingsLog(Run& run) {
   });
 }
 
-// The escape backup (or the backup of operations 4 and 30); false when it failed.
+// The backup of operations 4 and 30, and the escape backup; false when it failed.
 bool backup(Run& run, const QString& list) {
   int err = 0;
   step(run, [&] { runCallees().M000Bak(list, err, 0, run.msg); });
-  if (err != 0) return false;
-  if (!list.isEmpty() && !stopped()) run.escapeMade = true;
+  return err == 0;
+}
+
+// A new run begins: what an earlier run kept is no longer this run's.
+void newEscape() { forgetEscapeRecord(); }
+
+// The escape backup, whose identity is kept for the restore and for a resumed run.
+bool escapeBackup(Run& run, const QString& list) {
+  if (!backup(run, list)) return false;
+  if (list.isEmpty() || stopped()) return true;
+  run.escape = identifyEscape(M000BakArchive(run.ind));
+  if (run.escape && !saveEscapeRecord(*run.escape)) {
+    trace(QStringLiteral(",[M000Sbn]　退避ﾌｧｲﾙの記録に失敗"));
+  }
   return true;
 }
+
+// An earlier pass of this run made the escape backup.
+void continuedEscape(Run& run) { run.escape = loadEscapeRecord(); }
 
 bool backupChecked(Run& run) {
   int err = 0;
@@ -478,6 +497,7 @@ void cachedNameList(Run& run) {
 void clearWorkFiles(Run& run) {
   step(run, [&] {
     ProcessState& s = g();
+    forgetEscapeRecord();
     save(kHyojynUser, QString());
     QString mente = s.strAppPath + QStringLiteral("/Mente/");
     M000ClrDir(mente);
@@ -564,10 +584,16 @@ void M000SbnRes(Run& run) {
   const QString archive = found.isEmpty() ? named : found;
   trace(QStringLiteral(",[M000Sbn-M000SbnRes]") + QString::number(run.ind) + QLatin1Char('(') +
         archive + QStringLiteral("|)"));
-  if (run.escapeMade) {
+  if (!run.escape) {
+    trace(QStringLiteral(",[M000Sbn-M000SbnRes]　退避ﾌｧｲﾙなし"));
+    run.noEscape = true;
+  } else if (sameEscape(identifyEscape(archive), *run.escape)) {
     restoreEscape(run, archive);
   } else {
-    trace(QStringLiteral(",[M000Sbn-M000SbnRes]　退避ﾌｧｲﾙなし"));
+    // The archive this run made is gone or was changed since: nothing is written back.
+    run.restoreFailure = archive;
+    s.intMainteErr = s.intMainteErr != 0 ? s.intMainteErr : kErrOther;
+    trace(QStringLiteral(",[M000Sbn-M000SbnRes]　退避ﾌｧｲﾙ不一致"));
   }
   step(run, [&] { f.Check3(31).setChecked(false); });
   s.intCancel = 1;
@@ -589,12 +615,16 @@ void restoreOrCleanUp(Run& run) {
 Next differential(Run& run) {
   ProcessState& s = g();
   M000F& f = run.f;
-  if (!run.resume) settingsLog(run);
-  if (!run.resume && !(run.targets.isEmpty() && run.backups.isEmpty())) {
-    if (!backup(run, run.backups)) return Next::Leave;
+  if (run.resume) {
+    // A resumed run writes back the escape archive of the run it resumes.
+    continuedEscape(run);
+  } else {
+    settingsLog(run);
+    newEscape();
+    if (!(run.targets.isEmpty() && run.backups.isEmpty()) && !escapeBackup(run, run.backups)) {
+      return Next::Leave;
+    }
   }
-  // A resumed run writes back the escape archive of the run it resumes.
-  if (run.resume) run.escapeMade = true;
   // Stopped before the update began (cancelled, or failed by a runtime error): nothing to
   // write back.
   if (stopped()) return Next::EndSteps;
@@ -701,10 +731,11 @@ Next standardRevision(Run& run) {
   M000F& f = run.f;
   settingsLog(run);
   if (s.strMainte[kHyojynUser].isEmpty()) {
-    if (!backup(run, run.backups)) return Next::Leave;
+    newEscape();
+    if (!escapeBackup(run, run.backups)) return Next::Leave;
   } else {
     // An earlier pass of this revision made the escape backup.
-    run.escapeMade = true;
+    continuedEscape(run);
   }
   if (stopped()) return Next::EndSteps;
   s.strMainte[kLastNo] = QStringLiteral("0000");
@@ -733,7 +764,8 @@ Next unitPriceRevision(Run& run) {
   ProcessState& s = g();
   M000F& f = run.f;
   settingsLog(run);
-  if (!backup(run, run.backups)) return Next::Leave;
+  newEscape();
+  if (!escapeBackup(run, run.backups)) return Next::Leave;
   if (stopped()) return Next::EndSteps;
   step(run, [&] {
     save(kTempDir, f.ImText2(2).text());
@@ -775,7 +807,8 @@ Next backupAndCompaction(Run& run) {
 Next districtUpdate(Run& run) {
   M000F& f = run.f;
   settingsLog(run);
-  if (!backup(run, run.backups)) return Next::Leave;
+  newEscape();
+  if (!escapeBackup(run, run.backups)) return Next::Leave;
   if (stopped()) return Next::EndSteps;
   step(run, [&] {
     save(kTikuBackDir, f.ImText0(6).text());
@@ -929,6 +962,8 @@ void endMessage(const Run& run) {
     text += kCr + QStringLiteral("ﾊﾞｯｸｱｯﾌﾟﾌｧｲﾙ[") + run.restoreFailure +
             QStringLiteral("]からのﾘｽﾄｱに失敗しました。");
   }
+  if (run.noEscape)
+    text += kCr + QStringLiteral("この実行のﾊﾞｯｸｱｯﾌﾟﾌｧｲﾙはないため、ﾘｽﾄｱしませんでした。");
   text += kCr + QString(kCr) + QStringLiteral("    開始日時 ") + run.startText + kCr +
           QStringLiteral("    終了日時 ") + timeText(now());
   s.boxes.beep();

@@ -23,14 +23,10 @@ namespace {
 
 [[noreturn]] void fail(const QString& text) { throw lha::Error(lha::ErrorKind::Io, text); }
 
-QString escapeArchive(const M000F& f, int ind) {
-  QString folder = f.ImText0(ind).text();
-  const QString name = f.ImText1(ind).text();
-  if (folder.isEmpty() || name.isEmpty()) {
-    fail(QStringLiteral("ﾊﾞｯｸｱｯﾌﾟﾌｫﾙﾀﾞまたはﾌｧｲﾙ名が設定されていません。"));
-  }
-  if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
-  return os::resolvePath(folder + name + QStringLiteral(".lzh"));
+QString escapeArchive(int ind) {
+  const QString archive = M000BakArchive(ind);
+  if (archive.isEmpty()) fail(QStringLiteral("ﾊﾞｯｸｱｯﾌﾟﾌｫﾙﾀﾞまたはﾌｧｲﾙ名が設定されていません。"));
+  return archive;
 }
 
 // Builds the archive under a name of its own and renames it into place when complete, so
@@ -77,6 +73,16 @@ void pack(const QString& archive, const QStringList& files) {
 
 }  // namespace
 
+QString M000BakArchive(int ind) {
+  const M000F* f = mainWindow();
+  if (f == nullptr) return QString();
+  QString folder = f->ImText0(ind).text();
+  const QString name = f->ImText1(ind).text();
+  if (folder.isEmpty() || name.isEmpty()) return QString();
+  if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
+  return os::resolvePath(folder + name + QStringLiteral(".lzh"));
+}
+
 void M000Bak(const QString& list, int& err, int /*spare*/, QString& msg) {
   ProcessState& s = g();
   err = 0;
@@ -86,7 +92,7 @@ void M000Bak(const QString& list, int& err, int /*spare*/, QString& msg) {
   if (files.isEmpty() || f == nullptr) return;
   const int ind = runOperation(*f);
   try {
-    pack(escapeArchive(*f, ind), files);
+    pack(escapeArchive(ind), files);
     return;
   } catch (const lha::Error& e) {
     msg += e.message() + QLatin1Char('\r');

@@ -12,4 +12,8 @@ namespace vqm {
 // backup's own work builds the rest (progress, checks).
 void M000Bak(const QString& list, int& err, int spare, QString& msg);
 
+// The archive M000Bak writes for the operation ind: ImText0(ind) + "/" + ImText1(ind) +
+// ".lzh"; "" when either is empty or the main window is not loaded.
+QString M000BakArchive(int ind);
+
 }  // namespace vqm

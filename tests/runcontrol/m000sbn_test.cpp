@@ -31,6 +31,7 @@ namespace {
 const QString kNormal = "ﾒﾝﾃﾅﾝｽが終了しました。";
 const QString kAbnormal = "ﾒﾝﾃﾅﾝｽは異常終了しました。";
 const QString kCancelled = "ﾒﾝﾃﾅﾝｽは途中でｷｬﾝｾﾙされました。";
+const QString kNoBackup = "\rこの実行のﾊﾞｯｸｱｯﾌﾟﾌｧｲﾙはないため、ﾘｽﾄｱしませんでした。";
 
 // The end message's times with the fake clock standing at its start.
 QString times(const QString& end = "10:00:00") {
@@ -310,7 +311,92 @@ TEST_F(M000SbnTest, AnOlderArchiveOfTheEscapeNameIsNeverWrittenBack) {
   EXPECT_FALSE(stubs().calls.contains(restoreCall(name)));
   EXPECT_EQ(contents(name), archive);
   ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, kAbnormal + kNoBackup + times());
+}
+
+// A resumed differential update (operation -1) writes back only the escape archive that the
+// run it resumes made, as its kept identity names it.
+class ResumedRun : public M000SbnTest {
+ protected:
+  QString record() const { return layout().appPath + "/VqmEscape.txt"; }
+
+  // An interactive start whose window is then set up as a resume of the run whose escape
+  // archive the settings name.
+  void prepareResume(const QString& archiveName) {
+    M000F& f = prepare(0);
+    f.Lab0 = -1;
+    g().strMainte[4] = layout().backDir;
+    g().strMainte[5] = archiveName;
+    updateFails("Mainte(0,0)", StandIn{{}, 0, 0, 3});
+  }
+};
+
+TEST_F(ResumedRun, NeverWritesBackAnArchiveItsRunDidNotMake) {
+  // What an earlier run left: the standard file as it was then.
+  const QString old = layout().backDir + "/VqEscape03.lzh";
+  QTemporaryDir work;
+  ASSERT_TRUE(QFile::copy(layout().stdFile(), work.filePath("0000")));
+  os::writeFileAtomic(work.filePath("VqBack.Txt"),
+                      text::toCp932Lines(QStringList{"0000  " + layout().stdFile()}));
+  lha::addFile(old, work.filePath("0000"));
+  lha::addFile(old, work.filePath("VqBack.Txt"));
+  prepareResume("VqEscape03");
+
+  run();
+
+  EXPECT_FALSE(stubs().calls.contains(restoreCall(old)));
+  EXPECT_TRUE(contents(layout().stdFile()).endsWith("half an update"));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, kAbnormal + kNoBackup + times());
+}
+
+TEST_F(ResumedRun, WritesBackTheArchiveTheRunItResumesMade) {
+  // The run that is resumed later: its identity of the escape archive is what it kept when
+  // the update stopped it.
+  M000F& f = prepare(0);
+  const QList<QByteArray> before = dataBytes();
+  QByteArray kept;
+  stubs().act["Mainte(0,0)"].action = [&] { kept = contents(record()); };
+  run();
+  ASSERT_FALSE(kept.isEmpty());
+  ASSERT_TRUE(os::writeFileAtomic(record(), kept).ok());
+  boxes.clear();
+  stubs().calls.clear();
+  stubs().act.clear();
+  f.Lab0 = -1;
+  updateFails("Mainte(0,0)", StandIn{{}, 0, 0, 3});
+
+  run();
+
+  EXPECT_TRUE(stubs().calls.contains(restoreCall(escape0())));
+  EXPECT_EQ(dataBytes(), before);
+  ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, kAbnormal + times());
+}
+
+TEST_F(ResumedRun, AnArchiveChangedSinceItsRunMadeItIsNotWrittenBack) {
+  M000F& f = prepare(0);
+  QByteArray kept;
+  stubs().act["Mainte(0,0)"].action = [&] { kept = contents(record()); };
+  run();
+  ASSERT_TRUE(os::writeFileAtomic(record(), kept).ok());
+  // Another backup of the same name made since.
+  QTemporaryDir work;
+  os::writeFileAtomic(work.filePath("VqBack.Txt"), "0000  " + layout().userFile().toUtf8());
+  ASSERT_TRUE(QFile::remove(escape0()));
+  lha::addFile(escape0(), work.filePath("VqBack.Txt"));
+  boxes.clear();
+  stubs().calls.clear();
+  stubs().act.clear();
+  f.Lab0 = -1;
+  updateFails("Mainte(0,0)", StandIn{{}, 0, 0, 3});
+
+  run();
+
+  EXPECT_FALSE(stubs().calls.contains(restoreCall(escape0())));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text,
+            kAbnormal + "\rﾊﾞｯｸｱｯﾌﾟﾌｧｲﾙ[" + escape0() + "]からのﾘｽﾄｱに失敗しました。" + times());
 }
 
 // The routines later work builds are stand-ins in the built program: they say so and fail.
@@ -689,7 +775,8 @@ TEST_F(ChainedRun, AFailedStepShowsItsEndReleasesTheLockAndStopsTheChain) {
 
   EXPECT_FALSE(result.endProcess);  // the user sees where the chain stopped
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, kAbnormal + times());
+  // The check handed back nothing to back up.
+  EXPECT_EQ(boxes[0].text, kAbnormal + kNoBackup + times());
   EXPECT_EQ(lockHolder(), "");
   EXPECT_EQ(g().intCancel, -1);
   EXPECT_TRUE(programCalls(0).isEmpty());
