@@ -51,16 +51,7 @@ constexpr Edition kEditionNames[] = {
     {19, u"ハルヴェンTW"},
 };
 
-// Edition 19 on an older system: the installation's "ID" names the edition.
-struct EditionId {
-  const char16_t* id;
-  int edition;
-};
-constexpr EditionId kEditionIds[] = {
-    {u"VQ", 0},  {u"KB", 1},  {u"RJ", 3},  {u"KB1", 4}, {u"Z4", 6},  {u"Z4-01", 7}, {u"LX", 9},
-    {u"LW", 10}, {u"N7", 13}, {u"PY", 14}, {u"QC", 15}, {u"QF", 16}, {u"QJ", 17},   {u"RM", 18},
-};
-constexpr int kEditionUnknownId = 17;
+constexpr int kLastEdition = 19;
 
 const QString kProductName = QStringLiteral("ハルヴェン");
 
@@ -195,16 +186,24 @@ void setUpLogs(const QString& line) {
   guarded([&] { logput(0, QStringLiteral("[VQM起動]") + line); });
 }
 
-int editionOfId(const QString& id) {
-  for (const EditionId& e : kEditionIds) {
-    if (id == QString::fromUtf16(e.id)) return e.edition;
+// The installation's edition: the machine-wide value "ProKubu" of section "VQM" of the
+// installation's application, which its set-up writes; 0 when it is missing. A value that is
+// no edition draws the unexpected-value warning and counts as 0.
+void readEdition() {
+  const QString value =
+      reggetvalue(HKEY_LOCAL_MACHINE,
+                  QStringLiteral("SOFTWARE\\") + QString::fromUtf16(settings::kVendor) +
+                      QLatin1Char('\\') + regApp() + QStringLiteral("\\VQM"),
+                  QStringLiteral("ProKubu"), QString());
+  if (value.isEmpty()) return;
+  bool number = false;
+  const int edition = value.toInt(&number);
+  if (!number || edition < 0 || edition > kLastEdition) {
+    msgwarnSelect(QStringLiteral("vqmmodu"), 14, QStringLiteral("main"), QStringLiteral("ProKubu"),
+                  value);
+    return;
   }
-  return kEditionUnknownId;
-}
-
-void settleEdition19() {
-  ProcessState& s = g();
-  if (s.ProKubu == 19) s.ProKubu = edition19(M000OsVersion());
+  g().ProKubu = edition;
 }
 
 // Steps that may end the start-up: true when they did.
@@ -239,7 +238,8 @@ bool loadSettings() {
   guarded([&] { s.intLogFlg = text::cint(text::val(s.strMainte[70])); });
   guarded([] { logput(-1, QString()); });
 
-  settleEdition19();
+  // Edition 19 is re-derived from the installation's "ID" only on an older Windows system; on
+  // this system it stays edition 19.
 
   err = 0;
   key.clear();
@@ -333,11 +333,6 @@ bool startSuiteProgram(const QString& fileName, const QStringList& args) {
   return os::startProgram(g().strAppPath, fileName, args);
 }
 
-int edition19(const QString& osVersion) {
-  if (text::val(osVersion) >= 10) return 19;
-  return editionOfId(GetSetting(regApp(), QStringLiteral("setup"), QStringLiteral("ID")));
-}
-
 int screenchk(const os::ScreenInfo& screen) {
   ProcessState& s = g();
   const QRect& work = screen.workArea;
@@ -360,8 +355,6 @@ QString oemnameget() {
   return name + g().strRegSuffix;
 }
 
-QString M000OsVersion() { return os::systemVersion(); }
-
 MainResult Main(const QString& commandLine) {
   ProcessState& s = g();
   s.Command = commandLine;
@@ -382,6 +375,7 @@ MainResult Main(const QString& commandLine) {
   }
 
   guarded(readVqIni);
+  guarded(readEdition);
   setUpLogs(line);
   s.blnTaskSchedule = GetSetting(regApp(), QStringLiteral("mainte"),
                                  QStringLiteral("mainte.Taskschedule")) == QLatin1String("1");

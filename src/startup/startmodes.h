@@ -24,10 +24,6 @@ void guarded(const std::function<void()>& step);
 // database writes are on disk; false when it could not be started.
 bool startSuiteProgram(const QString& fileName, const QStringList& args = {});
 
-// The edition that edition 19 stands for on a system of this version: itself from version 10
-// on, else the one the installation's "ID" (section "setup") names.
-int edition19(const QString& osVersion);
-
 // The refused and the quiet ends of the process.
 inline MainResult endProcess(int exitCode = 0) { return {true, exitCode}; }
 

@@ -1,7 +1,6 @@
 // The screen check and the edition's name, which the start-up settles before anything else.
 
 #include "startup/main.h"
-#include "startup/startmodes.h"
 #include "startup/state.h"
 
 #include "support/vqm_test.h"
@@ -43,26 +42,6 @@ TEST_F(StartupValuesTest, EditionNameEndsInTheRegistrySuffix) {
   for (int edition : {1, 2, 4, 5, 8, 11, 12, 20}) {
     g().ProKubu = edition;
     EXPECT_EQ(oemnameget(), "ハルヴェン2") << edition;
-  }
-}
-
-}  // namespace
-
-namespace {
-
-TEST_F(StartupValuesTest, EditionNineteenOnAnOlderSystemTakesTheEditionOfItsId) {
-  struct Case {
-    const char* version;
-    const char* id;  // nullptr: no "ID"
-    int edition;
-  };
-  for (const Case& c :
-       {Case{"6.1.7601", "QC", 15}, Case{"6.1", "VQ", 0}, Case{"6.3.9600", "RM", 18},
-        Case{"6.1", "qc", 17}, Case{"6.1", "XX", 17}, Case{"6.1", nullptr, 17}, Case{"", "RJ", 3},
-        Case{"10.0.19045", "QC", 19}, Case{"12", "QC", 19}}) {
-    g().settingsStore.DeleteSetting("VQ", "setup");
-    if (c.id != nullptr) g().settingsStore.SaveSetting("VQ", "setup", "ID", c.id);
-    EXPECT_EQ(edition19(c.version), c.edition) << c.version << " " << (c.id ? c.id : "-");
   }
 }
 

@@ -371,6 +371,70 @@ INSTANTIATE_TEST_SUITE_P(Jobs, ChainedStep,
                                            ChainCase{6, "33", "1"}, ChainCase{1, "3", "2"},
                                            ChainCase{2, "2", "0"}));
 
+// The edition is the installation's: its set-up writes it into the machine-wide settings.
+class EditionFifteen : public MainTest {
+ protected:
+  EditionFifteen() { edition = 15; }
+};
+
+TEST_F(EditionFifteen, AChainedStepRunsInItsOwnProgressWindowAndHandsOverToVqD) {
+  holdMaintenanceLock();
+  saveSetting("Mainte.Shosai", "Renzoku", "4");
+  QString progress;
+  g().callees.Mainte = [&](int&, int&) {
+    if (progressWindow() != nullptr) progress = progressWindow()->metaObject()->className();
+  };
+
+  const MainResult result = run(line("r0 %M"));
+
+  EXPECT_EQ(g().ProKubu, 15);
+  EXPECT_EQ(progress, "vqm::Q001F");
+  EXPECT_TRUE(result.endProcess);
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(setting("Mainte.Shosai", "Renzoku"), "0");
+  EXPECT_EQ(calls(1), QStringList{"VqD.exe\t-1"});
+  EXPECT_TRUE(boxes.empty());
+}
+
+struct EditionCase {
+  const char* configured;  // nullptr: not configured
+  const char* id;          // the installation's "ID" of section "setup"
+  int edition;
+  bool warned;
+};
+
+class EditionConfigured : public MainTest, public ::testing::WithParamInterface<EditionCase> {};
+
+TEST_P(EditionConfigured, IsTheInstallationsAndNineteenStaysNineteen) {
+  const EditionCase& c = GetParam();
+  const QString key = "SOFTWARE\\morvanti\\VQ\\VQM";
+  if (c.configured != nullptr) {
+    ASSERT_TRUE(regsetvalue(HKEY_LOCAL_MACHINE, key, "ProKubu", c.configured));
+  } else {
+    g().settingsStore.DeleteSetting("VQ", "setup");
+    const QString file = g().settingsStore.systemFile("VQ");
+    ASSERT_TRUE(QFile::remove(file));
+  }
+  saveSetting("setup", "ID", c.id);
+
+  run(line("0 %M"));
+
+  EXPECT_EQ(g().ProKubu, c.edition);
+  const bool warned =
+      !boxes.empty() && boxes[0].text == QString(
+                                             "予期しない select 文です。[vqmmodu] 14 "
+                                             "(main) ProKubu = ") +
+                                             c.configured;
+  EXPECT_EQ(warned, c.warned);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, EditionConfigured,
+                         ::testing::Values(EditionCase{"3", "VQ", 3, false},
+                                           EditionCase{"19", "QC", 19, false},
+                                           EditionCase{nullptr, "QC", 0, false},
+                                           EditionCase{"20", "VQ", 0, true},
+                                           EditionCase{"x", "VQ", 0, true}));
+
 TEST_F(MainTest, ACancelledChainedStepStopsTheChainAndShowsTheWindow) {
   holdMaintenanceLock();
   saveSetting("Mainte.Shosai", "Renzoku", "7");
@@ -387,8 +451,12 @@ TEST_F(MainTest, ACancelledChainedStepStopsTheChainAndShowsTheWindow) {
   EXPECT_TRUE(callsNow().isEmpty());
 }
 
-TEST_F(MainTest, EditionsWithAModalRunEndAfterACancelledStep) {
-  g().ProKubu = 3;
+class EditionThree : public MainTest {
+ protected:
+  EditionThree() { edition = 3; }
+};
+
+TEST_F(EditionThree, AModalRunEndsTheProcessAfterACancelledStep) {
   holdMaintenanceLock();
   g().events.addBeforeYield([] {
     if (progressWindow() != nullptr) g().intCancel = -1;
@@ -398,20 +466,6 @@ TEST_F(MainTest, EditionsWithAModalRunEndAfterACancelledStep) {
 
   EXPECT_TRUE(result.endProcess);
   EXPECT_FALSE(windowShown());
-}
-
-TEST_F(MainTest, EditionsFifteenAndEighteenRunTheChainedStepInQ001F) {
-  g().ProKubu = 15;
-  holdMaintenanceLock();
-  QString seen;
-  g().events.addBeforeYield([&seen] {
-    if (ProgressWindow* w = progressWindow()) seen = w->metaObject()->className();
-  });
-
-  run(line("r0 %M"));
-
-  EXPECT_EQ(seen, "vqm::Q001F");
-  EXPECT_EQ(calls(1), QStringList{"VqD.exe\t-1"});
 }
 
 }  // namespace

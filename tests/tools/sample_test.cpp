@@ -291,6 +291,21 @@ TEST_F(SampleTest, LogReaderShowsWhatTheToolWrote) {
   EXPECT_TRUE(lines[0].endsWith("| a | b | c | 開始 | 1行目\\n2行目")) << lines[0].toStdString();
 }
 
+TEST(SampleBuild, WritesItsEditionMachineWideAndNamesItsListsAsTheEditionDoes) {
+  for (const int edition : {0, 15}) {
+    QTemporaryDir dir;
+    const sample::Layout layout =
+        sample::buildInstallation(dir.filePath("s"), samplePasswords(), edition);
+    const settings::Store store(layout.locations());
+    EXPECT_EQ(store.reggetvalue(settings::Root::LocalMachine, "SOFTWARE\\morvanti\\VQ\\VQM",
+                                "ProKubu", ""),
+              QString::number(edition));
+    const QFileInfo local(layout.localList());
+    EXPECT_EQ(local.exists(), edition == 0);
+    EXPECT_EQ(QFileInfo::exists(local.path() + "/pqnw" + local.fileName()), edition == 15);
+  }
+}
+
 TEST(SampleBuild, RefusesAFolderThatIsNotEmpty) {
   QTemporaryDir dir;
   QFile keep(dir.filePath("keep.txt"));
