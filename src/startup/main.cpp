@@ -358,6 +358,10 @@ QString oemnameget() {
 MainResult Main(const QString& commandLine) {
   ProcessState& s = g();
   s.Command = commandLine;
+  // Every window and box of the tool shows its icon, the progress windows included.
+  if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
+    app->setWindowIcon(windowIcon());
+  }
   if (screenchk() == -1 && startupQuestion(QStringLiteral("この画面サイズでは起動できません。"))) {
     return endProcess(1);
   }

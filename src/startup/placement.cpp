@@ -8,6 +8,7 @@
 #include "text/error.h"
 
 #include <QFont>
+#include <QIcon>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPrintPreviewWidget>
@@ -16,6 +17,9 @@
 #include <QWidget>
 
 #include <cmath>
+
+// The resources of a static library are registered by hand, once.
+static void initResources() { Q_INIT_RESOURCE(vqm); }
 
 namespace vqm {
 namespace {
@@ -119,8 +123,7 @@ void forml(QWidget* form, const QString& section) {
   registry(form, section, key, kRegRead, err, true, msg);
   if (err != 0) warnErc(1, "forml", err);
   fonts(form);
-  // The window's icon: every window shows the application's icon, which Qt gives each window
-  // that sets none of its own.
+  if (form) form->setWindowIcon(windowIcon());
   if (!form || !normalState(*form)) return;
   const ProcessState& s = g();
   qint64 top = qint64(form->y()) * kTwipsPerPixel;
@@ -131,6 +134,12 @@ void forml(QWidget* form, const QString& section) {
   fit(left, width, s.lngWorkWidth, s.lngWorkLeft);
   form->move(pixels(double(left)), pixels(double(top)));
   form->resize(pixels(double(width)), pixels(double(height)));
+}
+
+QIcon windowIcon() {
+  static const bool registered = (initResources(), true);
+  (void)registered;
+  return QIcon(QStringLiteral(":/vqm/vqm.svg"));
 }
 
 void formu(QWidget* form, const QString& section) {

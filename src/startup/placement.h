@@ -9,6 +9,7 @@
 
 #include <QString>
 
+class QIcon;
 class QWidget;
 
 namespace vqm {
@@ -25,9 +26,13 @@ enum FontSetting : int {
   kBarFontSize,
 };
 
-// Restores the placement stored in section, applies the fonts and fits the window into the
-// work area (a minimised or maximised window is not fitted).
+// Restores the placement stored in section, applies the fonts and the icon and fits the window
+// into the work area (a minimised or maximised window is not fitted).
 void forml(QWidget* form, const QString& section);
+
+// The tool's own window icon; the start-up gives it to the application, so that every
+// window and box shows it.
+QIcon windowIcon();
 
 // Stores the placement; a minimised or maximised window keeps its last normal size stored.
 void formu(QWidget* form, const QString& section);

@@ -73,6 +73,12 @@ class PlacementTest : public VqmTest {
   std::unique_ptr<QWidget> window;
 };
 
+TEST_F(PlacementTest, RestoredWindowsShowTheToolsIcon) {
+  forml(window.get(), kSection);
+  EXPECT_FALSE(window->windowIcon().pixmap(32).isNull());
+  EXPECT_FALSE(windowIcon().pixmap(16).isNull());
+}
+
 TEST_F(PlacementTest, RestoredPlacementIsFittedIntoTheWorkArea) {
   struct Case {
     QStringList stored;         // height, width, top, left

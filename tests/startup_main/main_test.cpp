@@ -14,6 +14,7 @@
 #include "db/db.h"
 #include "os/instance.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -99,6 +100,14 @@ TEST_F(MainTest, AnOperationCodeOutOfRangeIsShownAndTheSourceFolderStillTaken) {
   EXPECT_EQ(boxes[0].text, "オーバーフローしました。");
   EXPECT_EQ(mainWindow()->Lab0, 0);
   EXPECT_EQ(g().strMentePath, layout->menteDir);
+}
+
+TEST_F(MainTest, EveryWindowShowsTheToolsIcon) {
+  run(line("0 %M"));
+
+  EXPECT_FALSE(QApplication::windowIcon().pixmap(32).isNull());
+  ASSERT_NE(mainWindow(), nullptr);
+  EXPECT_FALSE(mainWindow()->windowIcon().pixmap(32).isNull());
 }
 
 class Refusals : public MainTest, public ::testing::WithParamInterface<const char*> {};
