@@ -1,11 +1,11 @@
 #include "runcontrol/callees.h"
 
+#include "common/state.h"
 #include "safety/m000bak.h"
 #include "safety/m000chk.h"
 #include "safety/m000cmp.h"
 #include "safety/m000del.h"
 #include "safety/m000res.h"
-#include "startup/state.h"
 #include "syssettings/m000sys.h"
 #include "update/mainte.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "startup/callees.h"
+#include "common/callees.h"
 
 namespace vqm {
 

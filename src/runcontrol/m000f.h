@@ -10,7 +10,7 @@
 // SS(ind) the file grid. Asking for an element that the window does not have raises the old
 // runtime's error 340, which the callers' error handling logs like any runtime error.
 
-#include "startup/forms.h"
+#include "common/forms.h"
 
 #include <QCheckBox>
 #include <QComboBox>

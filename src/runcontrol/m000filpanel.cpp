@@ -1,9 +1,9 @@
 #include "runcontrol/m000filpanel.h"
 
+#include "common/forms.h"
+#include "common/registry.h"
+#include "common/state.h"
 #include "runcontrol/m000f.h"
-#include "startup/forms.h"
-#include "startup/registry.h"
-#include "startup/state.h"
 
 #include "text/convert.h"
 #include "text/error.h"

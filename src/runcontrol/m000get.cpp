@@ -1,7 +1,7 @@
 #include "runcontrol/m000get.h"
 
+#include "common/state.h"
 #include "runcontrol/m000f.h"
-#include "startup/state.h"
 
 #include "os/paths.h"
 #include "text/error.h"

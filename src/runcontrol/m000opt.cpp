@@ -1,7 +1,7 @@
 #include "runcontrol/m000opt.h"
 
+#include "common/forms.h"
 #include "runcontrol/m000f.h"
-#include "startup/forms.h"
 #include "ui/grid.h"
 
 #include <array>

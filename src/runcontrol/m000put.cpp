@@ -1,11 +1,11 @@
 #include "runcontrol/m000put.h"
 
+#include "common/forms.h"
+#include "common/logs.h"
+#include "common/registry.h"
+#include "common/state.h"
 #include "runcontrol/callees.h"
 #include "runcontrol/m000f.h"
-#include "startup/forms.h"
-#include "startup/logs.h"
-#include "startup/registry.h"
-#include "startup/state.h"
 
 #include "os/files.h"
 #include "os/paths.h"

@@ -1,8 +1,8 @@
 #include "runcontrol/m000ssinfo.h"
 
+#include "common/forms.h"
+#include "common/state.h"
 #include "runcontrol/m000f.h"
-#include "startup/forms.h"
-#include "startup/state.h"
 #include "ui/grid.h"
 
 #include <cstdlib>

@@ -1,8 +1,8 @@
 #include "runcontrol/merge.h"
 
+#include "common/slots.h"
+#include "common/state.h"
 #include "runcontrol/q000f.h"
-#include "startup/slots.h"
-#include "startup/state.h"
 
 #include "db/db.h"
 #include "os/paths.h"

@@ -1,14 +1,13 @@
 #include "runcontrol/q000f.h"
 
+#include "common/files.h"
+#include "common/forms.h"
+#include "common/logs.h"
+#include "common/state.h"
+#include "common/texthelp.h"
 #include "runcontrol/handled.h"
 #include "runcontrol/m000f.h"
 #include "runcontrol/m000sbn.h"
-#include "startup/dllupdate.h"
-#include "startup/files.h"
-#include "startup/forms.h"
-#include "startup/logs.h"
-#include "startup/state.h"
-#include "startup/texthelp.h"
 
 #include "os/files.h"
 #include "os/paths.h"
@@ -197,7 +196,7 @@ void ProgressWindow::runOnce(bool traced) {
   if (Flg != 0) return;
   Flg = 1;
   if (intRunMode == 1) {
-    dllupdaterun();
+    if (dllUpdate) dllUpdate();
   } else {
     if (traced) traceput(QStringLiteral(",(Q000F)Form_Activate M000Sbn実行"));
     M000Sbn();

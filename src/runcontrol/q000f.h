@@ -43,6 +43,9 @@ class ProgressWindow : public QDialog {
   int Flg = 0;           // non-zero while a run started by this window is under way
   int intRunMode = 0;    // 1: the window runs the DLL update
   int intMenteMode = 0;  // the operation; 1 (standard revision) hides the cancel button
+  // What the activation does in DLL-update mode (intRunMode 1); the start-up, which owns the
+  // DLL update, sets it.
+  std::function<void()> dllUpdate;
 
   // VSE(0) (also VSE0): the panel whose caption is the progress text (on Q001F the detail
   // pane); Q001F adds VSE(1) (the status rows) and VSE(2) (the button's band).

@@ -1,6 +1,6 @@
 #include "safety/escape.h"
 
-#include "startup/state.h"
+#include "common/state.h"
 
 #include "os/files.h"
 #include "os/paths.h"

@@ -1,9 +1,9 @@
 #include "safety/m000bak.h"
 
+#include "common/logs.h"
+#include "common/state.h"
 #include "runcontrol/m000f.h"
 #include "runcontrol/m000sbn.h"
-#include "startup/logs.h"
-#include "startup/state.h"
 
 #include "lha/lha.h"
 #include "os/files.h"

@@ -1,6 +1,6 @@
 #include "safety/m000chk.h"
 
-#include "startup/standins.h"
+#include "common/standins.h"
 
 namespace vqm {
 

@@ -1,7 +1,7 @@
 #include "safety/m000cmp.h"
 
-#include "startup/standins.h"
-#include "startup/state.h"
+#include "common/standins.h"
+#include "common/state.h"
 
 namespace vqm {
 

@@ -1,8 +1,8 @@
 #include "safety/m000res.h"
 
+#include "common/logs.h"
+#include "common/state.h"
 #include "runcontrol/m000f.h"
-#include "startup/logs.h"
-#include "startup/state.h"
 
 #include "lha/lha.h"
 #include "os/files.h"

@@ -1,7 +1,7 @@
 #include "startup/dllupdate.h"
 
-#include "startup/logs.h"
-#include "startup/state.h"
+#include "common/logs.h"
+#include "common/state.h"
 
 #include "lha/lha.h"
 #include "os/paths.h"

@@ -1,16 +1,18 @@
 #include "startup/main.h"
 
+#include "common/files.h"
+#include "common/forms.h"
+#include "common/logs.h"
+#include "common/placement.h"
+#include "common/programs.h"
+#include "common/registry.h"
+#include "common/state.h"
+#include "common/sysdb.h"
 #include "runcontrol/m000f.h"
 #include "runcontrol/m000fil.h"
 #include "runcontrol/q000f.h"
-#include "startup/files.h"
-#include "startup/forms.h"
-#include "startup/logs.h"
-#include "startup/placement.h"
-#include "startup/registry.h"
+#include "startup/dllupdate.h"
 #include "startup/startmodes.h"
-#include "startup/state.h"
-#include "startup/sysdb.h"
 
 #include "lha/lha.h"
 #include "os/files.h"
@@ -128,6 +130,7 @@ MainResult secondInstance(const QString& untrimmed) {
 
 MainResult dllupdate(const QString& line) {
   ProgressWindow& window = loadProgress(0, 1);
+  window.dllUpdate = [] { dllupdaterun(); };
   window.setWindowTitle(QStringLiteral("DLL再更新中"));
   window.showModal(nullptr);
   g().frmProgress.reset();
@@ -325,12 +328,6 @@ void guarded(const std::function<void()>& step) {
   }
   g().boxes.beep();
   g().boxes.show(description, kErrorBox, kTitle);
-}
-
-bool startSuiteProgram(const QString& fileName, const QStringList& args) {
-  // The started program may open the databases this process has written.
-  if (g().workspace && !g().workspace->isClosed()) g().workspace->commitAll();
-  return os::startProgram(g().strAppPath, fileName, args);
 }
 
 int screenchk(const os::ScreenInfo& screen) {

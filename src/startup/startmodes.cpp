@@ -1,13 +1,14 @@
 #include "startup/startmodes.h"
 
+#include "common/logs.h"
+#include "common/programs.h"
+#include "common/registry.h"
+#include "common/slots.h"
+#include "common/state.h"
+#include "common/sysdb.h"
 #include "runcontrol/m000f.h"
 #include "runcontrol/m000put.h"
 #include "runcontrol/q000f.h"
-#include "startup/logs.h"
-#include "startup/registry.h"
-#include "startup/slots.h"
-#include "startup/state.h"
-#include "startup/sysdb.h"
 
 #include "text/convert.h"
 

@@ -1,7 +1,7 @@
 #include "update/mainte.h"
 
-#include "startup/standins.h"
-#include "startup/state.h"
+#include "common/standins.h"
+#include "common/state.h"
 
 namespace vqm {
 

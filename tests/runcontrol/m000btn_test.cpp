@@ -3,11 +3,11 @@
 // the lock row at exit per start mode and the restart of the main program.
 
 #include "runcontrol/m000btn.h"
+#include "common/registry.h"
+#include "common/state.h"
 #include "runcontrol/m000f.h"
 #include "runcontrol/m000lod.h"
 #include "runcontrol/q000f.h"
-#include "startup/registry.h"
-#include "startup/state.h"
 #include "support/standins.h"
 
 #include "sample/files.h"

@@ -2,10 +2,10 @@
 // without the lock row, the events of options, grids and buttons.
 
 #include "runcontrol/m000f.h"
+#include "common/registry.h"
+#include "common/state.h"
 #include "runcontrol/m000lod.h"
 #include "runcontrol/m000opt.h"
-#include "startup/registry.h"
-#include "startup/state.h"
 
 #include "ui/grid.h"
 

@@ -2,10 +2,10 @@
 // their order, the grid file, the status file of editions 15 and 18, and each failure's box.
 
 #include "runcontrol/m000put.h"
+#include "common/registry.h"
+#include "common/state.h"
 #include "runcontrol/m000f.h"
 #include "runcontrol/m000lod.h"
-#include "startup/registry.h"
-#include "startup/state.h"
 #include "support/standins.h"
 
 #include "os/files.h"

@@ -3,10 +3,10 @@
 // its restore, the end messages, the run markers and the lock row "Maintenance".
 
 #include "runcontrol/m000sbn.h"
+#include "common/registry.h"
+#include "common/state.h"
 #include "runcontrol/q000f.h"
 #include "safety/m000bak.h"
-#include "startup/registry.h"
-#include "startup/state.h"
 #include "support/standins.h"
 #include "update/mainte.h"
 

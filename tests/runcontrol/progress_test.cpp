@@ -2,10 +2,10 @@
 // the blinking progress line, the maintenance name and status rows of Q001F, RenzokuExec's
 // place and caption, and EmulateModal's wait.
 
+#include "common/slots.h"
+#include "common/state.h"
 #include "runcontrol/m000f.h"
 #include "runcontrol/q000f.h"
-#include "startup/slots.h"
-#include "startup/state.h"
 #include "support/standins.h"
 
 #include "os/files.h"

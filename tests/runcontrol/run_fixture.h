@@ -7,9 +7,9 @@
 #include "support/installation.h"
 #include "support/standins.h"
 
+#include "common/state.h"
 #include "runcontrol/m000f.h"
 #include "startup/main.h"
-#include "startup/state.h"
 
 #include <QByteArray>
 #include <QString>

@@ -2,7 +2,7 @@
 
 #include "installation.h"
 
-#include "startup/state.h"
+#include "common/state.h"
 
 #include "lha/lha.h"
 

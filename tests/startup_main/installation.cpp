@@ -1,7 +1,7 @@
 #include "installation.h"
 
-#include "startup/registry.h"
-#include "startup/state.h"
+#include "common/registry.h"
+#include "common/state.h"
 
 #include "os/files.h"
 

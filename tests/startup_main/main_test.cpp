@@ -4,10 +4,10 @@
 
 #include "installation.h"
 
+#include "common/registry.h"
+#include "common/state.h"
 #include "runcontrol/m000f.h"
 #include "runcontrol/q000f.h"
-#include "startup/registry.h"
-#include "startup/state.h"
 
 #include "support/sysdb_fixture.h"
 

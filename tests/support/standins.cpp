@@ -1,8 +1,8 @@
 #include "support/standins.h"
 
+#include "common/state.h"
 #include "safety/m000bak.h"
 #include "safety/m000res.h"
-#include "startup/state.h"
 
 #include "text/error.h"
 

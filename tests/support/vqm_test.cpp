@@ -2,7 +2,7 @@
 
 #include "support/standins.h"
 
-#include "startup/state.h"
+#include "common/state.h"
 
 #include <QApplication>
 #include <QFile>

@@ -6,11 +6,11 @@
 #include "sample/maintelog.h"
 #include "sample/tables.h"
 
-#include "startup/logs.h"
-#include "startup/registry.h"
-#include "startup/slots.h"
-#include "startup/state.h"
-#include "startup/sysdb.h"
+#include "common/logs.h"
+#include "common/registry.h"
+#include "common/slots.h"
+#include "common/state.h"
+#include "common/sysdb.h"
 
 #include "support/db_fixture.h"
 #include "support/installation.h"

@@ -1,7 +1,7 @@
-#include "runcontrol/lookups.h"
+#include "common/lookups.h"
 
-#include "startup/forms.h"
-#include "startup/state.h"
+#include "common/forms.h"
+#include "common/state.h"
 
 #include "os/paths.h"
 

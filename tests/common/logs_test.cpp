@@ -1,8 +1,8 @@
 // The maintenance log, the weekday text logs, the trace file and MainteTime.log.
 
-#include "startup/logs.h"
-#include "startup/slots.h"
-#include "startup/state.h"
+#include "common/logs.h"
+#include "common/slots.h"
+#include "common/state.h"
 
 #include "support/db_fixture.h"
 #include "support/sysdb_fixture.h"

@@ -1,8 +1,8 @@
-#include "startup/placement.h"
+#include "common/placement.h"
 
-#include "startup/forms.h"
-#include "startup/registry.h"
-#include "startup/state.h"
+#include "common/forms.h"
+#include "common/registry.h"
+#include "common/state.h"
 
 #include "text/convert.h"
 #include "text/error.h"

@@ -1,6 +1,6 @@
-#include "startup/state.h"
+#include "common/state.h"
 
-#include "startup/logs.h"
+#include "common/logs.h"
 
 #include <QTextStream>
 

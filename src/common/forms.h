@@ -5,7 +5,6 @@
 #include <map>
 
 class QAbstractButton;
-class QDateEdit;
 class QWidget;
 
 namespace ui {
@@ -49,15 +48,5 @@ void hany(ui::Grid& sheet, int mode, int& row);
 // (column numbers; 1 ascending, 2 descending).
 void sheetsort(ui::Grid& sheet, int col, int row, int col2, int row2, int sortby,
                const QString& keys, const QString& orders);
-
-// Hands the sheet to the sheet-print window and shows it modally.
-void sheetprint(ui::Grid& sheet, const QString& header, const QString& caption);
-
-// Opens the calendar for a date input (lngCalMin, lngCalMax, datCalDate) and returns the
-// calendar's Cancel: false when a day was chosen, which is then in datCalDate. A date edit
-// that shows its special value text at its earliest date counts as empty.
-bool caleset(QDateEdit& control);
-// The same for the active cell of a sheet when it is a date cell.
-bool caleset(ui::Grid& sheet);
 
 }  // namespace vqm

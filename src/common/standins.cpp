@@ -1,7 +1,7 @@
-#include "startup/standins.h"
+#include "common/standins.h"
 
-#include "startup/logs.h"
-#include "startup/state.h"
+#include "common/logs.h"
+#include "common/state.h"
 
 #include "text/error.h"
 

@@ -1,8 +1,8 @@
 // Existence tests, free space, update numbers of an archive, file operations by mode, the
 // companion folder, the common data folder and making folders.
 
-#include "startup/files.h"
-#include "startup/state.h"
+#include "common/files.h"
+#include "common/state.h"
 
 #include "lha/lha.h"
 #include "support/db_fixture.h"

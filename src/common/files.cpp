@@ -1,7 +1,7 @@
-#include "startup/files.h"
+#include "common/files.h"
 
-#include "startup/forms.h"
-#include "startup/state.h"
+#include "common/forms.h"
+#include "common/state.h"
 
 #include "lha/library.h"
 #include "os/paths.h"

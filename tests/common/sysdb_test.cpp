@@ -1,8 +1,8 @@
 // The system database and its lock rows.
 
-#include "startup/sysdb.h"
-#include "startup/slots.h"
-#include "startup/state.h"
+#include "common/sysdb.h"
+#include "common/slots.h"
+#include "common/state.h"
 
 #include "support/sysdb_fixture.h"
 #include "support/vqm_test.h"

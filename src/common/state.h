@@ -4,7 +4,7 @@
 // uses. This is the one piece of mutable process-wide state; every test starts from a fresh
 // one (resetProcessState).
 
-#include "startup/callees.h"
+#include "common/callees.h"
 
 #include "db/db.h"
 #include "lha/library.h"

@@ -1,9 +1,9 @@
 // Window placement and fonts: restoring inside the work area, saving (a minimised or
 // maximised window keeps its last normal size), the minimum size, and the configured fonts.
 
-#include "startup/placement.h"
-#include "startup/registry.h"
-#include "startup/state.h"
+#include "common/placement.h"
+#include "common/registry.h"
+#include "common/state.h"
 
 #include "support/vqm_test.h"
 

@@ -1,8 +1,8 @@
 // Databases and tables by slot: passwords by slot letter, the lock-file wait, the retry of a
 // file that cannot be opened, and the error reporting of every routine.
 
-#include "startup/slots.h"
-#include "startup/state.h"
+#include "common/slots.h"
+#include "common/state.h"
 
 #include "support/db_fixture.h"
 #include "support/sysdb_fixture.h"

@@ -1,8 +1,8 @@
 // The local download list made from the maker's list: its tables without their rows, its one
 // Data row, the names and passwords by edition, and that a failure leaves no list behind.
 
-#include "startup/download.h"
-#include "startup/state.h"
+#include "common/download.h"
+#include "common/state.h"
 
 #include "support/db_fixture.h"
 #include "support/installation.h"

@@ -1,6 +1,6 @@
-#include "startup/forms.h"
+#include "common/forms.h"
 
-#include "startup/state.h"
+#include "common/state.h"
 #include "ui/grid.h"
 
 #include <QAbstractButton>

@@ -1,7 +1,7 @@
-#include "startup/registry.h"
+#include "common/registry.h"
 
-#include "startup/forms.h"
-#include "startup/state.h"
+#include "common/forms.h"
+#include "common/state.h"
 
 #include "text/convert.h"
 #include "text/error.h"

@@ -1,4 +1,4 @@
-#include "startup/texthelp.h"
+#include "common/texthelp.h"
 
 #include "db/dberror.h"
 

@@ -1,6 +1,6 @@
 // Text and list helpers.
 
-#include "startup/texthelp.h"
+#include "common/texthelp.h"
 
 #include "db/dberror.h"
 #include "support/db_fixture.h"

@@ -1,8 +1,8 @@
-#include "startup/sysdb.h"
+#include "common/sysdb.h"
 
-#include "startup/logs.h"
-#include "startup/slots.h"
-#include "startup/state.h"
+#include "common/logs.h"
+#include "common/slots.h"
+#include "common/state.h"
 
 #include "db/db.h"
 

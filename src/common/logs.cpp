@@ -1,8 +1,8 @@
-#include "startup/logs.h"
+#include "common/logs.h"
 
-#include "startup/files.h"
-#include "startup/slots.h"
-#include "startup/state.h"
+#include "common/files.h"
+#include "common/slots.h"
+#include "common/state.h"
 
 #include "db/db.h"
 #include "os/files.h"

@@ -2,8 +2,8 @@
 // (never over another program's value), the "Mainte.Shosai" carrier, the machine-wide "INI"
 // items, writes, warnings and failures.
 
-#include "startup/registry.h"
-#include "startup/state.h"
+#include "common/registry.h"
+#include "common/state.h"
 
 #include "support/vqm_test.h"
 

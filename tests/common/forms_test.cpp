@@ -1,11 +1,12 @@
 // The warning box and the helpers that the windows share.
 
-#include "startup/forms.h"
+#include "common/forms.h"
 
+#include "common/state.h"
 #include "screens/d010f.h"
+#include "screens/formwindows.h"
 #include "screens/p900f.h"
 #include "settings/store.h"
-#include "startup/state.h"
 #include "support/vqm_test.h"
 #include "text/dayserial.h"
 #include "ui/grid.h"

@@ -1,9 +1,9 @@
-#include "startup/slots.h"
+#include "common/slots.h"
 
-#include "startup/files.h"
-#include "startup/forms.h"
-#include "startup/logs.h"
-#include "startup/state.h"
+#include "common/files.h"
+#include "common/forms.h"
+#include "common/logs.h"
+#include "common/state.h"
 
 #include "db/db.h"
 #include "os/paths.h"

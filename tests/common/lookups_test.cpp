@@ -1,7 +1,7 @@
 // Where a registered table and a unit-price data file lie.
 
-#include "runcontrol/lookups.h"
-#include "startup/state.h"
+#include "common/lookups.h"
+#include "common/state.h"
 
 #include "support/vqm_test.h"
 

@@ -1,7 +1,7 @@
 // The screen check and the edition's name, which the start-up settles before anything else.
 
+#include "common/state.h"
 #include "startup/main.h"
-#include "startup/state.h"
 
 #include "support/vqm_test.h"
 

@@ -1,12 +1,11 @@
-// The helpers that open windows of the information screens; kept apart from the other form
-// helpers so that only a program that opens these windows links them.
+#include "screens/formwindows.h"
 
-#include "startup/forms.h"
+#include "common/forms.h"
 
+#include "common/placement.h"
+#include "common/state.h"
 #include "screens/d010f.h"
 #include "screens/p900f.h"
-#include "startup/placement.h"
-#include "startup/state.h"
 #include "text/dayserial.h"
 #include "ui/grid.h"
 

@@ -1,7 +1,7 @@
-#include "startup/download.h"
+#include "common/download.h"
 
-#include "startup/slots.h"
-#include "startup/state.h"
+#include "common/slots.h"
+#include "common/state.h"
 
 #include "db/db.h"
 #include "os/paths.h"
