@@ -5,6 +5,7 @@
 // one (resetProcessState).
 
 #include "common/callees.h"
+#include "common/panel.h"
 
 #include "db/db.h"
 #include "lha/library.h"
@@ -119,6 +120,7 @@ struct ProcessState {
   QString strStdMdb;                       // the standard data file (the file of table T154)
   QString strStdMdb2;                      // strStdMdb with "2" before its first "."
   bool blnStdSplit = false;  // strStdMdb2 exists: the standard set is split over two files
+  PanelModel panel;          // the main window's panel values (common/panel.h)
   // The loaded main window (runcontrol's M000F) and the progress window; they go before
   // the databases when the state is dropped.
   std::unique_ptr<QWidget> m000f;

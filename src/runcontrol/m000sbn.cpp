@@ -62,9 +62,9 @@ constexpr int kTikuBackFile = 16;
 enum class Next { EndSteps, Leave };
 
 struct Run {
-  explicit Run(M000F& window) : f(window) {}
+  explicit Run(PanelModel& panel) : f(panel) {}
 
-  M000F& f;
+  PanelModel& f;  // the main window's values
   int ind = 0;
   bool resume = false;
   QString targets;
@@ -196,7 +196,7 @@ bool writeItem(int item) {
   int err = 0;
   QString key = QString::number(item);
   QString msg;
-  registry(mainWindow(), kSection, key, kRegWrite, err, false, msg);
+  registry(nullptr, kSection, key, kRegWrite, err, false, msg);
   return err == 0;
 }
 
@@ -307,7 +307,7 @@ void standardFiles() {
 // through the closing steps without closing slot 19.
 bool prepareRun(Run& run) {
   ProcessState& s = g();
-  M000F& f = run.f;
+  PanelModel& f = run.f;
   if (f.Lab0 != -1) {
     int err = 0;
     // A check that broke off has not passed.
@@ -340,12 +340,12 @@ bool prepareRun(Run& run) {
 
 // --- the operations ---
 
-QString takes(const QCheckBox& box, const QString& yes, const QString& no) {
+QString takes(const CheckValue& box, const QString& yes, const QString& no) {
   return box.isChecked() ? yes : no;
 }
 
 QStringList settingsTexts(const Run& run) {
-  const M000F& f = run.f;
+  PanelModel& f = run.f;
   const int i = run.ind;
   const QString folder = QStringLiteral("ﾊﾞｯｸｱｯﾌﾟﾌｫﾙﾀﾞ:");
   const QString file = QStringLiteral("ﾊﾞｯｸｱｯﾌﾟﾌｧｲﾙ:");
@@ -354,7 +354,7 @@ QStringList settingsTexts(const Run& run) {
     return QStringLiteral("標準ﾃﾞｰﾀのﾊﾞｯｸｱｯﾌﾟを") +
            takes(f.Check9(i), QStringLiteral("とる"), QStringLiteral("とらない"));
   };
-  const auto yesNo = [](const QCheckBox& box) {
+  const auto yesNo = [](const CheckValue& box) {
     return takes(box, QStringLiteral("する"), QStringLiteral("しない"));
   };
   const auto compact = [&] { return QStringLiteral("最適化を") + yesNo(f.Check8(i)); };
@@ -537,7 +537,7 @@ void restoreEscape(Run& run, const QString& archive) {
 
 void M000SbnRes(Run& run) {
   ProcessState& s = g();
-  M000F& f = run.f;
+  PanelModel& f = run.f;
   trace(QStringLiteral(",[M000Sbn-M000SbnRes]　異常終了時のﾘｽﾄｱ(") + QString::number(run.ind) +
         QLatin1Char(')'));
   QString work;
@@ -614,7 +614,7 @@ void restoreOrCleanUp(Run& run) {
 
 Next differential(Run& run) {
   ProcessState& s = g();
-  M000F& f = run.f;
+  PanelModel& f = run.f;
   if (run.resume) {
     // A resumed run writes back the escape archive of the run it resumes.
     continuedEscape(run);
@@ -663,9 +663,10 @@ void waitForDrive() {
 }
 
 // True when a file of the revision's grid is on the CD.
-bool revisionCd(const M000F& f) {
-  if (!f.hasSS(1)) return false;
-  const ui::Grid& grid = f.SS(1);
+bool revisionCd() {
+  const M000F* window = mainWindow();
+  if (window == nullptr || !window->hasSS(1)) return false;
+  const ui::Grid& grid = window->SS(1);
   for (int row = 1; row <= grid.MaxRows() - 1; ++row) {
     if (fsofileexist(grid.GetText(1, row)) == -1) return true;
   }
@@ -674,7 +675,7 @@ bool revisionCd(const M000F& f) {
 
 void cdLoop(Run& run) {
   ProcessState& s = g();
-  M000F& f = run.f;
+  PanelModel& f = run.f;
   int counter = 1;
   int answer = 0;
   while (answer != ui::vbNo && !stopped()) {
@@ -702,7 +703,7 @@ void cdLoop(Run& run) {
       if (ok == ui::vbOK) {
         answer = 0;
         waitForDrive();
-        if (!revisionCd(f)) {
+        if (!revisionCd()) {
           s.boxes.beep();
           s.boxes.show(QStringLiteral("「標準改訂」用のCDではありません。"),
                        ui::vbOKOnly | ui::vbExclamation, kTitle);
@@ -728,7 +729,7 @@ void cdLoop(Run& run) {
 
 Next standardRevision(Run& run) {
   ProcessState& s = g();
-  M000F& f = run.f;
+  PanelModel& f = run.f;
   settingsLog(run);
   if (s.strMainte[kHyojynUser].isEmpty()) {
     newEscape();
@@ -762,7 +763,7 @@ Next standardRevision(Run& run) {
 
 Next unitPriceRevision(Run& run) {
   ProcessState& s = g();
-  M000F& f = run.f;
+  PanelModel& f = run.f;
   settingsLog(run);
   newEscape();
   if (!escapeBackup(run, run.backups)) return Next::Leave;
@@ -786,7 +787,7 @@ Next unitPriceRevision(Run& run) {
 }
 
 Next backupAndCompaction(Run& run) {
-  M000F& f = run.f;
+  PanelModel& f = run.f;
   settingsLog(run);
   if (!backupChecked(run)) return Next::Leave;
   step(run, [&] {
@@ -805,7 +806,7 @@ Next backupAndCompaction(Run& run) {
 }
 
 Next districtUpdate(Run& run) {
-  M000F& f = run.f;
+  PanelModel& f = run.f;
   settingsLog(run);
   newEscape();
   if (!escapeBackup(run, run.backups)) return Next::Leave;
@@ -822,7 +823,7 @@ Next districtUpdate(Run& run) {
 }
 
 Next backupOnly(Run& run) {
-  M000F& f = run.f;
+  PanelModel& f = run.f;
   settingsLog(run);
   if (!backupChecked(run)) return Next::Leave;
   step(run, [&] {
@@ -836,7 +837,7 @@ Next backupOnly(Run& run) {
 }
 
 Next restore(Run& run) {
-  M000F& f = run.f;
+  PanelModel& f = run.f;
   settingsLog(run);
   int err = 0;
   dbclose(slotSys, err, true, run.msg);
@@ -858,7 +859,7 @@ Next deletion(Run& run) {
 }
 
 Next compaction(Run& run) {
-  M000F& f = run.f;
+  PanelModel& f = run.f;
   settingsLog(run);
   step(run, [&] { save(kTempDir, f.ImText2(33).text()); });
   compact(run, run.targets);
@@ -1007,21 +1008,10 @@ void closingSteps(Run& run, bool closeLog) {
 
 }  // namespace
 
-int runOperation(const M000F& f) {
-  if (f.Lab0 == 3 || f.Lab0 == 5 || f.Lab0 == 7) return optindex(f.Options());
-  if (f.Lab0 == -1) return 0;
-  return f.Lab0;
-}
-
 void M000Sbn() {
-  M000F* window = mainWindow();
-  if (window == nullptr) {
-    if (ProgressWindow* w = progressWindow()) w->unload();
-    return;
-  }
   // An error that the window's set-up left behind is not this run's.
   g().intMainteErr = 0;
-  Run run(*window);
+  Run run(g().panel);
   if (!prepareRun(run)) {
     closingSteps(run, false);
     return;

@@ -76,12 +76,7 @@ int currentLab12() { return mainWindow() != nullptr ? mainWindow()->Lab12 : 0; }
 
 // The operation code of the main window as the run controller derives it: the chosen
 // その他 option for 3, 5 and 7, the differential update for an unattended resume.
-int operationCode() {
-  const M000F* f = mainWindow();
-  const int lab0 = f != nullptr ? f->Lab0 : 0;
-  if (lab0 == 3 || lab0 == 5 || lab0 == 7) return optindex(f->Options());
-  return lab0 == -1 ? 0 : lab0;
-}
+int operationCode() { return runOperation(g().panel); }
 
 QString runCaption() {
   QString caption = QStringLiteral("ﾊﾙｳﾞｪﾝ ");

@@ -2,8 +2,6 @@
 
 #include "common/logs.h"
 #include "common/state.h"
-#include "runcontrol/m000f.h"
-#include "runcontrol/m000sbn.h"
 
 #include "lha/lha.h"
 #include "os/files.h"
@@ -74,10 +72,9 @@ void pack(const QString& archive, const QStringList& files) {
 }  // namespace
 
 QString M000BakArchive(int ind) {
-  const M000F* f = mainWindow();
-  if (f == nullptr) return QString();
-  QString folder = f->ImText0(ind).text();
-  const QString name = f->ImText1(ind).text();
+  PanelModel& panel = g().panel;
+  QString folder = panel.ImText0(ind).text();
+  const QString name = panel.ImText1(ind).text();
   if (folder.isEmpty() || name.isEmpty()) return QString();
   if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
   return os::resolvePath(folder + name + QStringLiteral(".lzh"));
@@ -88,9 +85,8 @@ void M000Bak(const QString& list, int& err, int /*spare*/, QString& msg) {
   err = 0;
   if (s.intCancel != 0) return;
   const QStringList files = list.split(QLatin1Char('|'), Qt::SkipEmptyParts);
-  const M000F* f = mainWindow();
-  if (files.isEmpty() || f == nullptr) return;
-  const int ind = runOperation(*f);
+  if (files.isEmpty()) return;
+  const int ind = runOperation(s.panel);
   try {
     pack(escapeArchive(ind), files);
     return;

@@ -13,7 +13,7 @@ namespace vqm {
 void M000Bak(const QString& list, int& err, int spare, QString& msg);
 
 // The archive M000Bak writes for the operation ind: ImText0(ind) + "/" + ImText1(ind) +
-// ".lzh"; "" when either is empty or the main window is not loaded.
+// ".lzh" (of the panel model); "" when either is empty.
 QString M000BakArchive(int ind);
 
 }  // namespace vqm

@@ -2,7 +2,6 @@
 
 #include "common/logs.h"
 #include "common/state.h"
-#include "runcontrol/m000f.h"
 
 #include "lha/lha.h"
 #include "os/files.h"
@@ -83,10 +82,9 @@ void M000Res(const QString& list) {
   ProcessState& s = g();
   // Once begun, a restore runs to its end: half the files written back is worse than none.
   if (s.intCancel != 0) return;
-  const M000F* f = mainWindow();
-  if (f == nullptr) return;
-  const QString work = f->ImText2(31).text();
-  const QString restoreTo = f->Check3(31).isChecked() ? QString() : f->ImText3(31).text();
+  PanelModel& panel = s.panel;
+  const QString work = panel.ImText2(31).text();
+  const QString restoreTo = panel.Check3(31).isChecked() ? QString() : panel.ImText3(31).text();
   for (const QString& archive : list.split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
     restoreArchive(archive, work, restoreTo);
   }

@@ -661,6 +661,19 @@ TEST_F(M000SbnTest, ABackupThenARestoreGiveTheDataBack) {
   EXPECT_EQ(logRecords().back().run, firstRun + 1);
 }
 
+TEST_F(M000SbnTest, ARunNeedsNoWindowOnlyThePanelValues) {
+  prepare(30);
+  g().m000f.reset();  // the window goes; its values stay in the panel model
+  g().panel.ImText1(30).setText("VqBackup09");
+
+  loadProgress(g().panel.Lab0);
+  M000Sbn();
+
+  EXPECT_EQ(entries(layout().backDir + "/VqBackup09.lzh").size(), 3);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, kNormal + times());
+}
+
 TEST_F(M000SbnTest, BackupAndCompactionRecordsItsBackup) {
   M000F& f = prepare(4);
 
