@@ -1,4 +1,5 @@
 #include "common/download.h"
+#include "common/edition.h"
 
 #include "common/slots.h"
 #include "common/state.h"
@@ -11,11 +12,6 @@
 
 namespace vqm {
 namespace {
-
-bool siblingEdition() {
-  const int k = g().ProKubu;
-  return k == 3 || k == 9 || k == 15 || k == 18;
-}
 
 // What is still open at the end: the supplied list (read only, nothing to save) or, after a
 // failure, the half-built list, whose own error is the one reported.

@@ -1,4 +1,5 @@
 #include "common/registry.h"
+#include "common/edition.h"
 
 #include "common/forms.h"
 #include "common/state.h"
@@ -167,9 +168,7 @@ QString defaultOf(const Item& i) {
     case Base::Program:
       return g().strAppPath + text;
     case Base::Download: {
-      const int e = g().ProKubu;
-      const bool on = e == 1 || e == 3 || e == 4 || e == 5 || e == 9 || e == 15 || e == 18;
-      return on ? QStringLiteral("1") : QStringLiteral("0");
+      return downloadEdition() ? QStringLiteral("1") : QStringLiteral("0");
     }
     case Base::Text:
       break;

@@ -1,4 +1,5 @@
 #include "common/slots.h"
+#include "common/edition.h"
 
 #include "common/files.h"
 #include "common/forms.h"
@@ -134,10 +135,6 @@ QString password(const QString& key) {
   return it == g().passwords.end() ? QString() : it->second;
 }
 
-bool siblingEdition(int proKubu) {
-  return proKubu == 3 || proKubu == 9 || proKubu == 15 || proKubu == 18;
-}
-
 }  // namespace
 
 QString pwdLetter(int slot) {
@@ -151,8 +148,7 @@ QString dpwd(const QString& letter) {
   if (letter.isEmpty() || letter == QLatin1String(" ")) return QString();
   if (letter.size() == 1 && plainLetters.contains(letter.at(0))) return password(letter);
   if (letter == QLatin1String("W")) {
-    return password(siblingEdition(g().ProKubu) ? QStringLiteral("W.sibling")
-                                                : QStringLiteral("W"));
+    return password(siblingEdition() ? QStringLiteral("W.sibling") : QStringLiteral("W"));
   }
   msgwarnSelect(QStringLiteral("vqmmodu"), 2, QStringLiteral("dpwd"), QStringLiteral("txt"),
                 letter);

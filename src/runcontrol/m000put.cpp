@@ -1,5 +1,6 @@
 #include "runcontrol/m000put.h"
 
+#include "common/edition.h"
 #include "common/forms.h"
 #include "common/logs.h"
 #include "common/registry.h"
@@ -139,7 +140,7 @@ bool save() {
   const QString gridFile = os::resolvePath(g().strAppPath + QStringLiteral("/Ss") +
                                            QString::number(ind) + QStringLiteral("Shosai.DAT"));
   if (!grid.SaveToFile(gridFile)) return failed(QStringLiteral("詳細設定の保存に失敗しました。"));
-  if (g().ProKubu == 15 || g().ProKubu == 18) saveStatusFile(f, ind);
+  if (statusFileEdition()) saveStatusFile(f, ind);
   traceGrid(grid, gridFile);
   return true;
 }

@@ -1,5 +1,6 @@
 #include "runcontrol/q000f.h"
 
+#include "common/edition.h"
 #include "common/files.h"
 #include "common/forms.h"
 #include "common/logs.h"
@@ -64,11 +65,6 @@ T& element(const std::map<int, T*>& array, int index) {
         340, QStringLiteral("コントロール配列の要素 '%1' は存在しません。").arg(index));
   }
   return *found->second;
-}
-
-bool modalEdition() {
-  const int k = g().ProKubu;
-  return k == 3 || k == 9 || k == 15 || k == 18;
 }
 
 int currentLab0() { return mainWindow() != nullptr ? mainWindow()->Lab0 : 0; }
@@ -259,7 +255,7 @@ Q000F::Q000F(int menteMode, int runMode) : ProgressWindow(menteMode, runMode) {
 }
 
 void Q000F::Form_Activate() {
-  if (modalEdition()) {
+  if (siblingEdition()) {
     repaint();
     runOnce(false);
   } else if (currentLab12() == 2) {
@@ -443,7 +439,7 @@ void Q001F::readStatusRows() {
 
 void Q001F::Form_Activate() {
   // In the other editions the run comes from RenzokuExec.
-  if (!modalEdition()) return;
+  if (!siblingEdition()) return;
   repaint();
   runOnce(false);
 }
@@ -484,9 +480,8 @@ void Q001F::Timer1_Timer() {
 }
 
 ProgressWindow& loadProgress(int intMenteMode, int intRunMode) {
-  const int k = g().ProKubu;
   std::unique_ptr<ProgressWindow> window;
-  if (intRunMode != 1 && (k == 15 || k == 18)) {
+  if (intRunMode != 1 && statusFileEdition()) {
     window = std::make_unique<Q001F>(intMenteMode, intRunMode);
   } else {
     window = std::make_unique<Q000F>(intMenteMode, intRunMode);

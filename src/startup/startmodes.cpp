@@ -1,5 +1,6 @@
 #include "startup/startmodes.h"
 
+#include "common/edition.h"
 #include "common/logs.h"
 #include "common/programs.h"
 #include "common/registry.h"
@@ -23,11 +24,6 @@ constexpr int kErrorBox = ui::vbCritical | ui::vbMsgBoxHelpButton;
 // "Mainte.Run" is read at most this many times, kPollMs apart.
 constexpr int kPollLimit = 60;
 constexpr int kPollMs = 500;
-
-bool modalEdition() {
-  const int k = g().ProKubu;
-  return k == 3 || k == 9 || k == 15 || k == 18;
-}
 
 MainResult continueWithWindow() { return {false, 0}; }
 
@@ -164,7 +160,7 @@ MainResult unattendedRun(M000F& window) {
   window.setEnabled(false);
   ProgressWindow& progress = loadProgress(window.Lab0);
   progress.setWindowTitle(QStringLiteral("ﾒﾝﾃﾅﾝｽ実行中"));
-  if (modalEdition()) {
+  if (siblingEdition()) {
     if (auto* q001f = qobject_cast<Q001F*>(&progress)) {
       q001f->EmulateModal();
     } else {
@@ -182,7 +178,7 @@ MainResult unattendedRun(M000F& window) {
   window.setEnabled(true);
 
   if (window.Lab12 != 2 || s.intCancel != 0) {
-    if (modalEdition()) {
+    if (siblingEdition()) {
       traceclose();
       return endProcess(0);
     }

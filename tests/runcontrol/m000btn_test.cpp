@@ -281,4 +281,18 @@ TEST_F(ButtonsTest, OnlyALeftOrKeyboardReleaseOnTheButtonActsAndUnknownIndexesWa
   EXPECT_EQ(mainWindow(), nullptr);
 }
 
+// The log page and the information viewer call routines that later work builds: until
+// then each says so.
+TEST_F(ButtonsTest, TheLogAndInformationButtonsCallTheirRoutines) {
+  window(0, 0);
+  const std::pair<int, const char*> buttons[] = {
+      {21, "m000txt"}, {30, "m000log"}, {31, "m000log"}, {32, "M000LogRange"}, {3, "m000log"}};
+  for (const auto& [index, routine] : buttons) {
+    boxes.clear();
+    press(index);
+    ASSERT_EQ(boxes.size(), 1u) << index;
+    EXPECT_EQ(boxes[0].text, QString(routine) + ": not built yet") << index;
+  }
+}
+
 }  // namespace
