@@ -182,8 +182,15 @@ MainResult unattendedRun(M000F& window) {
       traceclose();
       return endProcess(0);
     }
-    // The user sees where the chain stopped.
-    if (window.Lab12 == 2) window.show();
+    if (window.Lab12 == 2) {
+      // The user sees where the chain stopped; with nobody to see it (no screen), the step
+      // ends as failed instead of waiting for ever.
+      if (!s.boxes.canAsk()) {
+        unloadM000F();
+        return endProcess(1);
+      }
+      window.show();
+    }
     return window.isVisible() ? continueWithWindow() : endProcess(0);
   }
   return nextChainStep(window);

@@ -460,6 +460,21 @@ TEST_F(MainTest, ACancelledChainedStepStopsTheChainAndShowsTheWindow) {
   EXPECT_TRUE(callsNow().isEmpty());
 }
 
+TEST_F(MainTest, AStoppedChainedStepWithNobodyToSeeTheWindowEnds) {
+  holdMaintenanceLock();
+  g().events.addBeforeYield([] {
+    if (progressWindow() != nullptr) g().intCancel = -1;
+  });
+  g().boxes.setResponder(nullptr);  // offscreen and nobody to answer
+
+  const MainResult result = run(line("r0 %M"));
+
+  EXPECT_TRUE(result.endProcess);
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(mainWindow(), nullptr);
+  EXPECT_TRUE(callsNow().isEmpty());
+}
+
 class EditionThree : public MainTest {
  protected:
   EditionThree() { edition = 3; }
