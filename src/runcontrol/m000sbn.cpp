@@ -5,6 +5,7 @@
 #include "common/forms.h"
 #include "common/logs.h"
 #include "common/lookups.h"
+#include "common/progress.h"
 #include "common/registry.h"
 #include "common/slots.h"
 #include "common/state.h"
@@ -14,7 +15,6 @@
 #include "runcontrol/m000f.h"
 #include "runcontrol/m000sbnrun.h"
 #include "runcontrol/pathutil.h"
-#include "runcontrol/q000f.h"
 #include "safety/escape.h"
 #include "safety/m000bak.h"
 

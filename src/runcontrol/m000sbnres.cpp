@@ -7,6 +7,7 @@
 #include "common/files.h"
 #include "common/forms.h"
 #include "common/lookups.h"
+#include "common/progress.h"
 #include "common/registry.h"
 #include "common/slots.h"
 #include "common/state.h"
@@ -14,7 +15,6 @@
 #include "runcontrol/callees.h"
 #include "runcontrol/m000mntrec.h"
 #include "runcontrol/pathutil.h"
-#include "runcontrol/q000f.h"
 
 #include "os/paths.h"
 
@@ -249,7 +249,7 @@ void closingSteps(Run& run, bool closeLog) {
   }
   s.intMainteErr = 0;
   trace(QStringLiteral(",[M000Sbn]　キャンセル Fom アンロード"));
-  if (ProgressWindow* w = progressWindow()) w->unload();
+  if (Progress* p = progress()) p->unload();
   trace(QStringLiteral(",[M000Sbn]　キャンセル Fom アンロード 済"));
   // A chained run that did not end normally stops the chain.
   if (run.f.Lab12 == 2 && run.msgKind != -1) s.intCancel = -1;

@@ -3,11 +3,11 @@
 #include "common/files.h"
 #include "common/forms.h"
 #include "common/logs.h"
+#include "common/progress.h"
 #include "common/registry.h"
 #include "common/slots.h"
 #include "common/state.h"
 #include "common/sysdb.h"
-#include "runcontrol/q000f.h"
 
 #include "os/paths.h"
 
@@ -97,12 +97,12 @@ void deleteFile(const QString& path) {
 }
 
 void cancelButton(bool enabled) {
-  if (ProgressWindow* w = progressWindow()) w->VSEBtn(1).setEnabled(enabled);
+  if (Progress* p = progress()) p->setCancelEnabled(enabled);
 }
 
 bool cancelButtonEnabled() {
-  ProgressWindow* w = progressWindow();
-  return w != nullptr && w->VSEBtn(1).isEnabled();
+  const Progress* p = progress();
+  return p != nullptr && p->cancelEnabled();
 }
 
 }  // namespace vqm::sbn

@@ -183,6 +183,11 @@ void ProgressWindow::RenzokuExec() {
 
 void ProgressWindow::unload() { hide(); }
 
+void ProgressWindow::setProgressText(const QString& panel, const QString& line) {
+  VSE(0).setCaption(panel);
+  if (auto* q001f = qobject_cast<Q001F*>(this)) q001f->lbl_Progress().setCaption(line);
+}
+
 void ProgressWindow::runOnce(bool traced) {
   if (Flg != 0) return;
   Flg = 1;
@@ -492,12 +497,5 @@ ProgressWindow& loadProgress(int intMenteMode, int intRunMode) {
 }
 
 ProgressWindow* progressWindow() { return qobject_cast<ProgressWindow*>(g().frmProgress.get()); }
-
-void setProgressText(const QString& text) {
-  ProgressWindow* window = progressWindow();
-  if (window == nullptr) return;
-  window->VSE(0).setCaption(text);
-  if (auto* q001f = qobject_cast<Q001F*>(window)) q001f->lbl_Progress().setCaption(text);
-}
 
 }  // namespace vqm
