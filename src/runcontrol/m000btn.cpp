@@ -204,7 +204,7 @@ void explorer() {
 }  // namespace
 
 void VSEBtn_MouseUp(int Index, int Button, int /*Shift*/, int X, int Y) {
-  M000F& f = loadM000F();
+  M000F& f = loadedM000F();
   if (Button != 0 && Button != 1) return;
   switch (Index) {
     case 0:

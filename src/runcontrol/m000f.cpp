@@ -894,6 +894,15 @@ void M000F::VSEBtn0_MouseUp(int index, int button, int /*shift*/, int x, int y) 
 
 M000F* mainWindow() { return static_cast<M000F*>(g().m000f.get()); }
 
+M000F& loadedM000F() {
+  M000F* f = mainWindow();
+  if (f == nullptr) {
+    throw text::RuntimeError(
+        91, QStringLiteral("オブジェクト変数または With ブロック変数が設定されていません。"));
+  }
+  return *f;
+}
+
 M000F& loadM000F() {
   if (M000F* loaded = mainWindow()) return *loaded;
   auto form = std::make_unique<M000F>();

@@ -222,6 +222,9 @@ class M000F : public QWidget {
 
 // The loaded main window, or nullptr before it is loaded.
 M000F* mainWindow();
+// The loaded main window for a routine that works on it. Asking for it never loads one: with
+// none loaded it raises the old runtime's error 91, which the caller's error handling reports.
+M000F& loadedM000F();
 // Loads the main window (its load handler runs) and keeps it in the process state; the
 // window already loaded is returned as it is.
 M000F& loadM000F();

@@ -112,7 +112,7 @@ void closeList(int slot) {
 }  // namespace
 
 void M000Fil(const QString& source) {
-  M000F& f = loadM000F();
+  M000F& f = loadedM000F();
   ProcessState& s = g();
   M000FilWork work;
   work.source = source;

@@ -84,7 +84,7 @@ QString rotatedBackupName(const QString& name, int generations) {
 }
 
 void m000filpanel(M000FilWork& work) {
-  M000F& f = loadM000F();
+  M000F& f = loadedM000F();
   const QString& source = work.source;
   // The path of the previous backup archive, before its name is rotated.
   const QString& backupDir = item(kBackupDir);

@@ -20,7 +20,7 @@ void failureBox(const QString& text) {
 
 bool m000get() {
   try {
-    M000F& f = loadM000F();
+    M000F& f = loadedM000F();
     const QString file = os::findExisting(g().strAppPath + QStringLiteral("/Ss") +
                                           QString::number(f.Lab0) + QStringLiteral("Shosai.DAT"));
     if (file.isEmpty()) return true;

@@ -15,7 +15,7 @@ void prepare(ui::Grid& grid) {
 }  // namespace
 
 void m000lod() {
-  M000F& f = loadM000F();
+  M000F& f = loadedM000F();
   // The page buttons show these tabs when they switch pages.
   f.VSIT(0).setTabVisible(1, false);
   f.VSIT(0).setTabVisible(2, false);

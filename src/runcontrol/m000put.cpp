@@ -132,7 +132,7 @@ bool settingsChecked() {
 }
 
 bool save() {
-  M000F& f = loadM000F();
+  M000F& f = loadedM000F();
   traceput(kTag + QStringLiteral("M000Chk 終了"));
   const int ind = f.Lab0;
   if (!saveWorkFields(f, ind)) return false;

@@ -7,6 +7,7 @@
 #include "runcontrol/m000lod.h"
 #include "runcontrol/m000opt.h"
 
+#include "text/error.h"
 #include "ui/grid.h"
 
 #include "window_fixture.h"
@@ -55,6 +56,18 @@ class M000FTest : public WindowTest {
     return grid.visualRect(grid.model()->index(row - 1, col - 1)).center();
   }
 };
+
+TEST_F(M000FTest, AskingForTheWindowNeverLoadsOne) {
+  try {
+    loadedM000F();
+    ADD_FAILURE() << "no error";
+  } catch (const text::RuntimeError& e) {
+    EXPECT_EQ(e.number(), 91);
+  }
+  EXPECT_EQ(mainWindow(), nullptr);
+  M000F& f = load();
+  EXPECT_EQ(&loadedM000F(), &f);
+}
 
 TEST_F(M000FTest, TheControlsAreBoundToThePanelModel) {
   M000F& f = load();
