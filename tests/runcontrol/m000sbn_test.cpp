@@ -320,6 +320,22 @@ class ResumedRun : public M000SbnTest {
  protected:
   QString record() const { return layout().appPath + "/VqmEscape.txt"; }
 
+  // A differential update whose escape archive is kept as the update stops it (as the system
+  // self-update ends the process), then set up as its resume, whose update fails.
+  void runThenResume() {
+    M000F& f = prepare(0);
+    QByteArray kept;
+    stubs().act["Mainte(0,0)"].action = [&] { kept = contents(record()); };
+    run();
+    ASSERT_FALSE(kept.isEmpty());
+    ASSERT_TRUE(os::writeFileAtomic(record(), kept).ok());
+    boxes.clear();
+    stubs().calls.clear();
+    stubs().act.clear();
+    f.Lab0 = -1;
+    updateFails("Mainte(0,0)", StandIn{{}, 0, 0, 3});
+  }
+
   // An interactive start whose window is then set up as a resume of the run whose escape
   // archive the settings name.
   void prepareResume(const QString& archiveName) {
@@ -353,18 +369,8 @@ TEST_F(ResumedRun, NeverWritesBackAnArchiveItsRunDidNotMake) {
 TEST_F(ResumedRun, WritesBackTheArchiveTheRunItResumesMade) {
   // The run that is resumed later: its identity of the escape archive is what it kept when
   // the update stopped it.
-  M000F& f = prepare(0);
   const QList<QByteArray> before = dataBytes();
-  QByteArray kept;
-  stubs().act["Mainte(0,0)"].action = [&] { kept = contents(record()); };
-  run();
-  ASSERT_FALSE(kept.isEmpty());
-  ASSERT_TRUE(os::writeFileAtomic(record(), kept).ok());
-  boxes.clear();
-  stubs().calls.clear();
-  stubs().act.clear();
-  f.Lab0 = -1;
-  updateFails("Mainte(0,0)", StandIn{{}, 0, 0, 3});
+  runThenResume();
 
   run();
 
@@ -375,21 +381,12 @@ TEST_F(ResumedRun, WritesBackTheArchiveTheRunItResumesMade) {
 }
 
 TEST_F(ResumedRun, AnArchiveChangedSinceItsRunMadeItIsNotWrittenBack) {
-  M000F& f = prepare(0);
-  QByteArray kept;
-  stubs().act["Mainte(0,0)"].action = [&] { kept = contents(record()); };
-  run();
-  ASSERT_TRUE(os::writeFileAtomic(record(), kept).ok());
+  runThenResume();
   // Another backup of the same name made since.
   QTemporaryDir work;
   os::writeFileAtomic(work.filePath("VqBack.Txt"), "0000  " + layout().userFile().toUtf8());
   ASSERT_TRUE(QFile::remove(escape0()));
   lha::addFile(escape0(), work.filePath("VqBack.Txt"));
-  boxes.clear();
-  stubs().calls.clear();
-  stubs().act.clear();
-  f.Lab0 = -1;
-  updateFails("Mainte(0,0)", StandIn{{}, 0, 0, 3});
 
   run();
 
