@@ -25,6 +25,8 @@ namespace vqm::sbn {
 
 // --- restore and normal end ---
 
+namespace {
+
 void clearWorkFiles(Run& run) {
   step(run, [&] {
     ProcessState& s = g();
@@ -37,6 +39,8 @@ void clearWorkFiles(Run& run) {
   });
 }
 
+}  // namespace
+
 void normalEnd(Run& run) {
   ProcessState& s = g();
   s.strMainte[kAuto] = QStringLiteral("0");
@@ -45,6 +49,8 @@ void normalEnd(Run& run) {
   if (!writeItem(kAutoMode)) errorBox(run, -5);
   clearWorkFiles(run);
 }
+
+namespace {
 
 // Writes the escape archive back. Cancel cannot stop it half-way: the cancel button is off
 // meanwhile and M000Res runs to its end once begun. A failed restore leaves the run
@@ -65,6 +71,8 @@ void restoreEscape(Run& run, const QString& archive) {
   }
   cancelButton(wasEnabled);
 }
+
+}  // namespace
 
 void M000SbnRes(Run& run) {
   ProcessState& s = g();
@@ -145,6 +153,8 @@ void restoreOrCleanUp(Run& run) {
 
 // --- end and closing ---
 
+namespace {
+
 void compactLink(const Run& run) {
   QString file;
   QString table;
@@ -219,6 +229,8 @@ void endMessage(const Run& run) {
   s.boxes.beep();
   s.boxes.show(text, ui::vbOKOnly | run.msgKind, kTitle);
 }
+
+}  // namespace
 
 void endSteps(Run& run) {
   ProcessState& s = g();
