@@ -2,8 +2,8 @@
 // into arguments; Main gets it joined again by single blanks.
 
 #include "startup/main.h"
+#include "common/state.h"
 #include "runcontrol/m000f.h"
-#include "startup/state.h"
 
 #include <QApplication>
 #include <QStringList>

@@ -1,4 +1,6 @@
-// vqm-sample DIR        builds a sample installation under DIR and lists what it made
+// vqm-sample [--edition N] DIR
+//                       builds a sample installation of edition N (ProKubu; default 0) under
+//                       DIR and lists what it made
 // vqm-sample --log DIR  prints the maintenance-log records of the installation under DIR
 // vqm-sample --chain DIR OPERATION
 //                       prepares a chained step of the operation as the suite's main program
@@ -18,7 +20,7 @@
 namespace {
 
 int usage() {
-  QTextStream(stderr) << "使い方: vqm-sample DIR | vqm-sample --log DIR | "
+  QTextStream(stderr) << "使い方: vqm-sample [--edition N] DIR | vqm-sample --log DIR | "
                          "vqm-sample --chain DIR OPERATION\n";
   return 2;
 }
@@ -38,10 +40,10 @@ void listTree(QTextStream& out, const QString& dir, int depth) {
   }
 }
 
-int build(const QString& dir) {
-  const sample::Layout layout = sample::buildInstallation(dir, sample::randomPasswords());
+int build(const QString& dir, int edition) {
+  const sample::Layout layout = sample::buildInstallation(dir, sample::randomPasswords(), edition);
   QTextStream out(stdout);
-  out << "サンプル環境を作りました: " << layout.dir << "\n\n";
+  out << "サンプル環境を作りました: " << layout.dir << " (エディション " << edition << ")\n\n";
   out << "プログラムフォルダ      " << layout.appPath << "\n";
   out << "データフォルダ          " << layout.dataDir << "\n";
   out << "メンテナンス元フォルダ  " << layout.menteDir << "\n\n";
@@ -67,7 +69,13 @@ int main(int argc, char* argv[]) {
   QCoreApplication app(argc, argv);
   const QStringList args = app.arguments().mid(1);
   try {
-    if (args.size() == 1 && !args[0].startsWith(QLatin1Char('-'))) return build(args[0]);
+    if (args.size() == 1 && !args[0].startsWith(QLatin1Char('-'))) return build(args[0], 0);
+    if (args.size() == 3 && args[0] == QLatin1String("--edition")) {
+      bool number = false;
+      const int edition = args[1].toInt(&number);
+      if (!number || edition < 0 || edition > 19) return usage();
+      return build(args[2], edition);
+    }
     if (args.size() == 2 && args[0] == QLatin1String("--log")) return printLog(args[1]);
     if (args.size() == 3 && args[0] == QLatin1String("--chain")) {
       bool number = false;

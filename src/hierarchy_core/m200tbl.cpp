@@ -1,6 +1,6 @@
 #include "hierarchy_core/m200tbl.h"
 
-#include "runcontrol/lookups.h"
+#include "common/lookups.h"
 
 namespace vqm {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "startup/state.h"
+#include "common/state.h"
 
 #include "text/error.h"
 #include "ui/msgbox.h"

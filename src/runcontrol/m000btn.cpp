@@ -1,17 +1,21 @@
 #include "runcontrol/m000btn.h"
 
+#include "common/edition.h"
+#include "common/forms.h"
+#include "common/logs.h"
+#include "common/programs.h"
+#include "common/registry.h"
+#include "common/state.h"
 #include "runcontrol/m000dlg.h"
 #include "runcontrol/m000f.h"
 #include "runcontrol/m000put.h"
+#include "runcontrol/m000txt.h"
 #include "runcontrol/q000f.h"
-#include "startup/forms.h"
-#include "startup/logs.h"
-#include "startup/registry.h"
-#include "startup/startmodes.h"
-#include "startup/state.h"
+#include "screens/m000log.h"
 
 #include "text/convert.h"
 #include "text/strings.h"
+#include "ui/grid.h"
 #include "ui/msgbox.h"
 
 #include <QDesktopServices>
@@ -27,11 +31,6 @@ const QString kRunning = QStringLiteral("ﾒﾝﾃﾅﾝｽ実行中");
 // Elements of strIni that hold "INI" items 9 (starts until the backup) and 10 (the counter).
 constexpr std::size_t kBackupMessage = 68;
 constexpr std::size_t kBackupCount = 69;
-
-bool modalEdition() {
-  const int k = g().ProKubu;
-  return k == 3 || k == 9 || k == 15 || k == 18;
-}
 
 // Writes one item from memory; the buttons go on whatever the store says.
 void writeItem(const QString& section, int item) {
@@ -71,7 +70,7 @@ void runMaintenance(M000F& f) {
   auto* q001f = qobject_cast<Q001F*>(progress.data());
   if (q001f != nullptr) q001f->lbl_Progress().setCaption(kRunning);
 
-  if (modalEdition()) {
+  if (siblingEdition()) {
     if (q001f != nullptr) {
       q001f->EmulateModal();
     } else {
@@ -175,6 +174,8 @@ void switchPage(M000F& f, int index) {
     pages.setCurrentIndex(page);
     pages.setTabVisible(0, false);
     f.VSEBtn(index).setCaption(QStringLiteral("戻る"));
+    // The log is loaded the first time its page is shown (the grid's Tag names the run shown).
+    if (index == 3 && f.SS(99).property("Tag").toString().isEmpty()) m000log(0);
     f.VSEBtn(0).setVisible(false);
   } else {
     pages.setTabVisible(0, true);
@@ -203,7 +204,7 @@ void explorer() {
 }  // namespace
 
 void VSEBtn_MouseUp(int Index, int Button, int /*Shift*/, int X, int Y) {
-  M000F& f = loadM000F();
+  M000F& f = loadedM000F();
   if (Button != 0 && Button != 1) return;
   switch (Index) {
     case 0:
@@ -240,8 +241,21 @@ void VSEBtn_MouseUp(int Index, int Button, int /*Shift*/, int X, int Y) {
     case 20:
       m000dlg(-1);
       break;
+    case 21: {
+      QString picked;
+      qint32 column = -1;
+      qint32 row = -1;
+      m000txt(0, picked, column, row);
+      break;
+    }
+    case 30:
+    case 31:
+      m000log(Index);
+      break;
+    case 32:
+      M000LogRange();
+      break;
     default:
-      // The information viewer and the log pages arrive with the information screens.
       break;
   }
 }

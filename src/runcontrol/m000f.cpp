@@ -1,5 +1,11 @@
 #include "runcontrol/m000f.h"
 
+#include "common/forms.h"
+#include "common/placement.h"
+#include "common/registry.h"
+#include "common/slots.h"
+#include "common/state.h"
+#include "common/sysdb.h"
 #include "runcontrol/handled.h"
 #include "runcontrol/m000btn.h"
 #include "runcontrol/m000dellst.h"
@@ -7,12 +13,6 @@
 #include "runcontrol/m000mnu.h"
 #include "runcontrol/m000opt.h"
 #include "runcontrol/m000ssinfo.h"
-#include "startup/forms.h"
-#include "startup/placement.h"
-#include "startup/registry.h"
-#include "startup/slots.h"
-#include "startup/state.h"
-#include "startup/sysdb.h"
 
 #include "text/convert.h"
 #include "text/error.h"
@@ -64,6 +64,15 @@ QRadioButton& radio(const OptionArray& array, int index) {
   const auto found = array.find(index);
   if (found == array.end() || found->second == nullptr) noElement(index);
   return static_cast<QRadioButton&>(*found->second);
+}
+
+// A check box or option button as the panel model keeps it; Enabled is the control's own.
+CheckValue::State checkState(const QAbstractButton& box) {
+  int value = box.isChecked() ? 1 : 0;
+  if (const auto* check = qobject_cast<const QCheckBox*>(&box)) {
+    value = check->checkState() == Qt::PartiallyChecked ? 2 : value;
+  }
+  return {value, !box.testAttribute(Qt::WA_ForceDisabled)};
 }
 
 int vbButton(Qt::MouseButton button) {
@@ -268,7 +277,19 @@ bool releasedOnButton(int button, int x, int y, const QWidget& on) {
   return (button == 0 || button == 1) && x >= 0 && x <= on.width() && y >= 0 && y <= on.height();
 }
 
-M000F::M000F(QWidget* parent) : QWidget(parent) {
+M000F::M000F(QWidget* parent)
+    : QWidget(parent),
+      Lab0(g().panel.Lab0),
+      Lab7(g().panel.Lab7),
+      Lab10(g().panel.Lab10),
+      Lab12(g().panel.Lab12),
+      blnUnlock(g().panel.blnUnlock) {
+  // A window loads with its own values, as every load of the old window did.
+  Lab0 = 0;
+  Lab7 = 0;
+  Lab10 = 0;
+  Lab12 = 0;
+  blnUnlock = false;
   setWindowTitle(QStringLiteral("ﾒﾝﾃﾅﾝｽ"));
   QFont font(QStringLiteral("ＭＳ ゴシック"));
   font.setPointSizeF(9.75);
@@ -285,9 +306,80 @@ M000F::M000F(QWidget* parent) : QWidget(parent) {
   layout->addWidget(vsep_);
   buildPopup();
   resize(pixels(11880), pixels(8100));
+  bindPanel();
 }
 
-M000F::~M000F() = default;
+M000F::~M000F() { unbindPanel(); }
+
+void M000F::bindPanel() {
+  PanelModel& panel = g().panel;
+  const std::pair<int, std::map<int, QLineEdit*>*> texts[] = {
+      {0, &imText0_}, {1, &imText1_}, {2, &imText2_}, {3, &imText3_}, {6, &imText6_}};
+  for (const auto& [kind, controls] : texts) {
+    for (const auto& [ind, edit] : *controls) bindText(*edit, panel.texts(kind).at(ind));
+  }
+  const std::pair<int, std::map<int, QCheckBox*>*> checks[] = {
+      {3, &check3_}, {5, &check5_}, {7, &check7_}, {8, &check8_}, {9, &check9_}};
+  for (const auto& [kind, controls] : checks) {
+    for (const auto& [ind, box] : *controls) bindCheck(*box, panel.checks(kind).at(ind));
+  }
+  for (const auto& [i, option] : option_) bindCheck(*option, panel.Option(i));
+  for (const auto& [i, number] : imNumber10_) bindNumber(*number, panel.ImNumber10(i));
+  for (auto& [i, value] : panel.labels()) bindCaption(Label(i), value);
+}
+
+void M000F::unbindPanel() {
+  for (const QMetaObject::Connection& c : bindings_) disconnect(c);
+  bindings_.clear();
+  enabledOf_.clear();
+  g().panel.unbind(this);
+}
+
+void M000F::bindText(QLineEdit& edit, TextValue& value) {
+  value.fromControl(edit.text());
+  value.control = {this, [e = &edit](const QString& text) {
+                     if (e->text() != text) e->setText(text);
+                   }};
+  bindings_.push_back(connect(&edit, &QLineEdit::textChanged, this,
+                              [&value](const QString& text) { value.fromControl(text); }));
+}
+
+void M000F::bindCheck(QAbstractButton& box, CheckValue& value) {
+  value.fromControl(checkState(box));
+  value.control = {this, [b = &box](const CheckValue::State& state) {
+                     if (auto* check = qobject_cast<QCheckBox*>(b)) {
+                       check->setCheckState(state.value == 2   ? Qt::PartiallyChecked
+                                            : state.value == 1 ? Qt::Checked
+                                                               : Qt::Unchecked);
+                     } else {
+                       b->setChecked(state.value == 1);
+                     }
+                     b->setEnabled(state.enabled);
+                   }};
+  bindings_.push_back(connect(&box, &QAbstractButton::toggled, this,
+                              [&value, b = &box] { value.fromControl(checkState(*b)); }));
+  if (auto* check = qobject_cast<QCheckBox*>(&box)) {
+    bindings_.push_back(connect(check, &QCheckBox::stateChanged, this,
+                                [&value, b = &box] { value.fromControl(checkState(*b)); }));
+  }
+  // Its own Enabled, not whether the window around it is: the run disables the window.
+  box.installEventFilter(this);
+  enabledOf_[&box] = &value;
+}
+
+void M000F::bindNumber(QSpinBox& number, NumberValue& value) {
+  value.fromControl(number.value());
+  value.control = {this, [n = &number](const int& v) {
+                     if (n->value() != v) n->setValue(v);
+                   }};
+  bindings_.push_back(
+      connect(&number, &QSpinBox::valueChanged, this, [&value](int v) { value.fromControl(v); }));
+}
+
+void M000F::bindCaption(CaptionLabel& label, CaptionValue& value) {
+  value.fromControl(label.Caption());
+  value.control = {this, [l = &label](const QString& caption) { l->setCaption(caption); }};
+}
 
 void M000F::buildLeftArea() {
   Panel* left = vse_[10] = owned<Panel>(this);
@@ -658,6 +750,7 @@ void M000F::Form_Load() {
 
 void M000F::Form_Unload() {
   unloading_ = true;
+  unbindPanel();
   formu(this, placementSection());
   if (!blnUnlock) {
     QString owner;
@@ -682,6 +775,12 @@ void M000F::resizeEvent(QResizeEvent* event) {
 }
 
 bool M000F::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::EnabledChange) {
+    const auto found = enabledOf_.find(watched);
+    if (found != enabledOf_.end()) {
+      found->second->fromControl(checkState(*static_cast<QAbstractButton*>(watched)));
+    }
+  }
   const int grid = gridIndexOf(watched);
   if (grid >= 0) {
     ui::Grid& sheet = SS(grid);
@@ -794,6 +893,15 @@ void M000F::VSEBtn0_MouseUp(int index, int button, int /*shift*/, int x, int y) 
 }
 
 M000F* mainWindow() { return static_cast<M000F*>(g().m000f.get()); }
+
+M000F& loadedM000F() {
+  M000F* f = mainWindow();
+  if (f == nullptr) {
+    throw text::RuntimeError(
+        91, QStringLiteral("オブジェクト変数または With ブロック変数が設定されていません。"));
+  }
+  return *f;
+}
 
 M000F& loadM000F() {
   if (M000F* loaded = mainWindow()) return *loaded;

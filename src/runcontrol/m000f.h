@@ -10,7 +10,8 @@
 // SS(ind) the file grid. Asking for an element that the window does not have raises the old
 // runtime's error 340, which the callers' error handling logs like any runtime error.
 
-#include "startup/forms.h"
+#include "common/forms.h"
+#include "common/panel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -29,6 +30,7 @@
 
 #include <functional>
 #include <map>
+#include <vector>
 
 namespace ui {
 class Grid;
@@ -93,12 +95,13 @@ class M000F : public QWidget {
   explicit M000F(QWidget* parent = nullptr);
   ~M000F() override;
 
-  // Public members, as the other routines read and write them.
-  int Lab0 = 0;      // operation selector
-  int Lab7 = 0;      // 1 once operation 4 made its backup
-  qint32 Lab10 = 0;  // first file-grid row of an unattended resume
-  int Lab12 = 0;     // start mode 0 to 4
-  bool blnUnlock = false;
+  // Public members, as the other routines read and write them; they are the panel model's
+  // (common/panel.h), which the window's controls are bound to.
+  int& Lab0;      // operation selector
+  int& Lab7;      // 1 once operation 4 made its backup
+  qint32& Lab10;  // first file-grid row of an unattended resume
+  int& Lab12;     // start mode 0 to 4
+  bool& blnUnlock;
   // Lab8 (the run number) lives in the process state: g().Lab8.
 
   // Form events. Load: close box off, placement, version caption, "Mainte.End" cleared.
@@ -176,12 +179,21 @@ class M000F : public QWidget {
   void buildRightColumn();
   void buildPopup();
   void wireGrid(int i, ui::Grid& grid);
+  // Binds the controls to the panel model; unbind lets go of it again.
+  void bindPanel();
+  void unbindPanel();
+  void bindText(QLineEdit& edit, TextValue& value);
+  void bindCheck(QAbstractButton& box, CheckValue& value);
+  void bindNumber(QSpinBox& number, NumberValue& value);
+  void bindCaption(CaptionLabel& label, CaptionValue& value);
   int gridIndexOf(const QObject* object) const;
 
   Panel* vsep_ = nullptr;
   QMenu* p001_ = nullptr;
   QVBoxLayout* gridBox_ = nullptr;  // the details page's grids
   bool unloading_ = false;
+  std::vector<QMetaObject::Connection> bindings_;
+  std::map<const QObject*, CheckValue*> enabledOf_;
 
   std::map<int, Panel*> vse_;
   std::map<int, Panel*> vse0_;
@@ -210,6 +222,9 @@ class M000F : public QWidget {
 
 // The loaded main window, or nullptr before it is loaded.
 M000F* mainWindow();
+// The loaded main window for a routine that works on it. Asking for it never loads one: with
+// none loaded it raises the old runtime's error 91, which the caller's error handling reports.
+M000F& loadedM000F();
 // Loads the main window (its load handler runs) and keeps it in the process state; the
 // window already loaded is returned as it is.
 M000F& loadM000F();

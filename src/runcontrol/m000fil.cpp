@@ -1,5 +1,10 @@
 #include "runcontrol/m000fil.h"
 
+#include "common/forms.h"
+#include "common/logs.h"
+#include "common/registry.h"
+#include "common/slots.h"
+#include "common/state.h"
 #include "runcontrol/m000f.h"
 #include "runcontrol/m000fildetail.h"
 #include "runcontrol/m000fildown.h"
@@ -9,11 +14,6 @@
 #include "runcontrol/m000lod.h"
 #include "runcontrol/m000opt.h"
 #include "runcontrol/pathutil.h"
-#include "startup/forms.h"
-#include "startup/logs.h"
-#include "startup/registry.h"
-#include "startup/slots.h"
-#include "startup/state.h"
 
 #include "text/convert.h"
 #include "text/error.h"
@@ -112,7 +112,7 @@ void closeList(int slot) {
 }  // namespace
 
 void M000Fil(const QString& source) {
-  M000F& f = loadM000F();
+  M000F& f = loadedM000F();
   ProcessState& s = g();
   M000FilWork work;
   work.source = source;

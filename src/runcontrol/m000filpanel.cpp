@@ -1,9 +1,9 @@
 #include "runcontrol/m000filpanel.h"
 
+#include "common/forms.h"
+#include "common/registry.h"
+#include "common/state.h"
 #include "runcontrol/m000f.h"
-#include "startup/forms.h"
-#include "startup/registry.h"
-#include "startup/state.h"
 
 #include "text/convert.h"
 #include "text/error.h"
@@ -84,7 +84,7 @@ QString rotatedBackupName(const QString& name, int generations) {
 }
 
 void m000filpanel(M000FilWork& work) {
-  M000F& f = loadM000F();
+  M000F& f = loadedM000F();
   const QString& source = work.source;
   // The path of the previous backup archive, before its name is rotated.
   const QString& backupDir = item(kBackupDir);

@@ -1,7 +1,7 @@
 #include "runcontrol/m000get.h"
 
+#include "common/state.h"
 #include "runcontrol/m000f.h"
-#include "startup/state.h"
 
 #include "os/paths.h"
 #include "text/error.h"
@@ -20,7 +20,7 @@ void failureBox(const QString& text) {
 
 bool m000get() {
   try {
-    M000F& f = loadM000F();
+    M000F& f = loadedM000F();
     const QString file = os::findExisting(g().strAppPath + QStringLiteral("/Ss") +
                                           QString::number(f.Lab0) + QStringLiteral("Shosai.DAT"));
     if (file.isEmpty()) return true;

@@ -1,7 +1,7 @@
 #include "runcontrol/m000lod.h"
 
+#include "common/forms.h"
 #include "runcontrol/m000f.h"
-#include "startup/forms.h"
 #include "ui/grid.h"
 
 namespace vqm {
@@ -15,7 +15,7 @@ void prepare(ui::Grid& grid) {
 }  // namespace
 
 void m000lod() {
-  M000F& f = loadM000F();
+  M000F& f = loadedM000F();
   // The page buttons show these tabs when they switch pages.
   f.VSIT(0).setTabVisible(1, false);
   f.VSIT(0).setTabVisible(2, false);

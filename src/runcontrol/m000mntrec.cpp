@@ -1,11 +1,11 @@
 #include "runcontrol/m000mntrec.h"
 
+#include "common/download.h"
+#include "common/files.h"
+#include "common/logs.h"
+#include "common/slots.h"
+#include "common/state.h"
 #include "runcontrol/pathutil.h"
-#include "startup/download.h"
-#include "startup/files.h"
-#include "startup/logs.h"
-#include "startup/slots.h"
-#include "startup/state.h"
 
 #include "db/db.h"
 #include "os/paths.h"

@@ -1,7 +1,7 @@
 #include "runcontrol/m000opt.h"
 
+#include "common/forms.h"
 #include "runcontrol/m000f.h"
-#include "startup/forms.h"
 #include "ui/grid.h"
 
 #include <array>
@@ -39,7 +39,7 @@ const Operation* find(int ind) {
 }  // namespace
 
 void m000opt(int code) {
-  M000F& f = loadM000F();
+  M000F& f = loadedM000F();
   int ind = code;
   if (code == 3) {
     ind = optindex(f.Options());

@@ -1,11 +1,12 @@
 #include "runcontrol/m000put.h"
 
+#include "common/edition.h"
+#include "common/forms.h"
+#include "common/logs.h"
+#include "common/registry.h"
+#include "common/state.h"
+#include "runcontrol/callees.h"
 #include "runcontrol/m000f.h"
-#include "safety/m000chk.h"
-#include "startup/forms.h"
-#include "startup/logs.h"
-#include "startup/registry.h"
-#include "startup/state.h"
 
 #include "os/files.h"
 #include "os/paths.h"
@@ -126,12 +127,12 @@ bool settingsChecked() {
   QString compacts;
   int err = 0;
   QString msg;
-  M000Chk(targets, backups, compacts, err, 0, msg);
+  runCallees().M000Chk(targets, backups, compacts, err, 0, msg);
   return err == 0;
 }
 
 bool save() {
-  M000F& f = loadM000F();
+  M000F& f = loadedM000F();
   traceput(kTag + QStringLiteral("M000Chk 終了"));
   const int ind = f.Lab0;
   if (!saveWorkFields(f, ind)) return false;
@@ -139,7 +140,7 @@ bool save() {
   const QString gridFile = os::resolvePath(g().strAppPath + QStringLiteral("/Ss") +
                                            QString::number(ind) + QStringLiteral("Shosai.DAT"));
   if (!grid.SaveToFile(gridFile)) return failed(QStringLiteral("詳細設定の保存に失敗しました。"));
-  if (g().ProKubu == 15 || g().ProKubu == 18) saveStatusFile(f, ind);
+  if (statusFileEdition()) saveStatusFile(f, ind);
   traceGrid(grid, gridFile);
   return true;
 }

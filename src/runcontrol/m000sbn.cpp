@@ -1,25 +1,22 @@
 #include "runcontrol/m000sbn.h"
 
+#include "common/edition.h"
+#include "common/files.h"
+#include "common/forms.h"
+#include "common/logs.h"
+#include "common/lookups.h"
+#include "common/progress.h"
+#include "common/registry.h"
+#include "common/slots.h"
+#include "common/state.h"
+#include "common/sysdb.h"
 #include "hierarchy_core/m200tbl.h"
-#include "runcontrol/lookups.h"
+#include "runcontrol/callees.h"
 #include "runcontrol/m000f.h"
-#include "runcontrol/m000mntrec.h"
+#include "runcontrol/m000sbnrun.h"
 #include "runcontrol/pathutil.h"
-#include "runcontrol/q000f.h"
+#include "safety/escape.h"
 #include "safety/m000bak.h"
-#include "safety/m000chk.h"
-#include "safety/m000cmp.h"
-#include "safety/m000del.h"
-#include "safety/m000res.h"
-#include "startup/files.h"
-#include "startup/forms.h"
-#include "startup/logs.h"
-#include "startup/registry.h"
-#include "startup/slots.h"
-#include "startup/state.h"
-#include "startup/sysdb.h"
-#include "syssettings/m000sys.h"
-#include "update/mainte.h"
 
 #include "lha/lha.h"
 #include "os/paths.h"
@@ -30,193 +27,12 @@
 #include <QFileInfo>
 
 #include <cstdlib>
+#include <optional>
 
 namespace vqm {
 namespace {
 
-const QString kTitle = QStringLiteral("確認");
-const QString kErrorTitle = QStringLiteral("確認[VQM]");
-const QString kSection = QStringLiteral("Mainte");
-const QString kMaintenance = QStringLiteral("Maintenance");
-const QChar kCr = QLatin1Char('\r');
-constexpr int kErrorBox = ui::vbCritical | ui::vbMsgBoxHelpButton;
-constexpr qint64 kLinkLimit = qint64{1024} * 1024 * 1024;
-// The number a failure gets when the error carries none of the old runtime's numbers.
-constexpr int kErrOther = text::kErrInvalidCall;
-
-// Items of "Mainte".
-constexpr int kAuto = 0;
-constexpr int kAutoMode = 1;
-constexpr int kLastNo = 3;
-constexpr int kBackDir = 4;
-constexpr int kBackFile = 5;
-constexpr int kTempDir = 6;
-constexpr int kBackupDir = 7;
-constexpr int kBackupFile = 8;
-constexpr int kNewBDir = 9;
-constexpr int kTankaBackDir = 10;
-constexpr int kTankaBackFile = 11;
-constexpr int kHyojynUser = 13;
-constexpr int kTikuBackDir = 15;
-constexpr int kTikuBackFile = 16;
-
-// How an operation's steps end: in the end steps, or leaving without end message (closing
-// steps with slot 19 only).
-enum class Next { EndSteps, Leave };
-
-struct Run {
-  explicit Run(M000F& window) : f(window) {}
-
-  M000F& f;
-  int ind = 0;
-  bool resume = false;
-  QString targets;
-  QString backups;
-  QString compactions;
-  QString startText;
-  QString msg;  // what the called routines append
-  int msgKind = 0;
-  QString msgText;
-  // The escape archive to write back holds this run's data: this run made it, or it is the
-  // one of the interrupted run this run continues. An archive of the same name left by an
-  // earlier run holds older data and is never written back.
-  bool escapeMade = false;
-  QString restoreFailure;  // the escape archive that could not be written back
-};
-
-QDateTime now() { return g().clock->now(); }
-
-QString timeText(const QDateTime& t) { return t.toString(QStringLiteral("MM-dd-yyyy HH:mm:ss")); }
-
-void trace(const QString& text) { traceput(text); }
-
-bool stopped() { return g().intCancel != 0 || g().intMainteErr != 0; }
-
-bool modalEdition() {
-  const int k = g().ProKubu;
-  return k == 3 || k == 9 || k == 15 || k == 18;
-}
-
-bool slotOpen(int slot) {
-  const db::Database& d = g().dbSlot[static_cast<std::size_t>(slot)];
-  return d.isSet() && d.isOpen();
-}
-
-// The error box of the run controller; the message variable is emptied.
-void errorBox(Run& run, const QString& text) {
-  g().boxes.beep();
-  g().boxes.show(text, kErrorBox, kErrorTitle);
-  run.msg.clear();
-}
-
-void errorBox(Run& run, int code, const QString& path = QString()) {
-  const QString m = QStringLiteral(" [") + run.msg + QLatin1Char(']');
-  switch (code) {
-    case -1:
-      return errorBox(run, QStringLiteral("ﾃﾞｰﾀﾍﾞｰｽﾌｧｲﾙ [") + path +
-                               QStringLiteral("] のｵｰﾌﾟﾝに失敗しました。") + m);
-    case -2:
-      return errorBox(run, QStringLiteral("ﾃﾞｰﾀﾍﾞｰｽﾌｧｲﾙのｸﾛｰｽﾞに失敗しました。 ｲﾝﾃﾞｯｸｽ=19") + m);
-    case -3:
-      return errorBox(run, QStringLiteral("ﾃｰﾌﾞﾙ [T000] のｵｰﾌﾟﾝに失敗しました。") + m);
-    case -4:
-      return errorBox(run, QStringLiteral("ﾃｰﾌﾞﾙのｸﾛｰｽﾞに失敗しました。 ｲﾝﾃﾞｯｸｽ=19") + m);
-    case -5:
-      return errorBox(run, QStringLiteral("ﾚｼﾞｽﾄﾘへの書き込みに失敗しました。"));
-    default:
-      return errorBox(run, QStringLiteral("予期しないｴﾗｰが発生しました。"));
-  }
-}
-
-// Runs one statement of the preparation: a runtime error is shown in the error box and the
-// preparation goes on. False when it raised.
-template <typename Body>
-bool prepare(Run& run, Body&& body) {
-  QString description;
-  try {
-    body();
-    return true;
-  } catch (const text::RuntimeError& e) {
-    description = e.description();
-  } catch (const lha::Error& e) {
-    description = e.message();
-  } catch (const std::exception& e) {
-    description = QString::fromUtf8(e.what());
-  }
-  errorBox(run, description);
-  return false;
-}
-
-// A runtime error once the run is under way fails the run: it is logged, the statement is
-// skipped, and the later steps stop on intMainteErr, so that the escape backup is written
-// back. A run never ends as normal after one.
-void failed(Run& run, int number, const QString& description) {
-  ProcessState& s = g();
-  if (s.intMainteErr == 0) s.intMainteErr = number != 0 ? number : kErrOther;
-  const QString text =
-      QStringLiteral("ｺｰﾄﾞ=") + QString::number(number) + QStringLiteral(" 内容=") + description;
-  trace(QStringLiteral(",[M000Sbn]　ｴﾗｰ発生 ") + text);
-  try {
-    M000LogAdd(static_cast<qint16>(run.ind), QString(), QString(), QString(),
-               QStringLiteral("ｴﾗｰ発生"), text, 1);
-  } catch (const text::RuntimeError&) {
-    // intMainteErr carries the failure; the log is not to be had.
-  }
-}
-
-template <typename Body>
-void step(Run& run, Body&& body) {
-  try {
-    body();
-  } catch (const text::RuntimeError& e) {
-    failed(run, e.number(), e.description());
-  } catch (const lha::Error& e) {
-    failed(run, kErrOther, e.message());
-  } catch (const std::exception& e) {
-    failed(run, kErrOther, QString::fromUtf8(e.what()));
-  }
-}
-
-// The end steps come after the run's outcome is settled: a runtime error there is traced
-// and passed over, and the outcome stays what it was.
-template <typename Body>
-void afterwards(Body&& body) {
-  try {
-    body();
-  } catch (const text::RuntimeError& e) {
-    trace(QStringLiteral(",[M000Sbn]　ｺｰﾄﾞ=") + QString::number(e.number()) +
-          QStringLiteral(" 内容=") + e.description());
-  } catch (const lha::Error& e) {
-    trace(QStringLiteral(",[M000Sbn]　") + e.message());
-  } catch (const std::exception& e) {
-    trace(QStringLiteral(",[M000Sbn]　") + QString::fromUtf8(e.what()));
-  }
-}
-
-// Writes an item of "Mainte" from strMainte; false when the store refused it.
-bool writeItem(int item) {
-  int err = 0;
-  QString key = QString::number(item);
-  QString msg;
-  registry(mainWindow(), kSection, key, kRegWrite, err, false, msg);
-  return err == 0;
-}
-
-// A panel value into the work settings; a failed write leaves it in memory only.
-void save(int item, const QString& value) {
-  g().strMainte[static_cast<std::size_t>(item)] = value;
-  writeItem(item);
-}
-
-void unlock() {
-  QString owner;
-  Process_UnLock(kMaintenance, owner);
-}
-
-void deleteFile(const QString& path) {
-  const QString found = os::findExisting(path);
-  if (!found.isEmpty() && fsofileexist(found) == -1) QFile::remove(found);
-}
+using namespace sbn;
 
 // --- preparation ---
 
@@ -305,16 +121,17 @@ void standardFiles() {
         now().toString(QStringLiteral("HH:mm:ss")) + QLatin1Char(']'));
 }
 
-// Preparation steps 1 to 10; false when the run ends at once through the closing steps
-// without closing slot 19.
+// From the settings check to the standard data files; false when the run ends at once
+// through the closing steps without closing slot 19.
 bool prepareRun(Run& run) {
   ProcessState& s = g();
-  M000F& f = run.f;
+  PanelModel& f = run.f;
   if (f.Lab0 != -1) {
     int err = 0;
     // A check that broke off has not passed.
-    if (!prepare(run,
-                 [&] { M000Chk(run.targets, run.backups, run.compactions, err, 0, run.msg); })) {
+    if (!prepare(run, [&] {
+          runCallees().M000Chk(run.targets, run.backups, run.compactions, err, 0, run.msg);
+        })) {
       return false;
     }
     if (err != 0) return false;
@@ -341,12 +158,12 @@ bool prepareRun(Run& run) {
 
 // --- the operations ---
 
-QString takes(const QCheckBox& box, const QString& yes, const QString& no) {
+QString takes(const CheckValue& box, const QString& yes, const QString& no) {
   return box.isChecked() ? yes : no;
 }
 
 QStringList settingsTexts(const Run& run) {
-  const M000F& f = run.f;
+  PanelModel& f = run.f;
   const int i = run.ind;
   const QString folder = QStringLiteral("ﾊﾞｯｸｱｯﾌﾟﾌｫﾙﾀﾞ:");
   const QString file = QStringLiteral("ﾊﾞｯｸｱｯﾌﾟﾌｧｲﾙ:");
@@ -355,7 +172,7 @@ QStringList settingsTexts(const Run& run) {
     return QStringLiteral("標準ﾃﾞｰﾀのﾊﾞｯｸｱｯﾌﾟを") +
            takes(f.Check9(i), QStringLiteral("とる"), QStringLiteral("とらない"));
   };
-  const auto yesNo = [](const QCheckBox& box) {
+  const auto yesNo = [](const CheckValue& box) {
     return takes(box, QStringLiteral("する"), QStringLiteral("しない"));
   };
   const auto compact = [&] { return QStringLiteral("最適化を") + yesNo(f.Check8(i)); };
@@ -408,44 +225,50 @@ void settingsLog(Run& run) {
   });
 }
 
-// The escape backup (or the backup of operations 4 and 30); false when it failed.
+// The backup of operations 4 and 30, and the escape backup; false when it failed.
 bool backup(Run& run, const QString& list) {
   int err = 0;
-  step(run, [&] { M000Bak(list, err, 0, run.msg); });
-  if (err != 0) return false;
-  if (!list.isEmpty() && !stopped()) run.escapeMade = true;
+  step(run, [&] { runCallees().M000Bak(list, err, 0, run.msg); });
+  return err == 0;
+}
+
+// A new run begins: what an earlier run kept is no longer this run's.
+void newEscape() { forgetEscapeRecord(); }
+
+// The escape backup, whose identity is kept for the restore and for a resumed run.
+bool escapeBackup(Run& run, const QString& list) {
+  if (!backup(run, list)) return false;
+  if (list.isEmpty() || stopped()) return true;
+  run.escape = identifyEscape(M000BakArchive(run.ind));
+  if (run.escape && !saveEscapeRecord(*run.escape)) {
+    trace(QStringLiteral(",[M000Sbn]　退避ﾌｧｲﾙの記録に失敗"));
+  }
   return true;
 }
 
+// An earlier pass of this run made the escape backup.
+void continuedEscape(Run& run) { run.escape = loadEscapeRecord(); }
+
 bool backupChecked(Run& run) {
   int err = 0;
-  step(run, [&] { M000BakChk(run.targets, err, 0, run.msg); });
+  step(run, [&] { runCallees().M000BakChk(run.targets, err, 0, run.msg); });
   return err == 0 && backup(run, run.targets);
 }
 
 // Mainte may change the sub-code it is given.
 void mainteWith(Run& run, int mode, int& sub) {
-  step(run, [&] { Mainte(mode, sub); });
+  step(run, [&] { runCallees().Mainte(mode, sub); });
 }
 
 void mainte(Run& run, int mode, int sub) { mainteWith(run, mode, sub); }
 
 void compact(Run& run, const QString& list) {
-  step(run, [&] { M000Cmp(run.ind, list); });
+  step(run, [&] { runCallees().M000Cmp(run.ind, list); });
 }
 
 void progress(const QString& text) {
   setProgressText(text);
   g().events.doEvents();
-}
-
-void cancelButton(bool enabled) {
-  if (ProgressWindow* w = progressWindow()) w->VSEBtn(1).setEnabled(enabled);
-}
-
-bool cancelButtonEnabled() {
-  ProgressWindow* w = progressWindow();
-  return w != nullptr && w->VSEBtn(1).isEnabled();
 }
 
 // After the system settings closed the system and the maintenance databases.
@@ -478,128 +301,19 @@ void cachedNameList(Run& run) {
   });
 }
 
-// --- restore and normal end ---
-
-void clearWorkFiles(Run& run) {
-  step(run, [&] {
-    ProcessState& s = g();
-    save(kHyojynUser, QString());
-    QString mente = s.strAppPath + QStringLiteral("/Mente/");
-    M000ClrDir(mente);
-    deleteFile(s.strAppPath + QStringLiteral("/Ss") + QString::number(run.ind) +
-               QStringLiteral("Shosai.DAT"));
-  });
-}
-
-void normalEnd(Run& run) {
-  ProcessState& s = g();
-  s.strMainte[kAuto] = QStringLiteral("0");
-  if (!writeItem(kAuto)) errorBox(run, -5);
-  s.strMainte[kAutoMode].clear();
-  if (!writeItem(kAutoMode)) errorBox(run, -5);
-  clearWorkFiles(run);
-}
-
-// Writes the escape archive back. Cancel cannot stop it half-way: the cancel button is off
-// meanwhile and M000Res runs to its end once begun. A failed restore leaves the run
-// abnormal and is named in the end message.
-void restoreEscape(Run& run, const QString& archive) {
-  ProcessState& s = g();
-  const bool wasEnabled = cancelButtonEnabled();
-  cancelButton(false);
-  const int runErr = s.intMainteErr;
-  s.intMainteErr = 0;
-  step(run, [&] { M000Res(archive + QLatin1Char('|')); });
-  const int resErr = s.intMainteErr;
-  s.intMainteErr = runErr != 0 ? runErr : resErr;
-  if (resErr != 0) {
-    run.restoreFailure = archive;
-    trace(QStringLiteral(",[M000Sbn-M000SbnRes]　ﾘｽﾄｱ失敗(") + QString::number(resErr) +
-          QLatin1Char(')'));
-  }
-  cancelButton(wasEnabled);
-}
-
-void M000SbnRes(Run& run) {
-  ProcessState& s = g();
-  M000F& f = run.f;
-  trace(QStringLiteral(",[M000Sbn-M000SbnRes]　異常終了時のﾘｽﾄｱ(") + QString::number(run.ind) +
-        QLatin1Char(')'));
-  QString work;
-  int dirItem = kBackDir;
-  int fileItem = kBackFile;
-  try {
-    switch (run.ind) {
-      case 0:
-        work = f.ImText2(0).text();
-        break;
-      case 1:
-        work = s.strAppPath + QStringLiteral("/Temp");
-        break;
-      case 2:
-        work = f.ImText2(2).text();
-        dirItem = kTankaBackDir;
-        fileItem = kTankaBackFile;
-        break;
-      case 6:
-        // The district update has an escape backup like the others: it is written back too.
-        work = s.strAppPath + QStringLiteral("/Temp");
-        dirItem = kTikuBackDir;
-        fileItem = kTikuBackFile;
-        break;
-      default:
-        return;
-    }
-  } catch (const text::RuntimeError& e) {
-    failed(run, e.number(), e.description());
-    return;
-  }
-  int err = 0;
-  dbclose(slotSys, err, true, run.msg);
-  step(run, [&] { f.ImText2(31).setText(work); });
-  trace(QStringLiteral(",[M000Sbn-M000SbnRes]　(") + work + QLatin1Char(')'));
-  s.intCancel = 0;
-  step(run, [&] { f.Check3(31).setChecked(true); });
-  QString folder = s.strMainte[static_cast<std::size_t>(dirItem)];
-  if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
-  const QString named =
-      folder + s.strMainte[static_cast<std::size_t>(fileItem)] + QStringLiteral(".Lzh");
-  // The archive is found whatever the case of its name.
-  const QString found = os::findExisting(named);
-  const QString archive = found.isEmpty() ? named : found;
-  trace(QStringLiteral(",[M000Sbn-M000SbnRes]") + QString::number(run.ind) + QLatin1Char('(') +
-        archive + QStringLiteral("|)"));
-  if (run.escapeMade) {
-    restoreEscape(run, archive);
-  } else {
-    trace(QStringLiteral(",[M000Sbn-M000SbnRes]　退避ﾌｧｲﾙなし"));
-  }
-  step(run, [&] { f.Check3(31).setChecked(false); });
-  s.intCancel = 1;
-  QString msg;
-  s000opn(msg);
-  // After a failed restore the data may be half updated: the saved work (the revision's
-  // lists) is kept for the user's next attempt.
-  if (run.restoreFailure.isEmpty()) clearWorkFiles(run);
-}
-
-void restoreOrCleanUp(Run& run) {
-  if (stopped()) {
-    M000SbnRes(run);
-  } else {
-    normalEnd(run);
-  }
-}
-
 Next differential(Run& run) {
   ProcessState& s = g();
-  M000F& f = run.f;
-  if (!run.resume) settingsLog(run);
-  if (!run.resume && !(run.targets.isEmpty() && run.backups.isEmpty())) {
-    if (!backup(run, run.backups)) return Next::Leave;
+  PanelModel& f = run.f;
+  if (run.resume) {
+    // A resumed run writes back the escape archive of the run it resumes.
+    continuedEscape(run);
+  } else {
+    settingsLog(run);
+    newEscape();
+    if (!(run.targets.isEmpty() && run.backups.isEmpty()) && !escapeBackup(run, run.backups)) {
+      return Next::Leave;
+    }
   }
-  // A resumed run writes back the escape archive of the run it resumes.
-  if (run.resume) run.escapeMade = true;
   // Stopped before the update began (cancelled, or failed by a runtime error): nothing to
   // write back.
   if (stopped()) return Next::EndSteps;
@@ -638,9 +352,10 @@ void waitForDrive() {
 }
 
 // True when a file of the revision's grid is on the CD.
-bool revisionCd(const M000F& f) {
-  if (!f.hasSS(1)) return false;
-  const ui::Grid& grid = f.SS(1);
+bool revisionCd() {
+  const M000F* window = mainWindow();
+  if (window == nullptr || !window->hasSS(1)) return false;
+  const ui::Grid& grid = window->SS(1);
   for (int row = 1; row <= grid.MaxRows() - 1; ++row) {
     if (fsofileexist(grid.GetText(1, row)) == -1) return true;
   }
@@ -649,7 +364,7 @@ bool revisionCd(const M000F& f) {
 
 void cdLoop(Run& run) {
   ProcessState& s = g();
-  M000F& f = run.f;
+  PanelModel& f = run.f;
   int counter = 1;
   int answer = 0;
   while (answer != ui::vbNo && !stopped()) {
@@ -658,9 +373,10 @@ void cdLoop(Run& run) {
       mainteWith(run, 1, counter);
     }
     if (stopped()) break;
-    // A count below one CD is one CD: there is no further CD to ask for. Nobody can change
-    // the CD of an unattended run: asking would only go round for ever on default answers.
-    if (f.ImNumber10(1).value() <= 1 || f.Lab12 == 4 || !s.boxes.canAsk()) {
+    // Only a count of exactly one is a single CD; an unknown count (0) asks. Nobody can
+    // change the CD of an unattended run: asking would only go round for ever on default
+    // answers.
+    if (f.ImNumber10(1).value() == 1 || f.Lab12 == 4 || !s.boxes.canAsk()) {
       answer = ui::vbNo;
     } else {
       cancelButton(false);
@@ -676,7 +392,7 @@ void cdLoop(Run& run) {
       if (ok == ui::vbOK) {
         answer = 0;
         waitForDrive();
-        if (!revisionCd(f)) {
+        if (!revisionCd()) {
           s.boxes.beep();
           s.boxes.show(QStringLiteral("「標準改訂」用のCDではありません。"),
                        ui::vbOKOnly | ui::vbExclamation, kTitle);
@@ -702,13 +418,14 @@ void cdLoop(Run& run) {
 
 Next standardRevision(Run& run) {
   ProcessState& s = g();
-  M000F& f = run.f;
+  PanelModel& f = run.f;
   settingsLog(run);
   if (s.strMainte[kHyojynUser].isEmpty()) {
-    if (!backup(run, run.backups)) return Next::Leave;
+    newEscape();
+    if (!escapeBackup(run, run.backups)) return Next::Leave;
   } else {
     // An earlier pass of this revision made the escape backup.
-    run.escapeMade = true;
+    continuedEscape(run);
   }
   if (stopped()) return Next::EndSteps;
   s.strMainte[kLastNo] = QStringLiteral("0000");
@@ -718,7 +435,7 @@ Next standardRevision(Run& run) {
   });
   step(run, [&] { cdLoop(run); });
   if (!stopped()) mainte(run, 1, -1);
-  if (!stopped()) step(run, [&] { M000SysUpd(run.targets); });
+  if (!stopped()) step(run, [&] { runCallees().M000SysUpd(run.targets); });
   if (!stopped()) compact(run, run.compactions);
   progress(QStringLiteral("(標準改訂)設定中..."));
   bool reopen = false;
@@ -735,9 +452,10 @@ Next standardRevision(Run& run) {
 
 Next unitPriceRevision(Run& run) {
   ProcessState& s = g();
-  M000F& f = run.f;
+  PanelModel& f = run.f;
   settingsLog(run);
-  if (!backup(run, run.backups)) return Next::Leave;
+  newEscape();
+  if (!escapeBackup(run, run.backups)) return Next::Leave;
   if (stopped()) return Next::EndSteps;
   step(run, [&] {
     save(kTempDir, f.ImText2(2).text());
@@ -745,8 +463,8 @@ Next unitPriceRevision(Run& run) {
     save(kTankaBackFile, f.ImText1(2).text());
   });
   mainte(run, 2, 0);
-  if (!stopped() && s.ProKubu != 10) step(run, [] { M000TanClr(); });
-  if (!stopped()) step(run, [] { M000Sys02(2); });
+  if (!stopped() && s.ProKubu != 10) step(run, [] { runCallees().M000TanClr(); });
+  if (!stopped()) step(run, [] { runCallees().M000Sys02(2); });
   if (!stopped()) compact(run, run.compactions);
   cachedNameList(run);
   progress(QStringLiteral("(単価改訂)設定中..."));
@@ -758,7 +476,7 @@ Next unitPriceRevision(Run& run) {
 }
 
 Next backupAndCompaction(Run& run) {
-  M000F& f = run.f;
+  PanelModel& f = run.f;
   settingsLog(run);
   if (!backupChecked(run)) return Next::Leave;
   step(run, [&] {
@@ -770,15 +488,17 @@ Next backupAndCompaction(Run& run) {
   });
   compact(run, run.targets);
   normalEnd(run);
-  // Only a backup that was really made spares the question at the window's exit.
-  if (!stopped()) f.Lab7 = 1;
+  // The backup was made: a failed compaction does not undo it, and the window's exit must
+  // not ask for another.
+  if (g().intCancel == 0) f.Lab7 = 1;
   return Next::EndSteps;
 }
 
 Next districtUpdate(Run& run) {
-  M000F& f = run.f;
+  PanelModel& f = run.f;
   settingsLog(run);
-  if (!backup(run, run.backups)) return Next::Leave;
+  newEscape();
+  if (!escapeBackup(run, run.backups)) return Next::Leave;
   if (stopped()) return Next::EndSteps;
   step(run, [&] {
     save(kTikuBackDir, f.ImText0(6).text());
@@ -792,7 +512,7 @@ Next districtUpdate(Run& run) {
 }
 
 Next backupOnly(Run& run) {
-  M000F& f = run.f;
+  PanelModel& f = run.f;
   settingsLog(run);
   if (!backupChecked(run)) return Next::Leave;
   step(run, [&] {
@@ -806,12 +526,12 @@ Next backupOnly(Run& run) {
 }
 
 Next restore(Run& run) {
-  M000F& f = run.f;
+  PanelModel& f = run.f;
   settingsLog(run);
   int err = 0;
   dbclose(slotSys, err, true, run.msg);
   step(run, [&] { save(kTempDir, f.ImText2(31).text()); });
-  step(run, [&] { M000Res(run.targets); });
+  step(run, [&] { runCallees().M000Res(run.targets); });
   QString msg;
   s000opn(msg);
   normalEnd(run);
@@ -820,15 +540,15 @@ Next restore(Run& run) {
 
 Next deletion(Run& run) {
   int result = 0;
-  step(run, [&] { m000chksys(result, 0, run.msg); });
+  step(run, [&] { runCallees().m000chksys(result, 0, run.msg); });
   if (result != 0) return Next::Leave;
-  step(run, [&] { m000del(run.targets); });
+  step(run, [&] { runCallees().m000del(run.targets); });
   normalEnd(run);
   return Next::EndSteps;
 }
 
 Next compaction(Run& run) {
-  M000F& f = run.f;
+  PanelModel& f = run.f;
   settingsLog(run);
   step(run, [&] { save(kTempDir, f.ImText2(33).text()); });
   compact(run, run.targets);
@@ -863,133 +583,12 @@ Next operation(Run& run) {
   }
 }
 
-// --- end and closing ---
-
-void compactLink(const Run& run) {
-  QString file;
-  QString table;
-  QString userFile;
-  QString userTable;
-  m000filmntsys(QStringLiteral("LINK"), file, table, userFile, userTable);
-  if (file.isEmpty()) return;
-  const QString found = os::findExisting(file);
-  if (found.isEmpty() || QFileInfo(found).size() <= kLinkLimit) return;
-  M000Cmp(run.ind, found + QLatin1Char('|'));
-}
-
-void abnormalEnd(Run& run) {
-  ProcessState& s = g();
-  trace(QStringLiteral(",[M000Sbn]　異常終了(") + QString::number(s.intMainteErr) +
-        QLatin1Char(')'));
-  run.msgKind = ui::vbCritical;
-  run.msgText = QStringLiteral("ﾒﾝﾃﾅﾝｽは異常終了しました。");
-  if (!modalEdition()) {
-    afterwards([] {
-      SaveSetting(regApp(), QStringLiteral("mainte"), QStringLiteral("mainte.schedule"),
-                  QStringLiteral("-1;") + now().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")));
-    });
-    afterwards([] { maintetime(1); });
-  }
-  afterwards([] { unlock(); });
-}
-
-void normalOutcome(Run& run) {
-  ProcessState& s = g();
-  if (run.f.Lab12 == 2) {
-    // The chain goes on: its starter's lock stays held.
-    run.msgKind = -1;
-    trace(QStringLiteral(",[M000Sbn]　連続実行中(") + QString::number(run.f.Lab12) +
-          QLatin1Char(')'));
-    return;
-  }
-  trace(QStringLiteral(",[M000Sbn]　メンテナンス終了"));
-  run.msgKind = ui::vbInformation;
-  run.msgText = QStringLiteral("ﾒﾝﾃﾅﾝｽが終了しました。");
-  if (s.ProKubu != 15 && s.ProKubu != 18) return;
-  for (const char* name :
-       {"/MainteCnt1.txt", "/MainteCnt2.txt", "/MainteCnt0.txt", "/MainteCnt6.txt"}) {
-    const QString path = s.strAppPath + QLatin1String(name);
-    const QString found = os::findExisting(path);
-    if (found.isEmpty() || fsofileexist(found) != -1) continue;
-    trace(QStringLiteral(",[M000Sbn]　") + path + QStringLiteral(" 削除"));
-    QFile::remove(found);
-  }
-}
-
-void cancelledEnd(Run& run) {
-  trace(QStringLiteral(",[M000Sbn]　キャンセル(") + QString::number(g().intCancel) +
-        QLatin1Char(')'));
-  run.msgKind = ui::vbExclamation;
-  run.msgText = QStringLiteral("ﾒﾝﾃﾅﾝｽは途中でｷｬﾝｾﾙされました。");
-  if (!modalEdition()) afterwards([] { maintetime(1); });
-  afterwards([] { unlock(); });
-}
-
-void endMessage(const Run& run) {
-  ProcessState& s = g();
-  QString text = run.msgText;
-  if (!run.restoreFailure.isEmpty()) {
-    text += kCr + QStringLiteral("ﾊﾞｯｸｱｯﾌﾟﾌｧｲﾙ[") + run.restoreFailure +
-            QStringLiteral("]からのﾘｽﾄｱに失敗しました。");
-  }
-  text += kCr + QString(kCr) + QStringLiteral("    開始日時 ") + run.startText + kCr +
-          QStringLiteral("    終了日時 ") + timeText(now());
-  s.boxes.beep();
-  s.boxes.show(text, ui::vbOKOnly | run.msgKind, kTitle);
-}
-
-void endSteps(Run& run) {
-  ProcessState& s = g();
-  s.datMainteTime[1] = now();
-  if (!stopped()) afterwards([] { M000MntRec(); });
-  afterwards([&] { compactLink(run); });
-  if (s.intMainteErr != 0) {
-    abnormalEnd(run);
-  } else if (s.intCancel == 0) {
-    normalOutcome(run);
-  } else {
-    cancelledEnd(run);
-  }
-  if (run.msgKind == -1) return;
-  endMessage(run);
-  afterwards([] { unlock(); });
-}
-
-void closingSteps(Run& run, bool closeLog) {
-  ProcessState& s = g();
-  if (closeLog) {
-    int err = 0;
-    rsclose(slotLog, err, false, run.msg);
-    if (err != 0) errorBox(run, -4);
-    err = 0;
-    dbclose(slotLog, err, false, run.msg);
-    if (err != 0) errorBox(run, -2);
-  }
-  s.intMainteErr = 0;
-  trace(QStringLiteral(",[M000Sbn]　キャンセル Fom アンロード"));
-  if (ProgressWindow* w = progressWindow()) w->unload();
-  trace(QStringLiteral(",[M000Sbn]　キャンセル Fom アンロード 済"));
-  // A chained run that did not end normally stops the chain.
-  if (run.f.Lab12 == 2 && run.msgKind != -1) s.intCancel = -1;
-}
-
 }  // namespace
 
-int runOperation(const M000F& f) {
-  if (f.Lab0 == 3 || f.Lab0 == 5 || f.Lab0 == 7) return optindex(f.Options());
-  if (f.Lab0 == -1) return 0;
-  return f.Lab0;
-}
-
 void M000Sbn() {
-  M000F* window = mainWindow();
-  if (window == nullptr) {
-    if (ProgressWindow* w = progressWindow()) w->unload();
-    return;
-  }
   // An error that the window's set-up left behind is not this run's.
   g().intMainteErr = 0;
-  Run run(*window);
+  Run run(g().panel);
   if (!prepareRun(run)) {
     closingSteps(run, false);
     return;

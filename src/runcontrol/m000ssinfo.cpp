@@ -1,8 +1,8 @@
 #include "runcontrol/m000ssinfo.h"
 
+#include "common/forms.h"
+#include "common/state.h"
 #include "runcontrol/m000f.h"
-#include "startup/forms.h"
-#include "startup/state.h"
 #include "ui/grid.h"
 
 #include <cstdlib>
@@ -10,12 +10,12 @@
 namespace vqm {
 
 void M000SsInfo(int ind, int /*col*/, int row) {
-  ui::Grid& grid = loadM000F().SS(ind);
+  ui::Grid& grid = loadedM000F().SS(ind);
   if (row == grid.MaxRows()) grid.setMaxRows(grid.MaxRows() + 1);
 }
 
 void M000SsSort(int ind, int col) {
-  ui::Grid& grid = loadM000F().SS(ind);
+  ui::Grid& grid = loadedM000F().SS(ind);
   qint16& state = g().intSsSort.at(static_cast<std::size_t>(ind));
   // -11 (nothing sorted) reads as column -1, which no click matches.
   const int previousCol = state / 10;

@@ -1,8 +1,8 @@
 #include "runcontrol/merge.h"
 
-#include "runcontrol/q000f.h"
-#include "startup/slots.h"
-#include "startup/state.h"
+#include "common/progress.h"
+#include "common/slots.h"
+#include "common/state.h"
 
 #include "db/db.h"
 #include "os/paths.h"
@@ -24,10 +24,7 @@ const QString kExpanded = QStringLiteral("1つ標準に展開完了");
 
 // The panel text and, on Q001F, its progress line (which says less).
 void progress(const QString& panel, const QString& line) {
-  ProgressWindow* window = progressWindow();
-  if (window == nullptr) return;
-  window->VSE(0).setCaption(panel);
-  if (auto* q001f = qobject_cast<Q001F*>(window)) q001f->lbl_Progress().setCaption(line);
+  if (Progress* p = vqm::progress()) p->setProgressText(panel, line);
 }
 
 QString quoted(const QString& name) {

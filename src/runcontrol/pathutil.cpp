@@ -1,8 +1,8 @@
 #include "runcontrol/pathutil.h"
 
-#include "startup/files.h"
-#include "startup/logs.h"
-#include "startup/state.h"
+#include "common/files.h"
+#include "common/logs.h"
+#include "common/state.h"
 
 #include "os/paths.h"
 #include "text/error.h"

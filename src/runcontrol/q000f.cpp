@@ -1,14 +1,14 @@
 #include "runcontrol/q000f.h"
 
+#include "common/edition.h"
+#include "common/files.h"
+#include "common/forms.h"
+#include "common/logs.h"
+#include "common/state.h"
+#include "common/texthelp.h"
 #include "runcontrol/handled.h"
 #include "runcontrol/m000f.h"
 #include "runcontrol/m000sbn.h"
-#include "startup/dllupdate.h"
-#include "startup/files.h"
-#include "startup/forms.h"
-#include "startup/logs.h"
-#include "startup/state.h"
-#include "startup/texthelp.h"
 
 #include "os/files.h"
 #include "os/paths.h"
@@ -67,22 +67,12 @@ T& element(const std::map<int, T*>& array, int index) {
   return *found->second;
 }
 
-bool modalEdition() {
-  const int k = g().ProKubu;
-  return k == 3 || k == 9 || k == 15 || k == 18;
-}
-
 int currentLab0() { return mainWindow() != nullptr ? mainWindow()->Lab0 : 0; }
 int currentLab12() { return mainWindow() != nullptr ? mainWindow()->Lab12 : 0; }
 
 // The operation code of the main window as the run controller derives it: the chosen
 // その他 option for 3, 5 and 7, the differential update for an unattended resume.
-int operationCode() {
-  const M000F* f = mainWindow();
-  const int lab0 = f != nullptr ? f->Lab0 : 0;
-  if (lab0 == 3 || lab0 == 5 || lab0 == 7) return optindex(f->Options());
-  return lab0 == -1 ? 0 : lab0;
-}
+int operationCode() { return runOperation(g().panel); }
 
 QString runCaption() {
   QString caption = QStringLiteral("ﾊﾙｳﾞｪﾝ ");
@@ -193,11 +183,16 @@ void ProgressWindow::RenzokuExec() {
 
 void ProgressWindow::unload() { hide(); }
 
+void ProgressWindow::setProgressText(const QString& panel, const QString& line) {
+  VSE(0).setCaption(panel);
+  if (auto* q001f = qobject_cast<Q001F*>(this)) q001f->lbl_Progress().setCaption(line);
+}
+
 void ProgressWindow::runOnce(bool traced) {
   if (Flg != 0) return;
   Flg = 1;
   if (intRunMode == 1) {
-    dllupdaterun();
+    if (dllUpdate) dllUpdate();
   } else {
     if (traced) traceput(QStringLiteral(",(Q000F)Form_Activate M000Sbn実行"));
     M000Sbn();
@@ -265,7 +260,7 @@ Q000F::Q000F(int menteMode, int runMode) : ProgressWindow(menteMode, runMode) {
 }
 
 void Q000F::Form_Activate() {
-  if (modalEdition()) {
+  if (siblingEdition()) {
     repaint();
     runOnce(false);
   } else if (currentLab12() == 2) {
@@ -449,7 +444,7 @@ void Q001F::readStatusRows() {
 
 void Q001F::Form_Activate() {
   // In the other editions the run comes from RenzokuExec.
-  if (!modalEdition()) return;
+  if (!siblingEdition()) return;
   repaint();
   runOnce(false);
 }
@@ -490,9 +485,8 @@ void Q001F::Timer1_Timer() {
 }
 
 ProgressWindow& loadProgress(int intMenteMode, int intRunMode) {
-  const int k = g().ProKubu;
   std::unique_ptr<ProgressWindow> window;
-  if (intRunMode != 1 && (k == 15 || k == 18)) {
+  if (intRunMode != 1 && statusFileEdition()) {
     window = std::make_unique<Q001F>(intMenteMode, intRunMode);
   } else {
     window = std::make_unique<Q000F>(intMenteMode, intRunMode);
@@ -503,12 +497,5 @@ ProgressWindow& loadProgress(int intMenteMode, int intRunMode) {
 }
 
 ProgressWindow* progressWindow() { return qobject_cast<ProgressWindow*>(g().frmProgress.get()); }
-
-void setProgressText(const QString& text) {
-  ProgressWindow* window = progressWindow();
-  if (window == nullptr) return;
-  window->VSE(0).setCaption(text);
-  if (auto* q001f = qobject_cast<Q001F*>(window)) q001f->lbl_Progress().setCaption(text);
-}
 
 }  // namespace vqm

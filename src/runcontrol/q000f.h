@@ -5,6 +5,7 @@
 // runs its work itself, when it is activated or through RenzokuExec; long work writes its
 // progress into it (setProgressText) and uses its hidden grid sprSagyo as scratch space.
 
+#include "common/progress.h"
 #include "runcontrol/m000f.h"
 
 #include <QDialog>
@@ -32,7 +33,7 @@ class ProgressPanel : public Panel {
   void setText(const QString& text) { setCaption(text); }
 };
 
-class ProgressWindow : public QDialog {
+class ProgressWindow : public QDialog, public Progress {
   Q_OBJECT
 
  public:
@@ -43,6 +44,9 @@ class ProgressWindow : public QDialog {
   int Flg = 0;           // non-zero while a run started by this window is under way
   int intRunMode = 0;    // 1: the window runs the DLL update
   int intMenteMode = 0;  // the operation; 1 (standard revision) hides the cancel button
+  // What the activation does in DLL-update mode (intRunMode 1); the start-up, which owns the
+  // DLL update, sets it.
+  std::function<void()> dllUpdate;
 
   // VSE(0) (also VSE0): the panel whose caption is the progress text (on Q001F the detail
   // pane); Q001F adds VSE(1) (the status rows) and VSE(2) (the button's band).
@@ -61,7 +65,12 @@ class ProgressWindow : public QDialog {
   void RenzokuExec();
   // Closes the window by code (the close box cannot). The window object itself is dropped by
   // whoever loaded it, once the display call has returned: never inside its own run.
-  void unload();
+  void unload() override;
+
+  // The progress interface (common/progress.h).
+  void setProgressText(const QString& panel, const QString& line) override;
+  void setCancelEnabled(bool enabled) override { VSEBtn1.setEnabled(enabled); }
+  bool cancelEnabled() const override { return VSEBtn1.isEnabled(); }
 
   // The window's events, callable as the old events were raised.
   virtual void Form_Activate() = 0;
@@ -156,8 +165,5 @@ class Q001F final : public ProgressWindow {
 ProgressWindow& loadProgress(int intMenteMode, int intRunMode = 0);
 // The loaded progress window, or nullptr.
 ProgressWindow* progressWindow();
-// The progress text of the loaded progress window: its VSE(0) caption and, on Q001F, its
-// progress line. Nothing without a progress window.
-void setProgressText(const QString& text);
 
 }  // namespace vqm

@@ -1,9 +1,7 @@
 #include "safety/m000bak.h"
 
-#include "runcontrol/m000f.h"
-#include "runcontrol/m000sbn.h"
-#include "startup/logs.h"
-#include "startup/state.h"
+#include "common/logs.h"
+#include "common/state.h"
 
 #include "lha/lha.h"
 #include "os/files.h"
@@ -23,14 +21,10 @@ namespace {
 
 [[noreturn]] void fail(const QString& text) { throw lha::Error(lha::ErrorKind::Io, text); }
 
-QString escapeArchive(const M000F& f, int ind) {
-  QString folder = f.ImText0(ind).text();
-  const QString name = f.ImText1(ind).text();
-  if (folder.isEmpty() || name.isEmpty()) {
-    fail(QStringLiteral("ﾊﾞｯｸｱｯﾌﾟﾌｫﾙﾀﾞまたはﾌｧｲﾙ名が設定されていません。"));
-  }
-  if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
-  return os::resolvePath(folder + name + QStringLiteral(".lzh"));
+QString escapeArchive(int ind) {
+  const QString archive = M000BakArchive(ind);
+  if (archive.isEmpty()) fail(QStringLiteral("ﾊﾞｯｸｱｯﾌﾟﾌｫﾙﾀﾞまたはﾌｧｲﾙ名が設定されていません。"));
+  return archive;
 }
 
 // Builds the archive under a name of its own and renames it into place when complete, so
@@ -79,16 +73,24 @@ void pack(const QString& archive, const QStringList& files) {
 
 }  // namespace
 
+QString M000BakArchive(int ind) {
+  PanelModel& panel = g().panel;
+  QString folder = panel.ImText0(ind).text();
+  const QString name = panel.ImText1(ind).text();
+  if (folder.isEmpty() || name.isEmpty()) return QString();
+  if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
+  return os::resolvePath(folder + name + QStringLiteral(".lzh"));
+}
+
 void M000Bak(const QString& list, int& err, int /*spare*/, QString& msg) {
   ProcessState& s = g();
-  err = standIn(QStringLiteral("M000Bak"), list, s.intCancel == 0);
-  if (err != 0 || s.intCancel != 0) return;
+  err = 0;
+  if (s.intCancel != 0) return;
   const QStringList files = list.split(QLatin1Char('|'), Qt::SkipEmptyParts);
-  const M000F* f = mainWindow();
-  if (files.isEmpty() || f == nullptr) return;
-  const int ind = runOperation(*f);
+  if (files.isEmpty()) return;
+  const int ind = runOperation(s.panel);
   try {
-    pack(escapeArchive(*f, ind), files);
+    pack(escapeArchive(ind), files);
     return;
   } catch (const lha::Error& e) {
     msg += e.message() + QLatin1Char('\r');

@@ -1,13 +1,14 @@
 #include "safety/m000del.h"
 
-#include "startup/state.h"
+#include "common/standins.h"
+#include "common/state.h"
 
 namespace vqm {
 
-void m000del(const QString& list) {
+void m000del(const QString& /*list*/) {
   ProcessState& s = g();
-  const int err = standIn(QStringLiteral("m000del"), list, s.intCancel == 0);
-  if (err != 0) s.intMainteErr = err;
+  if (s.intCancel != 0) return;
+  s.intMainteErr = notBuilt(QStringLiteral("m000del"));
 }
 
 }  // namespace vqm

@@ -1,8 +1,7 @@
 #include "safety/m000res.h"
 
-#include "runcontrol/m000f.h"
-#include "startup/logs.h"
-#include "startup/state.h"
+#include "common/logs.h"
+#include "common/state.h"
 
 #include "lha/lha.h"
 #include "os/files.h"
@@ -81,18 +80,11 @@ void restoreArchive(const QString& archive, const QString& work, const QString& 
 
 void M000Res(const QString& list) {
   ProcessState& s = g();
-  const bool active = s.intCancel == 0;
-  const int err = standIn(QStringLiteral("M000Res"), list, active);
   // Once begun, a restore runs to its end: half the files written back is worse than none.
-  if (!active) return;
-  if (err != 0) {
-    s.intMainteErr = err;
-    return;
-  }
-  const M000F* f = mainWindow();
-  if (f == nullptr) return;
-  const QString work = f->ImText2(31).text();
-  const QString restoreTo = f->Check3(31).isChecked() ? QString() : f->ImText3(31).text();
+  if (s.intCancel != 0) return;
+  PanelModel& panel = s.panel;
+  const QString work = panel.ImText2(31).text();
+  const QString restoreTo = panel.Check3(31).isChecked() ? QString() : panel.ImText3(31).text();
   for (const QString& archive : list.split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
     restoreArchive(archive, work, restoreTo);
   }

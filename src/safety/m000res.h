@@ -9,8 +9,7 @@ namespace vqm {
 // into ImText3(31), through the work folder ImText2(31). Each file is replaced whole. Does
 // nothing when intCancel is not 0 as it is called; once begun, Cancel does not stop it. A
 // failure is logged (kind 21) and left in intMainteErr, and the other files are still
-// written back. The restore's own work builds the rest
-// (questions, progress); until then this much and a stand-in (startup/standins.h).
+// written back. The restore's own work builds the rest (questions, progress).
 void M000Res(const QString& list);
 
 }  // namespace vqm

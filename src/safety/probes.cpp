@@ -1,6 +1,6 @@
 #include "safety/probes.h"
 
-#include "startup/state.h"
+#include "common/state.h"
 
 #include "os/paths.h"
 #include "text/error.h"

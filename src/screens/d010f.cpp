@@ -1,6 +1,6 @@
 #include "screens/d010f.h"
 
-#include "startup/state.h"
+#include "common/state.h"
 #include "text/dayserial.h"
 
 namespace vqm {

@@ -1,7 +1,7 @@
 #include "startup/dllupdate.h"
 
-#include "startup/logs.h"
-#include "startup/state.h"
+#include "common/logs.h"
+#include "common/state.h"
 
 #include "lha/lha.h"
 #include "os/paths.h"
@@ -9,15 +9,47 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 namespace vqm {
 namespace {
 
 const QString kArchive = QStringLiteral("DLLUpdate.lzh");
+
+// What the suite's update batch copied into place, in its order: the program's libraries and
+// helper programs, the PDF viewer into a folder of its own. Nothing else of the archive is
+// installed, so that it can never replace the main program, a database, the settings or the
+// passwords. Names match regardless of case, as the batch's copy matched them.
+struct Installed {
+  const char16_t* pattern;
+  const char16_t* folder;  // below the program folder; empty: the program folder itself
+};
+constexpr Installed kInstalled[] = {
+    {u"*.dll", u""},
+    {u"m7.exe", u""},
+    {u"n7*.exe", u""},
+    {u"pw*.exe", u""},
+    {u"hvclasses.c*.exe", u""},
+    {u"HvClasses.Win.HV_KRPDFViewer.exe", u"KRPDFViewer"},
+    {u"HvClasses.WPF*.exe", u""},
+    {u"VQ_Halvern.exe", u""},
+};
+
+// The folder a file of the archive goes into; nullopt for a file the update does not install.
+std::optional<QString> installFolder(const QString& name) {
+  for (const Installed& i : kInstalled) {
+    const QRegularExpression pattern(
+        QRegularExpression::wildcardToRegularExpression(QString::fromUtf16(i.pattern)),
+        QRegularExpression::CaseInsensitiveOption);
+    if (pattern.match(name).hasMatch()) return QString::fromUtf16(i.folder);
+  }
+  return std::nullopt;
+}
 
 struct InstallError {
   QString message;
@@ -60,7 +92,17 @@ void installAll(const QString& programFolder) {
 
   const QStringList names = QDir(staging.path()).entryList(QDir::Files | QDir::Hidden);
   for (const QString& name : names) {
-    const QString target = os::resolvePath(programFolder + QLatin1Char('/') + name);
+    const std::optional<QString> folder = installFolder(name);
+    if (!folder) {
+      traceput(QStringLiteral(",[dllupdaterun]　対象外：") + name);
+      continue;
+    }
+    QString into = programFolder;
+    if (!folder->isEmpty()) {
+      into = os::resolvePath(programFolder + QLatin1Char('/') + *folder);
+      if (!QDir().mkpath(into)) throw InstallError{into};
+    }
+    const QString target = os::resolvePath(into + QLatin1Char('/') + name);
     install(staging.filePath(name), target);
     traceput(QStringLiteral(",[dllupdaterun]　") + target);
   }

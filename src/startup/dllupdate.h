@@ -6,11 +6,13 @@
 
 namespace vqm {
 
-// Installs every file of DLLUpdate.lzh into the program folder under its bare file name,
-// each file replaced atomically (a replaced file keeps its permissions). The archive is
-// checked whole and unpacked into a private folder first, so a missing, damaged or unsafe
-// archive installs nothing. Closes the progress window at the end. 0 when the files were
-// installed, -1 after a failure, which has been shown.
+// Installs the program files of DLLUpdate.lzh that the suite's update batch copied (the
+// libraries and helper programs into the program folder, the PDF viewer into its folder
+// "KRPDFViewer"), each file replaced atomically (a replaced file keeps its permissions); every
+// other file of the archive is left out. The archive is checked whole and unpacked into a
+// private folder first, so a missing, damaged or unsafe archive installs nothing. Closes the
+// progress window at the end. 0 when the files were installed, -1 after a failure, which has
+// been shown.
 int dllupdaterun();
 
 }  // namespace vqm

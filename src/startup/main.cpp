@@ -1,16 +1,18 @@
 #include "startup/main.h"
 
+#include "common/files.h"
+#include "common/forms.h"
+#include "common/logs.h"
+#include "common/placement.h"
+#include "common/programs.h"
+#include "common/registry.h"
+#include "common/state.h"
+#include "common/sysdb.h"
 #include "runcontrol/m000f.h"
 #include "runcontrol/m000fil.h"
 #include "runcontrol/q000f.h"
-#include "startup/files.h"
-#include "startup/forms.h"
-#include "startup/logs.h"
-#include "startup/placement.h"
-#include "startup/registry.h"
+#include "startup/dllupdate.h"
 #include "startup/startmodes.h"
-#include "startup/state.h"
-#include "startup/sysdb.h"
 
 #include "lha/lha.h"
 #include "os/files.h"
@@ -51,16 +53,7 @@ constexpr Edition kEditionNames[] = {
     {19, u"ハルヴェンTW"},
 };
 
-// Edition 19 on an older system: the installation's "ID" names the edition.
-struct EditionId {
-  const char16_t* id;
-  int edition;
-};
-constexpr EditionId kEditionIds[] = {
-    {u"VQ", 0},  {u"KB", 1},  {u"RJ", 3},  {u"KB1", 4}, {u"Z4", 6},  {u"Z4-01", 7}, {u"LX", 9},
-    {u"LW", 10}, {u"N7", 13}, {u"PY", 14}, {u"QC", 15}, {u"QF", 16}, {u"QJ", 17},   {u"RM", 18},
-};
-constexpr int kEditionUnknownId = 17;
+constexpr int kLastEdition = 19;
 
 const QString kProductName = QStringLiteral("ハルヴェン");
 
@@ -137,6 +130,7 @@ MainResult secondInstance(const QString& untrimmed) {
 
 MainResult dllupdate(const QString& line) {
   ProgressWindow& window = loadProgress(0, 1);
+  window.dllUpdate = [] { dllupdaterun(); };
   window.setWindowTitle(QStringLiteral("DLL再更新中"));
   window.showModal(nullptr);
   g().frmProgress.reset();
@@ -195,16 +189,24 @@ void setUpLogs(const QString& line) {
   guarded([&] { logput(0, QStringLiteral("[VQM起動]") + line); });
 }
 
-int editionOfId(const QString& id) {
-  for (const EditionId& e : kEditionIds) {
-    if (id == QString::fromUtf16(e.id)) return e.edition;
+// The installation's edition: the machine-wide value "ProKubu" of section "VQM" of the
+// installation's application, which its set-up writes; 0 when it is missing. A value that is
+// no edition draws the unexpected-value warning and counts as 0.
+void readEdition() {
+  const QString value =
+      reggetvalue(HKEY_LOCAL_MACHINE,
+                  QStringLiteral("SOFTWARE\\") + QString::fromUtf16(settings::kVendor) +
+                      QLatin1Char('\\') + regApp() + QStringLiteral("\\VQM"),
+                  QStringLiteral("ProKubu"), QString());
+  if (value.isEmpty()) return;
+  bool number = false;
+  const int edition = value.toInt(&number);
+  if (!number || edition < 0 || edition > kLastEdition) {
+    msgwarnSelect(QStringLiteral("vqmmodu"), 14, QStringLiteral("main"), QStringLiteral("ProKubu"),
+                  value);
+    return;
   }
-  return kEditionUnknownId;
-}
-
-void settleEdition19() {
-  ProcessState& s = g();
-  if (s.ProKubu == 19) s.ProKubu = edition19(M000OsVersion());
+  g().ProKubu = edition;
 }
 
 // Steps that may end the start-up: true when they did.
@@ -239,7 +241,8 @@ bool loadSettings() {
   guarded([&] { s.intLogFlg = text::cint(text::val(s.strMainte[70])); });
   guarded([] { logput(-1, QString()); });
 
-  settleEdition19();
+  // Edition 19 is re-derived from the installation's "ID" only on an older Windows system; on
+  // this system it stays edition 19.
 
   err = 0;
   key.clear();
@@ -297,15 +300,16 @@ bool startLetter(M000F& window, QString& rest) {
   return false;
 }
 
+// Statement by statement: a code out of range is shown and the source folder is still taken.
 void operationCode(M000F& window, QString& rest) {
   const qsizetype blank = rest.indexOf(u' ');
   if (blank >= 0) {
-    window.Lab0 = text::cint(text::val(QStringView(rest).left(blank + 1)));
+    guarded([&] { window.Lab0 = text::cint(text::val(QStringView(rest).left(blank + 1))); });
     rest = trimBlanks(rest.mid(blank + 1));
   } else {
-    window.Lab0 = text::cint(text::val(rest));
+    guarded([&] { window.Lab0 = text::cint(text::val(rest)); });
   }
-  if (window.Lab0 == -1) window.Lab10 = text::clng(text::val(rest));
+  if (window.Lab0 == -1) guarded([&] { window.Lab10 = text::clng(text::val(rest)); });
 }
 
 }  // namespace
@@ -324,17 +328,6 @@ void guarded(const std::function<void()>& step) {
   }
   g().boxes.beep();
   g().boxes.show(description, kErrorBox, kTitle);
-}
-
-bool startSuiteProgram(const QString& fileName, const QStringList& args) {
-  // The started program may open the databases this process has written.
-  if (g().workspace && !g().workspace->isClosed()) g().workspace->commitAll();
-  return os::startProgram(g().strAppPath, fileName, args);
-}
-
-int edition19(const QString& osVersion) {
-  if (text::val(osVersion) >= 10) return 19;
-  return editionOfId(GetSetting(regApp(), QStringLiteral("setup"), QStringLiteral("ID")));
 }
 
 int screenchk(const os::ScreenInfo& screen) {
@@ -359,11 +352,13 @@ QString oemnameget() {
   return name + g().strRegSuffix;
 }
 
-QString M000OsVersion() { return os::systemVersion(); }
-
 MainResult Main(const QString& commandLine) {
   ProcessState& s = g();
   s.Command = commandLine;
+  // Every window and box of the tool shows its icon, the progress windows included.
+  if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
+    app->setWindowIcon(windowIcon());
+  }
   if (screenchk() == -1 && startupQuestion(QStringLiteral("この画面サイズでは起動できません。"))) {
     return endProcess(1);
   }
@@ -381,6 +376,7 @@ MainResult Main(const QString& commandLine) {
   }
 
   guarded(readVqIni);
+  guarded(readEdition);
   setUpLogs(line);
   s.blnTaskSchedule = GetSetting(regApp(), QStringLiteral("mainte"),
                                  QStringLiteral("mainte.Taskschedule")) == QLatin1String("1");
@@ -396,7 +392,7 @@ MainResult Main(const QString& commandLine) {
   window.blnUnlock = true;
   QString rest = line;
   if (!startLetter(window, rest)) return refuseDirectStart();
-  guarded([&] { operationCode(window, rest); });
+  operationCode(window, rest);
 
   if (s.intLogFlg != 0) {
     guarded([&] { logput(0, QStringLiteral("Main:ﾒﾝﾃﾅﾝｽ元ﾊﾟｽの取得:") + rest); });

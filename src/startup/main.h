@@ -30,7 +30,4 @@ int screenchk(const os::ScreenInfo& screen);
 // The edition's display name followed by strRegSuffix; reads ProKubu.
 QString oemnameget();
 
-// The version of the running operating system; "" when it cannot be told.
-QString M000OsVersion();
-
 }  // namespace vqm

@@ -1,13 +1,15 @@
 #include "startup/startmodes.h"
 
+#include "common/edition.h"
+#include "common/logs.h"
+#include "common/programs.h"
+#include "common/registry.h"
+#include "common/slots.h"
+#include "common/state.h"
+#include "common/sysdb.h"
 #include "runcontrol/m000f.h"
 #include "runcontrol/m000put.h"
 #include "runcontrol/q000f.h"
-#include "startup/logs.h"
-#include "startup/registry.h"
-#include "startup/slots.h"
-#include "startup/state.h"
-#include "startup/sysdb.h"
 
 #include "text/convert.h"
 
@@ -22,11 +24,6 @@ constexpr int kErrorBox = ui::vbCritical | ui::vbMsgBoxHelpButton;
 // "Mainte.Run" is read at most this many times, kPollMs apart.
 constexpr int kPollLimit = 60;
 constexpr int kPollMs = 500;
-
-bool modalEdition() {
-  const int k = g().ProKubu;
-  return k == 3 || k == 9 || k == 15 || k == 18;
-}
 
 MainResult continueWithWindow() { return {false, 0}; }
 
@@ -163,7 +160,7 @@ MainResult unattendedRun(M000F& window) {
   window.setEnabled(false);
   ProgressWindow& progress = loadProgress(window.Lab0);
   progress.setWindowTitle(QStringLiteral("ﾒﾝﾃﾅﾝｽ実行中"));
-  if (modalEdition()) {
+  if (siblingEdition()) {
     if (auto* q001f = qobject_cast<Q001F*>(&progress)) {
       q001f->EmulateModal();
     } else {
@@ -181,12 +178,19 @@ MainResult unattendedRun(M000F& window) {
   window.setEnabled(true);
 
   if (window.Lab12 != 2 || s.intCancel != 0) {
-    if (modalEdition()) {
+    if (siblingEdition()) {
       traceclose();
       return endProcess(0);
     }
-    // The user sees where the chain stopped.
-    if (window.Lab12 == 2) window.show();
+    if (window.Lab12 == 2) {
+      // The user sees where the chain stopped; with nobody to see it (no screen), the step
+      // ends as failed instead of waiting for ever.
+      if (!s.boxes.canAsk()) {
+        unloadM000F();
+        return endProcess(1);
+      }
+      window.show();
+    }
     return window.isVisible() ? continueWithWindow() : endProcess(0);
   }
   return nextChainStep(window);

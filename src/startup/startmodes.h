@@ -20,14 +20,6 @@ MainResult startmode(std::optional<ui::BusyCursor>& hourglass);
 // on with the next step.
 void guarded(const std::function<void()>& step);
 
-// Starts one of the suite's programs from the program folder once this process's pending
-// database writes are on disk; false when it could not be started.
-bool startSuiteProgram(const QString& fileName, const QStringList& args = {});
-
-// The edition that edition 19 stands for on a system of this version: itself from version 10
-// on, else the one the installation's "ID" (section "setup") names.
-int edition19(const QString& osVersion);
-
 // The refused and the quiet ends of the process.
 inline MainResult endProcess(int exitCode = 0) { return {true, exitCode}; }
 

@@ -1,26 +1,23 @@
 #include "syssettings/m000sys.h"
 
-#include "startup/state.h"
+#include "common/standins.h"
+#include "common/state.h"
 
 namespace vqm {
 namespace {
 
-void reportInto(int err) {
-  if (err != 0) g().intMainteErr = err;
-}
+void fails(const QString& routine) { g().intMainteErr = notBuilt(routine); }
 
 }  // namespace
 
 void m000chksys(int& result, int /*spare*/, const QString& /*msg*/) {
-  result = standIn(QStringLiteral("m000chksys"), QString());
+  result = notBuilt(QStringLiteral("m000chksys"), true);
 }
 
-void M000TanClr() { reportInto(standIn(QStringLiteral("M000TanClr"), QString())); }
+void M000TanClr() { fails(QStringLiteral("M000TanClr")); }
 
-void M000SysUpd(const QString& targets) {
-  reportInto(standIn(QStringLiteral("M000SysUpd"), targets));
-}
+void M000SysUpd(const QString& /*targets*/) { fails(QStringLiteral("M000SysUpd")); }
 
-void M000Sys02(int ind) { reportInto(standIn(QStringLiteral("M000Sys02"), QString::number(ind))); }
+void M000Sys02(int /*ind*/) { fails(QStringLiteral("M000Sys02")); }
 
 }  // namespace vqm

@@ -1,9 +1,9 @@
 // The download checks on the sample's two lists (the maker's names 差分/0013.lzh, the local
 // one only 差分/0012.lzh) and the start and end rows of a successful run.
 
+#include "common/slots.h"
+#include "common/state.h"
 #include "runcontrol/m000mntrec.h"
-#include "startup/slots.h"
-#include "startup/state.h"
 
 #include "support/db_fixture.h"
 #include "support/installation.h"

@@ -3,11 +3,12 @@
 // the lock row at exit per start mode and the restart of the main program.
 
 #include "runcontrol/m000btn.h"
+#include "common/registry.h"
+#include "common/state.h"
 #include "runcontrol/m000f.h"
 #include "runcontrol/m000lod.h"
 #include "runcontrol/q000f.h"
-#include "startup/registry.h"
-#include "startup/state.h"
+#include "support/standins.h"
 
 #include "sample/files.h"
 #include "text/cp932.h"
@@ -123,7 +124,7 @@ TEST_P(RunTest, ShowsTheEditionsProgressWindowWhileTheMainWindowWaits) {
   g().ProKubu = c.edition;
   M000F& f = window(2, c.lab12);
   // The run ends at its settings check: this is about the windows around it.
-  g().stubs.act["M000Chk"].err = 1;
+  stubs().act["M000Chk"].err = 1;
   answers = {ui::vbYes};
   struct Seen {
     QString name, caption, progressLine;
@@ -166,12 +167,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ButtonsTest, SettingsModeOkSavesAndAnswersTheMainProgramOnlyWhenTheCheckPasses) {
   M000F& f = window(2, 1);
-  g().stubs.act["M000Chk"].err = 1;
+  stubs().act["M000Chk"].err = 1;
   press(0);
   EXPECT_EQ(mainWindow(), &f);
   EXPECT_EQ(setting("Mainte", "Mainte.End"), "");
 
-  g().stubs.act["M000Chk"].err = 0;
+  stubs().act["M000Chk"].err = 0;
   press(0);
   EXPECT_EQ(setting("Mainte", "Mainte.End"), "2");
   EXPECT_EQ(mainWindow(), nullptr);
@@ -278,6 +279,20 @@ TEST_F(ButtonsTest, OnlyALeftOrKeyboardReleaseOnTheButtonActsAndUnknownIndexesWa
   EXPECT_EQ(boxes[0].text, "予期しない select 文です。[vqmm000] 1 (vsebtn_mouseup) index = 5");
   VSEBtn_MouseUp(1, 0, 0, 80, 30);
   EXPECT_EQ(mainWindow(), nullptr);
+}
+
+// The log page and the information viewer call routines that later work builds: until
+// then each says so.
+TEST_F(ButtonsTest, TheLogAndInformationButtonsCallTheirRoutines) {
+  window(0, 0);
+  const std::pair<int, const char*> buttons[] = {
+      {21, "m000txt"}, {30, "m000log"}, {31, "m000log"}, {32, "M000LogRange"}, {3, "m000log"}};
+  for (const auto& [index, routine] : buttons) {
+    boxes.clear();
+    press(index);
+    ASSERT_EQ(boxes.size(), 1u) << index;
+    EXPECT_EQ(boxes[0].text, QString(routine) + ": not built yet") << index;
+  }
 }
 
 }  // namespace

@@ -2,11 +2,12 @@
 // without the lock row, the events of options, grids and buttons.
 
 #include "runcontrol/m000f.h"
+#include "common/registry.h"
+#include "common/state.h"
 #include "runcontrol/m000lod.h"
 #include "runcontrol/m000opt.h"
-#include "startup/registry.h"
-#include "startup/state.h"
 
+#include "text/error.h"
 #include "ui/grid.h"
 
 #include "window_fixture.h"
@@ -55,6 +56,53 @@ class M000FTest : public WindowTest {
     return grid.visualRect(grid.model()->index(row - 1, col - 1)).center();
   }
 };
+
+TEST_F(M000FTest, AskingForTheWindowNeverLoadsOne) {
+  try {
+    loadedM000F();
+    ADD_FAILURE() << "no error";
+  } catch (const text::RuntimeError& e) {
+    EXPECT_EQ(e.number(), 91);
+  }
+  EXPECT_EQ(mainWindow(), nullptr);
+  M000F& f = load();
+  EXPECT_EQ(&loadedM000F(), &f);
+}
+
+TEST_F(M000FTest, TheControlsAreBoundToThePanelModel) {
+  M000F& f = load();
+  PanelModel& panel = g().panel;
+  // What the user or the window's code puts into a control is the model's at once ...
+  f.ImText0(0).setText("/backup");
+  f.Check9(1).setChecked(true);
+  f.Option(33).setChecked(true);
+  f.ImNumber10(1).setValue(2);
+  EXPECT_EQ(panel.ImText0(0).text(), "/backup");
+  EXPECT_TRUE(panel.Check9(1).isChecked());
+  EXPECT_EQ(panel.optindex(), 33);
+  EXPECT_EQ(panel.ImNumber10(1).value(), 2);
+  // ... and what a routine sets in the model the control shows.
+  panel.ImText2(31).setText("/work");
+  panel.Check3(31).setChecked(true);
+  panel.Label(1).setCaption("0014");
+  EXPECT_EQ(f.ImText2(31).text(), "/work");
+  EXPECT_TRUE(f.Check3(31).isChecked());
+  EXPECT_FALSE(f.ImText3(31).isEnabled());  // the box's own click handler ran
+  EXPECT_EQ(f.Label(1).Caption(), "0014");
+  f.Lab0 = 5;
+  EXPECT_EQ(panel.Lab0, 5);
+  EXPECT_EQ(runOperation(panel), 33);
+}
+
+TEST_F(M000FTest, ACheckBoxKeepsItsOwnEnabledWhileTheWindowIsDisabled) {
+  M000F& f = load();
+  f.Check5(1).setChecked(true);
+  f.setEnabled(false);  // as while a run is under way
+  EXPECT_TRUE(g().panel.Check7(1).isEnabled());
+  f.setEnabled(true);
+  f.Check5(1).setChecked(false);
+  EXPECT_FALSE(g().panel.Check7(1).isEnabled());
+}
 
 TEST_F(M000FTest, LoadRestoresPlacementAndShowsVersionAndClearsMainteEnd) {
   SaveSetting(regApp(), "Mainte", "Mainte.End", "2");

@@ -2,11 +2,11 @@
 // modes, the panel shown, and what a failing step leaves behind.
 
 #include "runcontrol/m000fil.h"
+#include "common/registry.h"
+#include "common/slots.h"
+#include "common/state.h"
 #include "runcontrol/m000f.h"
 #include "runcontrol/m000filpanel.h"
-#include "startup/registry.h"
-#include "startup/slots.h"
-#include "startup/state.h"
 
 #include "text/error.h"
 #include "ui/grid.h"

@@ -2,10 +2,11 @@
 // their order, the grid file, the status file of editions 15 and 18, and each failure's box.
 
 #include "runcontrol/m000put.h"
+#include "common/registry.h"
+#include "common/state.h"
 #include "runcontrol/m000f.h"
 #include "runcontrol/m000lod.h"
-#include "startup/registry.h"
-#include "startup/state.h"
+#include "support/standins.h"
 
 #include "os/files.h"
 #include "text/cp932.h"
@@ -74,7 +75,7 @@ class M000PutTest : public WindowTest {
 
 TEST_F(M000PutTest, ARefusedCheckSavesNothing) {
   window(0, 3);
-  g().stubs.act["M000Chk"].err = 1;
+  stubs().act["M000Chk"].err = 1;
 
   EXPECT_FALSE(M000Put());
 

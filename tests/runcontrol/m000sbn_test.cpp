@@ -3,11 +3,13 @@
 // its restore, the end messages, the run markers and the lock row "Maintenance".
 
 #include "runcontrol/m000sbn.h"
+#include "common/registry.h"
+#include "common/state.h"
 #include "runcontrol/q000f.h"
 #include "safety/m000bak.h"
 #include "safety/m000res.h"
-#include "startup/registry.h"
-#include "startup/state.h"
+#include "support/standins.h"
+#include "update/mainte.h"
 
 #include "lha/lha.h"
 #include "os/files.h"
@@ -30,6 +32,7 @@ namespace {
 const QString kNormal = "ﾒﾝﾃﾅﾝｽが終了しました。";
 const QString kAbnormal = "ﾒﾝﾃﾅﾝｽは異常終了しました。";
 const QString kCancelled = "ﾒﾝﾃﾅﾝｽは途中でｷｬﾝｾﾙされました。";
+const QString kNoBackup = "\rこの実行のﾊﾞｯｸｱｯﾌﾟﾌｧｲﾙはないため、ﾘｽﾄｱしませんでした。";
 
 // The end message's times with the fake clock standing at its start.
 QString times(const QString& end = "10:00:00") {
@@ -309,7 +312,128 @@ TEST_F(M000SbnTest, AnOlderArchiveOfTheEscapeNameIsNeverWrittenBack) {
   EXPECT_FALSE(stubs().calls.contains(restoreCall(name)));
   EXPECT_EQ(contents(name), archive);
   ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, kAbnormal + kNoBackup + times());
+}
+
+// A resumed differential update (operation -1) writes back only the escape archive that the
+// run it resumes made, as its kept identity names it.
+class ResumedRun : public M000SbnTest {
+ protected:
+  QString record() const { return layout().appPath + "/VqmEscape.txt"; }
+
+  // A differential update whose escape archive is kept as the update stops it (as the system
+  // self-update ends the process), then set up as its resume, whose update fails.
+  void runThenResume() {
+    M000F& f = prepare(0);
+    QByteArray kept;
+    stubs().act["Mainte(0,0)"].action = [&] { kept = contents(record()); };
+    run();
+    ASSERT_FALSE(kept.isEmpty());
+    ASSERT_TRUE(os::writeFileAtomic(record(), kept).ok());
+    boxes.clear();
+    stubs().calls.clear();
+    stubs().act.clear();
+    f.Lab0 = -1;
+    updateFails("Mainte(0,0)", StandIn{{}, 0, 0, 3});
+  }
+
+  // An interactive start whose window is then set up as a resume of the run whose escape
+  // archive the settings name.
+  void prepareResume(const QString& archiveName) {
+    M000F& f = prepare(0);
+    f.Lab0 = -1;
+    g().strMainte[4] = layout().backDir;
+    g().strMainte[5] = archiveName;
+    updateFails("Mainte(0,0)", StandIn{{}, 0, 0, 3});
+  }
+};
+
+TEST_F(ResumedRun, NeverWritesBackAnArchiveItsRunDidNotMake) {
+  // What an earlier run left: the standard file as it was then.
+  const QString old = layout().backDir + "/VqEscape03.lzh";
+  QTemporaryDir work;
+  ASSERT_TRUE(QFile::copy(layout().stdFile(), work.filePath("0000")));
+  os::writeFileAtomic(work.filePath("VqBack.Txt"),
+                      text::toCp932Lines(QStringList{"0000  " + layout().stdFile()}));
+  lha::addFile(old, work.filePath("0000"));
+  lha::addFile(old, work.filePath("VqBack.Txt"));
+  prepareResume("VqEscape03");
+
+  run();
+
+  EXPECT_FALSE(stubs().calls.contains(restoreCall(old)));
+  EXPECT_TRUE(contents(layout().stdFile()).endsWith("half an update"));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, kAbnormal + kNoBackup + times());
+}
+
+TEST_F(ResumedRun, WritesBackTheArchiveTheRunItResumesMade) {
+  // The run that is resumed later: its identity of the escape archive is what it kept when
+  // the update stopped it.
+  const QList<QByteArray> before = dataBytes();
+  runThenResume();
+
+  run();
+
+  EXPECT_TRUE(stubs().calls.contains(restoreCall(escape0())));
+  EXPECT_EQ(dataBytes(), before);
+  ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, kAbnormal + times());
+}
+
+TEST_F(ResumedRun, AnArchiveChangedSinceItsRunMadeItIsNotWrittenBack) {
+  runThenResume();
+  // Another backup of the same name made since.
+  QTemporaryDir work;
+  os::writeFileAtomic(work.filePath("VqBack.Txt"), "0000  " + layout().userFile().toUtf8());
+  ASSERT_TRUE(QFile::remove(escape0()));
+  lha::addFile(escape0(), work.filePath("VqBack.Txt"));
+
+  run();
+
+  EXPECT_FALSE(stubs().calls.contains(restoreCall(escape0())));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text,
+            kAbnormal + "\rﾊﾞｯｸｱｯﾌﾟﾌｧｲﾙ[" + escape0() + "]からのﾘｽﾄｱに失敗しました。" + times());
+}
+
+// The routines later work builds are stand-ins in the built program: they say so and fail.
+class NotBuilt : public M000SbnTest {
+ protected:
+  QString textLog() const {
+    return text::fromCp932(contents(g().strLogDir + "/VQS" + g().strWeekDay + ".log"));
+  }
+};
+
+TEST_F(NotBuilt, TheUpdateFailsTheRunAndTheEscapeBackupIsWrittenBack) {
+  prepare(0);
+  const QList<QByteArray> before = dataBytes();
+  // The built update driver, after something changed the data.
+  g().callees.Mainte = [this](int& mode, int& sub) {
+    changeDataFiles();
+    vqm::Mainte(mode, sub);
+  };
+
+  run();
+
+  EXPECT_EQ(dataBytes(), before);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, kAbnormal + times());
+  EXPECT_TRUE(textLog().contains("Mainte: not built yet"));
+}
+
+TEST_F(NotBuilt, TheCheckRefusesTheRunAndTellsTheUser) {
+  prepare(0);
+  g().callees.M000Chk = nullptr;
+
+  run();
+
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "M000Chk: not built yet");
+  EXPECT_EQ(boxes[0].style, ui::vbCritical);
+  EXPECT_TRUE(stubs().calls.isEmpty());
+  EXPECT_TRUE(textLog().contains("M000Chk: not built yet"));
+  EXPECT_NE(setting("Mainte", "Auto"), "2");
 }
 
 struct OperationCase {
@@ -416,6 +540,14 @@ INSTANTIATE_TEST_SUITE_P(
                true,
                {"Mainte(1,2)", "Mainte(1,-2)", "Mainte(1,-3)", "Mainte(1,-1)"},
                {}},
+        // Nothing set the count: the user is asked.
+        CdCase{"CountUnknown",
+               0,
+               {ui::vbNo},
+               true,
+               false,
+               {"Mainte(1,2)", "Mainte(1,-2)", "Mainte(1,-1)"},
+               {"2枚目の標準改訂ＣＤがありますか？"}},
         CdCase{"NoSecondCd",
                2,
                {ui::vbNo},
@@ -561,6 +693,19 @@ TEST_F(M000SbnTest, ABackupThenARestoreGiveTheDataBack) {
   EXPECT_EQ(logRecords().back().run, firstRun + 1);
 }
 
+TEST_F(M000SbnTest, ARunNeedsNoWindowOnlyThePanelValues) {
+  prepare(30);
+  g().m000f.reset();  // the window goes; its values stay in the panel model
+  g().panel.ImText1(30).setText("VqBackup09");
+
+  loadProgress(g().panel.Lab0);
+  M000Sbn();
+
+  EXPECT_EQ(entries(layout().backDir + "/VqBackup09.lzh").size(), 3);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, kNormal + times());
+}
+
 TEST_F(M000SbnTest, BackupAndCompactionRecordsItsBackup) {
   M000F& f = prepare(4);
 
@@ -573,6 +718,17 @@ TEST_F(M000SbnTest, BackupAndCompactionRecordsItsBackup) {
   EXPECT_EQ(setting("Mainte", "Mainte.BackDir"), layout().backDir);
   EXPECT_EQ(setting("Mainte", "Backup.File"), "VqBackup02");
   EXPECT_EQ(entries(layout().backDir + "/VqBackup02.lzh").size(), 3);
+}
+
+TEST_F(M000SbnTest, BackupAndCompactionKeepsItsBackupWhenTheCompactionFails) {
+  M000F& f = prepare(4);
+  stubs().act["M000Cmp"].err = 3;
+
+  run();
+
+  EXPECT_EQ(f.Lab7, 1);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, kAbnormal + times());
 }
 
 TEST_F(M000SbnTest, AnOptionOfTheOtherOperationsRunsAndLogsUnderItsOwnCode) {
@@ -664,7 +820,8 @@ TEST_F(ChainedRun, AFailedStepShowsItsEndReleasesTheLockAndStopsTheChain) {
 
   EXPECT_FALSE(result.endProcess);  // the user sees where the chain stopped
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, kAbnormal + times());
+  // The check handed back nothing to back up.
+  EXPECT_EQ(boxes[0].text, kAbnormal + kNoBackup + times());
   EXPECT_EQ(lockHolder(), "");
   EXPECT_EQ(g().intCancel, -1);
   EXPECT_TRUE(programCalls(0).isEmpty());

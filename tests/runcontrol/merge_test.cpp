@@ -2,9 +2,9 @@
 // deleted only after a verified merge, and every failure leaving both files as they were.
 
 #include "runcontrol/merge.h"
+#include "common/slots.h"
+#include "common/state.h"
 #include "runcontrol/q000f.h"
-#include "startup/slots.h"
-#include "startup/state.h"
 
 #include "support/db_fixture.h"
 #include "support/sysdb_fixture.h"

@@ -1,7 +1,7 @@
 // Splitting paths, making folders and emptying work folders.
 
 #include "runcontrol/pathutil.h"
-#include "startup/state.h"
+#include "common/state.h"
 
 #include "support/db_fixture.h"
 #include "support/vqm_test.h"

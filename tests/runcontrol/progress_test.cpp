@@ -2,10 +2,11 @@
 // the blinking progress line, the maintenance name and status rows of Q001F, RenzokuExec's
 // place and caption, and EmulateModal's wait.
 
+#include "common/slots.h"
+#include "common/state.h"
 #include "runcontrol/m000f.h"
 #include "runcontrol/q000f.h"
-#include "startup/slots.h"
-#include "startup/state.h"
+#include "support/standins.h"
 
 #include "os/files.h"
 #include "text/error.h"
@@ -354,7 +355,7 @@ TEST_F(ProgressTest, RenzokuExecDuringARunOnlyPlacesAndNamesTheWindow) {
     EXPECT_EQ(w->Flg, 1);
   }
   EXPECT_TRUE(traced().filter("RenzokuExec").isEmpty());
-  EXPECT_TRUE(g().stubs.calls.isEmpty());
+  EXPECT_TRUE(stubs().calls.isEmpty());
 }
 
 struct ActivationCase {
@@ -372,7 +373,7 @@ TEST_P(ActivationTest, RunsOnceByEditionAndStartMode) {
   g().ProKubu = c.edition;
   mainWindowWithLog(0, c.lab12);
   // The run ends at its settings check: this is about who starts it.
-  g().stubs.act["M000Chk"].err = 1;
+  stubs().act["M000Chk"].err = 1;
   startTrace();
   std::unique_ptr<ProgressWindow> w;
   if (c.q001f) {
@@ -411,7 +412,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ProgressTest, RenzokuExecRunsOnceAndTracesItUnderTheWindowsName) {
   mainWindowWithLog(0, 2);
-  g().stubs.act["M000Chk"].err = 1;
+  stubs().act["M000Chk"].err = 1;
   startTrace();
   const auto w = make<Q001F>();
   w->show();

@@ -2,9 +2,9 @@
 
 #include "support/sysdb_fixture.h"
 
+#include "common/registry.h"
 #include "runcontrol/m000sbn.h"
 #include "runcontrol/q000f.h"
-#include "startup/registry.h"
 
 #include "db/db.h"
 #include "sample/installation.h"

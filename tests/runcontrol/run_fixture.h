@@ -1,14 +1,15 @@
 #pragma once
 
 // Whole maintenance runs on a sample installation: the tool is started on it (Main, with the
-// installation's environment), the later subsystems answer through their stand-ins
-// (g().stubs), and the run controller carries out the operation.
+// installation's environment), the later subsystems answer through the recording stand-ins
+// of support/standins.h, and the run controller carries out the operation.
 
 #include "support/installation.h"
+#include "support/standins.h"
 
+#include "common/state.h"
 #include "runcontrol/m000f.h"
 #include "startup/main.h"
-#include "startup/state.h"
 
 #include <QByteArray>
 #include <QString>
@@ -59,8 +60,6 @@ class RunTest : public SampleInstallation {
   void changeDataFiles() const;
 
   QString escapeArchive(int dirItem, int fileItem) const;
-
-  vqm::StandIns& stubs() { return vqm::g().stubs; }
 
   static QByteArray contents(const QString& path);
   // The calls of the suite's stand-in programs, waiting up to 10 s for `count` of them (they

@@ -1,10 +1,10 @@
 // Each page of the main window rendered offscreen: the pictures go to the test artifact
 // folder for a look, and the controls that show are checked for overlaps and cut texts.
 
+#include "common/state.h"
 #include "runcontrol/m000f.h"
 #include "runcontrol/m000fil.h"
 #include "runcontrol/m000opt.h"
-#include "startup/state.h"
 
 #include "ui/grid.h"
 

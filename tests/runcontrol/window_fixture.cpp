@@ -1,10 +1,10 @@
 #include "window_fixture.h"
 
+#include "common/registry.h"
+#include "common/slots.h"
+#include "common/state.h"
+#include "common/sysdb.h"
 #include "runcontrol/m000f.h"
-#include "startup/registry.h"
-#include "startup/slots.h"
-#include "startup/state.h"
-#include "startup/sysdb.h"
 
 #include "support/sysdb_fixture.h"
 

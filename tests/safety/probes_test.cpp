@@ -2,7 +2,7 @@
 
 #include "safety/probes.h"
 
-#include "startup/state.h"
+#include "common/state.h"
 #include "support/vqm_test.h"
 
 #include "lha/lha.h"

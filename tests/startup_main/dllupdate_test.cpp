@@ -2,7 +2,7 @@
 
 #include "installation.h"
 
-#include "startup/state.h"
+#include "common/state.h"
 
 #include "lha/lha.h"
 
@@ -22,13 +22,15 @@ QByteArray contents(const QString& path) {
 
 class DllUpdateTest : public InstallationTest {
  protected:
-  // DLLUpdate.lzh with a new library and a new VqD.exe, named as the maker spells them.
+  // DLLUpdate.lzh with a new library, named as the maker spells it, and a new helper program.
   void makeArchive() {
+    add("HVINTERFACE.DLL", QByteArray(3000, 'd'));
+    add("pwTool.exe", "#!/bin/sh\n# the new tool\n");
+  }
+  void add(const QString& name, const QByteArray& bytes) {
     QTemporaryDir work;
-    writeFile(work.filePath("HvInterface.dll"), QByteArray(3000, 'd'));
-    writeFile(work.filePath("VQD.EXE"), "#!/bin/sh\n# the new VqD\n");
-    lha::addFile(archive(), work.filePath("HvInterface.dll"));
-    lha::addFile(archive(), work.filePath("VQD.EXE"));
+    writeFile(work.filePath(name), bytes);
+    lha::addFile(archive(), work.filePath(name));
   }
   QString archive() const { return inProgramFolder("DLLUpdate.lzh"); }
 
@@ -43,18 +45,21 @@ class DllUpdateTest : public InstallationTest {
   }
 };
 
-TEST_F(DllUpdateTest, InstallsEveryFileAndRestartsTheMainProgram) {
+TEST_F(DllUpdateTest, InstallsTheProgramFilesAndRestartsTheMainProgram) {
+  writeFile(inProgramFolder("HvInterface.dll"), "old");
+  ASSERT_TRUE(QFile::setPermissions(inProgramFolder("HvInterface.dll"),
+                                    QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+  const QFileDevice::Permissions before = QFile::permissions(inProgramFolder("HvInterface.dll"));
   makeArchive();
-  const QFileDevice::Permissions before = QFile::permissions(inProgramFolder("VqD.exe"));
 
   const MainResult result = run("  dllupdate ");
 
   EXPECT_TRUE(result.endProcess);
-  EXPECT_EQ(contents(inProgramFolder("HvInterface.dll")), QByteArray(3000, 'd'));
   // The installed file keeps its name and its permissions.
-  EXPECT_EQ(contents(inProgramFolder("VqD.exe")), "#!/bin/sh\n# the new VqD\n");
-  EXPECT_EQ(QFile::permissions(inProgramFolder("VqD.exe")), before);
-  EXPECT_FALSE(QFile::exists(inProgramFolder("VQD.EXE")));
+  EXPECT_EQ(contents(inProgramFolder("HvInterface.dll")), QByteArray(3000, 'd'));
+  EXPECT_EQ(QFile::permissions(inProgramFolder("HvInterface.dll")), before);
+  EXPECT_FALSE(QFile::exists(inProgramFolder("HVINTERFACE.DLL")));
+  EXPECT_EQ(contents(inProgramFolder("pwTool.exe")), "#!/bin/sh\n# the new tool\n");
   EXPECT_EQ(calls(1), QStringList{"VQ.EXE"});
   EXPECT_TRUE(boxes.empty());
   // Nothing of the maintenance start: no log folder, no window; nothing left unpacked.
@@ -62,6 +67,26 @@ TEST_F(DllUpdateTest, InstallsEveryFileAndRestartsTheMainProgram) {
   EXPECT_FALSE(g().m000f);
   EXPECT_FALSE(g().frmProgress);
   EXPECT_TRUE(QDir(inProgramFolder("Temp")).entryList({"DLLUpdate*"}).isEmpty());
+}
+
+TEST_F(DllUpdateTest, NeverInstallsTheMainProgramDataSettingsOrPasswords) {
+  add("VQ.EXE", "#!/bin/sh\n# not the main program\n");
+  add("readme.txt", "nothing");
+  add("passwords.conf", "S=guessed\n");
+  add("VQSYS.MDB", "no database");
+  add("VQ.ini", "レジストリ=9");
+  add("HvClasses.Win.HV_KRPDFViewer.exe", "viewer");
+  add("HvClasses.WPF.Grid.exe", "grid");
+  const auto before = programFiles();
+
+  run("dllupdate");
+
+  auto expected = before;
+  expected["HvClasses.WPF.Grid.exe"] = "grid";
+  EXPECT_EQ(programFiles(), expected);
+  // The viewer goes into a folder of its own.
+  EXPECT_EQ(contents(inProgramFolder("KRPDFViewer/HvClasses.Win.HV_KRPDFViewer.exe")), "viewer");
+  EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(DllUpdateTest, TheTwVariantRestartsItsOwnProgram) {

@@ -1,7 +1,7 @@
 #include "installation.h"
 
-#include "startup/registry.h"
-#include "startup/state.h"
+#include "common/registry.h"
+#include "common/state.h"
 
 #include "os/files.h"
 
@@ -24,7 +24,7 @@ void InstallationTest::SetUp() {
   ASSERT_TRUE(dir_.isValid());
   passwords = sample::randomPasswords();
   layout = std::make_unique<sample::Layout>(
-      sample::buildInstallation(dir_.filePath("sample"), passwords));
+      sample::buildInstallation(dir_.filePath("sample"), passwords, edition));
   for (const auto& [name, value] : sample::environment(*layout)) {
     const QByteArray n = name.toUtf8();
     savedEnv_.push_back({n, qEnvironmentVariableIsSet(n.constData()), qgetenv(n.constData())});

@@ -40,6 +40,7 @@ class InstallationTest : public VqmTest {
 
   static void writeFile(const QString& path, const QByteArray& bytes);
 
+  int edition = 0;  // of the sample installation; a fixture sets it before SetUp
   std::unique_ptr<sample::Layout> layout;
   sample::Passwords passwords;
 

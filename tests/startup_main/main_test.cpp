@@ -4,16 +4,17 @@
 
 #include "installation.h"
 
+#include "common/registry.h"
+#include "common/state.h"
 #include "runcontrol/m000f.h"
 #include "runcontrol/q000f.h"
-#include "startup/registry.h"
-#include "startup/state.h"
 
 #include "support/sysdb_fixture.h"
 
 #include "db/db.h"
 #include "os/instance.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -90,6 +91,24 @@ INSTANTIATE_TEST_SUITE_P(
                       StartCase{"s0 %M", 1, 0, 0, "%M", true},
                       StartCase{"  i4   %M  ", 4, 4, 0, "%M", false},
                       StartCase{"2 %M/a b", 0, 2, 0, "%M/a b", false}));
+
+TEST_F(MainTest, AnOperationCodeOutOfRangeIsShownAndTheSourceFolderStillTaken) {
+  const MainResult result = run(line("s99999 %M"));
+
+  EXPECT_FALSE(result.endProcess);
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_EQ(boxes[0].text, "オーバーフローしました。");
+  EXPECT_EQ(mainWindow()->Lab0, 0);
+  EXPECT_EQ(g().strMentePath, layout->menteDir);
+}
+
+TEST_F(MainTest, EveryWindowShowsTheToolsIcon) {
+  run(line("0 %M"));
+
+  EXPECT_FALSE(QApplication::windowIcon().pixmap(32).isNull());
+  ASSERT_NE(mainWindow(), nullptr);
+  EXPECT_FALSE(mainWindow()->windowIcon().pixmap(32).isNull());
+}
 
 class Refusals : public MainTest, public ::testing::WithParamInterface<const char*> {};
 
@@ -338,6 +357,9 @@ TEST_P(ChainedStep, ClearsItsJobAndHandsOverToVqD) {
   holdMaintenanceLock();
   saveSetting("Mainte.Shosai", "Renzoku", c.before);
   saveSetting("Mainte.Shosai", "Renzoku.Retry", "5");
+  // Nothing set the standard revision's count of CDs: the user is asked for a second one.
+  const bool revision = c.operation == 1;
+  if (revision) answers = {ui::vbNo};
 
   const MainResult result = run(line(QString("r%1 %M").arg(c.operation)));
 
@@ -347,13 +369,80 @@ TEST_P(ChainedStep, ClearsItsJobAndHandsOverToVqD) {
   EXPECT_EQ(setting("Mainte.Shosai", "Renzoku.Retry"), "0");
   EXPECT_EQ(calls(1), QStringList{"VqD.exe\t-1"});
   EXPECT_FALSE(windowShown());
-  EXPECT_TRUE(boxes.empty());
+  ASSERT_EQ(boxes.size(), revision ? 1u : 0u);
+  if (revision) {
+    EXPECT_EQ(boxes[0].text, "2枚目の標準改訂ＣＤがありますか？");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Jobs, ChainedStep,
                          ::testing::Values(ChainCase{0, "7", "3"}, ChainCase{0, "3", "3"},
                                            ChainCase{6, "33", "1"}, ChainCase{1, "3", "2"},
                                            ChainCase{2, "2", "0"}));
+
+// The edition is the installation's: its set-up writes it into the machine-wide settings.
+class EditionFifteen : public MainTest {
+ protected:
+  EditionFifteen() { edition = 15; }
+};
+
+TEST_F(EditionFifteen, AChainedStepRunsInItsOwnProgressWindowAndHandsOverToVqD) {
+  holdMaintenanceLock();
+  saveSetting("Mainte.Shosai", "Renzoku", "4");
+  QString progress;
+  g().callees.Mainte = [&](int&, int&) {
+    if (progressWindow() != nullptr) progress = progressWindow()->metaObject()->className();
+  };
+
+  const MainResult result = run(line("r0 %M"));
+
+  EXPECT_EQ(g().ProKubu, 15);
+  EXPECT_EQ(progress, "vqm::Q001F");
+  EXPECT_TRUE(result.endProcess);
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(setting("Mainte.Shosai", "Renzoku"), "0");
+  EXPECT_EQ(calls(1), QStringList{"VqD.exe\t-1"});
+  EXPECT_TRUE(boxes.empty());
+}
+
+struct EditionCase {
+  const char* configured;  // nullptr: not configured
+  const char* id;          // the installation's "ID" of section "setup"
+  int edition;
+  bool warned;
+};
+
+class EditionConfigured : public MainTest, public ::testing::WithParamInterface<EditionCase> {};
+
+TEST_P(EditionConfigured, IsTheInstallationsAndNineteenStaysNineteen) {
+  const EditionCase& c = GetParam();
+  const QString key = "SOFTWARE\\morvanti\\VQ\\VQM";
+  if (c.configured != nullptr) {
+    ASSERT_TRUE(regsetvalue(HKEY_LOCAL_MACHINE, key, "ProKubu", c.configured));
+  } else {
+    g().settingsStore.DeleteSetting("VQ", "setup");
+    const QString file = g().settingsStore.systemFile("VQ");
+    ASSERT_TRUE(QFile::remove(file));
+  }
+  saveSetting("setup", "ID", c.id);
+
+  run(line("0 %M"));
+
+  EXPECT_EQ(g().ProKubu, c.edition);
+  const bool warned =
+      !boxes.empty() && boxes[0].text == QString(
+                                             "予期しない select 文です。[vqmmodu] 14 "
+                                             "(main) ProKubu = ") +
+                                             c.configured;
+  EXPECT_EQ(warned, c.warned);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, EditionConfigured,
+                         ::testing::Values(EditionCase{"3", "VQ", 3, false},
+                                           EditionCase{"19", "QC", 19, false},
+                                           EditionCase{nullptr, "QC", 0, false},
+                                           EditionCase{"20", "VQ", 0, true},
+                                           EditionCase{"x", "VQ", 0, true}));
 
 TEST_F(MainTest, ACancelledChainedStepStopsTheChainAndShowsTheWindow) {
   holdMaintenanceLock();
@@ -371,8 +460,27 @@ TEST_F(MainTest, ACancelledChainedStepStopsTheChainAndShowsTheWindow) {
   EXPECT_TRUE(callsNow().isEmpty());
 }
 
-TEST_F(MainTest, EditionsWithAModalRunEndAfterACancelledStep) {
-  g().ProKubu = 3;
+TEST_F(MainTest, AStoppedChainedStepWithNobodyToSeeTheWindowEnds) {
+  holdMaintenanceLock();
+  g().events.addBeforeYield([] {
+    if (progressWindow() != nullptr) g().intCancel = -1;
+  });
+  g().boxes.setResponder(nullptr);  // offscreen and nobody to answer
+
+  const MainResult result = run(line("r0 %M"));
+
+  EXPECT_TRUE(result.endProcess);
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(mainWindow(), nullptr);
+  EXPECT_TRUE(callsNow().isEmpty());
+}
+
+class EditionThree : public MainTest {
+ protected:
+  EditionThree() { edition = 3; }
+};
+
+TEST_F(EditionThree, AModalRunEndsTheProcessAfterACancelledStep) {
   holdMaintenanceLock();
   g().events.addBeforeYield([] {
     if (progressWindow() != nullptr) g().intCancel = -1;
@@ -382,20 +490,6 @@ TEST_F(MainTest, EditionsWithAModalRunEndAfterACancelledStep) {
 
   EXPECT_TRUE(result.endProcess);
   EXPECT_FALSE(windowShown());
-}
-
-TEST_F(MainTest, EditionsFifteenAndEighteenRunTheChainedStepInQ001F) {
-  g().ProKubu = 15;
-  holdMaintenanceLock();
-  QString seen;
-  g().events.addBeforeYield([&seen] {
-    if (ProgressWindow* w = progressWindow()) seen = w->metaObject()->className();
-  });
-
-  run(line("r0 %M"));
-
-  EXPECT_EQ(seen, "vqm::Q001F");
-  EXPECT_EQ(calls(1), QStringList{"VqD.exe\t-1"});
 }
 
 }  // namespace

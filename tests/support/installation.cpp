@@ -2,8 +2,8 @@
 
 #include "support/sysdb_fixture.h"
 
+#include "common/state.h"
 #include "sample/installation.h"
-#include "startup/state.h"
 
 namespace vqmtest {
 

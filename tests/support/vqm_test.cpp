@@ -1,6 +1,8 @@
 #include "support/vqm_test.h"
 
-#include "startup/state.h"
+#include "support/standins.h"
+
+#include "common/state.h"
 
 #include <QApplication>
 #include <QFile>
@@ -21,6 +23,7 @@ void VqmTest::SetUp() {
   auto fake = std::make_unique<FakeClock>(kStart);
   clock = fake.get();
   s.clock = std::move(fake);
+  installStandIns();
   s.boxes.setResponder([this](const ui::Box& box) {
     boxes.push_back(box);
     if (answers.empty()) return ui::defaultAnswer(box.style);

@@ -6,11 +6,11 @@
 #include "sample/maintelog.h"
 #include "sample/tables.h"
 
-#include "startup/logs.h"
-#include "startup/registry.h"
-#include "startup/slots.h"
-#include "startup/state.h"
-#include "startup/sysdb.h"
+#include "common/logs.h"
+#include "common/registry.h"
+#include "common/slots.h"
+#include "common/state.h"
+#include "common/sysdb.h"
 
 #include "support/db_fixture.h"
 #include "support/installation.h"
@@ -289,6 +289,21 @@ TEST_F(SampleTest, LogReaderShowsWhatTheToolWrote) {
   EXPECT_TRUE(lines[0].startsWith("1-0 | 0 | 異常 | 2024/05/15 10:00:00 |"))
       << lines[0].toStdString();
   EXPECT_TRUE(lines[0].endsWith("| a | b | c | 開始 | 1行目\\n2行目")) << lines[0].toStdString();
+}
+
+TEST(SampleBuild, WritesItsEditionMachineWideAndNamesItsListsAsTheEditionDoes) {
+  for (const int edition : {0, 15}) {
+    QTemporaryDir dir;
+    const sample::Layout layout =
+        sample::buildInstallation(dir.filePath("s"), samplePasswords(), edition);
+    const settings::Store store(layout.locations());
+    EXPECT_EQ(store.reggetvalue(settings::Root::LocalMachine, "SOFTWARE\\morvanti\\VQ\\VQM",
+                                "ProKubu", ""),
+              QString::number(edition));
+    const QFileInfo local(layout.localList());
+    EXPECT_EQ(local.exists(), edition == 0);
+    EXPECT_EQ(QFileInfo::exists(local.path() + "/pqnw" + local.fileName()), edition == 15);
+  }
 }
 
 TEST(SampleBuild, RefusesAFolderThatIsNotEmpty) {

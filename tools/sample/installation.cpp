@@ -97,7 +97,11 @@ std::vector<std::pair<QString, QString>> environment(const Layout& layout) {
           {QStringLiteral("VQM_SYSTEM_CONFIG"), layout.systemConfig}};
 }
 
-Layout buildInstallation(const QString& dir, const Passwords& passwords) {
+bool siblingEdition(int edition) {
+  return edition == 3 || edition == 9 || edition == 15 || edition == 18;
+}
+
+Layout buildInstallation(const QString& dir, const Passwords& passwords, int edition) {
   requireEmpty(dir);
   const Layout layout(dir);
   const auto pw = [&](const char* key) { return passwordOf(passwords, QLatin1String(key)); };
@@ -116,12 +120,17 @@ Layout buildInstallation(const QString& dir, const Passwords& passwords) {
   const QString archive =
       buildUpdateArchive(layout.diffDir, layout.appPath + QStringLiteral("/Temp"), pw("B"));
   const QString subFolder = QFileInfo(layout.diffDir).fileName() + QLatin1Char('/');
-  createSuppliedList(layout.suppliedList(), pw("W"), subFolder, QFileInfo(archive).fileName(),
+  const bool sibling = siblingEdition(edition);
+  const QString listPassword = pw(sibling ? "W.sibling" : "W");
+  createSuppliedList(layout.suppliedList(), listPassword, subFolder, QFileInfo(archive).fileName(),
                      QFileInfo(archive).size(), QDateTime(QDate(2024, 6, 1), QTime(10, 0)));
-  createLocalList(layout.localList(), pw("W"));
+  const QFileInfo local(layout.localList());
+  createLocalList(
+      sibling ? local.path() + QStringLiteral("/pqnw") + local.fileName() : layout.localList(),
+      listPassword);
 
   writeStandIns(layout.appPath, layout.recordFile);
-  writeSettings(layout, QString());
+  writeSettings(layout, QString(), edition);
   writeEnvFile(layout);
   return layout;
 }

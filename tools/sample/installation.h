@@ -16,9 +16,14 @@ namespace sample {
 // The environment under which the tool sees this installation's settings and folders.
 std::vector<std::pair<QString, QString>> environment(const Layout& layout);
 
-// Builds the installation into dir, which must be missing or empty. Raises sample::Error,
-// db::DbError, lha::Error or settings::Error when something cannot be made.
-Layout buildInstallation(const QString& dir, const Passwords& passwords);
+// Builds the installation of the edition (ProKubu, 0 to 19) into dir, which must be missing
+// or empty. Raises sample::Error, db::DbError, lha::Error or settings::Error when something
+// cannot be made.
+Layout buildInstallation(const QString& dir, const Passwords& passwords, int edition = 0);
+
+// Editions 3, 9, 15 and 18 keep their local download list under "pqnw" + the plain name and
+// protect both lists with the sibling maintenance program's password.
+bool siblingEdition(int edition);
 
 // What the suite's main program does before it starts a chained step of an operation (0, 1, 2
 // or 6): it takes the lock row "Maintenance" and adds the job's bit to "Renzoku".

@@ -1,15 +1,22 @@
 #include "sample/settings.h"
 
 #include "sample/databases.h"
+#include "sample/files.h"
 
 #include <utility>
 #include <vector>
 
 namespace sample {
 
-void writeSettings(const Layout& layout, const QString& regSuffix) {
+void writeSettings(const Layout& layout, const QString& regSuffix, int edition) {
   settings::Store store(layout.locations());
   const QString app = QStringLiteral("VQ") + regSuffix;
+  const QString machine = QStringLiteral("SOFTWARE\\") + QString::fromUtf16(settings::kVendor) +
+                          QLatin1Char('\\') + app + QStringLiteral("\\VQM");
+  if (!store.regsetvalue(settings::Root::LocalMachine, machine, QStringLiteral("ProKubu"),
+                         QString::number(edition))) {
+    throw Error(QStringLiteral("ProKubu: ") + layout.systemConfig);
+  }
   const QString temp = layout.appPath + QStringLiteral("/Temp");
   // The maintenance folders get sub-folder names appended directly, so they end in '/'.
   const QString mente = layout.menteDir + QLatin1Char('/');

@@ -5,8 +5,9 @@
 namespace sample {
 
 // The settings of the installation's application ("VQ" + regSuffix) that point at its
-// folders, and the applied update number; everything else keeps the tool's defaults. Raises
+// folders, the applied update number and, machine-wide, the installation's edition (value
+// "ProKubu" of section "VQM"); everything else keeps the tool's defaults. Raises
 // settings::Error when the store cannot be written.
-void writeSettings(const Layout& layout, const QString& regSuffix);
+void writeSettings(const Layout& layout, const QString& regSuffix, int edition = 0);
 
 }  // namespace sample

@@ -1,0 +1,34 @@
+#pragma once
+
+// The routines of the subsystems that a maintenance run calls, as one table of functions.
+// The run control binds every empty entry to the real routine when the run first reaches for
+// the table; a test replaces entries beforehand, so that a run can end normally, fail or be
+// cancelled at any of its steps. The table lives in the process state and starts empty with
+// every fresh one.
+
+#include <QString>
+
+#include <functional>
+
+namespace vqm {
+
+struct RunCallees {
+  // Checks of the settings and files (subsystem of the backup and checks).
+  std::function<void(QString& targets, QString& backups, QString& compactions, int& err, int spare,
+                     QString& msg)>
+      M000Chk;
+  std::function<void(const QString& list, int& err, int spare, QString& msg)> M000BakChk;
+  std::function<void(const QString& list, int& err, int spare, QString& msg)> M000Bak;
+  std::function<void(int ind, const QString& list)> M000Cmp;
+  std::function<void(const QString& list)> M000Res;
+  std::function<void(const QString& list)> m000del;
+  // The update driver.
+  std::function<void(int& mode, int& sub)> Mainte;
+  // The system settings.
+  std::function<void(int& result, int spare, const QString& msg)> m000chksys;
+  std::function<void()> M000TanClr;
+  std::function<void(const QString& targets)> M000SysUpd;
+  std::function<void(int ind)> M000Sys02;
+};
+
+}  // namespace vqm

@@ -1,0 +1,120 @@
+#include "common/panel.h"
+
+#include "text/error.h"
+
+#include <initializer_list>
+
+namespace vqm {
+namespace {
+
+[[noreturn]] void noElement(int index) {
+  throw text::RuntimeError(
+      340, QStringLiteral("コントロール配列の要素 '%1' は存在しません。").arg(index));
+}
+
+template <typename T>
+T& element(std::map<int, T>& array, int index) {
+  const auto found = array.find(index);
+  if (found == array.end()) noElement(index);
+  return found->second;
+}
+
+template <typename T>
+void make(std::map<int, T>& array, std::initializer_list<int> indexes) {
+  for (const int i : indexes) array[i];
+}
+
+template <typename T, typename V>
+void show(const Shown<T>& control, const V& value) {
+  if (control.show) control.show(value);
+}
+
+template <typename T>
+void unbindAll(std::map<int, T>& array, const void* owner) {
+  for (auto& [index, value] : array) {
+    if (value.control.owner == owner) value.control = {};
+  }
+}
+
+}  // namespace
+
+void TextValue::setText(const QString& text) {
+  text_ = text;
+  show(control, text_);
+}
+
+void CheckValue::setValue(int value) {
+  state_.value = value;
+  changed();
+}
+
+void CheckValue::setEnabled(bool enabled) {
+  state_.enabled = enabled;
+  changed();
+}
+
+void CheckValue::changed() { show(control, state_); }
+
+void NumberValue::setValue(int value) {
+  value_ = value;
+  show(control, value_);
+}
+
+void CaptionValue::setCaption(const QString& caption) {
+  caption_ = caption;
+  show(control, caption_);
+}
+
+PanelModel::PanelModel() {
+  make(texts_[0], {0, 1, 2, 4, 6, 30});
+  make(texts_[1], {0, 1, 2, 4, 6, 30});
+  make(texts_[2], {0, 2, 4, 31, 33});
+  make(texts_[3], {31});
+  make(texts_[6], {1, 2});
+  make(checks_[3], {31});
+  make(checks_[5], {1});
+  make(checks_[7], {1, 2});
+  make(checks_[8], {0, 1, 2, 6});
+  make(checks_[9], {0, 1, 2});
+  make(checks_[kOptionKind], {30, 31, 32, 33, 34});
+  make(imNumber10_, {1});
+  make(label_, {1});
+}
+
+TextValue& PanelModel::ImText0(int ind) { return element(texts_[0], ind); }
+TextValue& PanelModel::ImText1(int ind) { return element(texts_[1], ind); }
+TextValue& PanelModel::ImText2(int ind) { return element(texts_[2], ind); }
+TextValue& PanelModel::ImText3(int ind) { return element(texts_[3], ind); }
+TextValue& PanelModel::ImText6(int ind) { return element(texts_[6], ind); }
+CheckValue& PanelModel::Check3(int ind) { return element(checks_[3], ind); }
+CheckValue& PanelModel::Check5(int ind) { return element(checks_[5], ind); }
+CheckValue& PanelModel::Check7(int ind) { return element(checks_[7], ind); }
+CheckValue& PanelModel::Check8(int ind) { return element(checks_[8], ind); }
+CheckValue& PanelModel::Check9(int ind) { return element(checks_[9], ind); }
+CheckValue& PanelModel::Option(int i) { return element(checks_[kOptionKind], i); }
+NumberValue& PanelModel::ImNumber10(int i) { return element(imNumber10_, i); }
+CaptionValue& PanelModel::Label(int i) { return element(label_, i); }
+
+int PanelModel::optindex() const {
+  const auto found = checks_.find(kOptionKind);
+  if (found == checks_.end()) return -1;
+  for (const auto& [index, option] : found->second) {
+    if (option.isChecked()) return index;
+  }
+  return -1;
+}
+
+void PanelModel::unbind(const void* owner) {
+  for (auto& [kind, array] : texts_) unbindAll(array, owner);
+  for (auto& [kind, array] : checks_) unbindAll(array, owner);
+  unbindAll(imNumber10_, owner);
+  unbindAll(label_, owner);
+}
+
+int runOperation(const PanelModel& panel) {
+  if (panel.Lab0 == 3 || panel.Lab0 == 5 || panel.Lab0 == 7) return panel.optindex();
+  if (panel.Lab0 == -1) return 0;
+  return panel.Lab0;
+}
+
+}  // namespace vqm

@@ -1,0 +1,143 @@
+#pragma once
+
+// The main window's panel values, under the names the tool gives its controls, as plain
+// values in the process state (g().panel). The routines read and write these; the main
+// window binds its controls to them: a change of a control is written here at once, and a
+// value set here is shown by its control. So a run needs no window, and no routine below the
+// run control touches a widget.
+//
+// For an operation code ind, ImText0(ind) is the backup folder, ImText1(ind) the archive
+// name, ImText2(ind) the work folder, ImText3(31) the restore-to folder, ImText6(ind) the
+// copy-to folder, Check3(31) "ﾊﾞｯｸｱｯﾌﾟ元のﾌｫﾙﾀﾞ", Check5(1) "ｺﾋﾟｰする", Check7(ind) "更新する",
+// Check8(ind) "最適化する", Check9(ind) "ﾊﾞｯｸｱｯﾌﾟをとる", ImNumber10(1) the number of CDs and
+// Option(30 to 34) the choice of the その他 page. Asking for an element the window does not
+// have raises the old runtime's error 340, as the window does.
+
+#include <QString>
+
+#include <functional>
+#include <map>
+
+namespace vqm {
+
+// Who shows a value: the bound control's display, with the window that owns it.
+template <typename T>
+struct Shown {
+  const void* owner = nullptr;
+  std::function<void(const T&)> show;
+};
+
+// A text field.
+class TextValue {
+ public:
+  QString text() const { return text_; }
+  void setText(const QString& text);
+
+  // The bound control: shows what is set here, and reports what the user or code put in it.
+  Shown<QString> control;
+  void fromControl(const QString& text) { text_ = text; }
+
+ private:
+  QString text_;
+};
+
+// A check box or option button: 0 off, 1 on, 2 grey (check boxes only); and whether the user
+// can change it.
+class CheckValue {
+ public:
+  struct State {
+    int value = 0;
+    bool enabled = true;
+  };
+
+  bool isChecked() const { return state_.value == 1; }
+  int value() const { return state_.value; }
+  bool isEnabled() const { return state_.enabled; }
+  void setChecked(bool on) { setValue(on ? 1 : 0); }
+  void setValue(int value);
+  void setEnabled(bool enabled);
+
+  Shown<State> control;
+  void fromControl(const State& state) { state_ = state; }
+
+ private:
+  void changed();
+  State state_;
+};
+
+// A number field.
+class NumberValue {
+ public:
+  int value() const { return value_; }
+  void setValue(int value);
+
+  Shown<int> control;
+  void fromControl(int value) { value_ = value; }
+
+ private:
+  int value_ = 0;
+};
+
+// A label's caption, line breaks kept.
+class CaptionValue {
+ public:
+  QString Caption() const { return caption_; }
+  void setCaption(const QString& caption);
+
+  Shown<QString> control;
+  void fromControl(const QString& caption) { caption_ = caption; }
+
+ private:
+  QString caption_;
+};
+
+class PanelModel {
+ public:
+  PanelModel();
+
+  int Lab0 = 0;            // operation selector (3, 5, 7: the chosen Option; -1: unattended resume)
+  int Lab7 = 0;            // 1 once operation 4 made its backup
+  qint32 Lab10 = 0;        // first file-grid row of an unattended resume
+  int Lab12 = 0;           // start mode 0 to 4
+  bool blnUnlock = false;  // unloading the window keeps the lock row "Maintenance"
+
+  TextValue& ImText0(int ind);
+  TextValue& ImText1(int ind);
+  TextValue& ImText2(int ind);
+  TextValue& ImText3(int ind);
+  TextValue& ImText6(int ind);
+  CheckValue& Check3(int ind);
+  CheckValue& Check5(int ind);
+  CheckValue& Check7(int ind);
+  CheckValue& Check8(int ind);
+  CheckValue& Check9(int ind);
+  CheckValue& Option(int i);
+  NumberValue& ImNumber10(int i);
+  CaptionValue& Label(int i);
+
+  // The index of the first Option that is on; -1 when none is.
+  int optindex() const;
+
+  // Every element, for the window that binds its controls (by kind and index).
+  std::map<int, TextValue>& texts(int kind) { return texts_[kind]; }
+  std::map<int, CheckValue>& checks(int kind) { return checks_[kind]; }
+  std::map<int, NumberValue>& numbers() { return imNumber10_; }
+  std::map<int, CaptionValue>& labels() { return label_; }
+  // Lets go of every control that owner bound.
+  void unbind(const void* owner);
+
+ private:
+  std::map<int, std::map<int, TextValue>> texts_;    // by kind 0, 1, 2, 3, 6
+  std::map<int, std::map<int, CheckValue>> checks_;  // by kind 3, 5, 7, 8, 9; Option: 30
+  std::map<int, NumberValue> imNumber10_;
+  std::map<int, CaptionValue> label_;
+};
+
+// The kind of PanelModel::Option among the checks.
+inline constexpr int kOptionKind = 30;
+
+// The operation a run of the window carries out: Lab0, the chosen Option (30 to 34) for 3, 5
+// and 7, and 0 for an unattended resume (-1).
+int runOperation(const PanelModel& panel);
+
+}  // namespace vqm

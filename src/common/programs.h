@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace vqm {
+
+// Starts one of the suite's programs from the program folder once this process's pending
+// database writes are on disk; false when it could not be started.
+bool startSuiteProgram(const QString& fileName, const QStringList& args = {});
+
+}  // namespace vqm

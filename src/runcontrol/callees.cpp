@@ -1,0 +1,38 @@
+#include "runcontrol/callees.h"
+
+#include "common/state.h"
+#include "safety/m000bak.h"
+#include "safety/m000chk.h"
+#include "safety/m000cmp.h"
+#include "safety/m000del.h"
+#include "safety/m000res.h"
+#include "syssettings/m000sys.h"
+#include "update/mainte.h"
+
+namespace vqm {
+namespace {
+
+template <typename Function, typename Routine>
+void bind(Function& entry, Routine routine) {
+  if (!entry) entry = routine;
+}
+
+}  // namespace
+
+const RunCallees& runCallees() {
+  RunCallees& c = g().callees;
+  bind(c.M000Chk, M000Chk);
+  bind(c.M000BakChk, M000BakChk);
+  bind(c.M000Bak, M000Bak);
+  bind(c.M000Cmp, M000Cmp);
+  bind(c.M000Res, M000Res);
+  bind(c.m000del, m000del);
+  bind(c.Mainte, Mainte);
+  bind(c.m000chksys, m000chksys);
+  bind(c.M000TanClr, M000TanClr);
+  bind(c.M000SysUpd, M000SysUpd);
+  bind(c.M000Sys02, M000Sys02);
+  return c;
+}
+
+}  // namespace vqm

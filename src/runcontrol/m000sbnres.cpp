@@ -1,0 +1,270 @@
+// The second half of a maintenance run: the restore of the escape backup after a cancel or a
+// failure, the normal-end cleanup, the end steps with the end message and the closing steps.
+
+#include "runcontrol/m000sbnrun.h"
+
+#include "common/edition.h"
+#include "common/files.h"
+#include "common/forms.h"
+#include "common/lookups.h"
+#include "common/progress.h"
+#include "common/registry.h"
+#include "common/slots.h"
+#include "common/state.h"
+#include "common/sysdb.h"
+#include "runcontrol/callees.h"
+#include "runcontrol/m000mntrec.h"
+#include "runcontrol/pathutil.h"
+
+#include "os/paths.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace vqm::sbn {
+
+// --- restore and normal end ---
+
+namespace {
+
+void clearWorkFiles(Run& run) {
+  step(run, [&] {
+    ProcessState& s = g();
+    forgetEscapeRecord();
+    save(kHyojynUser, QString());
+    QString mente = s.strAppPath + QStringLiteral("/Mente/");
+    M000ClrDir(mente);
+    deleteFile(s.strAppPath + QStringLiteral("/Ss") + QString::number(run.ind) +
+               QStringLiteral("Shosai.DAT"));
+  });
+}
+
+}  // namespace
+
+void normalEnd(Run& run) {
+  ProcessState& s = g();
+  s.strMainte[kAuto] = QStringLiteral("0");
+  if (!writeItem(kAuto)) errorBox(run, -5);
+  s.strMainte[kAutoMode].clear();
+  if (!writeItem(kAutoMode)) errorBox(run, -5);
+  clearWorkFiles(run);
+}
+
+namespace {
+
+// Writes the escape archive back. Cancel cannot stop it half-way: the cancel button is off
+// meanwhile and M000Res runs to its end once begun. A failed restore leaves the run
+// abnormal and is named in the end message.
+void restoreEscape(Run& run, const QString& archive) {
+  ProcessState& s = g();
+  const bool wasEnabled = cancelButtonEnabled();
+  cancelButton(false);
+  const int runErr = s.intMainteErr;
+  s.intMainteErr = 0;
+  step(run, [&] { runCallees().M000Res(archive + QLatin1Char('|')); });
+  const int resErr = s.intMainteErr;
+  s.intMainteErr = runErr != 0 ? runErr : resErr;
+  if (resErr != 0) {
+    run.restoreFailure = archive;
+    trace(QStringLiteral(",[M000Sbn-M000SbnRes]　ﾘｽﾄｱ失敗(") + QString::number(resErr) +
+          QLatin1Char(')'));
+  }
+  cancelButton(wasEnabled);
+}
+
+}  // namespace
+
+void M000SbnRes(Run& run) {
+  ProcessState& s = g();
+  PanelModel& f = run.f;
+  trace(QStringLiteral(",[M000Sbn-M000SbnRes]　異常終了時のﾘｽﾄｱ(") + QString::number(run.ind) +
+        QLatin1Char(')'));
+  QString work;
+  int dirItem = kBackDir;
+  int fileItem = kBackFile;
+  try {
+    switch (run.ind) {
+      case 0:
+        work = f.ImText2(0).text();
+        break;
+      case 1:
+        work = s.strAppPath + QStringLiteral("/Temp");
+        break;
+      case 2:
+        work = f.ImText2(2).text();
+        dirItem = kTankaBackDir;
+        fileItem = kTankaBackFile;
+        break;
+      case 6:
+        // The district update has an escape backup like the others: it is written back too.
+        work = s.strAppPath + QStringLiteral("/Temp");
+        dirItem = kTikuBackDir;
+        fileItem = kTikuBackFile;
+        break;
+      default:
+        return;
+    }
+  } catch (const text::RuntimeError& e) {
+    failed(run, e.number(), e.description());
+    return;
+  }
+  int err = 0;
+  dbclose(slotSys, err, true, run.msg);
+  step(run, [&] { f.ImText2(31).setText(work); });
+  trace(QStringLiteral(",[M000Sbn-M000SbnRes]　(") + work + QLatin1Char(')'));
+  s.intCancel = 0;
+  step(run, [&] { f.Check3(31).setChecked(true); });
+  QString folder = s.strMainte[static_cast<std::size_t>(dirItem)];
+  if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
+  const QString named =
+      folder + s.strMainte[static_cast<std::size_t>(fileItem)] + QStringLiteral(".Lzh");
+  // The archive is found whatever the case of its name.
+  const QString found = os::findExisting(named);
+  const QString archive = found.isEmpty() ? named : found;
+  trace(QStringLiteral(",[M000Sbn-M000SbnRes]") + QString::number(run.ind) + QLatin1Char('(') +
+        archive + QStringLiteral("|)"));
+  if (!run.escape) {
+    trace(QStringLiteral(",[M000Sbn-M000SbnRes]　退避ﾌｧｲﾙなし"));
+    run.noEscape = true;
+  } else if (sameEscape(identifyEscape(archive), *run.escape)) {
+    restoreEscape(run, archive);
+  } else {
+    // The archive this run made is gone or was changed since: nothing is written back.
+    run.restoreFailure = archive;
+    s.intMainteErr = s.intMainteErr != 0 ? s.intMainteErr : kErrOther;
+    trace(QStringLiteral(",[M000Sbn-M000SbnRes]　退避ﾌｧｲﾙ不一致"));
+  }
+  step(run, [&] { f.Check3(31).setChecked(false); });
+  s.intCancel = 1;
+  QString msg;
+  s000opn(msg);
+  // After a failed restore the data may be half updated: the saved work (the revision's
+  // lists) is kept for the user's next attempt.
+  if (run.restoreFailure.isEmpty()) clearWorkFiles(run);
+}
+
+void restoreOrCleanUp(Run& run) {
+  if (stopped()) {
+    M000SbnRes(run);
+  } else {
+    normalEnd(run);
+  }
+}
+
+// --- end and closing ---
+
+namespace {
+
+void compactLink(const Run& run) {
+  QString file;
+  QString table;
+  QString userFile;
+  QString userTable;
+  m000filmntsys(QStringLiteral("LINK"), file, table, userFile, userTable);
+  if (file.isEmpty()) return;
+  const QString found = os::findExisting(file);
+  if (found.isEmpty() || QFileInfo(found).size() <= kLinkLimit) return;
+  runCallees().M000Cmp(run.ind, found + QLatin1Char('|'));
+}
+
+void abnormalEnd(Run& run) {
+  ProcessState& s = g();
+  trace(QStringLiteral(",[M000Sbn]　異常終了(") + QString::number(s.intMainteErr) +
+        QLatin1Char(')'));
+  run.msgKind = ui::vbCritical;
+  run.msgText = QStringLiteral("ﾒﾝﾃﾅﾝｽは異常終了しました。");
+  if (!siblingEdition()) {
+    afterwards([] {
+      SaveSetting(regApp(), QStringLiteral("mainte"), QStringLiteral("mainte.schedule"),
+                  QStringLiteral("-1;") + now().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")));
+    });
+    afterwards([] { maintetime(1); });
+  }
+  afterwards([] { unlock(); });
+}
+
+void normalOutcome(Run& run) {
+  ProcessState& s = g();
+  if (run.f.Lab12 == 2) {
+    // The chain goes on: its starter's lock stays held.
+    run.msgKind = -1;
+    trace(QStringLiteral(",[M000Sbn]　連続実行中(") + QString::number(run.f.Lab12) +
+          QLatin1Char(')'));
+    return;
+  }
+  trace(QStringLiteral(",[M000Sbn]　メンテナンス終了"));
+  run.msgKind = ui::vbInformation;
+  run.msgText = QStringLiteral("ﾒﾝﾃﾅﾝｽが終了しました。");
+  if (!statusFileEdition()) return;
+  for (const char* name :
+       {"/MainteCnt1.txt", "/MainteCnt2.txt", "/MainteCnt0.txt", "/MainteCnt6.txt"}) {
+    const QString path = s.strAppPath + QLatin1String(name);
+    const QString found = os::findExisting(path);
+    if (found.isEmpty() || fsofileexist(found) != -1) continue;
+    trace(QStringLiteral(",[M000Sbn]　") + path + QStringLiteral(" 削除"));
+    QFile::remove(found);
+  }
+}
+
+void cancelledEnd(Run& run) {
+  trace(QStringLiteral(",[M000Sbn]　キャンセル(") + QString::number(g().intCancel) +
+        QLatin1Char(')'));
+  run.msgKind = ui::vbExclamation;
+  run.msgText = QStringLiteral("ﾒﾝﾃﾅﾝｽは途中でｷｬﾝｾﾙされました。");
+  if (!siblingEdition()) afterwards([] { maintetime(1); });
+  afterwards([] { unlock(); });
+}
+
+void endMessage(const Run& run) {
+  ProcessState& s = g();
+  QString text = run.msgText;
+  if (!run.restoreFailure.isEmpty()) {
+    text += kCr + QStringLiteral("ﾊﾞｯｸｱｯﾌﾟﾌｧｲﾙ[") + run.restoreFailure +
+            QStringLiteral("]からのﾘｽﾄｱに失敗しました。");
+  }
+  if (run.noEscape)
+    text += kCr + QStringLiteral("この実行のﾊﾞｯｸｱｯﾌﾟﾌｧｲﾙはないため、ﾘｽﾄｱしませんでした。");
+  text += kCr + QString(kCr) + QStringLiteral("    開始日時 ") + run.startText + kCr +
+          QStringLiteral("    終了日時 ") + timeText(now());
+  s.boxes.beep();
+  s.boxes.show(text, ui::vbOKOnly | run.msgKind, kTitle);
+}
+
+}  // namespace
+
+void endSteps(Run& run) {
+  ProcessState& s = g();
+  s.datMainteTime[1] = now();
+  if (!stopped()) afterwards([] { M000MntRec(); });
+  afterwards([&] { compactLink(run); });
+  if (s.intMainteErr != 0) {
+    abnormalEnd(run);
+  } else if (s.intCancel == 0) {
+    normalOutcome(run);
+  } else {
+    cancelledEnd(run);
+  }
+  if (run.msgKind == -1) return;
+  endMessage(run);
+  afterwards([] { unlock(); });
+}
+
+void closingSteps(Run& run, bool closeLog) {
+  ProcessState& s = g();
+  if (closeLog) {
+    int err = 0;
+    rsclose(slotLog, err, false, run.msg);
+    if (err != 0) errorBox(run, -4);
+    err = 0;
+    dbclose(slotLog, err, false, run.msg);
+    if (err != 0) errorBox(run, -2);
+  }
+  s.intMainteErr = 0;
+  trace(QStringLiteral(",[M000Sbn]　キャンセル Fom アンロード"));
+  if (Progress* p = progress()) p->unload();
+  trace(QStringLiteral(",[M000Sbn]　キャンセル Fom アンロード 済"));
+  // A chained run that did not end normally stops the chain.
+  if (run.f.Lab12 == 2 && run.msgKind != -1) s.intCancel = -1;
+}
+
+}  // namespace vqm::sbn

@@ -1,0 +1,85 @@
+#include "safety/escape.h"
+
+#include "common/state.h"
+
+#include "os/files.h"
+#include "os/paths.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+
+namespace vqm {
+namespace {
+
+QString recordFile() { return g().strAppPath + QStringLiteral("/VqmEscape.txt"); }
+
+QByteArray checksum(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  if (!hash.addData(&file)) return {};
+  return hash.result().toHex();
+}
+
+}  // namespace
+
+std::optional<EscapeArchive> identifyEscape(const QString& archive) {
+  const QString found = os::findExisting(archive);
+  if (found.isEmpty()) return std::nullopt;
+  const QFileInfo info(found);
+  if (!info.isFile()) return std::nullopt;
+  EscapeArchive e;
+  e.path = info.canonicalFilePath();
+  e.size = info.size();
+  e.modified = info.lastModified().toMSecsSinceEpoch();
+  e.sha256 = checksum(found);
+  if (e.sha256.isEmpty()) return std::nullopt;
+  return e;
+}
+
+bool sameEscape(const std::optional<EscapeArchive>& now, const EscapeArchive& kept) {
+  return now && now->path.compare(kept.path, Qt::CaseInsensitive) == 0 && now->size == kept.size &&
+         now->modified == kept.modified && now->sha256 == kept.sha256;
+}
+
+bool saveEscapeRecord(const EscapeArchive& escape) {
+  const QByteArray text =
+      "path=" + escape.path.toUtf8() + "\nsize=" + QByteArray::number(escape.size) +
+      "\nmodified=" + QByteArray::number(escape.modified) + "\nsha256=" + escape.sha256 + "\n";
+  return os::writeFileAtomic(recordFile(), text).ok();
+}
+
+std::optional<EscapeArchive> loadEscapeRecord() {
+  QByteArray bytes;
+  if (!os::readWholeFile(recordFile(), &bytes).ok()) return std::nullopt;
+  EscapeArchive e;
+  int fields = 0;
+  for (const QByteArray& line : bytes.split('\n')) {
+    const qsizetype eq = line.indexOf('=');
+    if (eq < 0) continue;
+    const QByteArray key = line.left(eq);
+    const QByteArray value = line.mid(eq + 1);
+    bool ok = true;
+    if (key == "path") {
+      e.path = QString::fromUtf8(value);
+    } else if (key == "size") {
+      e.size = value.toLongLong(&ok);
+    } else if (key == "modified") {
+      e.modified = value.toLongLong(&ok);
+    } else if (key == "sha256") {
+      e.sha256 = value;
+    } else {
+      continue;
+    }
+    if (!ok) return std::nullopt;
+    ++fields;
+  }
+  if (fields != 4 || e.path.isEmpty() || e.sha256.isEmpty()) return std::nullopt;
+  return e;
+}
+
+void forgetEscapeRecord() { QFile::remove(recordFile()); }
+
+}  // namespace vqm

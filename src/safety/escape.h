@@ -1,0 +1,37 @@
+#pragma once
+
+// The identity of the escape archive a run made: its path, size, time and checksum. A run
+// that has to write its escape backup back writes back only the archive it (or, for a resumed
+// run, the run it resumes) made; an archive of the same name that an earlier run left holds
+// older data. The identity is kept with the resume state in the program folder, so that a
+// run resumed in a new process finds it.
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace vqm {
+
+struct EscapeArchive {
+  QString path;  // canonical
+  qint64 size = 0;
+  qint64 modified = 0;  // ms since the epoch
+  QByteArray sha256;
+};
+
+// The archive now is the one identified: same contents, time and name (names compare
+// regardless of case, as the suite's programs name files).
+bool sameEscape(const std::optional<EscapeArchive>& now, const EscapeArchive& kept);
+
+// The identity of the archive as it is now; nullopt when it does not exist or cannot be read.
+std::optional<EscapeArchive> identifyEscape(const QString& archive);
+
+// Keeps the identity for a resumed run; false when it could not be written.
+bool saveEscapeRecord(const EscapeArchive& escape);
+// The identity a run kept; nullopt when none is kept (or the record is unreadable).
+std::optional<EscapeArchive> loadEscapeRecord();
+// Drops the kept identity: the run it belonged to has ended or a new run begins.
+void forgetEscapeRecord();
+
+}  // namespace vqm
