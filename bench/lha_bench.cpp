@@ -1,9 +1,11 @@
-// The archive writer and reader against gzip and cp on the same files, in one run:
+// The archive writer and reader against gzip and a copy on the same files, in one run:
 // (a) a 64 MiB unencrypted database of coded rows with Japanese names, which compresses,
 //     added to an archive by our writer and compressed by `gzip -6`, then extracted by our
 //     reader and by `gzip -d`;
 // (b) a 64 MiB encrypted database, which does not compress, added to an archive by our writer
-//     and copied by `cp`;
+//     and copied by `dd conv=fdatasync`: our writer makes its archive durable before renaming
+//     it into place, so the reference is a copy that is on the disk when it ends, not one
+//     that may still sit in the page cache;
 // (c) 8 MiB of CSV text, the rows of the sample installation's unit-price tables numbered on
 //     (CP932, CRLF), added by our writer and by `jlha` (-lh5-), for the compressed sizes.
 // Both databases are built by the project's own table-database engine before the timed
@@ -369,7 +371,9 @@ void storeOurs(benchmark::State& state, Env& env) {
 
 void storeCp(benchmark::State& state, Env& env) {
   const QString copy = env.file("copy.mdb");
-  runOther(state, env.m[kStore][kReference], copy, {"cp", local(env.encrypted), local(copy)});
+  runOther(state, env.m[kStore][kReference], copy,
+           {"dd", "if=" + local(env.encrypted), "of=" + local(copy), "bs=1M", "conv=fdatasync",
+            "status=none"});
 }
 
 void textOurs(benchmark::State& state, Env& env) {
@@ -411,7 +415,7 @@ bool printSummary(const Env& env) {
   } const lines[] = {
       {kCompress, "compression time", "gzip -6", "<= 1.5"},
       {kExtract, "extraction time", "gzip -d", "<= 1.5"},
-      {kStore, "incompressible add time", "cp", "<= 2"},
+      {kStore, "incompressible add time", "durable copy", "<= 2"},
   };
   for (const Line& l : lines) {
     const Measure& o = env.m[l.c][kOurs];
@@ -489,7 +493,7 @@ int main(int argc, char** argv) {
     registerCase("a_extract/ours", extractOurs, env);
     registerCase("a_extract/gzip-d", extractGzip, env);
     registerCase("b_incompressible_add/ours", storeOurs, env);
-    registerCase("b_incompressible_add/cp", storeCp, env);
+    registerCase("b_incompressible_add/copy", storeCp, env);
     registerCase("c_text/ours", textOurs, env);
     registerCase("c_text/jlha", textJlha, env);
     benchmark::RunSpecifiedBenchmarks();
