@@ -115,7 +115,7 @@ constexpr const char* kPropertyTable = "MSysVqmProperties";
 // kCommitTimeFactor times as long as the last commit took, and no longer than
 // kMaxBusyIntervalMs, so that committing takes a small share of the work.
 constexpr qint64 kCommitIntervalMs = 1000;
-constexpr qint64 kCommitTimeFactor = 6;
+constexpr qint64 kCommitTimeFactor = 10;
 constexpr qint64 kMaxBusyIntervalMs = 5000;
 
 // Decrypted pages kept per connection. A work that seeks all over a file it cannot keep in
