@@ -7,6 +7,7 @@
 #include <QSysInfo>
 
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -194,11 +195,14 @@ void Connection::writeFailed(int rc, const QString& arg) {
 
 namespace {
 
-qint64 nowMs(const os::Clock* clock) {
-  if (clock) return clock->now().toMSecsSinceEpoch();
+qint64 monotonicMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
+}
+
+qint64 nowMs(const os::Clock* clock) {
+  return clock ? clock->now().toMSecsSinceEpoch() : monotonicMs();
 }
 
 }  // namespace
@@ -208,17 +212,25 @@ void Connection::beginWrite() {
   if (inTxn || !sqlite3_get_autocommit(h)) return;
   exec("BEGIN IMMEDIATE");
   inTxn = true;
+  ++batch;
   txnStartMs = nowMs(clock);
   if (batchStarted) batchStarted();
 }
 
-// A clock set back counts as the interval passed.
-qint64 Connection::msUntilDue() const {
+qint64 Connection::msUntilDue(qint64 intervalMs) const {
   const qint64 age = nowMs(clock) - txnStartMs;
-  return age < 0 ? 0 : std::max<qint64>(0, kCommitIntervalMs - age);
+  // A clock set back counts as the interval passed.
+  return age < 0 ? 0 : std::max<qint64>(0, intervalMs - age);
 }
 
-bool Connection::commitDue() const { return inTxn && msUntilDue() == 0; }
+// While writes keep coming, a batch waits longer when its commits are slow: a file worked all
+// over has most of its pages encrypted twice (journal and file) at every commit, and a commit
+// every second would then take most of the time.
+bool Connection::commitDue() const {
+  const qint64 interval =
+      std::clamp(kCommitTimeFactor * lastCommitMs, kCommitIntervalMs, kMaxBusyIntervalMs);
+  return inTxn && msUntilDue(interval) == 0;
+}
 
 void Connection::afterWrite() {
   // Writes through an attached file are saved at once: the other file's own connection must
@@ -228,6 +240,7 @@ void Connection::afterWrite() {
 
 void Connection::commit() {
   if (!inTxn) return;
+  const qint64 start = monotonicMs();
   int rc = sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
   if ((rc & 0xff) == SQLITE_BUSY) {
     releaseCursors();
@@ -235,6 +248,7 @@ void Connection::commit() {
   }
   if (rc == SQLITE_OK) {
     inTxn = false;
+    lastCommitMs = monotonicMs() - start;
     return;
   }
   // Still busy: the batch stays whole and the next commit tries again.

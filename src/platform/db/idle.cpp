@@ -8,8 +8,10 @@
 
 namespace db::detail {
 
-// The event loop tells us when it is about to wait; the timer makes it stop waiting when the
-// next batch falls due, so that it tells us again.
+// The event loop tells us when it is about to wait: then no more writes are coming, and a
+// batch a second old is committed. The timer only wakes the loop when the next batch falls due,
+// so that it tells us again; a timer that fires while the tool yields from its work commits
+// nothing.
 struct IdleCommit::Wake {
   QTimer timer;
   QPointer<QAbstractEventDispatcher> dispatcher;
@@ -33,7 +35,6 @@ void IdleCommit::batchStarted() {
   if (!wake_) {
     wake_ = std::make_unique<Wake>();
     wake_->timer.setSingleShot(true);
-    QObject::connect(&wake_->timer, &QTimer::timeout, [this] { onIdle(); });
   }
   // A loop of its own for each application the thread has had.
   const bool newLoop = wake_->dispatcher != dispatcher;
@@ -69,7 +70,7 @@ qint64 WorkspaceImpl::commitDueAtIdle() {
   for (const auto& [path, weak] : connections) {
     const auto c = weak.lock();
     if (!c || !c->inTxn) continue;
-    if (c->commitDue()) {
+    if (c->msUntilDue(kCommitIntervalMs) == 0) {
       try {
         c->releaseCursors();
         c->commit();
@@ -79,7 +80,8 @@ qint64 WorkspaceImpl::commitDueAtIdle() {
       }
     }
     if (!c->inTxn) continue;
-    const qint64 wait = c->commitDue() ? kCommitIntervalMs : c->msUntilDue();
+    const qint64 due = c->msUntilDue(kCommitIntervalMs);
+    const qint64 wait = due == 0 ? kCommitIntervalMs : due;  // 0: another program kept it busy
     next = next < 0 ? wait : std::min(next, wait);
   }
   return next;

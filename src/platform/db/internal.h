@@ -59,6 +59,8 @@ struct Cell {
 
   static Cell fromColumn(sqlite3_stmt* s, int col);
   void bind(sqlite3_stmt* s, int param) const;
+  // Without a copy: the cell must outlive the statement's use of the value.
+  void bindInPlace(sqlite3_stmt* s, int param) const;
   bool operator==(const Cell& o) const;
 };
 
@@ -84,6 +86,10 @@ struct TableMeta {
 struct TableState {
   quint64 generation = 0;
   qint64 highWater = 0;
+  // The batch and connection generation in which the table's highest row id was last read:
+  // within them only this process's recordsets add rows, and highWater follows them.
+  quint64 maxReadInBatch = 0;
+  quint64 maxReadInGeneration = 0;
 };
 
 // Failures of final saves that happened where nobody could be told (a connection dropped
@@ -104,9 +110,13 @@ QByteArray passwordId(const QString& password);
 
 constexpr const char* kPropertyTable = "MSysVqmProperties";
 
-// Batched writes are made durable at least this often, so that a crash loses little and other
-// programs are not kept waiting for long.
+// A batch is made durable once it is this old, so that a crash loses little and other programs
+// are not kept waiting for long. While writes keep coming and commits are slow, it waits up to
+// kCommitTimeFactor times as long as the last commit took, and no longer than
+// kMaxBusyIntervalMs, so that committing takes a small share of the work.
 constexpr qint64 kCommitIntervalMs = 1000;
+constexpr qint64 kCommitTimeFactor = 10;
+constexpr qint64 kMaxBusyIntervalMs = 5000;
 
 // Decrypted pages kept per connection. A work that seeks all over a file it cannot keep in
 // cache decrypts and encrypts the same pages again and again.
@@ -123,6 +133,8 @@ struct Connection {
 
   bool inTxn = false;
   qint64 txnStartMs = 0;
+  quint64 batch = 0;                   // numbers the batches
+  qint64 lastCommitMs = 0;             // how long the last commit took, on the monotonic clock
   const os::Clock* clock = nullptr;    // the batch's age is read on it; nullptr: monotonic
   std::function<void()> batchStarted;  // tells the workspace, which commits it when idle
   quint64 globalGeneration = 0;        // bumped by SQL and table definition changes
@@ -156,8 +168,8 @@ struct Connection {
   void beginWrite();
   void afterWrite();
   void commit();
-  bool commitDue() const;
-  qint64 msUntilDue() const;  // of the open batch
+  bool commitDue() const;                      // while writes keep coming
+  qint64 msUntilDue(qint64 intervalMs) const;  // of the open batch
   void discardCaches();
   void releaseCursors();  // cursors give up their statements (and so their read locks)
   void finalizeCursors();

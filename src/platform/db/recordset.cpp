@@ -315,14 +315,26 @@ qint64 lastRowid(RecordsetImpl& r) {
   return sqlite3_column_int64(s, 0);
 }
 
+// The id of a new row: above every row the table holds and every id this process has seen.
+qint64 newRowid(RecordsetImpl& r) {
+  detail::TableState& st = *r.state;
+  const detail::Connection& c = *r.conn;
+  if (st.maxReadInBatch != c.batch || st.maxReadInGeneration != c.globalGeneration) {
+    st.highWater = std::max(st.highWater, lastRowid(r));
+    st.maxReadInBatch = c.batch;
+    st.maxReadInGeneration = c.globalGeneration;
+  }
+  return st.highWater + 1;
+}
+
 void insertBuffer(RecordsetImpl& r) {
   r.conn->beginWrite();
-  const qint64 rowid = std::max(r.state->highWater, lastRowid(r)) + 1;
+  const qint64 rowid = newRowid(r);
   if (!r.insertStmt) r.insertStmt = r.conn->cached(r.meta->insertSql);
   sqlite3_stmt* s = r.insertStmt;
   ResetGuard guard(s);
   sqlite3_bind_int64(s, 1, rowid);
-  for (size_t i = 0; i < r.buffer.size(); ++i) r.buffer[i].bind(s, static_cast<int>(i) + 2);
+  for (size_t i = 0; i < r.buffer.size(); ++i) r.buffer[i].bindInPlace(s, static_cast<int>(i) + 2);
   const int rc = sqlite3_step(s);
   if (rc != SQLITE_DONE) r.conn->writeFailed(rc, r.meta->name);
   r.state->highWater = rowid;
@@ -353,7 +365,7 @@ void updateBuffer(RecordsetImpl& r) {
   ResetGuard guard(s);
   int param = 1;
   for (size_t i = 0; i < r.dirty.size(); ++i) {
-    if (r.dirty[i]) r.buffer[i].bind(s, param++);
+    if (r.dirty[i]) r.buffer[i].bindInPlace(s, param++);
   }
   sqlite3_bind_int64(s, param, r.rowid);
   r.conn->beginWrite();

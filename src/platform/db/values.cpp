@@ -137,22 +137,31 @@ Cell Cell::fromColumn(sqlite3_stmt* s, int col) {
   }
 }
 
-void Cell::bind(sqlite3_stmt* s, int param) const {
-  switch (kind) {
-    case Null:
+namespace {
+
+void bindCell(const Cell& c, sqlite3_stmt* s, int param, sqlite3_destructor_type lifetime) {
+  switch (c.kind) {
+    case Cell::Null:
       sqlite3_bind_null(s, param);
       break;
-    case Int:
-      sqlite3_bind_int64(s, param, i);
+    case Cell::Int:
+      sqlite3_bind_int64(s, param, c.i);
       break;
-    case Real:
-      sqlite3_bind_double(s, param, d);
+    case Cell::Real:
+      sqlite3_bind_double(s, param, c.d);
       break;
-    case Text:
-      sqlite3_bind_text(s, param, text.constData(), static_cast<int>(text.size()),
-                        SQLITE_TRANSIENT);
+    case Cell::Text:
+      sqlite3_bind_text(s, param, c.text.constData(), static_cast<int>(c.text.size()), lifetime);
       break;
   }
+}
+
+}  // namespace
+
+void Cell::bind(sqlite3_stmt* s, int param) const { bindCell(*this, s, param, SQLITE_TRANSIENT); }
+
+void Cell::bindInPlace(sqlite3_stmt* s, int param) const {
+  bindCell(*this, s, param, SQLITE_STATIC);
 }
 
 bool Cell::operator==(const Cell& o) const {

@@ -62,6 +62,26 @@ TEST_F(DbTest, ADeletedRowsIdIsNeverGivenToANewRow) {
   EXPECT_EQ(column(b, "M"), (QStringList{"row1", "row2", "new row"}));
 }
 
+// New rows take ids above the rows that SQL and other programs added, inside a batch and
+// between batches, also after an insert that was refused.
+TEST_F(DbTest, NewRowsTakeIdsAboveEveryRowOthersAdded) {
+  const QString file = path("ids.mdb");
+  db::Database d = ws().createDatabase(file, "");
+  d.createTable(keyed("T"));
+  db::Recordset rs = d.openRecordset("T");
+  addRow(rs, {1, "mine"});
+  d.execute("INSERT INTO T (rowid, K, M) VALUES (100, 2, 'sql')");
+  addRow(rs, {3, "mine"});
+  EXPECT_EQ(errorOf([&] { addRow(rs, {3, "twice"}); }), db::kErrDuplicateKey);
+  ws().commitAll();
+  ASSERT_TRUE(otherProgramWrites(file, "INSERT INTO T (rowid, K, M) VALUES (200, 4, 'other')"));
+  addRow(rs, {5, "mine"});
+  const db::QueryResult ids = d.query("SELECT rowid, K FROM T ORDER BY rowid");
+  QStringList pairs;
+  for (const QVariantList& row : ids.rows) pairs << row[0].toString() + ":" + row[1].toString();
+  EXPECT_EQ(pairs, QStringList({"1:1", "100:2", "101:3", "200:4", "201:5"}));
+}
+
 TEST_F(DbTest, TableDefinitionsAreCheckedAndMadeWholeOrNotAtAll) {
   db::Database d = ws().createDatabase(path("defs.mdb"), "");
   EXPECT_EQ(errorOf([&] {
