@@ -36,10 +36,7 @@ constexpr size_t kTrialBytes = size_t{256} << 10;
 
 // Names are compared as stored: ASCII letters in any case, and the characters CP932 stores
 // alike (U+301C and U+FF5E, ...) as one.
-QChar fold(QChar c) {
-  c = text::cp932Form(c);
-  return (c >= u'A' && c <= u'Z') ? QChar(c.unicode() + 32) : c;
-}
+QChar fold(QChar c) { return text::storedNameFold(c); }
 
 bool sameName(const QString& a, const QString& b) {
   if (a.size() != b.size()) return false;

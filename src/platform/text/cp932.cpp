@@ -81,6 +81,17 @@ QString cp932Forms(const QString& s) {
   return r;
 }
 
+QChar storedNameFold(QChar c) {
+  c = cp932Form(c);
+  return (c >= u'A' && c <= u'Z') ? QChar(c.unicode() + 32) : c;
+}
+
+QString storedNameFolds(const QString& s) {
+  QString r = s;
+  for (QChar& c : r) c = storedNameFold(c);
+  return r;
+}
+
 QByteArray toCp932(const QString& s, bool* ok) {
   if (ok) *ok = true;
   Iconv cd("CP932", "UTF-16LE");

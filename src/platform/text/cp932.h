@@ -21,6 +21,11 @@ QByteArray toCp932(const QString& s, bool* ok = nullptr);
 QChar cp932Form(QChar c);
 QString cp932Forms(const QString& s);
 
+// How an archive compares a stored name's character: its CP932 form, ASCII letters in lower
+// case.
+QChar storedNameFold(QChar c);
+QString storedNameFolds(const QString& s);
+
 // Decoding never fails: a byte sequence CP932 does not define becomes U+FFFD.
 QString fromCp932(const QByteArray& b);
 

@@ -147,11 +147,7 @@ void expectExtraction(const QString& path, const Ours& ours) {
   for (const OurEntry& e : ours.entries) {
     refused |= e.entry.kind == lha::EntryKind::Link || !e.entry.safeName;
     if (e.entry.kind != lha::EntryKind::File) continue;
-    QString name = text::cp932Forms(e.entry.fileName());
-    for (QChar& c : name) {
-      if (c >= u'A' && c <= u'Z') c = QChar(c.unicode() + 32);
-    }
-    names.insert(name);
+    names.insert(text::storedNameFolds(e.entry.fileName()));
     allRead &= !e.error.has_value();
   }
   const auto files = static_cast<int>(names.size());
