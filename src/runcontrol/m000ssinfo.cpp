@@ -11,8 +11,6 @@
 #include "text/strings.h"
 #include "ui/grid.h"
 
-#include <QHeaderView>
-
 #include <array>
 #include <cstdlib>
 
@@ -131,8 +129,11 @@ void M000SsSort(int ind, int col) {
 }
 
 void setStandardRowHeight(ui::Grid& grid, int row) {
-  // Rows the grid makes take its default height, as every data row does.
-  grid.setRowHeightTwips(row, grid.verticalHeader()->defaultSectionSize() * ui::kTwipsPerPixel);
+  // The height of another data row: the first, or the second when the first is this one.
+  const int other = row == 1 ? 2 : 1;
+  if (other <= grid.MaxRows() && row >= 1 && row <= grid.MaxRows()) {
+    grid.setRowHeightTwips(row, grid.rowHeightTwips(other));
+  }
 }
 
 }  // namespace vqm

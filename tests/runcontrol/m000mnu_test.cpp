@@ -196,12 +196,14 @@ TEST_F(GridMenuTest, InsertingAddsABlankRowAtTheActiveRow) {
 
 TEST_F(GridMenuTest, InsertingPutsBlankRowsAboveEveryRunOfSelectedRowsAndEndsTheSelection) {
   ui::Grid& ss = fileGrid(0, 8);
+  ss.setRowHeightTwips(1, 600);
   ss.setActiveCell(1, 1);
   selectRows(ss, {3, 4, 7});
   m000mnu(200, 0);
   EXPECT_EQ(column1(ss),
             QStringList({"r1", "r2", "", "", "r3", "r4", "r5", "r6", "", "r7", "r8", ""}));
   EXPECT_EQ(ss.nextSelectedRow(0), -1);
+  for (int row : {3, 4, 9}) EXPECT_EQ(ss.rowHeightTwips(row), 600) << row;
 }
 
 TEST_F(GridMenuTest, DeletingInNormalModeKeepsTheEmptyLastRowOfAFileGridButNotOfTheLog) {

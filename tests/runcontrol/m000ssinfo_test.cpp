@@ -61,11 +61,13 @@ class RowHelpersTest : public WindowTest {
 
 TEST_F(RowHelpersTest, WritingTheLastRowAddsAnEmptyRowAnyOtherRowDoesNot) {
   ui::Grid& ss = grid(4, 2, 3);
+  ss.setRowHeightTwips(1, 600);
   M000SsInfo(4, 1, 2);
   EXPECT_EQ(ss.MaxRows(), 3);
   M000SsInfo(4, 1, 3);
   EXPECT_EQ(ss.MaxRows(), 4);
-  EXPECT_EQ(ss.rowHeightTwips(4), ss.rowHeightTwips(1));
+  // The new row is as high as the others.
+  EXPECT_EQ(ss.rowHeightTwips(4), 600);
 }
 
 TEST_F(RowHelpersTest, ADifferentialRowShowsTheInstalledTablesItsTableUpdates) {
