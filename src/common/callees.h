@@ -1,16 +1,18 @@
 #pragma once
 
-// The routines of the subsystems that a maintenance run calls, as one table of functions.
-// The run control binds every empty entry to the real routine when the run first reaches for
-// the table; a test replaces entries beforehand, so that a run can end normally, fail or be
-// cancelled at any of its steps. The table lives in the process state and starts empty with
-// every fresh one.
+// The routines of the subsystems that a maintenance run and the main window call, as one table
+// of functions. The run control binds every empty entry to the real routine when the run first
+// reaches for the table; a test replaces entries beforehand, so that a run can end normally,
+// fail or be cancelled at any of its steps, and a window shows what a test gives it. The table
+// lives in the process state and starts empty with every fresh one.
 
 #include <QString>
 
 #include <functional>
 
 namespace vqm {
+
+class M001F;  // the information window of the information screens
 
 struct RunCallees {
   // Checks of the settings and files (subsystem of the backup and checks).
@@ -29,6 +31,10 @@ struct RunCallees {
   std::function<void()> M000TanClr;
   std::function<void(const QString& targets)> M000SysUpd;
   std::function<void(int ind)> M000Sys02;
+  // The information screens: the table list of a data file in the information window.
+  std::function<void(M001F& window, const QString& path, int mode, int& err, bool show,
+                     QString& msg)>
+      m001get;
 };
 
 }  // namespace vqm

@@ -250,14 +250,20 @@ int direxist(const QString& path) {
   return !found.isEmpty() && QFileInfo(found).isDir() ? -1 : 0;
 }
 
-int filexist(const QString& path) {
-  if (path.isEmpty()) return 0;
+int filexist(const QString& path) { return Dir(path).isEmpty() ? 0 : -1; }
+
+QString Dir(const QString& path) {
+  if (path.isEmpty()) return QString();
   QString name = namePart(path);
   if (name.isEmpty()) name = QStringLiteral("*");
-  if (!hasWildcard(name)) return fsofileexist(path);
+  if (!hasWildcard(name)) {
+    const QString found = os::findExisting(path);
+    return !found.isEmpty() && QFileInfo(found).isFile() ? namePart(found) : QString();
+  }
   const QString folder = os::findExisting(folderPart(path));
-  if (folder.isEmpty() || !QFileInfo(folder).isDir()) return 0;
-  return matching(folder, name, false, isPlainFile).isEmpty() ? 0 : -1;
+  if (folder.isEmpty() || !QFileInfo(folder).isDir()) return QString();
+  const QStringList files = matching(folder, name, false, isPlainFile);
+  return files.isEmpty() ? QString() : namePart(files.first());
 }
 
 int fsofileexist(const QString& path) {

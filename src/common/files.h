@@ -19,6 +19,9 @@ int direxist(const QString& path);
 // A plain file matches path (wildcards allowed; a listing by pattern skips hidden files, and
 // a path ending in "/" lists the folder). Folders never match.
 int filexist(const QString& path);
+// The old runtime's directory look-up: the bare name, as it is spelled on disk, of the first
+// plain file that path names (as filexist matches it); "" when there is none.
+QString Dir(const QString& path);
 // A file (not a folder) of that name exists.
 int fsofileexist(const QString& path);
 // A folder of that name exists.

@@ -6,6 +6,7 @@
 #include "safety/m000cmp.h"
 #include "safety/m000del.h"
 #include "safety/m000res.h"
+#include "screens/m001f.h"
 #include "syssettings/m000sys.h"
 #include "update/mainte.h"
 
@@ -32,6 +33,7 @@ const RunCallees& runCallees() {
   bind(c.M000TanClr, M000TanClr);
   bind(c.M000SysUpd, M000SysUpd);
   bind(c.M000Sys02, M000Sys02);
+  bind(c.m001get, m001get);
   return c;
 }
 

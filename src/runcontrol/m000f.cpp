@@ -103,13 +103,6 @@ QString versionCaption() {
          part(2);
 }
 
-QString displayed(const QString& caption) {
-  QString text = caption;
-  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-  return text;
-}
-
 void setBase(QWidget& field, QPalette::ColorRole role) {
   QPalette palette = field.palette();
   palette.setColor(QPalette::Base, QApplication::palette().color(role));
@@ -214,7 +207,7 @@ CaptionLabel::CaptionLabel(const QString& caption, QWidget* parent) : QLabel(par
 
 void CaptionLabel::setCaption(const QString& caption) {
   caption_ = caption;
-  setText(displayed(caption));
+  setText(ui::forDisplay(caption));
 }
 
 Panel::Panel(QWidget* parent)

@@ -1,21 +1,121 @@
 #include "runcontrol/m000ssinfo.h"
 
+#include "common/files.h"
 #include "common/forms.h"
+#include "common/lookups.h"
 #include "common/state.h"
 #include "runcontrol/m000f.h"
+#include "runcontrol/m000lzhtbl.h"
+#include "runcontrol/pathutil.h"
+
+#include "text/strings.h"
 #include "ui/grid.h"
 
+#include <array>
 #include <cstdlib>
 
 namespace vqm {
+namespace {
 
-void M000SsInfo(int ind, int /*col*/, int row) {
-  ui::Grid& grid = loadedM000F().SS(ind);
-  if (row == grid.MaxRows()) grid.setMaxRows(grid.MaxRows() + 1);
+struct KindPattern {
+  int kind;
+  const char16_t* pattern;
+};
+
+// Tried in this order; the first match decides.
+constexpr std::array<KindPattern, 9> kKindPatterns = {{
+    {kYearlyBasePrices, u"????年度基礎単価*.mdb"},
+    {kYearlyBasePrices, u"????年度基礎単価*.lzh"},
+    {kYearlyRentalPrices, u"????年度損料単価*.mdb"},
+    {kYearlyRentalPrices, u"????年度損料単価*.lzh"},
+    {kBasePrices, u"基礎単価*.mdb"},
+    {kPriceTable, u"単価表*.mdb"},
+    {kUserBasePrices, u"ﾕｰｻﾞｰ基礎単価*.mdb"},
+    {kUserPriceTable, u"ﾕｰｻﾞｰ単価表*.mdb"},
+    {kUserPricePattern, u"ﾕｰｻﾞｰ単価ﾊﾟﾀｰﾝ*.mdb"},
+}};
+
+// The differential update's row: the installed files and tables its table ID updates.
+void refillDiffRow(ui::Grid& ss, int row) {
+  const QString id = ss.GetText(2, row).toUpper();
+  const QString archive = ss.GetText(1, row);
+  if (id.startsWith(QLatin1String("T110"))) {
+    qint32 r = row;
+    M000TblT110(archive, id, r);
+  } else if (id.startsWith(QLatin1String("T120"))) {
+    M000TblT120(archive, id, row);
+  } else {
+    QString stdFile, stdTable, userFile, userTable;
+    m000filmntsys(id, stdFile, stdTable, userFile, userTable);
+    ss.SetText(4, row, stdFile);
+    ss.SetText(5, row, stdTable);
+    ss.SetText(6, row, userFile);
+    ss.SetText(7, row, userTable);
+  }
+}
+
+// The unit-price revision's row: where the chosen file's data goes.
+void refillPriceFileRow(ui::Grid& ss, int row) {
+  const QString file = text::trim(ss.GetText(1, row));
+  const int kind = m000sschk(true, 0, file);
+  if (kind == kYearlyBasePrices || kind == kYearlyRentalPrices) {
+    QString folder, name;
+    M000SplitPath(file, folder, name);
+    ss.SetText(4, row, M000FilPath(name, kind == kYearlyBasePrices ? 0 : 1));
+  } else if (kind == kBasePrices || kind == kPriceTable) {
+    ss.SetText(4, row, g().strStdFile);
+    ss.SetText(5, row, g().strUserFile);
+  }
+}
+
+void refillPriceTableRow(ui::Grid& ss, int row) {
+  QString stdFile, stdTable, userFile, userTable;
+  m000filmntsys(ss.GetText(2, row).toUpper(), stdFile, stdTable, userFile, userTable);
+  ss.SetText(5, row, userFile);
+  ss.SetText(6, row, userTable);
+}
+
+}  // namespace
+
+void M000SsInfo(int ind, int col, int row) {
+  ui::Grid& ss = loadedM000F().SS(ind);
+  if (row == ss.MaxRows()) {
+    ss.setMaxRows(row + 1);
+    setStandardRowHeight(ss, row + 1);
+  }
+  switch (ind * 10 + col) {
+    case 2:
+      refillDiffRow(ss, row);
+      break;
+    case 11:
+      ss.SetText(3, row, g().strStdFile);
+      ss.SetText(4, row, g().strUserFile);
+      break;
+    case 21:
+      refillPriceFileRow(ss, row);
+      break;
+    case 22:
+      refillPriceTableRow(ss, row);
+      break;
+    default:
+      break;
+  }
+}
+
+int m000sschk(bool useName, int row, const QString& name) {
+  const QString given = useName ? name : loadedM000F().SS(2).GetText(1, row);
+  if (given.isEmpty()) return kNoName;
+  // Letters in any case match; the name itself is only compared, never kept.
+  const QString onDisk = Dir(given);
+  const QString folded = onDisk.toLower();
+  for (const KindPattern& p : kKindPatterns) {
+    if (text::like(folded, QString::fromUtf16(p.pattern))) return p.kind;
+  }
+  return onDisk.isEmpty() ? kNoSuchFile : kNoUnitPriceFile;
 }
 
 void M000SsSort(int ind, int col) {
-  ui::Grid& grid = loadedM000F().SS(ind);
+  ui::Grid& ss = loadedM000F().SS(ind);
   qint16& state = g().intSsSort.at(static_cast<std::size_t>(ind));
   // -11 (nothing sorted) reads as column -1, which no click matches.
   const int previousCol = state / 10;
@@ -25,7 +125,15 @@ void M000SsSort(int ind, int col) {
   const QString o = QString::number(order + 1);
   const QString keys = col != 0 ? QString::number(col) : QStringLiteral("1,2");
   const QString orders = col != 0 ? o : o + QLatin1Char(',') + o;
-  sheetsort(grid, 1, 1, grid.MaxCols(), grid.MaxRows() - 1, 0, keys, orders);
+  sheetsort(ss, 1, 1, ss.MaxCols(), ss.MaxRows() - 1, 0, keys, orders);
+}
+
+void setStandardRowHeight(ui::Grid& grid, int row) {
+  // The height of another data row: the first, or the second when the first is this one.
+  const int other = row == 1 ? 2 : 1;
+  if (other <= grid.MaxRows() && row >= 1 && row <= grid.MaxRows()) {
+    grid.setRowHeightTwips(row, grid.rowHeightTwips(other));
+  }
 }
 
 }  // namespace vqm

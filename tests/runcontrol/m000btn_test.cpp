@@ -12,6 +12,7 @@
 
 #include "sample/files.h"
 #include "text/cp932.h"
+#include "ui/grid.h"
 
 #include "support/sysdb_fixture.h"
 
@@ -20,6 +21,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
+
+#include <algorithm>
 
 using namespace vqm;
 using namespace vqmtest;
@@ -281,18 +284,25 @@ TEST_F(ButtonsTest, OnlyALeftOrKeyboardReleaseOnTheButtonActsAndUnknownIndexesWa
   EXPECT_EQ(mainWindow(), nullptr);
 }
 
-// The log page and the information viewer call routines that later work builds: until
-// then each says so.
+// The log page calls routines that later work builds: until then each says so. The
+// information button shows the active row of the operation's grid.
 TEST_F(ButtonsTest, TheLogAndInformationButtonsCallTheirRoutines) {
-  window(0, 0);
+  M000F& f = window(0, 0);
   const std::pair<int, const char*> buttons[] = {
-      {21, "m000txt"}, {30, "m000log"}, {31, "m000log"}, {32, "M000LogRange"}, {3, "m000log"}};
+      {30, "m000log"}, {31, "m000log"}, {32, "M000LogRange"}, {3, "m000log"}};
   for (const auto& [index, routine] : buttons) {
     boxes.clear();
     press(index);
     ASSERT_EQ(boxes.size(), 1u) << index;
     EXPECT_EQ(boxes[0].text, QString(routine) + ": not built yet") << index;
   }
+  boxes.clear();
+  f.SS(0).setMaxCols(std::max(f.SS(0).MaxCols(), 1));
+  f.SS(0).SetText(1, 1, path("nowhere.lzh"));
+  f.SS(0).setActiveCell(1, 1);
+  press(21);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "LHa圧縮ﾌｧｲﾙの解凍に失敗しました。");
 }
 
 }  // namespace

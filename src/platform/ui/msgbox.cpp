@@ -61,14 +61,6 @@ QMessageBox::Icon iconOf(int style) {
   }
 }
 
-// Texts keep the line breaks the tool wrote (CR LF, or CR alone); only the display
-// turns them into the toolkit's.
-QString forDisplay(QString text) {
-  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-  return text;
-}
-
 int showOnScreen(const QString& text, int style, const QString& title) {
   const std::vector<ButtonSpec> buttons = buttonsOf(style);
   QMessageBox box(iconOf(style), title, forDisplay(text));
@@ -92,6 +84,12 @@ int showOnScreen(const QString& text, int style, const QString& title) {
 }
 
 }  // namespace
+
+QString forDisplay(QString text) {
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  return text;
+}
 
 int defaultAnswer(int style) {
   const std::vector<ButtonSpec> buttons = buttonsOf(style);

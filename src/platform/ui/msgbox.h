@@ -92,6 +92,10 @@ class MessageBoxes {
   int beeps_ = 0;
 };
 
+// Texts keep the line breaks the tool wrote (CR LF, or CR alone); only the display turns them
+// into the toolkit's.
+QString forDisplay(QString text);
+
 // True when boxes can be shown: a widget application on a real display.
 bool hasScreen();
 

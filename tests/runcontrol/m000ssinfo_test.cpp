@@ -1,0 +1,203 @@
+// The file-grid row helpers: the information columns a written key cell refills, the kinds of
+// unit-price file by name, and the sort by a clicked heading.
+
+#include "runcontrol/m000ssinfo.h"
+#include "common/state.h"
+#include "runcontrol/m000f.h"
+
+#include "ui/grid.h"
+
+#include "window_fixture.h"
+
+#include <QDir>
+#include <QFile>
+
+using namespace vqm;
+using namespace vqmtest;
+
+namespace {
+
+class RowHelpersTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    f = &loadM000F();
+    f->blnUnlock = true;
+    ProcessState& s = g();
+    s.strStdFile = "/data/vq標準.mdb";
+    s.strUserFile = "/data/vqﾕｰｻﾞｰ.mdb";
+    s.strTblName[1] = "T114";
+    s.strTblFile[1] = "/data/vq標準.mdb";
+    s.strTblName[2] = "T214";
+    s.strTblFile[2] = "/data/vqﾕｰｻﾞｰ.mdb";
+    s.strTblName[3] = "T330";
+    s.strTblFile[3] = "/data/learn.mdb";
+    s.intSsSort.fill(-11);
+  }
+
+  ui::Grid& grid(int ind, int cols, int rows) {
+    ui::Grid& ss = f->hasSS(ind) ? f->SS(ind) : f->loadSS(ind);
+    ss.setMaxCols(cols);
+    ss.setMaxRows(rows);
+    return ss;
+  }
+
+  static QStringList row(const ui::Grid& ss, int r) {
+    QStringList out;
+    for (int col = 1; col <= ss.MaxCols(); ++col) out << ss.GetText(col, r);
+    return out;
+  }
+
+  // An empty file of that name in the test's folder; its path.
+  QString file(const QString& name) {
+    const QString p = path(name);
+    QFile out(p);
+    EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+    return p;
+  }
+
+  M000F* f = nullptr;
+};
+
+TEST_F(RowHelpersTest, WritingTheLastRowAddsAnEmptyRowAnyOtherRowDoesNot) {
+  ui::Grid& ss = grid(4, 2, 3);
+  ss.setRowHeightTwips(1, 600);
+  M000SsInfo(4, 1, 2);
+  EXPECT_EQ(ss.MaxRows(), 3);
+  M000SsInfo(4, 1, 3);
+  EXPECT_EQ(ss.MaxRows(), 4);
+  // The new row is as high as the others.
+  EXPECT_EQ(ss.rowHeightTwips(4), 600);
+}
+
+TEST_F(RowHelpersTest, ADifferentialRowShowsTheInstalledTablesItsTableUpdates) {
+  ui::Grid& ss = grid(0, 7, 4);
+  ss.SetText(1, 1, "/mente/0013.lzh");
+  ss.SetText(2, 1, "t114");
+  M000SsInfo(0, 2, 1);
+  EXPECT_EQ(row(ss, 1), QStringList({"/mente/0013.lzh", "t114", "", "/data/vq標準.mdb", "T114",
+                                     "/data/vqﾕｰｻﾞｰ.mdb", "T214"}));
+
+  // A learning table has no user side; a cleared ID clears the row's information.
+  ss.SetText(2, 2, "T330");
+  M000SsInfo(0, 2, 2);
+  EXPECT_EQ(row(ss, 2), QStringList({"", "T330", "", "/data/learn.mdb", "T330", "", ""}));
+  ss.SetText(2, 2, "");
+  M000SsInfo(0, 2, 2);
+  EXPECT_EQ(row(ss, 2), QStringList({"", "", "", "", "", "", ""}));
+
+  // Other columns refill nothing.
+  ss.SetText(2, 3, "T114");
+  M000SsInfo(0, 1, 3);
+  EXPECT_EQ(ss.GetText(4, 3), "");
+}
+
+TEST_F(RowHelpersTest, UnitPriceDataSetRowsGoToTheirOwnRoutines) {
+  ui::Grid& ss = grid(0, 7, 3);
+  ss.SetText(2, 1, "T110_202404_0000001");
+  M000SsInfo(0, 2, 1);
+  ss.SetText(2, 2, "t120_2024_001");
+  M000SsInfo(0, 2, 2);
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].text, "M000TblT110: not built yet");
+  EXPECT_EQ(boxes[1].text, "M000TblT120: not built yet");
+}
+
+TEST_F(RowHelpersTest, AStandardRevisionRowShowsTheInstalledDataFiles) {
+  ui::Grid& ss = grid(1, 4, 2);
+  ss.SetText(1, 1, "/cd/vq標準.LZH");
+  M000SsInfo(1, 1, 1);
+  EXPECT_EQ(row(ss, 1),
+            QStringList({"/cd/vq標準.LZH", "", "/data/vq標準.mdb", "/data/vqﾕｰｻﾞｰ.mdb"}));
+}
+
+TEST_F(RowHelpersTest, AUnitPriceRevisionRowShowsWhereItsFileGoes) {
+  ProcessState& s = g();
+  s.strSetFileName[0] = QStringList{"2024年度基礎単価a.mdb"};
+  s.strSetFilePath[0] = QStringList{"/data/2024年度基礎単価A.mdb"};
+  s.strSetFileName[1] = QStringList{"2024年度損料単価.mdb"};
+  s.strSetFilePath[1] = QStringList{"/data/2024年度損料単価.mdb"};
+  s.lngSetCount = {1, 1, 0, 0};
+  ui::Grid& ss = grid(2, 6, 5);
+  ss.SetText(1, 1, "  " + file("2024年度基礎単価A.LZH") + " ");
+  ss.SetText(1, 2, file("2024年度損料単価.mdb"));
+  ss.SetText(1, 3, file("基礎単価.mdb"));
+  ss.SetText(1, 4, file("notes.txt"));
+  for (int r = 1; r <= 4; ++r) M000SsInfo(2, 1, r);
+  EXPECT_EQ(ss.GetText(4, 1), "/data/2024年度基礎単価A.mdb");
+  EXPECT_EQ(ss.GetText(4, 2), "/data/2024年度損料単価.mdb");
+  EXPECT_EQ(QStringList({ss.GetText(4, 3), ss.GetText(5, 3)}),
+            QStringList({"/data/vq標準.mdb", "/data/vqﾕｰｻﾞｰ.mdb"}));
+  EXPECT_EQ(row(ss, 4), QStringList({path("notes.txt"), "", "", "", "", ""}));
+
+  // Its table column: the user side of the registered table.
+  ss.SetText(2, 3, "t114");
+  M000SsInfo(2, 2, 3);
+  EXPECT_EQ(QStringList({ss.GetText(5, 3), ss.GetText(6, 3)}),
+            QStringList({"/data/vqﾕｰｻﾞｰ.mdb", "T214"}));
+}
+
+TEST_F(RowHelpersTest, UnitPriceFileKindsByTheNameOnDisk) {
+  struct Case {
+    QString name;  // created in the test's folder
+    QString asked;
+    int kind;
+  };
+  const std::vector<Case> cases = {
+      {"2024年度基礎単価.mdb", "2024年度基礎単価.mdb", kYearlyBasePrices},
+      {"2023年度基礎単価X.LZH", "2023年度基礎単価x.lzh", kYearlyBasePrices},
+      {"2024年度損料単価.lzh", "2024年度損料単価.lzh", kYearlyRentalPrices},
+      {"基礎単価01.MDB", "基礎単価01.MDB", kBasePrices},
+      {"単価表.mdb", "単価表.mdb", kPriceTable},
+      {"ﾕｰｻﾞｰ基礎単価.mdb", "ﾕｰｻﾞｰ基礎単価.mdb", kUserBasePrices},
+      {"ﾕｰｻﾞｰ単価表1.mdb", "ﾕｰｻﾞｰ単価表1.mdb", kUserPriceTable},
+      {"ﾕｰｻﾞｰ単価ﾊﾟﾀｰﾝ.mdb", "ﾕｰｻﾞｰ単価ﾊﾟﾀｰﾝ.mdb", kUserPricePattern},
+      {"単価表.txt", "単価表.txt", kNoUnitPriceFile},
+      {"24年度基礎単価.mdb", "24年度基礎単価.mdb", kNoUnitPriceFile},
+  };
+  for (const Case& c : cases) {
+    file(c.name);
+    EXPECT_EQ(m000sschk(true, 0, path(c.asked)), c.kind) << c.name.toStdString();
+  }
+  EXPECT_EQ(m000sschk(true, 0, ""), kNoName);
+  const QString gone = file("2022年度基礎単価.mdb");
+  QFile::remove(gone);
+  EXPECT_EQ(m000sschk(true, 0, gone), kNoSuchFile);
+  EXPECT_EQ(m000sschk(true, 0, appPath()), kNoSuchFile);  // a folder is no file
+
+  // Without a name of its own it reads column 1 of the unit-price revision grid.
+  ui::Grid& ss = grid(2, 6, 3);
+  ss.SetText(1, 2, path("単価表.mdb"));
+  EXPECT_EQ(m000sschk(false, 2, "ignored"), kPriceTable);
+  EXPECT_EQ(m000sschk(false, 1, path("単価表.mdb")), kNoName);
+}
+
+TEST_F(RowHelpersTest, HeadingClicksSortAscendingThenToggleAndTheLastRowStaysLast) {
+  ui::Grid& ss = grid(0, 2, 4);
+  const QStringList c1 = {"b", "a", "b"};
+  const QStringList c2 = {"2", "9", "1"};
+  for (int r = 1; r <= 3; ++r) {
+    ss.SetText(1, r, c1[r - 1]);
+    ss.SetText(2, r, c2[r - 1]);
+  }
+  const auto rows = [&ss] {
+    QStringList out;
+    for (int r = 1; r <= ss.MaxRows(); ++r) out << ss.GetText(1, r) + ss.GetText(2, r);
+    return out;
+  };
+  // The first click on the row headings after start: columns 1 and 2, ascending.
+  M000SsSort(0, 0);
+  EXPECT_EQ(rows(), QStringList({"a9", "b1", "b2", ""}));
+  EXPECT_EQ(g().intSsSort[0], 0);
+  M000SsSort(0, 0);
+  EXPECT_EQ(rows(), QStringList({"b2", "b1", "a9", ""}));
+  M000SsSort(0, 2);
+  EXPECT_EQ(rows(), QStringList({"b1", "b2", "a9", ""}));
+  EXPECT_EQ(g().intSsSort[0], 20);
+  M000SsSort(0, 2);
+  M000SsSort(0, 2);
+  EXPECT_EQ(g().intSsSort[0], 20);
+  EXPECT_EQ(rows(), QStringList({"b1", "b2", "a9", ""}));
+}
+
+}  // namespace
