@@ -143,8 +143,8 @@ void deleteRows(int ind, ui::Grid& ss) {
 void paste(int ind, ui::Grid& ss) {
   const int col = ss.ActiveCol();
   const int row = ss.ActiveRow();
-  // A cell takes no more than the user could type into it.
-  writeActiveCell(ss, clipboard().text().left(ss.typeEditLen()));
+  // The text goes in whole: a long path cut short would name another file.
+  writeActiveCell(ss, clipboard().text());
   M000SsInfo(ind, col, row);
 }
 
