@@ -95,12 +95,12 @@ TEST_F(GridMenuTest, CutCopyPasteAndClearWorkOnTheActiveCellThroughTheClipboard)
   EXPECT_EQ(ss.GetText(2, 2), "");
 }
 
-TEST_F(GridMenuTest, PastingIntoTheLastRowKeepsAnEmptyLastRowAndCutsToTheCellsLength) {
+TEST_F(GridMenuTest, PastingIntoTheLastRowKeepsAnEmptyLastRowAndTakesALongPathWhole) {
   ui::Grid& ss = fileGrid(0, 1);
   clipboard().setText(QString(300, QChar('x')));
   ss.setActiveCell(1, 2);
   m000mnu(40, 0);
-  EXPECT_EQ(ss.GetText(1, 2), QString(ui::Grid::kEditLen, QChar('x')));
+  EXPECT_EQ(ss.GetText(1, 2), QString(300, QChar('x')));
   EXPECT_EQ(ss.MaxRows(), 3);
   EXPECT_EQ(ss.GetText(1, 3), "");
 }
