@@ -72,13 +72,6 @@ QString withoutSeparator(QString folder) {
   return folder;
 }
 
-QString parentFolder() {
-  QString folder;
-  QString file;
-  M000SplitPath(g().strAppPath, folder, file);
-  return folder;
-}
-
 void browseFolder(TextValue& box) {
   ui::BrowseRequest request;
   request.kind = ui::BrowseRequest::Folder;
@@ -134,8 +127,8 @@ FileChoice open(const QString& folder, int filter) { return {FileChoice::Open, f
 FileChoice choiceOf(int ind, int col, int row) {
   const FileChoice nothing{FileChoice::Nothing, QString(), 0};
   const FileChoice tables{FileChoice::Tables, QString(), 0};
-  const FileChoice standard = open(parentFolder() + QStringLiteral("標準"), kDatabases);
-  const FileChoice user = open(parentFolder() + QStringLiteral("ﾕｰｻﾞｰ"), kDatabases);
+  const FileChoice standard = open(programParentFolder() + QStringLiteral("標準"), kDatabases);
+  const FileChoice user = open(programParentFolder() + QStringLiteral("ﾕｰｻﾞｰ"), kDatabases);
   switch (ind * 10 + col) {
     case 1:
       return open(settingsFolder(kMainteDir), kArchives);
@@ -165,7 +158,7 @@ FileChoice choiceOf(int ind, int col, int row) {
     case 41:
     case 301:
     case 331:
-      return open(parentFolder() + QStringLiteral("設計書"), kDatabases);
+      return open(programParentFolder() + QStringLiteral("設計書"), kDatabases);
     case 311:
       return open(settingsFolder(kMainteBackDir), kArchives);
     case 321:
@@ -213,9 +206,7 @@ void putFile(int ind, int col, int row, const QString& path, bool first) {
 
 void chooseFiles() {
   M000F& f = loadedM000F();
-  int ind = f.Lab0;
-  if (ind == 3 || ind == 5 || ind == 7) ind = optindex(f.Options());
-  if (ind == -1) ind = 0;
+  const int ind = runOperation(g().panel);
   ui::Grid& grid = sheet(ind);
   // The sheet always has an active cell; before the user picks one it is the first.
   const int col = std::max(grid.ActiveCol(), 1);

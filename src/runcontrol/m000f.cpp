@@ -428,6 +428,8 @@ void M000F::buildOperationPage() {
 
   auto* help = imText_[0] = owned<QPlainTextEdit>(&page);
   help->setReadOnly(true);
+  // The help texts bring their own line breaks and indents.
+  help->setLineWrapMode(QPlainTextEdit::NoWrap);
   page.box().addWidget(help, 1);
 }
 

@@ -32,13 +32,6 @@ struct WorkItem {
   std::function<void()> fallback;
 };
 
-QString parentFolder() {
-  QString folder;
-  QString file;
-  M000SplitPath(g().strAppPath, folder, file);
-  return folder;
-}
-
 // The controls of the operation's panel.
 PanelModel& panel() { return g().panel; }
 
@@ -66,13 +59,15 @@ std::function<void()> fixed(CheckValue& box, int value) {
 }
 
 std::function<void()> backupFolder(TextValue& box) {
-  return fixed(box, parentFolder() + QStringLiteral("Mainte/Back"));
+  return fixed(box, programParentFolder() + QStringLiteral("Mainte/Back"));
 }
 
 // The folder of the first S000 row of the table code that names both a folder (A010) and a
 // file (A011); "" when none does.
 QString registeredFolder(const QString& code) {
   db::Recordset& s000 = g().rsSlot[1];
+  // The start-up leaves it on Key00; the set-up's own walk may not have.
+  s000.setIndex(QStringLiteral("Key00"));
   s000.seek(QStringLiteral(">="), {code});
   if (s000.noMatch()) return QString();
   for (; !s000.eof(); s000.moveNext()) {
@@ -93,7 +88,7 @@ std::function<void()> copyFolder(TextValue& box, const QStringList& codes) {
       folder = registeredFolder(code);
       if (!folder.isEmpty()) break;
     }
-    if (folder.isEmpty()) folder = parentFolder() + QStringLiteral("標準");
+    if (folder.isEmpty()) folder = programParentFolder() + QStringLiteral("標準");
     box.setText(folder);
   };
 }

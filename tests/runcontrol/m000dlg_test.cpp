@@ -45,11 +45,6 @@ class M000DlgTest : public WindowTest {
     return out;
   }
 
-  QString parent() const {
-    const QString app = appPath();
-    return app.left(app.lastIndexOf('/') + 1);
-  }
-
   std::vector<ui::BrowseRequest> requests;
   QStringList chosen;
 };
@@ -155,7 +150,7 @@ TEST_P(StartTest, TheFileDialogStartsWhereTheColumnsFilesLie) {
   }
   ASSERT_EQ(requests.size(), 1u);
   QString folder = c.folder;
-  folder.replace("<parent>", parent());
+  folder.replace("<parent>", programParent());
   EXPECT_EQ(requests[0].folder, folder);
   EXPECT_EQ(requests[0].filterIndex, c.filter);
 }

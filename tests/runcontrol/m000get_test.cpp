@@ -49,11 +49,6 @@ class M000GetTest : public WindowTest {
   void shosaiWithFailingWrites(const QByteArray& lines) {
     writeUserSettings("# \xff\n[Mainte.Shosai]\n" + lines);
   }
-
-  QString parent() const {
-    QString app = appPath();
-    return app.left(app.lastIndexOf('/') + 1);
-  }
 };
 
 TEST_F(M000GetTest, PutsTheSavedSettingsOnThePanelAndWithoutAGridFileSaysSo) {
@@ -94,7 +89,7 @@ TEST_F(M000GetTest, EveryFallBackOfTheDifferentialUpdate) {
   M000F& f = load(0);
   shosaiWithFailingWrites("");
   EXPECT_TRUE(m000get());
-  EXPECT_EQ(f.ImText0(0).text(), parent() + "Mainte/Back");
+  EXPECT_EQ(f.ImText0(0).text(), programParent() + "Mainte/Back");
   EXPECT_EQ(f.ImText1(0).text(), "VqEscape01");
   EXPECT_EQ(f.ImText2(0).text(), appPath() + "/Temp");
   EXPECT_TRUE(f.Check8(0).isChecked());
@@ -118,7 +113,7 @@ TEST_P(CopyFolderTest, ComesFromThePanelTheRegisteredTablesOrTheStandardFolder) 
   f.ImText6(c.ind).setText(c.onPanel);
   m000get();
   QString expected = c.expected;
-  expected.replace("<parent>", parent());
+  expected.replace("<parent>", programParent());
   EXPECT_EQ(f.ImText6(c.ind).text(), expected);
 }
 

@@ -45,14 +45,6 @@ class PanelsTest : public WindowTest {
     return f;
   }
 
-  QStringList warnings() const {
-    QStringList out;
-    for (const ui::Box& b : boxes) {
-      if (b.text.startsWith("予期しない")) out << b.text;
-    }
-    return out;
-  }
-
   static QStringList headings(const ui::Grid& grid) {
     QStringList out;
     for (int col = 1; col <= grid.MaxCols(); ++col) out << grid.GetText(col, 0);
@@ -116,6 +108,10 @@ TEST_P(OperationTest, ShowsItsPanelButtonsHelpAndGrid) {
   }
   EXPECT_EQ(help[caution ? 3 : 0], c.helpTitle);
   EXPECT_FALSE(f.ImText(0).toPlainText().contains("{P}"));
+  f.VSIT(0).setCurrentIndex(0);
+  screenshot(f, QStringLiteral("operation-%1").arg(c.ind));
+  f.VSIT(0).setCurrentIndex(1);
+  screenshot(f, QStringLiteral("operation-%1-details").arg(c.ind));
 
   // Only the operation's grid is shown, laid out with its columns.
   for (int i : {0, 1, 2, 4, 6, 30, 31, 32, 33, 34}) {
