@@ -180,6 +180,22 @@ TEST_F(M000DlgTest, AChoiceForTheStandardRevisionClearsTheSavedGridMark) {
   EXPECT_EQ(f.SS(1).MaxRows(), 2);
 }
 
+TEST_F(M000DlgTest, ADataFileForTheDifferentialUpdateEmptiesItsTableAndAsksForTables) {
+  M000F& f = setUp(0);
+  ui::Grid& grid = f.SS(0);
+  grid.setMaxRows(2);
+  grid.SetText(4, 1, "/old/std.mdb");
+  grid.SetText(5, 1, "T114");
+  grid.setActiveCell(4, 1);
+  chosen = {"/new/std.mdb"};
+  m000dlg(-1);
+  EXPECT_EQ(grid.GetText(4, 1), "/new/std.mdb");
+  EXPECT_EQ(grid.GetText(5, 1), "");
+  // The table selection of the information viewer (a stand-in until it is built).
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "m000txt: not built yet");
+}
+
 TEST_F(M000DlgTest, TableNamesSpreadOverRowsBesideTheirFile) {
   M000F& f = setUp(0);
   ui::Grid& grid = f.SS(0);

@@ -12,7 +12,8 @@ QStringList nameFilters(const QString& filter) {
   for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
     // Qt reads the patterns from the description's parentheses, so name them there.
     const QString& description = parts[i];
-    const QString& patterns = parts[i + 1];
+    QString patterns = parts[i + 1];
+    patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
     filters << (description.contains(patterns)
                     ? description
                     : description + QStringLiteral(" (") + patterns + QLatin1Char(')'));
