@@ -16,6 +16,7 @@
 
 #include "text/convert.h"
 #include "text/error.h"
+#include "ui/commondialog.h"
 #include "ui/grid.h"
 #include "ui/msgbox.h"
 
@@ -132,7 +133,6 @@ class PanelRows {
     field->setMinimumWidth(pixels(900));
     add(caption, field, hint);
     auto* button = owned<VseButton>(QString(), parent_);
-    button->setIcon(form_.style()->standardIcon(QStyle::SP_DirOpenIcon));
     button->setToolTip(hint);
     button->onMouseUp = [form = &form_, browseIndex](int b, int s, int x, int y) {
       handled([&] { form->VSEBtn0_MouseUp(browseIndex, b, s, x, y); });
@@ -276,7 +276,8 @@ M000F::M000F(QWidget* parent)
       Lab7(g().panel.Lab7),
       Lab10(g().panel.Lab10),
       Lab12(g().panel.Lab12),
-      blnUnlock(g().panel.blnUnlock) {
+      blnUnlock(g().panel.blnUnlock),
+      commonDialog_(std::make_unique<ui::CommonDialog>(g().boxes)) {
   // A window loads with its own values, as every load of the old window did.
   Lab0 = 0;
   Lab7 = 0;
@@ -420,6 +421,8 @@ void M000F::buildOperationPage() {
 
   auto* help = imText_[0] = owned<QPlainTextEdit>(&page);
   help->setReadOnly(true);
+  // The help texts bring their own line breaks and indents.
+  help->setLineWrapMode(QPlainTextEdit::NoWrap);
   page.box().addWidget(help, 1);
 }
 
@@ -701,6 +704,34 @@ QRadioButton& M000F::Option4(int i) const { return radio(option4_, i); }
 QComboBox& M000F::Combo(int i) const { return element(combo_, i); }
 VseButton& M000F::VSEBtn(int i) const { return element(vseBtn_, i); }
 VseButton& M000F::VSEBtn0(int k) const { return element(vseBtn0_, k); }
+
+std::vector<VseButton*> M000F::browseButtons() const {
+  std::vector<VseButton*> buttons;
+  for (const auto& [index, button] : vseBtn0_) buttons.push_back(button);
+  return buttons;
+}
+
+QIcon M000F::ImageList(int position) const {
+  struct Picture {
+    int position;
+    const char* theme;
+    QStyle::StandardPixmap fallback;
+  };
+  const Picture pictures[] = {{2, "folder-open", QStyle::SP_DirOpenIcon},
+                              {3, "edit-cut", QStyle::SP_DialogDiscardButton},
+                              {4, "edit-copy", QStyle::SP_FileDialogNewFolder},
+                              {5, "edit-paste", QStyle::SP_DialogApplyButton},
+                              {6, "edit-clear", QStyle::SP_DialogResetButton},
+                              {7, "list-add", QStyle::SP_ArrowDown},
+                              {8, "list-remove", QStyle::SP_TrashIcon},
+                              {10, "document-print", QStyle::SP_FileDialogDetailedView}};
+  for (const Picture& p : pictures) {
+    if (p.position == position) {
+      return QIcon::fromTheme(QLatin1String(p.theme), style()->standardIcon(p.fallback));
+    }
+  }
+  return QIcon();
+}
 QSpinBox& M000F::ImNumber(int i) const { return element(imNumber_, i); }
 QSpinBox& M000F::ImNumber10(int i) const { return element(imNumber10_, i); }
 QPlainTextEdit& M000F::ImText(int i) const { return element(imText_, i); }

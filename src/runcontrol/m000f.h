@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -30,11 +31,13 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace ui {
 class Grid;
-}
+class CommonDialog;
+}  // namespace ui
 
 namespace vqm {
 
@@ -123,9 +126,10 @@ class M000F : public QWidget {
   const OptionArray& Options() const { return option_; }
   QRadioButton& Option4(int i) const;  // 320, 321
   const OptionArray& Options4() const { return option4_; }
-  QComboBox& Combo(int i) const;        // 20
-  VseButton& VSEBtn(int i) const;       // 0 to 4, 20, 21, 30 to 32
-  VseButton& VSEBtn0(int k) const;      // browse buttons: panel x 10 + field
+  QComboBox& Combo(int i) const;    // 20
+  VseButton& VSEBtn(int i) const;   // 0 to 4, 20, 21, 30 to 32
+  VseButton& VSEBtn0(int k) const;  // browse buttons: panel x 10 + field
+  std::vector<VseButton*> browseButtons() const;
   QSpinBox& ImNumber(int i) const;      // 0 starts until backup, 1 generations
   QSpinBox& ImNumber10(int i) const;    // 1: number of CDs (hidden)
   QPlainTextEdit& ImText(int i) const;  // 0: the help text (read-only)
@@ -149,6 +153,13 @@ class M000F : public QWidget {
   // The grids' popup menu (the old tool bar's band "p001"); each action is named after its
   // tool ("p001020", ..., "p001300010").
   QMenu& p001() const { return *p001_; }
+
+  // The window's pictures by position from 1: 2 the browse buttons; 3 cut, 4 copy, 5 paste,
+  // 6 clear, 7 insert rows, 8 delete rows, 10 print. A null icon for any other position.
+  QIcon ImageList(int position) const;
+
+  // The file and folder dialogs of the window; tests script them.
+  ui::CommonDialog& CommonDialog() const { return *commonDialog_; }
 
   // The event handlers, callable as the old events were raised. Option_Click, Combo_Click
   // and SS_Change are wired to what only the user does (a click, a choice from the list, an
@@ -188,6 +199,7 @@ class M000F : public QWidget {
   void bindCaption(CaptionLabel& label, CaptionValue& value);
   int gridIndexOf(const QObject* object) const;
 
+  std::unique_ptr<ui::CommonDialog> commonDialog_;
   Panel* vsep_ = nullptr;
   QMenu* p001_ = nullptr;
   QVBoxLayout* gridBox_ = nullptr;  // the details page's grids

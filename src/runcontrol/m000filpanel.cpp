@@ -5,8 +5,10 @@
 #include "common/state.h"
 #include "runcontrol/m000f.h"
 
+#include "os/paths.h"
 #include "text/convert.h"
 #include "text/error.h"
+#include "text/strings.h"
 #include "ui/grid.h"
 
 #include <QSpinBox>
@@ -44,7 +46,13 @@ void rotate(int n) {
   item(n) = rotatedBackupName(item(n), static_cast<int>(text::val(item(kGenerations))));
 }
 
-void setCheck(QCheckBox& box, bool on) { box.setChecked(on); }
+// The window's controls this step sets beside the panel model's values.
+void firstDeleteKind(M000F& f) { f.Combo(20).setCurrentIndex(0); }
+void trashFirst(M000F& f) { f.Option4(320).setChecked(true); }
+void showStartsUntilBackup(M000F& f) {
+  f.Label(2).setVisible(true);
+  f.ImNumber(0).setVisible(true);
+}
 
 // A grid saved by an interrupted standard revision is taken back unless a run is still
 // marked as under way; a stale mark is cleared at once.
@@ -61,7 +69,8 @@ bool takeBackRevisionGrid(M000F& f, M000FilWork& work) {
     return false;
   }
   if (item(kHyojynUser) != QLatin1String("1")) return false;
-  if (!f.SS(1).LoadFromFile(g().strAppPath + QStringLiteral("/Mente/SS1.DAT"))) {
+  const QString saved = os::findExisting(g().strAppPath + QStringLiteral("/Mente/SS1.DAT"));
+  if (saved.isEmpty() || !f.SS(1).LoadFromFile(saved)) {
     clearMark();
     return false;
   }
@@ -71,7 +80,7 @@ bool takeBackRevisionGrid(M000F& f, M000FilWork& work) {
 }  // namespace
 
 QString rotatedBackupName(const QString& name, int generations) {
-  QString n = name.trimmed();
+  const QString n = text::trim(name);
   const QString last = n.right(2);
   if (last > QLatin1String("99")) return n + QStringLiteral("01");
   if (n.size() < 2 || !last.at(0).isDigit() || !last.at(1).isDigit()) {
@@ -85,72 +94,72 @@ QString rotatedBackupName(const QString& name, int generations) {
 
 void m000filpanel(M000FilWork& work) {
   M000F& f = loadedM000F();
+  PanelModel& p = g().panel;
   const QString& source = work.source;
   // The path of the previous backup archive, before its name is rotated.
   const QString& backupDir = item(kBackupDir);
   work.previousBackup = backupDir + (backupDir.endsWith(QLatin1Char('/')) ? "" : "/") +
-                        item(kBackupFile).trimmed() + QStringLiteral(".lzh");
+                        text::trim(item(kBackupFile)) + QStringLiteral(".lzh");
   work.backupConfigured = !(item(kBackupDir).isEmpty() && item(kBackupFile).isEmpty());
   switch (f.Lab0) {
     case -1:
     case 0:
       takeFolder(kMainteDir, source, f.Lab0 == 0);
       if (f.Lab0 == 0) rotate(kMainteBackFile);
-      f.ImText0(0).setText(item(kMainteBackDir));
-      f.ImText1(0).setText(item(kMainteBackFile));
-      setCheck(f.Check9(0), false);
-      f.ImText2(0).setText(item(kTempDir));
-      setCheck(f.Check8(0), true);
+      p.ImText0(0).setText(item(kMainteBackDir));
+      p.ImText1(0).setText(item(kMainteBackFile));
+      p.Check9(0).setChecked(false);
+      p.ImText2(0).setText(item(kTempDir));
+      p.Check8(0).setChecked(true);
       break;
     case 1:
       takeFolder(kNewDir, source, true);
       if (!takeBackRevisionGrid(f, work)) rotate(kMainteBackFile);
-      f.ImText0(1).setText(item(kMainteBackDir));
-      f.ImText1(1).setText(item(kMainteBackFile));
-      setCheck(f.Check9(1), false);
-      setCheck(f.Check5(1), true);
-      setCheck(f.Check7(1), true);
-      setCheck(f.Check8(1), true);
+      p.ImText0(1).setText(item(kMainteBackDir));
+      p.ImText1(1).setText(item(kMainteBackFile));
+      p.Check9(1).setChecked(false);
+      p.Check5(1).setChecked(true);
+      p.Check7(1).setChecked(true);
+      p.Check8(1).setChecked(true);
       break;
     case 2:
       takeFolder(kNewDir, source, true);
       rotate(kTankaBackFile);
-      f.ImText0(2).setText(item(kTankaBackDir));
-      f.ImText1(2).setText(item(kTankaBackFile));
-      f.ImText2(2).setText(item(kTempDir));
-      setCheck(f.Check9(2), false);
-      setCheck(f.Check7(2), true);
-      setCheck(f.Check8(2), false);
+      p.ImText0(2).setText(item(kTankaBackDir));
+      p.ImText1(2).setText(item(kTankaBackFile));
+      p.ImText2(2).setText(item(kTempDir));
+      p.Check9(2).setChecked(false);
+      p.Check7(2).setChecked(true);
+      p.Check8(2).setChecked(false);
       break;
     case 3:
     case 5:
     case 7:
       takeFolder(kMainteDir, source, false);
       rotate(kBackupFile);
-      f.Option(30).setChecked(true);
-      f.Combo(20).setCurrentIndex(0);
-      f.ImText0(30).setText(item(kBackupDir));
-      f.ImText1(30).setText(item(kBackupFile));
-      f.ImText2(31).setText(item(kTempDir));
-      f.ImText2(33).setText(item(kTempDir));
-      setCheck(f.Check3(31), true);
+      p.Option(30).setChecked(true);
+      firstDeleteKind(f);
+      p.ImText0(30).setText(item(kBackupDir));
+      p.ImText1(30).setText(item(kBackupFile));
+      p.ImText2(31).setText(item(kTempDir));
+      p.ImText2(33).setText(item(kTempDir));
+      p.Check3(31).setChecked(true);
       f.Check3_Click(31);
-      f.Option4(320).setChecked(true);
+      trashFirst(f);
       break;
     case 4:
       rotate(kBackupFile);
-      f.ImText0(4).setText(item(kMainteBackDir));
-      f.ImText1(4).setText(item(kBackupFile));
-      f.ImText2(4).setText(item(kTempDir));
-      f.Label(2).setVisible(true);
-      f.ImNumber(0).setVisible(true);
+      p.ImText0(4).setText(item(kMainteBackDir));
+      p.ImText1(4).setText(item(kBackupFile));
+      p.ImText2(4).setText(item(kTempDir));
+      showStartsUntilBackup(f);
       break;
     case 6:
       takeFolder(kTikuDir, source, true);
       rotate(kTikuBackFile);
-      f.ImText0(6).setText(item(kTikuBackDir));
-      f.ImText1(6).setText(item(kTikuBackFile));
-      setCheck(f.Check8(6), false);
+      p.ImText0(6).setText(item(kTikuBackDir));
+      p.ImText1(6).setText(item(kTikuBackFile));
+      p.Check8(6).setChecked(false);
       break;
     default:
       msgwarnSelect(QStringLiteral("vqmm000"), 24, QStringLiteral("m000fil"),

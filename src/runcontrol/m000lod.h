@@ -3,9 +3,9 @@
 namespace vqm {
 
 // Prepares the main window for its operation (Lab0) before the set-up fills it: hides the
-// tabs of the details and log pages and creates the operation's file grids with one row and
-// the edit length of 200. The grid columns, headings and pictures arrive with the
-// window-preparation work.
+// tabs of the details and log pages, creates the operation's file grids (hidden, one row,
+// the edit length of 200) with their columns, widths, headings and arrow column, and puts
+// the pictures on the browse buttons and the grid popup's tools.
 void m000lod();
 
 }  // namespace vqm

@@ -1,8 +1,14 @@
 #include "runcontrol/m000opt.h"
 
 #include "common/forms.h"
+#include "common/state.h"
 #include "runcontrol/m000f.h"
+#include "runcontrol/m000opttxt.h"
 #include "ui/grid.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 
 #include <array>
 
@@ -36,6 +42,43 @@ const Operation* find(int ind) {
   return nullptr;
 }
 
+// Character k of the operation's enable string shows (1) or hides (0) its controls.
+void showControls(M000F& f, const Operation& op) {
+  const QString enable = QString::fromUtf16(op.enable);
+  auto on = [&enable](int k) { return enable.at(k - 1) == QLatin1Char('1'); };
+  f.VSEBtn(0).setVisible(on(1));
+  f.VSEBtn(20).setCaption(QStringLiteral("ﾌｧｲﾙ選択"));
+  f.VSEBtn(21).setVisible(on(2));
+  f.VSEBtn(21).setCaption(QString::fromUtf16(op.infoCaption));
+  f.VSE(21).setVisible(on(3));
+  f.Combo(20).setVisible(on(4));
+  f.Label(20).setVisible(on(4));
+  f.ImNumber(1).setVisible(on(5));
+  f.Label(3).setVisible(on(5));
+}
+
+void showPanel(M000F& f, const Operation& op) {
+  f.VSE0(0).setVisible(false);
+  if (op.ind < 30) {
+    f.Label(10).setCaption(QString::fromUtf16(op.name));
+    f.VSE0(op.ind).setVisible(true);
+    return;
+  }
+  f.Label(10).setCaption(QStringLiteral("その他\r") + f.Option(op.ind).text());
+  f.VSIT(1).setVisible(true);
+  f.VSIT(1).setCurrentIndex(op.ind % 10);
+  for (int i = 30; i <= 34; ++i) {
+    if (f.hasSS(i)) f.SS(i).setVisible(false);
+  }
+}
+
+void showGrid(M000F& f, int ind) {
+  f.SS(0).setVisible(false);
+  ui::Grid& grid = f.SS(ind);
+  grid.setVisible(true);
+  grid.clearSelection();
+}
+
 }  // namespace
 
 void m000opt(int code) {
@@ -55,43 +98,52 @@ void m000opt(int code) {
                   QString::number(ind));
     return;
   }
-  const QString enable = QString::fromUtf16(op->enable);
-  auto on = [&enable](int k) { return enable.at(k - 1) == QLatin1Char('1'); };
-  f.VSEBtn(0).setVisible(on(1));
-  f.VSEBtn(20).setCaption(QStringLiteral("ﾌｧｲﾙ選択"));
-  f.VSEBtn(21).setVisible(on(2));
-  f.VSEBtn(21).setCaption(QString::fromUtf16(op->infoCaption));
-  f.VSE(21).setVisible(on(3));
-  f.Combo(20).setVisible(on(4));
-  f.Label(20).setVisible(on(4));
-  f.ImNumber(1).setVisible(on(5));
-  f.Label(3).setVisible(on(5));
-
-  f.VSE0(0).setVisible(false);
-  if (ind < 30) {
-    f.Label(10).setCaption(QString::fromUtf16(op->name));
-    f.VSE0(ind).setVisible(true);
-  } else {
-    f.Label(10).setCaption(QStringLiteral("その他\r") + f.Option(ind).text());
-    f.VSIT(1).setVisible(true);
-    f.VSIT(1).setCurrentIndex(ind % 10);
-    for (int i = 30; i <= 34; ++i) {
-      if (f.hasSS(i)) f.SS(i).setVisible(false);
-    }
-  }
-
-  f.SS(0).setVisible(false);
-  ui::Grid& grid = f.SS(ind);
-  grid.setVisible(true);
-  grid.clearSelection();
-
+  showControls(f, *op);
+  showPanel(f, *op);
+  showGrid(f, ind);
   QString text = f.ImText(0).toPlainText();
   m000opttxt(ind, text);
-  f.ImText(0).setPlainText(text);
+  // The text keeps its CR LF; the box shows plain line ends.
+  f.ImText(0).setPlainText(text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
 }
 
-void m000opttxt(int /*ind*/, QString& /*text*/) {}
+void m000opttxt(int ind, QString& text) {
+  for (const HelpText& help : helpTexts()) {
+    if (help.ind != ind) continue;
+    QStringList lines;
+    for (const char16_t* line : help.lines) lines << QString::fromUtf16(line);
+    text = lines.join(QStringLiteral("\r\n")).replace(QStringLiteral("{P}"), g().strProName);
+    return;
+  }
+  msgwarnSelect(QStringLiteral("vqmm000"), 55, QStringLiteral("m000opttxt"), QStringLiteral("ind"),
+                QString::number(ind));
+}
 
-void m000aba() {}
+void m000aba() {
+  M000F& f = loadedM000F();
+  const int page = f.VSIT(0).currentIndex();
+  const bool onFiles = page == 1;
+  const bool onGrid = page > 0;
+  const QClipboard* clipboard = QGuiApplication::clipboard();
+  const bool hasText = clipboard != nullptr && !clipboard->text().isEmpty();
+  for (QAction* tool : f.p001().actions()) {
+    const QString name = tool->objectName();
+    bool shown = true;
+    bool enabled = true;
+    if (name == u"p001020" || name == u"p001030" || name == u"p001050" || name == u"p001200") {
+      shown = onFiles;
+    } else if (name == u"p001210") {
+      shown = onGrid;
+    } else if (name == u"p001040") {
+      shown = onFiles;
+      enabled = hasText;
+    } else if (name != u"p001300") {
+      msgwarnSelect(QStringLiteral("vqmm000"), 1, QStringLiteral("m000aba"),
+                    QStringLiteral("abt.name"), name);
+    }
+    tool->setVisible(shown);
+    tool->setEnabled(enabled);
+  }
+}
 
 }  // namespace vqm

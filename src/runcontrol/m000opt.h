@@ -9,12 +9,13 @@ namespace vqm {
 // and 7 choose "最適化", -1 is the differential update.
 void m000opt(int ind);
 
-// The help text of an operation; for a code outside the table text stays as it was. The
-// texts arrive with the window-logic work; until then text stays as it was.
+// The help text of an operation, lines joined by CR LF; for a code outside the table text
+// stays as it was, after a warning.
 void m000opttxt(int ind, QString& text);
 
-// Shows and enables the tools of the grid popup for the page and the clipboard. Arrives with
-// the window-logic work; until then every tool stays shown and enabled.
+// Shows and enables the tools of the grid popup for the page and the clipboard: the edit
+// tools on the details page only, paste only with text on the clipboard, "行削除" on the
+// details and log pages.
 void m000aba();
 
 }  // namespace vqm

@@ -70,6 +70,13 @@ void M000SplitPath(const QString& full, QString& folder, QString& file) {
   file = full.mid(p);
 }
 
+QString programParentFolder() {
+  QString folder;
+  QString file;
+  M000SplitPath(g().strAppPath, folder, file);
+  return folder;
+}
+
 QString M000FsoFileName(const QString& path) {
   QString trimmed = path;
   while (trimmed.endsWith(QLatin1Char('/'))) trimmed.chop(1);

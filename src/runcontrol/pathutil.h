@@ -9,6 +9,10 @@ namespace vqm {
 // folder := full up to and including its last "/" ("" when it has none); file := the rest.
 void M000SplitPath(const QString& full, QString& folder, QString& file);
 
+// The folder that holds the program folder, ending in "/" (where the suite keeps 標準, ﾕｰｻﾞｰ,
+// 設計書 and Mainte).
+QString programParentFolder();
+
 // The last part of path, a trailing "/" passed over ("/a/b/" gives "b"); "" for the root or
 // an empty path. Nothing on disk is consulted.
 QString M000FsoFileName(const QString& path);

@@ -35,14 +35,6 @@ class M000FilTest : public WindowTest {
     return f;
   }
 
-  QStringList warnings() const {
-    QStringList out;
-    for (const ui::Box& b : boxes) {
-      if (b.text.startsWith("予期しない")) out << b.text;
-    }
-    return out;
-  }
-
   // The Mainte items the set-up reads.
   static constexpr int kItems[] = {0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
   static constexpr const char* kKeys[] = {

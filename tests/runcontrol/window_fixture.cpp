@@ -66,6 +66,19 @@ QString WindowTest::lockHolder() {
   return holder;
 }
 
+QStringList WindowTest::warnings() const {
+  QStringList out;
+  for (const ui::Box& b : boxes) {
+    if (b.text.startsWith(QStringLiteral("予期しない"))) out << b.text;
+  }
+  return out;
+}
+
+QString WindowTest::programParent() const {
+  const QString app = appPath();
+  return app.left(app.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
 void WindowTest::writeUserSettings(const QByteArray& bytes) {
   const QString file = vqm::g().settingsStore.userFile(vqm::regApp());
   QDir().mkpath(QFileInfo(file).absolutePath());

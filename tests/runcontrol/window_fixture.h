@@ -7,6 +7,7 @@
 
 #include <QImage>
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -23,6 +24,11 @@ class WindowTest : public VqmTest {
   void openSysDb(const QString& holder);
   // The holder of the lock row "Maintenance" as the file has it now ("" when free).
   QString lockHolder();
+
+  // The unexpected-value warnings among the boxes so far.
+  QStringList warnings() const;
+  // The folder that holds the program folder, with its "/".
+  QString programParent() const;
 
   // The user's settings file of this installation, written as given.
   void writeUserSettings(const QByteArray& bytes);
