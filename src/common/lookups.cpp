@@ -1,7 +1,6 @@
 #include "common/lookups.h"
 
 #include "common/forms.h"
-#include "common/standins.h"
 #include "common/state.h"
 
 #include "os/paths.h"
@@ -101,11 +100,6 @@ QString M000ShortPath(const QString& path) {
   const QString found = os::findExisting(path);
   if (found.isEmpty()) return QString();
   return QFileInfo(found).canonicalFilePath();
-}
-
-qint16 m000sschk(bool /*useName*/, qint32 /*row*/, const QString& /*name*/) {
-  notBuilt(QStringLiteral("m000sschk"));
-  return 0;
 }
 
 }  // namespace vqm

@@ -26,11 +26,4 @@ QString M000FilPath(const QString& fileName, int kind);
 // in case are different files here and stay apart. "" when the path does not exist.
 QString M000ShortPath(const QString& path);
 
-// The kind of a unit-price file by its name (100 yearly base prices, 150 yearly rental prices,
-// 101, 106, 201, 206, 214 the data files of a revision; -1 no name, -2 no such file, -3 no
-// kind): the name given, or with useName false the file in column 1 of the unit-price
-// revision grid's row. The file-grid work builds it; until then a stand-in
-// (common/standins.h) that answers 0, no kind.
-qint16 m000sschk(bool useName, qint32 row, const QString& name);
-
 }  // namespace vqm

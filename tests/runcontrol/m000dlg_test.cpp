@@ -191,9 +191,9 @@ TEST_F(M000DlgTest, ADataFileForTheDifferentialUpdateEmptiesItsTableAndAsksForTa
   m000dlg(-1);
   EXPECT_EQ(grid.GetText(4, 1), "/new/std.mdb");
   EXPECT_EQ(grid.GetText(5, 1), "");
-  // The table selection of the information viewer (a stand-in until it is built).
+  // The information viewer's table selection runs on the chosen file (missing here).
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, "m000txt: not built yet");
+  EXPECT_EQ(boxes[0].text, "ﾃﾞｰﾀﾍﾞｰｽﾌｧｲﾙ [/new/std.mdb] はありません。");
 }
 
 TEST_F(M000DlgTest, TableNamesSpreadOverRowsBesideTheirFile) {
