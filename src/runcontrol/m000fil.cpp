@@ -26,24 +26,6 @@
 namespace vqm {
 namespace {
 
-// A step's runtime error goes to the maintenance log and the set-up goes on; intMainteErr
-// takes the code that the set-up's calls last reported. When the record cannot be written
-// the error goes on to the caller.
-template <typename Body>
-void step(M000FilWork& work, Body body) {
-  try {
-    body();
-  } catch (const text::RuntimeError& e) {
-    g().intMainteErr = work.err;
-    M000LogAdd(0, QString(), QString(), QString(), QStringLiteral("ｴﾗｰ発生"),
-               QStringLiteral("ｺｰﾄﾞ=") + QString::number(e.number()) + QStringLiteral(" 内容=") +
-                   e.description(),
-               1);
-    work.msg.clear();
-    work.err = 0;
-  }
-}
-
 void runNumber(bool resume) {
   db::Recordset& log = g().rsSlot[slotLog];
   if (log.bof() && log.eof()) {
@@ -111,45 +93,63 @@ void closeList(int slot) {
 
 }  // namespace
 
+void m000filError(M000FilWork& work, int number, const QString& message) {
+  g().intMainteErr = number;
+  M000LogAdd(0, QString(), QString(), QString(), QStringLiteral("ｴﾗｰ発生"), message, 1);
+  work.msg.clear();
+  work.err = 0;
+}
+
+void m000filStep(M000FilWork& work, const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const text::RuntimeError& e) {
+    m000filError(work, work.err,
+                 QStringLiteral("ｺｰﾄﾞ=") + QString::number(e.number()) + QStringLiteral(" 内容=") +
+                     e.description());
+  }
+}
+
 void M000Fil(const QString& source) {
   M000F& f = loadedM000F();
   ProcessState& s = g();
   M000FilWork work;
   work.source = source;
 
-  step(work, [] { m000lod(); });
-  step(work, [&s] {
+  m000filStep(work, [] { m000lod(); });
+  m000filStep(work, [&s] {
     QString temp = s.strAppPath + QStringLiteral("/Temp/");
     M000ClrDir(temp);
   });
-  step(work, [&s] {
+  m000filStep(work, [&s] {
     QString hyou = s.strAppPath + QStringLiteral("/Temp/Hyou/");
     M000ClrDir(hyou);
   });
 
   const bool resume = f.Lab0 == -1;
-  step(work, [&] {
+  m000filStep(work, [&] {
     dbopen(s.strAppPath + QStringLiteral("/Vqm.Mdb"), slotLog, false, work.err, true, work.msg);
   });
-  step(work, [&] { rsopen(QStringLiteral("T000"), slotLog, slotLog, work.err, true, work.msg); });
-  step(work, [resume] { runNumber(resume); });
+  m000filStep(work,
+              [&] { rsopen(QStringLiteral("T000"), slotLog, slotLog, work.err, true, work.msg); });
+  m000filStep(work, [resume] { runNumber(resume); });
 
-  step(work, [&s] { s.intSsSort.fill(-11); });
-  step(work, [&] { readWorkSettings(f, work); });
-  step(work, [&] { f.Label(1).setCaption(s.strMainte[3]); });
-  step(work, [&] { setNumber(f.ImNumber(1), s.strMainte[12]); });
-  step(work, [&] { m000filpanel(work); });
-  step(work, [&] {
+  m000filStep(work, [&s] { s.intSsSort.fill(-11); });
+  m000filStep(work, [&] { readWorkSettings(f, work); });
+  m000filStep(work, [&] { f.Label(1).setCaption(s.strMainte[3]); });
+  m000filStep(work, [&] { setNumber(f.ImNumber(1), s.strMainte[12]); });
+  m000filStep(work, [&] { m000filpanel(work); });
+  m000filStep(work, [&] {
     if (f.Lab0 != 4) {
       f.Label(2).setVisible(false);
       f.ImNumber(0).setVisible(false);
     }
   });
-  step(work, [&] { setNumber(f.ImNumber(0), s.strIni[68]); });
-  step(work, [&] { m000fils000(work); });
-  step(work, [&] { m000fildown(work); });
+  m000filStep(work, [&] { setNumber(f.ImNumber(0), s.strIni[68]); });
+  m000filStep(work, [&] { m000fils000(work); });
+  m000filStep(work, [&] { m000fildown(work); });
 
-  step(work, [&] {
+  m000filStep(work, [&] {
     switch (f.Lab12) {
       case 0:
       case 3:
@@ -166,10 +166,10 @@ void M000Fil(const QString& source) {
     }
   });
 
-  step(work, [] { closeList(slotListSrc); });
-  step(work, [] { closeList(slotListDst); });
+  m000filStep(work, [] { closeList(slotListSrc); });
+  m000filStep(work, [] { closeList(slotListDst); });
 
-  step(work, [&] {
+  m000filStep(work, [&] {
     int operation = f.Lab0;
     if (f.Lab0 == 3) operation = optindex(f.Options());
     if (f.Lab0 == -1) operation = 0;
