@@ -23,6 +23,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <functional>
 #include <initializer_list>
 #include <vector>
 
@@ -93,6 +94,8 @@ class Detail {
  private:
   const QString& item(int n) const { return s_.strMainte[static_cast<std::size_t>(n)]; }
   bool lists() const { return work_.listsOpen; }
+  // One statement of the lists: its failure is logged and the lists go on with the next.
+  void guarded(const std::function<void()>& statement) { m000filStep(work_, statement); }
   bool due(const QString& folder, const QString& name) const {
     return M000VerChk(folder, name, work_.suppliedList);
   }
@@ -230,23 +233,27 @@ void Detail::differentialUpdate() {
       anyDue = true;
     }
     if (name.left(3).compare(QLatin1String("sys"), Qt::CaseInsensitive) != 0)
-      M000LzhTbl(folder, name, row_);
+      guarded([&] { M000LzhTbl(folder, name, row_); });
   }
-  sortDataRows(0, {1, 2});
+  guarded([] { sortDataRows(0, {1, 2}); });
   if (anyDue) allAdded_ = true;
   for (int n = 0; n < kNumberedFolders; ++n) {
     const QString added = numberedFolder(item(2) + QStringLiteral("追加/"), n);
     if (direxist(added) == 0) continue;
-    if (!s_.strAddKind[0].isEmpty()) addedListing(added, QStringLiteral("単価表*"));
-    if (!s_.strAddKind[1].isEmpty()) addedListing(added, QStringLiteral("基礎単価*"));
+    if (!s_.strAddKind[0].isEmpty())
+      guarded([&] { addedListing(added, QStringLiteral("単価表*")); });
+    if (!s_.strAddKind[1].isEmpty())
+      guarded([&] { addedListing(added, QStringLiteral("基礎単価*")); });
   }
 }
 
 void Detail::standardRevision() {
   loadedM000F().ImText6(1).setText(withoutSlash(work_.copyFolder));
   if (item(13) != QLatin1String("1")) {
-    if (patternListing(1, item(9) + QStringLiteral("vq/標準/"), QStringLiteral("vq標準*")))
-      allAdded_ = true;
+    guarded([&] {
+      if (patternListing(1, item(9) + QStringLiteral("vq/標準/"), QStringLiteral("vq標準*")))
+        allAdded_ = true;
+    });
     if (text::val(work_.autoValue) > 0) {
       M000LogAdd(1, QString(), QString(), QString(), QStringLiteral("追加データ全対象"), QString(),
                  0);
@@ -259,7 +266,8 @@ void Detail::standardRevision() {
     for (int n = 0; n < kNumberedFolders; ++n) {
       const QString added = numberedFolder(item(9) + QStringLiteral("追加/"), n);
       if (direxist(added) == 0) continue;
-      for (const char* pattern : kPatterns) patternListing(1, added, QString::fromUtf8(pattern));
+      for (const char* pattern : kPatterns)
+        guarded([&] { patternListing(1, added, QString::fromUtf8(pattern)); });
     }
   }
   SaveSetting(regApp(), QStringLiteral("mainte"), QStringLiteral("Modw"), QStringLiteral("1"));
@@ -272,9 +280,9 @@ void Detail::unitPriceRevision() {
   traceput(trace + QString::number(value));
   loadedM000F().ImText6(2).setText(withoutSlash(work_.copyFolder));
   const QString base = item(9);
-  patternListing(2, base, QStringLiteral("基礎単価*"));
-  yearly(base, QStringLiteral("????年度基礎単価*.mdb"), 0);
-  yearly(base, QStringLiteral("????年度基礎単価*.lzh"), 0);
+  guarded([&] { patternListing(2, base, QStringLiteral("基礎単価*")); });
+  guarded([&] { yearly(base, QStringLiteral("????年度基礎単価*.mdb"), 0); });
+  guarded([&] { yearly(base, QStringLiteral("????年度基礎単価*.lzh"), 0); });
   if ((value & 1) != 0) {
     traceput(trace + QStringLiteral("標準改訂実行済の為、共通の追加は行わない"));
   } else {
@@ -282,24 +290,24 @@ void Detail::unitPriceRevision() {
       const QString added = numberedFolder(base + QStringLiteral("追加/"), n);
       if (direxist(added) == 0) continue;
       for (const char* pattern : {"基礎単価*", "ﾕｰｻﾞｰ基礎単価*", "対応ｺｰﾄﾞ基礎単価*"})
-        patternListing(2, added, QString::fromUtf8(pattern));
+        guarded([&] { patternListing(2, added, QString::fromUtf8(pattern)); });
     }
   }
   for (int n = 0; n < kNumberedFolders; ++n) {
     const QString yearFolder = numberedFolder(base + QStringLiteral("基礎単価/"), n);
     if (direxist(yearFolder) == 0) continue;
-    yearly(yearFolder, QStringLiteral("????年度基礎単価*.mdb"), 0);
-    yearly(yearFolder, QStringLiteral("????年度基礎単価*.lzh"), 0);
+    guarded([&] { yearly(yearFolder, QStringLiteral("????年度基礎単価*.mdb"), 0); });
+    guarded([&] { yearly(yearFolder, QStringLiteral("????年度基礎単価*.lzh"), 0); });
   }
   for (const QString& folder : {base, base + QStringLiteral("vq/標準/")}) {
-    yearly(folder, QStringLiteral("????年度損料単価*.mdb"), 1);
-    yearly(folder, QStringLiteral("????年度損料単価*.lzh"), 1);
+    guarded([&] { yearly(folder, QStringLiteral("????年度損料単価*.mdb"), 1); });
+    guarded([&] { yearly(folder, QStringLiteral("????年度損料単価*.lzh"), 1); });
   }
   for (int n = 0; n < kNumberedFolders; ++n) {
     const QString added = numberedFolder(base + QStringLiteral("追加/"), n);
     if (direxist(added) == 0) continue;
-    continuation(2, added, QStringLiteral("ﾕｰｻﾞｰ単価ﾊﾟﾀｰﾝ*.mdb"));
-    continuation(2, added, QStringLiteral("ﾕｰｻﾞｰ単価ﾊﾟﾀｰﾝ*.lzh"));
+    guarded([&] { continuation(2, added, QStringLiteral("ﾕｰｻﾞｰ単価ﾊﾟﾀｰﾝ*.mdb")); });
+    guarded([&] { continuation(2, added, QStringLiteral("ﾕｰｻﾞｰ単価ﾊﾟﾀｰﾝ*.lzh")); });
   }
   SaveSetting(regApp(), QStringLiteral("mainte"), QStringLiteral("Modw"), QString::number(value));
 }
@@ -330,9 +338,9 @@ void Detail::backup() {
 
 void Detail::districtUpdate() {
   const QString folder = item(14) + QStringLiteral("地区/");
-  continuation(6, folder, QStringLiteral("*.mdb"));
-  continuation(6, folder, QStringLiteral("*.lzh"));
-  sortDataRows(6, {1, 2});
+  guarded([&] { continuation(6, folder, QStringLiteral("*.mdb")); });
+  guarded([&] { continuation(6, folder, QStringLiteral("*.lzh")); });
+  guarded([&] { sortDataRows(6, {1, 2}); });
 }
 
 // The grid the system self-update saved before it restarted the tool.

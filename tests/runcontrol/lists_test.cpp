@@ -14,6 +14,7 @@
 #include "sample/tables.h"
 
 #include "db/db.h"
+#include "lha/lha.h"
 #include "ui/grid.h"
 
 #include <QFile>
@@ -375,6 +376,24 @@ TEST_F(ListEdges, AnArchiveThatIsNoArchiveAddsNothingAndSaysNothing) {
   EXPECT_EQ(rows(f.SS(0)).size(), 9);
   EXPECT_TRUE(boxes.empty());
   EXPECT_TRUE(setUpErrors().empty());
+}
+
+TEST_F(ListEdges, AnArchiveWhoseTablesCannotBeListedLeavesNoWorkCopyBehind) {
+  removeSuppliedList();
+  // A table without its state text: listing it fails with 3270.
+  const QString work = layout().appPath + "/Temp";
+  const QString data = path("0016.mdb");
+  createDatabase(data, testPassword("B"), {sample::keyedTableDef("T114")});
+  lha::addFile(layout().diffDir + "/0016.lzh", data);
+  M000F& f = window(0);
+  const std::vector<QString> messages = errorMessages();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_TRUE(messages[0].startsWith("ｺｰﾄﾞ=3270 ")) << messages[0].toStdString();
+  EXPECT_FALSE(QFileInfo::exists(work + "/0016.mdb"));
+  EXPECT_FALSE(g().dbSlot[slotUpdStd].isSet() && g().dbSlot[slotUpdStd].isOpen());
+  // The lists went on with the other archives and the added files, the set-up with the panel.
+  EXPECT_EQ(rows(f.SS(0)).size(), 9);
+  EXPECT_TRUE(f.VSE0(0).isVisibleTo(&f));
 }
 
 TEST_F(ListEdges, OnlyTheTemplateListIsUsedAndAMissingLocalListIsMadeFromIt) {
