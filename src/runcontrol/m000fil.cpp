@@ -26,6 +26,12 @@
 namespace vqm {
 namespace {
 
+// A step's runtime error goes to the maintenance log and the set-up goes on (m000filStep).
+template <typename Body>
+void step(M000FilWork& work, Body body) {
+  m000filStep(work, body);
+}
+
 void runNumber(bool resume) {
   db::Recordset& log = g().rsSlot[slotLog];
   if (log.bof() && log.eof()) {
@@ -116,40 +122,39 @@ void M000Fil(const QString& source) {
   M000FilWork work;
   work.source = source;
 
-  m000filStep(work, [] { m000lod(); });
-  m000filStep(work, [&s] {
+  step(work, [] { m000lod(); });
+  step(work, [&s] {
     QString temp = s.strAppPath + QStringLiteral("/Temp/");
     M000ClrDir(temp);
   });
-  m000filStep(work, [&s] {
+  step(work, [&s] {
     QString hyou = s.strAppPath + QStringLiteral("/Temp/Hyou/");
     M000ClrDir(hyou);
   });
 
   const bool resume = f.Lab0 == -1;
-  m000filStep(work, [&] {
+  step(work, [&] {
     dbopen(s.strAppPath + QStringLiteral("/Vqm.Mdb"), slotLog, false, work.err, true, work.msg);
   });
-  m000filStep(work,
-              [&] { rsopen(QStringLiteral("T000"), slotLog, slotLog, work.err, true, work.msg); });
-  m000filStep(work, [resume] { runNumber(resume); });
+  step(work, [&] { rsopen(QStringLiteral("T000"), slotLog, slotLog, work.err, true, work.msg); });
+  step(work, [resume] { runNumber(resume); });
 
-  m000filStep(work, [&s] { s.intSsSort.fill(-11); });
-  m000filStep(work, [&] { readWorkSettings(f, work); });
-  m000filStep(work, [&] { f.Label(1).setCaption(s.strMainte[3]); });
-  m000filStep(work, [&] { setNumber(f.ImNumber(1), s.strMainte[12]); });
-  m000filStep(work, [&] { m000filpanel(work); });
-  m000filStep(work, [&] {
+  step(work, [&s] { s.intSsSort.fill(-11); });
+  step(work, [&] { readWorkSettings(f, work); });
+  step(work, [&] { f.Label(1).setCaption(s.strMainte[3]); });
+  step(work, [&] { setNumber(f.ImNumber(1), s.strMainte[12]); });
+  step(work, [&] { m000filpanel(work); });
+  step(work, [&] {
     if (f.Lab0 != 4) {
       f.Label(2).setVisible(false);
       f.ImNumber(0).setVisible(false);
     }
   });
-  m000filStep(work, [&] { setNumber(f.ImNumber(0), s.strIni[68]); });
-  m000filStep(work, [&] { m000fils000(work); });
-  m000filStep(work, [&] { m000fildown(work); });
+  step(work, [&] { setNumber(f.ImNumber(0), s.strIni[68]); });
+  step(work, [&] { m000fils000(work); });
+  step(work, [&] { m000fildown(work); });
 
-  m000filStep(work, [&] {
+  step(work, [&] {
     switch (f.Lab12) {
       case 0:
       case 3:
@@ -166,10 +171,10 @@ void M000Fil(const QString& source) {
     }
   });
 
-  m000filStep(work, [] { closeList(slotListSrc); });
-  m000filStep(work, [] { closeList(slotListDst); });
+  step(work, [] { closeList(slotListSrc); });
+  step(work, [] { closeList(slotListDst); });
 
-  m000filStep(work, [&] {
+  step(work, [&] {
     int operation = f.Lab0;
     if (f.Lab0 == 3) operation = optindex(f.Options());
     if (f.Lab0 == -1) operation = 0;
