@@ -1,10 +1,10 @@
 #pragma once
 
-// The routines of the subsystems that a maintenance run and the main window call, as one table
-// of functions. The run control binds every empty entry to the real routine when the run first
-// reaches for the table; a test replaces entries beforehand, so that a run can end normally,
-// fail or be cancelled at any of its steps, and a window shows what a test gives it. The table
-// lives in the process state and starts empty with every fresh one.
+// The routines of the subsystems that a maintenance run, the window's set-up and the main window
+// call, as one table of functions. The run control binds every empty entry to the real routine when
+// the run first reaches for the table; a test replaces entries beforehand, so that a run can end
+// normally, fail or be cancelled at any of its steps, and a window shows what a test gives it. The
+// table lives in the process state and starts empty with every fresh one.
 
 #include <QString>
 
@@ -26,6 +26,8 @@ struct RunCallees {
   std::function<void(const QString& list)> m000del;
   // The update driver.
   std::function<void(int& mode, int& sub)> Mainte;
+  std::function<bool(const QString& stdFile, qint32 dataVersion, qint32 tableVersion)> maintestdver;
+  std::function<qint32(const QString& dataFile, QString& list)> maintelink;
   // The system settings.
   std::function<void(int& result, int spare, const QString& msg)> m000chksys;
   std::function<void()> M000TanClr;

@@ -82,7 +82,8 @@ QString M000FilPath(const QString& fileName, int kind) {
   }
   const qsizetype folders = std::min<qsizetype>(s.lngSetCount[2 + k], s.strSetFolder[k].size());
   for (qsizetype n = 0; n < folders; ++n) {
-    // The folders are kept in lower case for comparing; the files lie where the disk has them.
+    // The folders are spelled as the system settings give them; the disk may spell them in
+    // another case.
     const QString folder = os::findExisting(s.strSetFolder[k][n]);
     if (folder.isEmpty()) continue;
     const QDir dir(folder);

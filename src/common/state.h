@@ -106,15 +106,18 @@ struct ProcessState {
   QString strStdFile;   // the installed standard data file of the operation
   QString strUserFile;  // the installed user data file of the operation
   // The unit-price data sets chosen in the system settings, by kind (0 base prices, 1
-  // rental prices): lower-case file names, their paths, and the lower-case folders that hold
-  // them (each once, ending in "/"); lngSetCount: files of kind 0 and 1, folders of kind 0
-  // and 1.
+  // rental prices): lower-case file names (for comparing), their paths, and the folders that
+  // hold them (each once, as the system settings spell them, ending in "/"); lngSetCount:
+  // files of kind 0 and 1, folders of kind 0 and 1.
   std::array<QStringList, 2> strSetFileName;
   std::array<QStringList, 2> strSetFilePath;
   std::array<QStringList, 2> strSetFolder;
   QStringList strSetTableId;  // kind 1: the table ID of each entry
   std::array<qint32, 4> lngSetCount{};
-  std::array<QString, 233> strDelList;     // delete lists by Combo(20) entry: paths, each + "|"
+  std::array<QString, 233> strDelList;  // delete lists by Combo(20) entry: paths, each + "|"
+  // What the listed differential archives bring: element 0 "単価表" (unit-price tables),
+  // element 1 "基礎単価" (base prices); "" otherwise.
+  std::array<QString, 2> strAddKind;
   bool blnDownDb = false;                  // a supplied download list was found
   std::array<QDateTime, 2> datMainteTime;  // the current run: 0 its start, 1 its end
   QString strStdMdb;                       // the standard data file (the file of table T154)

@@ -9,6 +9,8 @@
 #include "screens/m001f.h"
 #include "syssettings/m000sys.h"
 #include "update/mainte.h"
+#include "update/maintelink.h"
+#include "update/maintestdver.h"
 
 namespace vqm {
 namespace {
@@ -29,6 +31,8 @@ const RunCallees& runCallees() {
   bind(c.M000Res, M000Res);
   bind(c.m000del, m000del);
   bind(c.Mainte, Mainte);
+  bind(c.maintestdver, maintestdver);
+  bind(c.maintelink, maintelink);
   bind(c.m000chksys, m000chksys);
   bind(c.M000TanClr, M000TanClr);
   bind(c.M000SysUpd, M000SysUpd);

@@ -2,8 +2,9 @@
 
 namespace vqm {
 
-// Refills the delete-list grid SS(32) with the names of the kind chosen in Combo(20). The
-// deletion work builds it; until then it does nothing.
+// Refills the delete-list grid SS(32) with the files of the kind chosen in Combo(20) (its
+// entry's list in strDelList), one per row, with one empty row after them. Errors are raised
+// to the caller.
 void M000DelLst();
 
 }  // namespace vqm

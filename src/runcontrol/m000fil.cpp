@@ -26,22 +26,10 @@
 namespace vqm {
 namespace {
 
-// A step's runtime error goes to the maintenance log and the set-up goes on; intMainteErr
-// takes the code that the set-up's calls last reported. When the record cannot be written
-// the error goes on to the caller.
+// A step's runtime error goes to the maintenance log and the set-up goes on (m000filStep).
 template <typename Body>
 void step(M000FilWork& work, Body body) {
-  try {
-    body();
-  } catch (const text::RuntimeError& e) {
-    g().intMainteErr = work.err;
-    M000LogAdd(0, QString(), QString(), QString(), QStringLiteral("ｴﾗｰ発生"),
-               QStringLiteral("ｺｰﾄﾞ=") + QString::number(e.number()) + QStringLiteral(" 内容=") +
-                   e.description(),
-               1);
-    work.msg.clear();
-    work.err = 0;
-  }
+  m000filStep(work, body);
 }
 
 void runNumber(bool resume) {
@@ -110,6 +98,23 @@ void closeList(int slot) {
 }
 
 }  // namespace
+
+void m000filError(M000FilWork& work, int number, const QString& message) {
+  g().intMainteErr = number;
+  M000LogAdd(0, QString(), QString(), QString(), QStringLiteral("ｴﾗｰ発生"), message, 1);
+  work.msg.clear();
+  work.err = 0;
+}
+
+void m000filStep(M000FilWork& work, const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const text::RuntimeError& e) {
+    m000filError(work, work.err,
+                 QStringLiteral("ｺｰﾄﾞ=") + QString::number(e.number()) + QStringLiteral(" 内容=") +
+                     e.description());
+  }
+}
 
 void M000Fil(const QString& source) {
   M000F& f = loadedM000F();

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace vqm {
 
 // What the set-up's steps share: the command line's source, and the error code and message
@@ -18,7 +20,23 @@ struct M000FilWork {
   QString autoValue;  // "Auto" as the standard revision read it
   bool backupConfigured = false;
   QString previousBackup;  // the backup archive before its name was rotated
+  // Handed from the walk of the system settings to the detail lists.
+  QString copyFolder;  // ends in "/"
+  // The download lists: their paths, and whether both are open (slots 91 and 92) for the
+  // detail lists to filter by.
+  QString suppliedList;
+  QString localList;
+  bool listsOpen = false;
 };
+
+// Runs one statement of the set-up: a runtime error is written to the maintenance log
+// ("ｴﾗｰ発生") with intMainteErr set from work.err, and the set-up goes on. When the record
+// cannot be written the error goes on to the caller.
+void m000filStep(M000FilWork& work, const std::function<void()>& body);
+
+// The same record for an error the set-up met without a runtime error (a failed open that
+// reported its number and message): intMainteErr takes the number.
+void m000filError(M000FilWork& work, int number, const QString& message);
 
 // Fills the main window for its operation: grids prepared, work folders emptied, the run
 // number taken from the maintenance log (which stays open in slot 19), the work settings of

@@ -2,10 +2,28 @@
 
 #include "runcontrol/m000fil.h"
 
+#include <QString>
+
+namespace ui {
+class Grid;
+}
+
 namespace vqm {
 
-// Fills the file grid of the operation with what a run of it will process. The detail-list work
-// builds it; until then it does nothing.
+// The file grids the set-up's lists write into.
+using FileGrid = ui::Grid;
+
+// File grid i of the main window, with at least the columns its lists fill (SS(0) 7, SS(1)
+// 4, SS(2) 6, SS(6) 4, the others 1).
+FileGrid& fileGrid(int i);
+
+// Writes path into column 1 of the grid's last row and adds a new empty last row.
+void appendFileRow(FileGrid& grid, const QString& path);
+
+// Fills the file grid of the operation with what a run of it will process: update archives
+// and data files found by name in the maintenance folders (with the download lists open,
+// only those still due), the installed standard and user files beside them, and for the
+// other operations the files to back up, restore or delete.
 void m000fildetail(M000FilWork& work);
 
 }  // namespace vqm

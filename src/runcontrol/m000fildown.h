@@ -4,9 +4,11 @@
 
 namespace vqm {
 
-// Looks for the supplied download list in the source folder, creates the local list when it is
-// missing and opens both (slots 91 and 92) for the detail list. The download-list work builds
-// it; until then it does nothing.
+// Looks for the maker's download list in the source folder (the per-user list, else the
+// edition's template); when there is one, sets blnDownDb, creates the local list in the
+// installation root when it is missing and opens both (slots 91 and 92) for the detail list.
+// A list that fails to open is logged with intMainteErr set; the detail list is then built
+// without the lists.
 void m000fildown(M000FilWork& work);
 
 }  // namespace vqm

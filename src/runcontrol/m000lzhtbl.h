@@ -1,18 +1,28 @@
 #pragma once
 
-// Rows of the differential update's file grid SS(0) for the unit-price data sets, which have
-// no fixed place among the registered tables. The set-up's table lists build them; until
-// then they are stand-ins (common/standins.h) that say so.
+// The table lists of a differential archive in the differential update's file grid SS(0):
+// one row per table the archive's data file brings, with the installed file and table it
+// updates on the standard and on the user side.
 
 #include <QString>
 
 namespace vqm {
 
-// The rows of one base unit-price table (ID beginning "T110"), one per chosen base data set
-// that holds it, from `row` on; row becomes the last row written.
-void M000TblT110(const QString& archive, const QString& tableId, qint32& row);
+// Unpacks the data file of the archive folder + name (its first four characters + ".mdb")
+// into the work folder and writes a row per table at row, which advances past each row
+// (MaxRows follows it, so one empty row stays last); sets strAddKind when the archive brings
+// unit-price tables or base prices. An archive that is not one, lacks its data file or does
+// not unpack or open adds nothing. The work copy is deleted on every path; other failures
+// are raised.
+void M000LzhTbl(const QString& folder, const QString& name, int& row);
 
-// The row of one rental table (ID beginning "T120") at `row`.
-void M000TblT120(const QString& archive, const QString& tableId, qint32 row);
+// The rows of one base-price table (T110...): one per chosen base-price file that holds a
+// table of that name, inserted from row on, or one row without installed file when none
+// does. row returns as the last row written.
+void M000TblT110(const QString& archive, const QString& table, int& row);
+
+// The row of one rental table (T120...) at row, with the chosen rental set of that table
+// ID, if any.
+void M000TblT120(const QString& archive, const QString& table, int row);
 
 }  // namespace vqm

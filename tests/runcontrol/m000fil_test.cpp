@@ -27,6 +27,8 @@ class M000FilTest : public WindowTest {
  protected:
   // Loads the window as the start-up does and runs the set-up.
   M000F& setUp(int lab0, int lab12, const QString& source = QString()) {
+    // The start-up leaves the system settings open (no registered files here).
+    openSysDb(QString());
     M000F& f = loadM000F();
     f.blnUnlock = true;
     f.Lab0 = lab0;

@@ -94,6 +94,15 @@ TEST_F(SampleTest, EveryDatabaseOpensWithThePasswordOfItsSlotLetterOnly) {
   EXPECT_FALSE(Process_LockChk("Maintenance", ""));  // free until a starter takes it
 }
 
+// The slot whose password opens a registered file: by the class character of its key (the
+// data-set rows by their side), the link database by its own.
+int slotOfKey(const QString& key) {
+  if (key == "\\LINK") return slotLink;
+  const QChar side = key.startsWith('X') ? QChar(key.at(1) == '1' ? '1' : '2') : key.at(1);
+  static const int kSlots[] = {slotDesign, slotStd, slotUser, slotLearn, slotOther};
+  return kSlots[side.digitValue()];
+}
+
 TEST_F(SampleTest, RegisteredTablesPointAtExistingFilesAndTables) {
   g().strSysDbPath[0] = layout().sysDb();
   QString msg;
@@ -105,19 +114,29 @@ TEST_F(SampleTest, RegisteredTablesPointAtExistingFilesAndTables) {
     const QString key = rs.value("A000").toString();
     const QString file = rs.value("A011").toString();
     const QString table = rs.value("A012").toString();
+    const int position = rs.value("I011").toInt();
     SCOPED_TRACE(key.toStdString());
     keys << key;
-    positions << rs.value("I011").toInt();
-    EXPECT_TRUE(key.startsWith(table.toUpper()));
+    // Data tables have a place in the registered-table list, the chosen data sets none, the
+    // link database the place before the first.
+    if (key.startsWith('T')) {
+      EXPECT_TRUE(key.startsWith(table.toUpper()));
+      positions << position;
+    } else {
+      EXPECT_EQ(position, key.startsWith('X') ? 0 : -1);
+    }
     ASSERT_TRUE(QFileInfo::exists(file));
-    const int slot = table.startsWith("T1") ? slotStd : slotUser;
+    const int slot = slotOfKey(key);
     ASSERT_EQ(open(file, slot), 0);
-    EXPECT_TRUE(g().dbSlot[slot].hasTable(table));
+    if (!table.isEmpty()) {
+      EXPECT_TRUE(g().dbSlot[slot].hasTable(table));
+    }
     close(slot);
   }
   // The set-up finds the standard and user files of a differential update by these two.
   EXPECT_TRUE(keys.contains("T114"));
   EXPECT_TRUE(keys.contains("T214"));
+  EXPECT_TRUE(keys.contains("\\LINK"));
   for (const int p : positions) EXPECT_TRUE(p >= 1 && p <= 232);
   EXPECT_EQ(QSet<int>(positions.begin(), positions.end()).size(), positions.size());
 }
@@ -172,7 +191,9 @@ TEST_F(SampleTest, UpdateIsNewerThanTheInstalledTablesAndMeantForThem) {
 
 TEST_F(SampleTest, DownloadListsMakeTheUpdateDue) {
   ASSERT_EQ(open(layout().suppliedList(), slotDown), 0);
-  ASSERT_EQ(dbtest::dumpRows(g().dbSlot[slotDown], "T000", "Key00").size(), 1);
+  // The update, the system update, the yearly unit-price files, the standard set, two added
+  // files and two district files.
+  ASSERT_EQ(dbtest::dumpRows(g().dbSlot[slotDown], "T000", "Key00").size(), 10);
   // The list names the archive by its folder below the list, and its true size.
   db::Recordset rs = g().dbSlot[slotDown].openRecordset("T000");
   rs.moveFirst();
@@ -184,10 +205,10 @@ TEST_F(SampleTest, DownloadListsMakeTheUpdateDue) {
   rs.close();
   close(slotDown);
 
-  // This installation has processed only the update before it.
+  // This installation has processed the update before it and one district file.
   ASSERT_EQ(open(layout().localList(), slotDown), 0);
   db::Recordset files = g().dbSlot[slotDown].openRecordset("T000");
-  EXPECT_EQ(dbtest::column(files, "M013"), QStringList({"0012.lzh"}));
+  EXPECT_EQ(dbtest::column(files, "M013"), QStringList({"0012.lzh", "地区02.mdb"}));
   db::Recordset times = g().dbSlot[slotDown].openRecordset("T001");
   times.setIndex("Key00");
   EXPECT_EQ(dbtest::column(times, "A000"), QStringList({"メンテナンス終了", "メンテナンス開始"}));

@@ -45,8 +45,10 @@ const std::vector<DataTable>& tableList() {
       {QStringLiteral("T114"), QStringLiteral("単価表"), true},
       {QStringLiteral("T116"), QStringLiteral("労務単価"), true},
       {QStringLiteral("T130"), QStringLiteral("機械損料"), true},
+      {QStringLiteral("T154"), QStringLiteral("地区単価表"), true},
       {QStringLiteral("T214"), QStringLiteral("単価表"), false},
       {QStringLiteral("T216"), QStringLiteral("労務単価"), false},
+      {QStringLiteral("T254"), QStringLiteral("地区単価表"), false},
   };
   return tables;
 }
@@ -78,8 +80,20 @@ std::vector<db::TableDef> dataFileTables(const QStringList& coded, int updateNo,
   return tables;
 }
 
-QVariantList marker(const QString& key, const QString& name) {
-  return {key, QString(), kDataVersion, name};
+QVariantList marker(const QString& key, const QString& name, int version = kDataVersion) {
+  return {key, QString(), version, name};
+}
+
+// Tables of a unit-price data set or of an added file: no fixed code, so a keyed layout.
+std::vector<db::TableDef> markedFileTables(const QStringList& names, int updateNo) {
+  std::vector<db::TableDef> tables = {
+      describedTable(dataTableDef(), 0, 0, QStringLiteral("ﾃﾞｰﾀ管理")),
+      describedTable(dataLockTableDef(), 0, 0, QStringLiteral("ﾛｯｸ")),
+  };
+  for (const QString& name : names) {
+    tables.push_back(describedTable(keyedTableDef(name), updateNo, 1, QStringLiteral("単価")));
+  }
+  return tables;
 }
 
 template <typename Fill>
@@ -146,10 +160,12 @@ void createLogDb(const QString& path, const QString& password) {
 
 std::vector<DataTable> dataTables() { return tableList(); }
 
-void createStandardFile(const QString& path, const QString& password) {
-  createDatabase(path, password, dataFileTables({"T114", "T116", "T130"}, kInstalledUpdate, false));
-  withDatabase(path, password, [](db::Database& d) {
-    addRows(d, QStringLiteral("Data"), {marker(QStringLiteral("基本_標準"), "VQ標準ﾃﾞｰﾀ")});
+void createStandardFile(const QString& path, const QString& password, int dataVersion) {
+  createDatabase(path, password,
+                 dataFileTables({"T114", "T116", "T130", "T154"}, kInstalledUpdate, false));
+  withDatabase(path, password, [dataVersion](db::Database& d) {
+    addRows(d, QStringLiteral("Data"),
+            {marker(QStringLiteral("基本_標準"), "VQ標準ﾃﾞｰﾀ", dataVersion)});
     const QVariant april = day(2024, 4, 1);
     addRows(d, QStringLiteral("T114"),
             {item(1, QStringLiteral("土工 掘削 ﾊﾞｯｸﾎｳ"), april, april, 1250),
@@ -166,7 +182,7 @@ void createStandardFile(const QString& path, const QString& password) {
 }
 
 void createUserFile(const QString& path, const QString& password) {
-  createDatabase(path, password, dataFileTables({"T214", "T216"}, kInstalledUpdate, false));
+  createDatabase(path, password, dataFileTables({"T214", "T216", "T254"}, kInstalledUpdate, false));
   withDatabase(path, password, [](db::Database& d) {
     addRows(d, QStringLiteral("Data"), {marker(QStringLiteral("基本_ﾕｰｻﾞｰ"), "VQﾕｰｻﾞｰﾃﾞｰﾀ")});
     const QVariant may = day(2024, 5, 1);
@@ -177,7 +193,13 @@ void createUserFile(const QString& path, const QString& password) {
 }
 
 void createUpdateFile(const QString& path, const QString& password) {
-  createDatabase(path, password, dataFileTables({"T114", "T116", "T130"}, kNewUpdate, true));
+  std::vector<db::TableDef> tables =
+      dataFileTables({"T114", "T116", "T130", "T154"}, kNewUpdate, true);
+  for (const char* name : {"T110_202404_0000001", "T120_2024_001"}) {
+    tables.push_back(
+        describedTable(keyedTableDef(QLatin1String(name)), kNewUpdate, 1, QStringLiteral("単価")));
+  }
+  createDatabase(path, password, tables);
   withDatabase(path, password, [](db::Database& d) {
     const QString name = QStringLiteral("差分%1").arg(kNewUpdate, 4, 10, QLatin1Char('0'));
     addRows(d, QStringLiteral("Data"),
@@ -197,23 +219,50 @@ void createUpdateFile(const QString& path, const QString& password) {
   });
 }
 
-void createSuppliedList(const QString& path, const QString& password, const QString& subFolder,
-                        const QString& archiveName, qint64 archiveSize, const QDateTime& version) {
-  createDatabase(path, password, downloadListTables());
-  withDatabase(path, password, [&](db::Database& d) {
-    addRows(d, QStringLiteral("Data"), {{QStringLiteral("download"), QString(), 1, QString()}});
-    addRows(d, QStringLiteral("T000"),
-            {{1, archiveName, subFolder, version, none(), none(), archiveSize, 0}});
+void createAppliedUpdateFile(const QString& path, const QString& password) {
+  std::vector<db::TableDef> tables = dataFileTables({"T114", "T116"}, kInstalledUpdate, true);
+  tables.back().properties.back().value = description(0, 1, titleOf(QStringLiteral("T116")));
+  createDatabase(path, password, tables);
+  withDatabase(path, password, [](db::Database& d) {
+    const QString name = QStringLiteral("差分%1").arg(kInstalledUpdate, 4, 10, QLatin1Char('0'));
+    addRows(d, QStringLiteral("Data"), {marker(QStringLiteral("ﾒﾝﾃﾅﾝｽﾃﾞｰﾀ"), name)});
   });
 }
 
-void createLocalList(const QString& path, const QString& password) {
+void createMarkedFile(const QString& path, const QString& password, const QString& key,
+                      const QString& name, const QStringList& tables) {
+  createDatabase(path, password, markedFileTables(tables, kInstalledUpdate));
+  withDatabase(path, password,
+               [&](db::Database& d) { addRows(d, QStringLiteral("Data"), {marker(key, name)}); });
+}
+
+void createSuppliedList(const QString& path, const QString& password,
+                        const std::vector<ListedFile>& files) {
   createDatabase(path, password, downloadListTables());
-  withDatabase(path, password, [](db::Database& d) {
+  withDatabase(path, password, [&](db::Database& d) {
     addRows(d, QStringLiteral("Data"), {{QStringLiteral("download"), QString(), 1, QString()}});
-    addRows(d, QStringLiteral("T000"),
-            {{1, QStringLiteral("0012.lzh"), QStringLiteral("差分/"), at(2024, 3, 1, 9, 0, 0),
-              none(), at(2024, 3, 5, 10, 0, 0), 40960, 0}});
+    std::vector<QVariantList> rows;
+    int no = 0;
+    for (const ListedFile& f : files) {
+      rows.push_back({++no, f.name, f.folder, f.version, none(), none(), f.size, 0});
+    }
+    addRows(d, QStringLiteral("T000"), rows);
+  });
+}
+
+void createLocalList(const QString& path, const QString& password,
+                     const std::vector<ListedFile>& processed) {
+  createDatabase(path, password, downloadListTables());
+  withDatabase(path, password, [&](db::Database& d) {
+    addRows(d, QStringLiteral("Data"), {{QStringLiteral("download"), QString(), 1, QString()}});
+    std::vector<QVariantList> rows = {{1, QStringLiteral("0012.lzh"), QStringLiteral("差分/"),
+                                       at(2024, 3, 1, 9, 0, 0), none(), at(2024, 3, 5, 10, 0, 0),
+                                       40960, 0}};
+    for (const ListedFile& f : processed) {
+      rows.push_back({static_cast<int>(rows.size()) + 1, f.name, f.folder, f.version, none(),
+                      at(2024, 6, 2, 9, 0, 0), f.size, 0});
+    }
+    addRows(d, QStringLiteral("T000"), rows);
     addRows(d, QStringLiteral("T001"),
             {{QStringLiteral("メンテナンス開始"), at(2024, 3, 5, 10, 0, 0), 0, QString()},
              {QStringLiteral("メンテナンス終了"), at(2024, 3, 5, 10, 3, 20), 0, QString()}});

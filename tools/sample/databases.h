@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 
 #include <vector>
@@ -45,13 +46,21 @@ void createRegisteredSysDb(const QString& path, const QString& password,
 // Vqm.Mdb with its empty maintenance log.
 void createLogDb(const QString& path, const QString& password);
 
-// The installed standard data file: marker "基本_標準", tables T114, T116, T130 at the
-// installed update number.
-void createStandardFile(const QString& path, const QString& password);
-// The installed user data file: marker "基本_ﾕｰｻﾞｰ", tables T214 and T216.
+// The installed standard data file: marker "基本_標準" of the data version, tables T114,
+// T116, T130 and T154 at the installed update number.
+void createStandardFile(const QString& path, const QString& password,
+                        int dataVersion = kDataVersion);
+// The installed user data file: marker "基本_ﾕｰｻﾞｰ", tables T214, T216 and T254.
 void createUserFile(const QString& path, const QString& password);
-// The update database 0013.mdb: T114, T116 and T130 at the new update number.
+// The update database 0013.mdb: T114, T116, T130 and T154 at the new update number, and a
+// base-price and a rental table of chosen data sets.
 void createUpdateFile(const QString& path, const QString& password);
+// The update database 0012.mdb, already applied: T114 at the installed update number and
+// T116 without an update ("0000").
+void createAppliedUpdateFile(const QString& path, const QString& password);
+// A data file with its Data marker row (key, name) and empty keyed tables of the given names.
+void createMarkedFile(const QString& path, const QString& password, const QString& marker,
+                      const QString& name, const QStringList& tables = {});
 
 // The tables of the data files with their titles, in the order they are registered.
 struct DataTable {
@@ -61,11 +70,20 @@ struct DataTable {
 };
 std::vector<DataTable> dataTables();
 
-// The maker's download list naming the update archive (its folder relative to the list, its
-// size and version date), and this installation's own list, which names only older files
-// and the times of the last run.
-void createSuppliedList(const QString& path, const QString& password, const QString& subFolder,
-                        const QString& archiveName, qint64 archiveSize, const QDateTime& version);
-void createLocalList(const QString& path, const QString& password);
+// A file a download list names: its name, its folder relative to the list ("" for the list's
+// own folder, else ending in "/"), its version and size.
+struct ListedFile {
+  QString name;
+  QString folder;
+  QDateTime version;
+  qint64 size = 0;
+};
+
+// The maker's download list naming the files it supplies, and this installation's own list,
+// which names the older update 0012.lzh and the files given, and the times of the last run.
+void createSuppliedList(const QString& path, const QString& password,
+                        const std::vector<ListedFile>& files);
+void createLocalList(const QString& path, const QString& password,
+                     const std::vector<ListedFile>& processed = {});
 
 }  // namespace sample

@@ -1,6 +1,7 @@
 #include "sample/installation.h"
 
 #include "sample/databases.h"
+#include "sample/datasets.h"
 #include "sample/settings.h"
 
 #include "lha/lha.h"
@@ -52,16 +53,6 @@ void makeFolders(const Layout& layout) {
   makePrivateFolder(layout.home);
   makePrivateFolder(layout.configHome);
   makePrivateFolder(layout.runtimeDir);
-}
-
-std::vector<Registration> registrations(const Layout& layout) {
-  std::vector<Registration> rows;
-  int position = 0;
-  for (const DataTable& t : dataTables()) {
-    rows.push_back({t.name, t.title, t.standardSide ? layout.stdFile() : layout.userFile(), t.name,
-                    ++position});
-  }
-  return rows;
 }
 
 }  // namespace
@@ -116,18 +107,17 @@ Layout buildInstallation(const QString& dir, const Passwords& passwords, int edi
   createLogDb(layout.logDb(), pw("S"));
   createStandardFile(layout.stdFile(), pw("B"));
   createUserFile(layout.userFile(), pw("C"));
+  createDataFiles(layout, passwords);
 
-  const QString archive =
-      buildUpdateArchive(layout.diffDir, layout.appPath + QStringLiteral("/Temp"), pw("B"));
-  const QString subFolder = QFileInfo(layout.diffDir).fileName() + QLatin1Char('/');
+  const std::vector<ListedFile> delivered =
+      createDeliveries(layout, passwords, layout.appPath + QStringLiteral("/Temp"));
   const bool sibling = siblingEdition(edition);
   const QString listPassword = pw(sibling ? "W.sibling" : "W");
-  createSuppliedList(layout.suppliedList(), listPassword, subFolder, QFileInfo(archive).fileName(),
-                     QFileInfo(archive).size(), QDateTime(QDate(2024, 6, 1), QTime(10, 0)));
+  createSuppliedList(layout.suppliedList(), listPassword, delivered);
   const QFileInfo local(layout.localList());
   createLocalList(
       sibling ? local.path() + QStringLiteral("/pqnw") + local.fileName() : layout.localList(),
-      listPassword);
+      listPassword, processedDeliveries(delivered));
 
   writeStandIns(layout.appPath, layout.recordFile);
   writeSettings(layout, QString(), edition);

@@ -36,6 +36,14 @@ QString Layout::localList() const {
   return root + QStringLiteral("/%1.mdb").arg(kProCode, 6, 10, QLatin1Char('0'));
 }
 
+QString Layout::baseFile(int year) const {
+  return dataDir + QStringLiteral("/%1年度基礎単価01.mdb").arg(year);
+}
+
+QString Layout::rentalFile(int year) const {
+  return dataDir + QStringLiteral("/%1年度損料単価01.mdb").arg(year);
+}
+
 QString Layout::editionDir() const {
   return commonAppData + QStringLiteral("/Morvanti/") + oemName();
 }

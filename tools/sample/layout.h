@@ -4,8 +4,13 @@
 //
 //   DIR/VQ/            installation root (the download list of this installation)
 //   DIR/VQ/Sys/        program folder: VQ.ini, VQSYS.MDB, Vqm.Mdb, passwords.conf, the stand-ins
-//   DIR/VQ/標準/       data folder: vq標準.mdb, vqﾕｰｻﾞｰ.mdb
-//   DIR/VQ/Mainte/     maintenance source folder: the maker's download list, 差分/0013.lzh
+//   DIR/VQ/LINK/       the link database VQLINK.MDB
+//   DIR/VQ/標準/       data folder: vq標準.mdb, vqﾕｰｻﾞｰ.mdb, the learning, other and
+//                      design-document files, the chosen unit-price data sets, the two data
+//                      files of the settings "入札履歴" and "実行単価"
+//   DIR/VQ/Mainte/     maintenance source folder: the maker's download list, 差分/ (0012.lzh
+//                      applied, 0013.lzh due, SYS0014.lzh), applied and new system archives,
+//                      yearly unit-price files, vq/標準/vq標準.lzh, 追加/00/, 地区/
 //   DIR/home/          the user's folders (settings, application data, runtime folder)
 //   DIR/config-system/ machine-wide settings
 //   DIR/programs.log   what the stand-ins of the suite's programs were called with
@@ -44,6 +49,24 @@ struct Layout {
   QString stdFile() const { return dataDir + QStringLiteral("/vq標準.mdb"); }
   QString userFile() const { return dataDir + QStringLiteral("/vqﾕｰｻﾞｰ.mdb"); }
   QString diffArchive() const { return diffDir + QStringLiteral("/0013.lzh"); }
+  QString appliedArchive() const { return diffDir + QStringLiteral("/0012.lzh"); }
+  QString systemArchive() const { return diffDir + QStringLiteral("/SYS0014.lzh"); }
+  QString linkDb() const { return root + QStringLiteral("/LINK/VQLINK.MDB"); }
+  QString learnFile() const { return dataDir + QStringLiteral("/vq学習.mdb"); }
+  QString otherFile() const { return dataDir + QStringLiteral("/vqその他.mdb"); }
+  QString designFile() const { return dataDir + QStringLiteral("/vq設計書.mdb"); }
+  // The chosen unit-price data sets: base prices of two fiscal years, rental prices, and the
+  // user's own base prices.
+  QString baseFile(int year) const;
+  QString rentalFile(int year) const;
+  QString userBaseFile() const { return dataDir + QStringLiteral("/ﾕｰｻﾞｰ基礎単価01.mdb"); }
+  // The data files of the settings "入札履歴" and "実行単価" (INI items 3 and 4).
+  QString bidHistoryFile() const { return dataDir + QStringLiteral("/入札履歴.mdb"); }
+  QString actualPriceFile() const { return dataDir + QStringLiteral("/実行単価.mdb"); }
+  // The sources of the standard revision, the additions and the district data.
+  QString standardSetDir() const { return menteDir + QStringLiteral("/vq/標準"); }
+  QString addedDir() const { return menteDir + QStringLiteral("/追加/00"); }
+  QString districtDir() const { return menteDir + QStringLiteral("/地区"); }
   // The maker's download list beside the update files, and this installation's own list.
   QString suppliedList() const;
   QString localList() const;

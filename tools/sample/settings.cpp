@@ -29,10 +29,15 @@ void writeSettings(const Layout& layout, const QString& regSuffix, int edition) 
       {"Tanka.BackDir", layout.backDir},
       {"Tiku.Dir", mente},
       {"Tiku.BackDir", layout.backDir},
+      {"Backup.Dir", layout.backDir},
   };
   for (const auto& [key, value] : mainte) {
     store.SaveSetting(app, QStringLiteral("Mainte"), QLatin1String(key), value);
   }
+  store.SaveSetting(app, QStringLiteral("INI"), QStringLiteral("入札履歴"),
+                    layout.bidHistoryFile());
+  store.SaveSetting(app, QStringLiteral("INI"), QStringLiteral("実行単価"),
+                    layout.actualPriceFile());
   store.SaveSetting(app, QStringLiteral("Mainte.Shosai"), QStringLiteral("Renzoku.Dir"),
                     layout.menteDir);
   for (const char* group : {"Sabun.", "HyoKai.", "TanKai.", "SysUpd.", "Tiku."}) {

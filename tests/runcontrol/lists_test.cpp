@@ -1,0 +1,427 @@
+// The set-up's lists on the sample installation: the registered tables and chosen data sets of
+// the system settings, the download lists, and the file grid each operation's run will process.
+
+#include "common/registry.h"
+#include "common/slots.h"
+#include "common/state.h"
+#include "runcontrol/m000dellst.h"
+#include "runcontrol/m000f.h"
+
+#include "support/sysdb_fixture.h"
+
+#include "run_fixture.h"
+
+#include "sample/tables.h"
+
+#include "db/db.h"
+#include "lha/lha.h"
+#include "ui/grid.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+using namespace vqm;
+using namespace vqmtest;
+
+namespace {
+
+class ListsTest : public RunTest {
+ protected:
+  void SetUp() override {
+    RunTest::SetUp();
+    // After the maker's deliveries of 2024-06-01 and this installation's processing of some.
+    clock->setNow(QDateTime(QDate(2024, 6, 3), QTime(9, 0)));
+    const sample::Layout& l = layout();
+    mente = l.menteDir + "/";
+    diff = mente + "差分/";
+    added = mente + "追加/00/";
+    stdFile = l.stdFile();
+    userFile = l.userFile();
+  }
+
+  // The data rows of a grid, cells joined by "|"; the last row must be the empty one.
+  static QStringList rows(const ui::Grid& grid) {
+    QStringList out;
+    for (int row = 1; row < grid.MaxRows(); ++row) {
+      QStringList cells;
+      for (int col = 1; col <= grid.MaxCols(); ++col) cells << grid.GetText(col, row);
+      out << cells.join("|");
+    }
+    QString last;
+    for (int col = 1; col <= grid.MaxCols(); ++col) last += grid.GetText(col, grid.MaxRows());
+    EXPECT_EQ(last, "") << "the last row holds data";
+    return out;
+  }
+
+  // The maintestdver calls, and each answered with `newer`.
+  QStringList* answerVersionChecks(bool newer) {
+    g().callees.maintestdver = [this, newer](const QString& file, qint32 data, qint32 table) {
+      versionChecks << QString("%1,%2,%3").arg(file).arg(data).arg(table);
+      return newer;
+    };
+    return &versionChecks;
+  }
+
+  void removeSuppliedList() const { ASSERT_TRUE(QFile::remove(layout().suppliedList())); }
+
+  QString modw() const { return GetSetting(regApp(), "mainte", "Modw", "<missing>"); }
+
+  // Set-up records of the maintenance log other than the run's own.
+  std::vector<LogRecord> setUpErrors() const {
+    std::vector<LogRecord> out;
+    for (const LogRecord& r : logRecords()) {
+      if (r.action == "ｴﾗｰ発生") out.push_back(r);
+    }
+    return out;
+  }
+
+  QString mente, diff, added, stdFile, userFile;
+  QStringList versionChecks;
+};
+
+TEST_F(ListsTest, TheSystemSettingsGiveTheRegisteredTablesAndTheChosenDataSets) {
+  window(0);
+  const ProcessState& s = g();
+  const sample::Layout& l = layout();
+  EXPECT_EQ(s.strTblName[0], "LINK");
+  EXPECT_EQ(s.strTblFile[0], l.linkDb());
+  const QStringList names = {"T114", "T116", "T130", "T154", "T214",
+                             "T216", "T254", "T030", "T330", "T400"};
+  for (int p = 1; p <= names.size(); ++p) EXPECT_EQ(s.strTblName[p], names[p - 1]) << p;
+  EXPECT_EQ(s.strTblFile[5], userFile);
+  EXPECT_EQ(s.strTblFile[9], l.learnFile());
+  EXPECT_EQ(s.strTblName[11], "");
+  EXPECT_EQ(s.strStdFile, stdFile);
+  EXPECT_EQ(s.strUserFile, userFile);
+  // A base-price file with two chosen tables is listed once, the rental file once per table.
+  EXPECT_EQ(s.strSetFileName[0], QStringList({"2024年度基礎単価01.mdb", "2023年度基礎単価01.mdb"}));
+  EXPECT_EQ(s.strSetFilePath[0], QStringList({l.baseFile(2024), l.baseFile(2023)}));
+  EXPECT_EQ(s.strSetFilePath[1], QStringList({l.rentalFile(2024), l.rentalFile(2024)}));
+  EXPECT_EQ(s.strSetTableId, QStringList({"T120_2024_001", "T120_2024_002"}));
+  EXPECT_EQ(s.strSetFolder[0], QStringList({l.dataDir + "/"}));
+  EXPECT_EQ(s.strSetFolder[1], QStringList({l.dataDir + "/"}));
+  EXPECT_EQ(s.lngSetCount, (std::array<qint32, 4>{2, 2, 1, 1}));
+  EXPECT_TRUE(setUpErrors().empty());
+}
+
+TEST_F(ListsTest, ADifferentialUpdateListsTheTablesOfTheDueArchivesAndTheirAddedFiles) {
+  M000F& f = window(0);
+  const sample::Layout& l = layout();
+  const QString a = l.diffArchive();
+  EXPECT_EQ(rows(f.SS(0)),
+            QStringList({a + "|T110_202404_0000001||" + l.baseFile(2024) + "|T110_202404_0000001||",
+                         a + "|T114||" + stdFile + "|T114|" + userFile + "|T214",
+                         a + "|T116||" + stdFile + "|T116|" + userFile + "|T216",
+                         a + "|T120_2024_001||" + l.rentalFile(2024) + "|T120_2024_001||",
+                         a + "|T130||" + stdFile + "|T130||",
+                         a + "|T154||" + stdFile + "|T154|" + userFile + "|T254",
+                         // An archive was due, so every added file goes with it.
+                         added + "単価表追加01.mdb|||" + stdFile + "||" + userFile + "|",
+                         added + "基礎単価追加01.mdb|||" + stdFile + "||" + userFile + "|"}));
+  EXPECT_EQ(g().strAddKind, (std::array<QString, 2>{"単価表", "基礎単価"}));
+  EXPECT_TRUE(g().blnDownDb);
+  // The lists are closed again, the work copies of the archives gone.
+  EXPECT_FALSE(g().dbSlot[slotListSrc].isSet());
+  EXPECT_FALSE(g().dbSlot[slotListDst].isSet());
+  EXPECT_FALSE(QFileInfo::exists(l.appPath + "/Temp/0013.mdb"));
+  EXPECT_TRUE(setUpErrors().empty());
+}
+
+TEST_F(ListsTest, WithoutTheDownloadListsEveryArchiveButTheSystemOnesIsListedAndSorted) {
+  removeSuppliedList();
+  M000F& f = window(0);
+  const QStringList listed = rows(f.SS(0));
+  ASSERT_EQ(listed.size(), 9);
+  // The applied archive's one table with an update, sorted in before the due archive's.
+  EXPECT_EQ(listed[0],
+            layout().appliedArchive() + "|T114||" + stdFile + "|T114|" + userFile + "|T214");
+  EXPECT_TRUE(listed[1].startsWith(layout().diffArchive() + "|T110_202404_0000001|"));
+  EXPECT_EQ(listed[7], added + "単価表追加01.mdb|||" + stdFile + "||" + userFile + "|");
+  EXPECT_FALSE(listed.join("\n").contains("SYS0014"));
+  EXPECT_FALSE(g().blnDownDb);
+}
+
+TEST_F(ListsTest, ADifferentialUpdateWithNothingDueListsNothing) {
+  // This installation has processed every delivery.
+  db::Workspace ws;
+  db::Database local = ws.openDatabase(layout().localList(), false, false, testPassword("W"));
+  local.execute("DELETE FROM T000");
+  local.attach(layout().suppliedList(), "supplied", testPassword("W"));
+  local.execute("INSERT INTO T000 SELECT * FROM supplied.T000");
+  ws.close();
+  M000F& f = window(0);
+  EXPECT_EQ(rows(f.SS(0)), QStringList());
+  EXPECT_EQ(g().strAddKind, (std::array<QString, 2>{}));
+}
+
+TEST_F(ListsTest, AStandardRevisionListsANewerSetAndThenEveryAddedFile) {
+  answerVersionChecks(true);
+  M000F& f = window(1);
+  const sample::Layout& l = layout();
+  EXPECT_EQ(rows(f.SS(1)),
+            QStringList({l.standardSetDir() + "/vq標準.lzh||" + stdFile + "|" + userFile,
+                         added + "基礎単価追加01.mdb||" + stdFile + "|" + userFile,
+                         added + "単価表追加01.mdb||" + stdFile + "|" + userFile}));
+  // The set's text entry names data version 23 and table version 13.
+  EXPECT_EQ(versionChecks, QStringList({stdFile + ",23,13"}));
+  EXPECT_EQ(f.ImText6(1).text(), l.dataDir);
+  EXPECT_EQ(modw(), "1");
+}
+
+TEST_F(ListsTest, AStandardRevisionWithoutANewerSetListsOnlyTheDueAddedFiles) {
+  answerVersionChecks(false);
+  M000F& f = window(1);
+  EXPECT_EQ(rows(f.SS(1)),
+            QStringList({added + "基礎単価追加01.mdb||" + stdFile + "|" + userFile}));
+}
+
+TEST_F(ListsTest, AnUnfinishedRunMakesEveryAddedFileOfTheStandardRevisionListed) {
+  answerVersionChecks(false);
+  SaveSetting(regApp(), "Mainte", "Auto", "2");
+  M000F& f = window(1);
+  EXPECT_EQ(rows(f.SS(1)).size(), 2);
+  bool logged = false;
+  for (const LogRecord& r : logRecords()) logged |= r.kind == 1 && r.action == "追加データ全対象";
+  EXPECT_TRUE(logged);
+}
+
+class UnitPriceRevision : public ListsTest {
+ protected:
+  // The rows of the unit-price revision, with or without the common added base prices.
+  QStringList expected(bool withAdded) const {
+    const sample::Layout& l = layout();
+    const QString added01 = added + "基礎単価追加01.mdb|||" + stdFile + "|" + userFile + "|";
+    QStringList out = {mente + "2024年度基礎単価01.mdb|||" + l.baseFile(2024) + "||",
+                       mente + "2025年度基礎単価01.mdb|||||"};
+    if (withAdded) out << added01;
+    out << mente + "2024年度損料単価01.mdb|||" + l.rentalFile(2024) + "||"
+        // A user pattern is due: every file of its kind that the maker lists goes with it.
+        << added01 << added + "ﾕｰｻﾞｰ単価ﾊﾟﾀｰﾝ01.mdb|||" + stdFile + "|" + userFile + "|";
+    return out;
+  }
+};
+
+TEST_F(UnitPriceRevision, ListsYearlyFilesBesideTheirInstalledSets) {
+  M000F& f = window(2);
+  EXPECT_EQ(rows(f.SS(2)), expected(true));
+  EXPECT_EQ(f.ImText6(2).text(), layout().dataDir);
+  EXPECT_EQ(modw(), "0");
+}
+
+// The standard revision's bit is never cleared: every later unit-price list leaves the common
+// added base prices out.
+TEST_F(UnitPriceRevision, LeavesTheAddedFilesOutOnceAStandardRevisionListWasBuilt) {
+  SaveSetting(regApp(), "mainte", "Modw", "1");
+  M000F& f = window(2);
+  EXPECT_EQ(rows(f.SS(2)), expected(false));
+  EXPECT_EQ(modw(), "3");
+}
+
+TEST_F(UnitPriceRevision, AStoredValueKeepsItsBitsAndGainsTheSecond) {
+  SaveSetting(regApp(), "mainte", "Modw", "0");
+  M000F& f = window(2);
+  EXPECT_EQ(rows(f.SS(2)), expected(true));
+  EXPECT_EQ(modw(), "2");
+}
+
+TEST_F(ListsTest, ADistrictUpdateListsEveryListedFileOfTheFolderOnceOneIsDue) {
+  M000F& f = window(6);
+  const QString district = mente + "地区/";
+  EXPECT_EQ(rows(f.SS(6)), QStringList({district + "地区01.mdb||" + stdFile + "|" + userFile,
+                                        district + "地区02.mdb||" + stdFile + "|" + userFile}));
+}
+
+TEST_F(ListsTest, TheOtherOperationsListTheRegisteredFilesOnceAndTheDeleteLists) {
+  // The design-document file links the other-data file.
+  g().callees.maintelink = [this](const QString& file, QString& list) {
+    list = file == layout().designFile() ? layout().otherFile() + "|" : QString();
+    return 0;
+  };
+  M000F& f = window(3);
+  const sample::Layout& l = layout();
+  const QString design = l.designFile();
+  EXPECT_EQ(rows(f.SS(30)),
+            QStringList({design, l.otherFile(), userFile, l.learnFile(), l.userBaseFile(),
+                         l.bidHistoryFile(), l.actualPriceFile()}));
+  EXPECT_EQ(rows(f.SS(31)), QStringList({l.backDir + "/VqBackup00.lzh"}));
+  EXPECT_EQ(rows(f.SS(32)), QStringList({mente + "sys0011.lzh"}));
+  EXPECT_EQ(rows(f.SS(33)),
+            QStringList({design, l.otherFile(), stdFile, userFile, l.learnFile(), l.baseFile(2024),
+                         l.baseFile(2023), l.rentalFile(2024), l.userBaseFile()}));
+  EXPECT_EQ(rows(f.SS(34)),
+            QStringList({stdFile, l.baseFile(2024), l.baseFile(2023), l.rentalFile(2024)}));
+
+  QComboBox& kinds = f.Combo(20);
+  QStringList entries;
+  for (int i = 0; i < kinds.count(); ++i) entries << kinds.itemText(i);
+  EXPECT_EQ(entries, QStringList({"更新済ﾒﾝﾃﾅﾝｽﾌｧｲﾙ", "ﾕｰｻﾞｰ単価ﾃﾞｰﾀ", "2024年度単価ﾃﾞｰﾀ",
+                                  "2023年度単価ﾃﾞｰﾀ"}));
+  const auto& del = g().strDelList;
+  EXPECT_EQ(del[0], mente + "sys0011.lzh|");
+  EXPECT_EQ(del[1], l.userBaseFile() + "|");
+  EXPECT_EQ(del[2], l.baseFile(2024) + "|" + l.rentalFile(2024) + "|");
+  EXPECT_EQ(del[3], l.baseFile(2023) + "|");
+
+  kinds.setCurrentIndex(2);
+  M000DelLst();
+  EXPECT_EQ(rows(f.SS(32)), QStringList({l.baseFile(2024), l.rentalFile(2024)}));
+  EXPECT_TRUE(setUpErrors().empty());
+}
+
+TEST_F(ListsTest, BackupAndCompactionListsNeitherStandardNorLearningFiles) {
+  M000F& f = window(4);
+  const sample::Layout& l = layout();
+  EXPECT_EQ(rows(f.SS(4)), QStringList({l.designFile(), userFile, l.otherFile(), l.userBaseFile(),
+                                        l.bidHistoryFile(), l.actualPriceFile()}));
+}
+
+struct OtherCase {
+  int lab0;
+  QStringList (*files)(const sample::Layout&);
+};
+
+class NarrowOtherOperations : public ListsTest, public ::testing::WithParamInterface<OtherCase> {};
+
+// The compaction start lists the design-document files only, the link start the link database.
+TEST_P(NarrowOtherOperations, ListOnlyTheirFiles) {
+  M000F& f = window(GetParam().lab0);
+  const sample::Layout& l = layout();
+  const QStringList files = GetParam().files(l);
+  EXPECT_EQ(rows(f.SS(33)), files);
+  EXPECT_EQ(rows(f.SS(30)), files + QStringList({l.bidHistoryFile(), l.actualPriceFile()}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, NarrowOtherOperations,
+                         ::testing::Values(OtherCase{5,
+                                                     [](const sample::Layout& l) {
+                                                       return QStringList{l.designFile()};
+                                                     }},
+                                           OtherCase{7, [](const sample::Layout& l) {
+                                                       return QStringList{l.linkDb()};
+                                                     }}));
+
+TEST_F(ListsTest, AnUnattendedResumeTakesBackTheSavedGrid) {
+  ui::Grid saved;
+  saved.setMaxCols(7);
+  saved.setMaxRows(2);
+  saved.SetText(1, 1, layout().diffArchive());
+  saved.SetText(2, 1, "T114");
+  const QString file = layout().appPath + "/SS0.DAT";
+  ASSERT_TRUE(saved.SaveToFile(file));
+  Main("-1 1");
+  ASSERT_NE(mainWindow(), nullptr);
+  EXPECT_EQ(rows(mainWindow()->SS(0)), QStringList({layout().diffArchive() + "|T114|||||"}));
+  EXPECT_FALSE(QFileInfo::exists(file));
+}
+
+}  // namespace
+
+namespace {
+
+class ListEdges : public ListsTest {
+ protected:
+  // Runs SQL on a database of the installation.
+  void execute(const QString& file, const QString& password, const QString& sql) const {
+    db::Workspace ws;
+    ws.openDatabase(file, false, false, password).execute(sql);
+    ws.close();
+  }
+
+  std::vector<QString> errorMessages() const {
+    std::vector<QString> out;
+    for (const LogRecord& r : setUpErrors()) out.push_back(r.message);
+    return out;
+  }
+};
+
+TEST_F(ListEdges, ARegisteredPositionBeyondTheListIsLoggedAndTheWalkGoesOn) {
+  execute(layout().sysDb(), testPassword("S"),
+          "INSERT INTO S000 (A000, A010, A011, A012, I011) VALUES "
+          "('T117', 'x', '/nowhere/x.mdb', 'T117', 300), "
+          "('T118', 'y', '/nowhere/y.mdb', 'T118', 2)");
+  window(0);
+  EXPECT_EQ(errorMessages(),
+            std::vector<QString>({"ｺｰﾄﾞ=9 内容=インデックスが有効範囲にありません。"}));
+  // The later of two rows of one position stands; the rows after the failing one are read.
+  EXPECT_EQ(g().strTblName[2], "T118");
+  EXPECT_EQ(g().strTblName[7], "T254");
+  EXPECT_EQ(g().strSetTableId.size(), 2);
+}
+
+TEST_F(ListEdges, BasePriceAndRentalTablesGoBesideTheChosenDataSetsThatHoldThem) {
+  const sample::Layout& l = layout();
+  // The 2023 file holds the incoming base-price table too; the incoming rental table is no
+  // longer chosen.
+  db::Workspace ws;
+  db::Database base = ws.openDatabase(l.baseFile(2023), false, false, testPassword("B"));
+  base.createTable(sample::keyedTableDef("T110_202404_0000001"));
+  ws.close();
+  execute(l.sysDb(), testPassword("S"), "DELETE FROM S000 WHERE A000 = 'X12000001'");
+  M000F& f = window(0);
+  const QString a = l.diffArchive();
+  const QStringList listed = rows(f.SS(0));
+  ASSERT_GE(listed.size(), 5);
+  EXPECT_EQ(listed[0], a + "|T110_202404_0000001||" + l.baseFile(2024) + "|T110_202404_0000001||");
+  EXPECT_EQ(listed[1], a + "|T110_202404_0000001||" + l.baseFile(2023) + "|T110_202404_0000001||");
+  EXPECT_EQ(listed[4], a + "|T120_2024_001|||||");
+}
+
+TEST_F(ListEdges, AnArchiveThatIsNoArchiveAddsNothingAndSaysNothing) {
+  removeSuppliedList();
+  QFile bad(layout().diffDir + "/0015.lzh");
+  ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+  bad.write("not an archive");
+  bad.close();
+  M000F& f = window(0);
+  EXPECT_EQ(rows(f.SS(0)).size(), 9);
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_TRUE(setUpErrors().empty());
+}
+
+TEST_F(ListEdges, AnArchiveWhoseTablesCannotBeListedLeavesNoWorkCopyBehind) {
+  removeSuppliedList();
+  // A table without its state text: listing it fails with 3270.
+  const QString work = layout().appPath + "/Temp";
+  const QString data = path("0016.mdb");
+  createDatabase(data, testPassword("B"), {sample::keyedTableDef("T114")});
+  lha::addFile(layout().diffDir + "/0016.lzh", data);
+  M000F& f = window(0);
+  const std::vector<QString> messages = errorMessages();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_TRUE(messages[0].startsWith("ｺｰﾄﾞ=3270 ")) << messages[0].toStdString();
+  EXPECT_FALSE(QFileInfo::exists(work + "/0016.mdb"));
+  EXPECT_FALSE(g().dbSlot[slotUpdStd].isSet() && g().dbSlot[slotUpdStd].isOpen());
+  // The lists went on with the other archives and the added files, the set-up with the panel.
+  EXPECT_EQ(rows(f.SS(0)).size(), 9);
+  EXPECT_TRUE(f.VSE0(0).isVisibleTo(&f));
+}
+
+TEST_F(ListEdges, OnlyTheTemplateListIsUsedAndAMissingLocalListIsMadeFromIt) {
+  const sample::Layout& l = layout();
+  ASSERT_TRUE(QFile::remove(l.localList()));
+  ASSERT_TRUE(QFile::rename(l.suppliedList(), l.menteDir + "/000000.mdb"));
+  M000F& f = window(0);
+  EXPECT_TRUE(g().blnDownDb);
+  EXPECT_TRUE(QFileInfo::exists(l.localList()));
+  // Nothing processed yet: every listed delivery is due, the applied archive is not listed.
+  const QStringList listed = rows(f.SS(0));
+  EXPECT_EQ(listed.size(), 8);
+  EXPECT_FALSE(listed.join("\n").contains("0012.lzh"));
+}
+
+TEST_F(ListEdges, ALocalListThatCannotBeOpenedIsLoggedAndEveryFileIsListed) {
+  QFile local(layout().localList());
+  ASSERT_TRUE(local.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  local.write(QByteArray(4096, 'x'));
+  local.close();
+  M000F& f = window(0);
+  const std::vector<QString> messages = errorMessages();
+  ASSERT_EQ(messages.size(), 1u);
+  // A file of no database at all reads as one of another password.
+  EXPECT_EQ(messages[0], "ｺｰﾄﾞ=3031 内容=『パスワードが正しくありません。』");
+  EXPECT_EQ(g().intMainteErr, 3031);
+  EXPECT_EQ(rows(f.SS(0)).size(), 9);
+  EXPECT_FALSE(g().dbSlot[slotListSrc].isSet());
+}
+
+}  // namespace

@@ -1,0 +1,31 @@
+#pragma once
+
+// What the set-up's lists read of a sample installation besides the two data files: the
+// registered files of the system settings with the chosen unit-price data sets, and the
+// maker's deliveries in the maintenance source folder.
+
+#include "sample/databases.h"
+#include "sample/files.h"
+#include "sample/layout.h"
+
+#include <vector>
+
+namespace sample {
+
+// The registered data tables, the link database, the learning, other and design-document
+// files, and the chosen unit-price data sets ("X110", "X120" standard, "X210" the user's).
+std::vector<Registration> registrations(const Layout& layout);
+
+// The data files the registrations name (besides the standard and user files), and the data
+// files of the settings "入札履歴" and "実行単価".
+void createDataFiles(const Layout& layout, const Passwords& passwords);
+
+// The maker's deliveries in the source folder, the update archives of 差分/ among them (built
+// in workDir first). Returns what the maker's download list names of them.
+std::vector<ListedFile> createDeliveries(const Layout& layout, const Passwords& passwords,
+                                         const QString& workDir);
+
+// What this installation has processed of the deliveries already, besides 0012.lzh.
+std::vector<ListedFile> processedDeliveries(const std::vector<ListedFile>& delivered);
+
+}  // namespace sample
