@@ -79,6 +79,7 @@ PanelModel::PanelModel() {
   make(checks_[kOptionKind], {30, 31, 32, 33, 34});
   make(imNumber10_, {1});
   make(label_, {1});
+  resetSS();
 }
 
 TextValue& PanelModel::ImText0(int ind) { return element(texts_[0], ind); }
@@ -94,6 +95,19 @@ CheckValue& PanelModel::Check9(int ind) { return element(checks_[9], ind); }
 CheckValue& PanelModel::Option(int i) { return element(checks_[kOptionKind], i); }
 NumberValue& PanelModel::ImNumber10(int i) { return element(imNumber10_, i); }
 CaptionValue& PanelModel::Label(int i) { return element(label_, i); }
+
+ui::Sheet& PanelModel::SS(int i) { return *element(ss_, i); }
+
+ui::Sheet& PanelModel::loadSS(int i) {
+  if (hasSS(i))
+    throw text::RuntimeError(360, QStringLiteral("オブジェクトは既に読み込まれています。"));
+  return *(ss_[i] = std::make_unique<ui::Sheet>());
+}
+
+void PanelModel::resetSS() {
+  ss_.clear();
+  for (const int i : {0, 99}) ss_[i] = std::make_unique<ui::Sheet>();
+}
 
 int PanelModel::optindex() const {
   const auto found = checks_.find(kOptionKind);

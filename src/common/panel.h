@@ -9,14 +9,17 @@
 // For an operation code ind, ImText0(ind) is the backup folder, ImText1(ind) the archive
 // name, ImText2(ind) the work folder, ImText3(31) the restore-to folder, ImText6(ind) the
 // copy-to folder, Check3(31) "ﾊﾞｯｸｱｯﾌﾟ元のﾌｫﾙﾀﾞ", Check5(1) "ｺﾋﾟｰする", Check7(ind) "更新する",
-// Check8(ind) "最適化する", Check9(ind) "ﾊﾞｯｸｱｯﾌﾟをとる", ImNumber10(1) the number of CDs and
-// Option(30 to 34) the choice of the その他 page. Asking for an element the window does not
-// have raises the old runtime's error 340, as the window does.
+// Check8(ind) "最適化する", Check9(ind) "ﾊﾞｯｸｱｯﾌﾟをとる", ImNumber10(1) the number of CDs,
+// Option(30 to 34) the choice of the その他 page and SS(ind) the file grid. Asking for an
+// element the window does not have raises the old runtime's error 340, as the window does.
+
+#include "ui/sheet.h"
 
 #include <QString>
 
 #include <functional>
 #include <map>
+#include <memory>
 
 namespace vqm {
 
@@ -115,6 +118,14 @@ class PanelModel {
   NumberValue& ImNumber10(int i);
   CaptionValue& Label(int i);
 
+  // The grids' data: SS(0) and the log grid SS(99) belong to the window's design; the set-up
+  // creates the others (loadSS; error 360 when the grid is already there). A freshly loaded
+  // window starts again from the design's grids, empty (resetSS).
+  ui::Sheet& SS(int i);
+  bool hasSS(int i) const { return ss_.count(i) != 0; }
+  ui::Sheet& loadSS(int i);
+  void resetSS();
+
   // The index of the first Option that is on; -1 when none is.
   int optindex() const;
 
@@ -131,6 +142,7 @@ class PanelModel {
   std::map<int, std::map<int, CheckValue>> checks_;  // by kind 3, 5, 7, 8, 9; Option: 30
   std::map<int, NumberValue> imNumber10_;
   std::map<int, CaptionValue> label_;
+  std::map<int, std::unique_ptr<ui::Sheet>> ss_;
 };
 
 // The kind of PanelModel::Option among the checks.

@@ -15,7 +15,6 @@
 
 #include "text/convert.h"
 #include "text/strings.h"
-#include "ui/grid.h"
 #include "ui/msgbox.h"
 
 #include <QDesktopServices>
@@ -175,7 +174,7 @@ void switchPage(M000F& f, int index) {
     pages.setTabVisible(0, false);
     f.VSEBtn(index).setCaption(QStringLiteral("戻る"));
     // The log is loaded the first time its page is shown (the grid's Tag names the run shown).
-    if (index == 3 && f.SS(99).property("Tag").toString().isEmpty()) m000log(0);
+    if (index == 3 && g().panel.SS(99).Tag().isEmpty()) m000log(0);
     f.VSEBtn(0).setVisible(false);
   } else {
     pages.setTabVisible(0, true);

@@ -290,6 +290,7 @@ M000F::M000F(QWidget* parent)
   Lab10 = 0;
   Lab12 = 0;
   blnUnlock = false;
+  g().panel.resetSS();
   setWindowTitle(QStringLiteral("ﾒﾝﾃﾅﾝｽ"));
   QFont font(QStringLiteral("ＭＳ ゴシック"));
   font.setPointSizeF(9.75);
@@ -326,6 +327,7 @@ void M000F::bindPanel() {
   for (const auto& [i, option] : option_) bindCheck(*option, panel.Option(i));
   for (const auto& [i, number] : imNumber10_) bindNumber(*number, panel.ImNumber10(i));
   for (auto& [i, value] : panel.labels()) bindCaption(Label(i), value);
+  for (const auto& [i, grid] : ss_) grid->bind(panel.SS(i));
 }
 
 void M000F::unbindPanel() {
@@ -679,8 +681,9 @@ void M000F::buildPopup() {
 
 void M000F::wireGrid(int i, ui::Grid& grid) {
   // A finished edit of the user's; the cell holds the new text by now.
-  connect(grid.itemDelegate(), &QAbstractItemDelegate::commitData, this,
-          [this, i, &grid] { handled([&] { SS_Change(i, grid.ActiveCol(), grid.ActiveRow()); }); });
+  connect(grid.itemDelegate(), &QAbstractItemDelegate::commitData, this, [this, i, &grid] {
+    handled([&] { SS_Change(i, grid.sheet().ActiveCol(), grid.sheet().ActiveRow()); });
+  });
   connect(grid.horizontalHeader(), &QHeaderView::sectionClicked, this,
           [this, i](int logical) { handled([&] { SS_Click(i, logical + 1, 0); }); });
   // The corner cell heads column 0 (the row headings).
@@ -724,12 +727,12 @@ QCheckBox& M000F::Check9(int ind) const { return element(check9_, ind); }
 ui::Grid& M000F::SS(int i) const { return element(ss_, i); }
 
 ui::Grid& M000F::loadSS(int i) {
-  if (hasSS(i))
-    throw text::RuntimeError(360, QStringLiteral("オブジェクトは既に読み込まれています。"));
+  ui::Sheet& sheet = g().panel.loadSS(i);
   QWidget& page = i == 99 ? static_cast<QWidget&>(VSE(2)) : static_cast<QWidget&>(VSE(1));
   auto* grid = owned<ui::Grid>(&page);
   grid->setVisible(false);
   grid->setFont(SS(0).font());
+  grid->bind(sheet);
   ss_[i] = grid;
   gridBox_->addWidget(grid);
   wireGrid(i, *grid);
@@ -861,24 +864,24 @@ void M000F::SS_Click(int i, int col, int row) {
 
 void M000F::SS_MouseDown(int i, int button, int shift, int /*x*/, int y) {
   if (button != 1 || shift != 1) return;
-  ui::Grid& sheet = SS(i);
-  int row = sheet.rowAt(y) + 1;
-  hany(sheet, 3, row);
+  int row = SS(i).rowAt(y) + 1;
+  hany(g().panel.SS(i), 3, row);
 }
 
 void M000F::SS_MouseUp(int i, int button, int shift, int x, int y) {
-  ui::Grid& sheet = SS(i);
-  sheet.setFocus();
+  ui::Grid& grid = SS(i);
+  ui::Sheet& sheet = g().panel.SS(i);
+  grid.setFocus();
   if (button == 1 && shift == 0) {
     if (sheet.operationMode() == ui::OperationMulti) sheet.clearSelection();
     sheet.setOperationMode(ui::OperationNormal);
   } else if (button == 1 && shift == 2) {
     if (sheet.operationMode() != ui::OperationNormal) return;
     sheet.setOperationMode(ui::OperationMulti);
-    sheet.setRowSelected(sheet.rowAt(y) + 1, true);
+    sheet.setRowSelected(grid.rowAt(y) + 1, true);
   } else if (button == 2) {
     m000aba();
-    p001().popup(sheet.viewport()->mapToGlobal(QPoint(x, y)));
+    p001().popup(grid.viewport()->mapToGlobal(QPoint(x, y)));
   }
 }
 

@@ -7,9 +7,6 @@
 
 #include "text/convert.h"
 #include "text/error.h"
-#include "ui/grid.h"
-
-#include <QSpinBox>
 
 namespace vqm {
 namespace {
@@ -61,7 +58,7 @@ bool takeBackRevisionGrid(M000F& f, M000FilWork& work) {
     return false;
   }
   if (item(kHyojynUser) != QLatin1String("1")) return false;
-  if (!f.SS(1).LoadFromFile(g().strAppPath + QStringLiteral("/Mente/SS1.DAT"))) {
+  if (!g().panel.SS(1).LoadFromFile(g().strAppPath + QStringLiteral("/Mente/SS1.DAT"))) {
     clearMark();
     return false;
   }

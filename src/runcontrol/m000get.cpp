@@ -5,7 +5,6 @@
 
 #include "os/paths.h"
 #include "text/error.h"
-#include "ui/grid.h"
 #include "ui/msgbox.h"
 
 namespace vqm {
@@ -24,7 +23,7 @@ bool m000get() {
     const QString file = os::findExisting(g().strAppPath + QStringLiteral("/Ss") +
                                           QString::number(f.Lab0) + QStringLiteral("Shosai.DAT"));
     if (file.isEmpty()) return true;
-    if (!f.SS(f.Lab0).LoadFromFile(file))
+    if (!g().panel.SS(f.Lab0).LoadFromFile(file))
       failureBox(QStringLiteral("詳細設定の読込に失敗しました。"));
   } catch (const text::RuntimeError& e) {
     failureBox(QString::number(e.number()) + QLatin1Char(':') + e.description());

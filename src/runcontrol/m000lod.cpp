@@ -1,15 +1,15 @@
 #include "runcontrol/m000lod.h"
 
 #include "common/forms.h"
+#include "common/state.h"
 #include "runcontrol/m000f.h"
-#include "ui/grid.h"
 
 namespace vqm {
 namespace {
 
-void prepare(ui::Grid& grid) {
-  grid.setMaxRows(1);
-  grid.setTypeEditLen(ui::Grid::kEditLen);
+void prepare(ui::Sheet& sheet) {
+  sheet.setMaxRows(1);
+  sheet.setTypeEditLen(ui::Sheet::kEditLen);
 }
 
 }  // namespace
@@ -22,18 +22,22 @@ void m000lod() {
   switch (f.Lab0) {
     case -1:
     case 0:
-      prepare(f.SS(0));
+      prepare(g().panel.SS(0));
       break;
     case 1:
     case 2:
     case 4:
     case 6:
-      prepare(f.loadSS(f.Lab0));
+      f.loadSS(f.Lab0);
+      prepare(g().panel.SS(f.Lab0));
       break;
     case 3:
     case 5:
     case 7:
-      for (int i = 30; i <= 34; ++i) prepare(f.loadSS(i));
+      for (int i = 30; i <= 34; ++i) {
+        f.loadSS(i);
+        prepare(g().panel.SS(i));
+      }
       break;
     default:
       msgwarnSelect(QStringLiteral("vqmm000"), 33, QStringLiteral("m000lod"),

@@ -1,6 +1,7 @@
 #include "runcontrol/m000opt.h"
 
 #include "common/forms.h"
+#include "common/state.h"
 #include "runcontrol/m000f.h"
 #include "ui/grid.h"
 
@@ -40,6 +41,7 @@ const Operation* find(int ind) {
 
 void m000opt(int code) {
   M000F& f = loadedM000F();
+  PanelModel& panel = g().panel;
   int ind = code;
   if (code == 3) {
     ind = optindex(f.Options());
@@ -81,9 +83,8 @@ void m000opt(int code) {
   }
 
   f.SS(0).setVisible(false);
-  ui::Grid& grid = f.SS(ind);
-  grid.setVisible(true);
-  grid.clearSelection();
+  f.SS(ind).setVisible(true);
+  panel.SS(ind).clearSelection();
 
   QString text = f.ImText(0).toPlainText();
   m000opttxt(ind, text);

@@ -12,7 +12,6 @@
 #include "os/paths.h"
 #include "text/error.h"
 #include "text/strings.h"
-#include "ui/grid.h"
 #include "ui/msgbox.h"
 
 #include <QCheckBox>
@@ -99,19 +98,19 @@ bool saveWorkFields(M000F& f, int ind) {
 }
 
 // "code;rows;0": the progress window shows the operation as pending with its file count.
-void saveStatusFile(const M000F& f, int ind) {
+void saveStatusFile(int ind) {
   const QString name = QStringLiteral("/MainteCnt") + QString::number(ind) + QStringLiteral(".txt");
   traceput(kTag + name + QStringLiteral(" 保存開始"));
   const QString path = os::resolvePath(g().strAppPath + name);
   const QString line = QString::number(ind) + QLatin1Char(';') +
-                       QString::number(f.SS(ind).DataRowCnt()) + QStringLiteral(";0");
+                       QString::number(g().panel.SS(ind).DataRowCnt()) + QStringLiteral(";0");
   QString error;
   if (!os::writeCp932Lines(path, {line}, &error))
     throw text::RuntimeError(text::kErrFileAccess, error);
   traceput(kTag + path + QStringLiteral(" 保存完了"));
 }
 
-void traceGrid(const ui::Grid& grid, const QString& path) {
+void traceGrid(const ui::Sheet& grid, const QString& path) {
   if (g().intTraceNo <= 0) return;
   traceput(kTag + QStringLiteral("詳細SS保存：") + path);
   for (int row = 1; row <= grid.DataRowCnt(); ++row) {
@@ -136,11 +135,11 @@ bool save() {
   traceput(kTag + QStringLiteral("M000Chk 終了"));
   const int ind = f.Lab0;
   if (!saveWorkFields(f, ind)) return false;
-  ui::Grid& grid = f.SS(ind);
+  ui::Sheet& grid = g().panel.SS(ind);
   const QString gridFile = os::resolvePath(g().strAppPath + QStringLiteral("/Ss") +
                                            QString::number(ind) + QStringLiteral("Shosai.DAT"));
   if (!grid.SaveToFile(gridFile)) return failed(QStringLiteral("詳細設定の保存に失敗しました。"));
-  if (statusFileEdition()) saveStatusFile(f, ind);
+  if (statusFileEdition()) saveStatusFile(ind);
   traceGrid(grid, gridFile);
   return true;
 }

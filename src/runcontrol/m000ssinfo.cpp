@@ -2,20 +2,18 @@
 
 #include "common/forms.h"
 #include "common/state.h"
-#include "runcontrol/m000f.h"
-#include "ui/grid.h"
 
 #include <cstdlib>
 
 namespace vqm {
 
 void M000SsInfo(int ind, int /*col*/, int row) {
-  ui::Grid& grid = loadedM000F().SS(ind);
+  ui::Sheet& grid = g().panel.SS(ind);
   if (row == grid.MaxRows()) grid.setMaxRows(grid.MaxRows() + 1);
 }
 
 void M000SsSort(int ind, int col) {
-  ui::Grid& grid = loadedM000F().SS(ind);
+  ui::Sheet& grid = g().panel.SS(ind);
   qint16& state = g().intSsSort.at(static_cast<std::size_t>(ind));
   // -11 (nothing sorted) reads as column -1, which no click matches.
   const int previousCol = state / 10;

@@ -15,8 +15,9 @@ TEST(PanelModel, HasTheWindowsElementsOnly) {
   panel.ImText0(30).setText("x");
   EXPECT_EQ(panel.ImText0(30).text(), "x");
   EXPECT_NO_THROW(panel.ImText3(31));
-  for (const auto& missing : std::vector<std::function<void()>>{
-           [&] { panel.ImText3(0); }, [&] { panel.Check9(4); }, [&] { panel.Option(29); }}) {
+  for (const auto& missing :
+       std::vector<std::function<void()>>{[&] { panel.ImText3(0); }, [&] { panel.Check9(4); },
+                                          [&] { panel.Option(29); }, [&] { panel.SS(1); }}) {
     try {
       missing();
       ADD_FAILURE() << "no error 340";
@@ -24,6 +25,27 @@ TEST(PanelModel, HasTheWindowsElementsOnly) {
       EXPECT_EQ(e.number(), 340);
     }
   }
+}
+
+TEST(PanelModel, TheWindowsGridsAreSheetsOfTheModel) {
+  PanelModel panel;
+  EXPECT_TRUE(panel.hasSS(0));
+  EXPECT_TRUE(panel.hasSS(99));
+  EXPECT_FALSE(panel.hasSS(1));
+  ui::Sheet& files = panel.loadSS(1);
+  EXPECT_EQ(&panel.SS(1), &files);
+  try {
+    panel.loadSS(1);
+    ADD_FAILURE() << "no error 360";
+  } catch (const text::RuntimeError& e) {
+    EXPECT_EQ(e.number(), 360);
+  }
+  panel.SS(0).setMaxCols(1);
+  panel.SS(0).setMaxRows(1);
+  panel.SS(0).SetText(1, 1, "x");
+  panel.resetSS();  // a freshly loaded window
+  EXPECT_FALSE(panel.hasSS(1));
+  EXPECT_EQ(panel.SS(0).MaxRows(), 0);
 }
 
 TEST(PanelModel, TheOperationOfARun) {
