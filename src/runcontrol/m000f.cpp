@@ -157,7 +157,6 @@ class PanelRows {
 
   QSpinBox* number(const QString& caption) {
     auto* box = owned<QSpinBox>(parent_);
-    box->setRange(0, 99);
     add(caption, box, QString());
     return box;
   }
@@ -325,8 +324,11 @@ void M000F::bindPanel() {
     for (const auto& [ind, box] : *controls) bindCheck(*box, panel.checks(kind).at(ind));
   }
   for (const auto& [i, option] : option_) bindCheck(*option, panel.Option(i));
+  for (const auto& [i, option] : option4_) bindCheck(*option, panel.Option4(i));
+  for (const auto& [i, number] : imNumber_) bindNumber(*number, panel.ImNumber(i));
   for (const auto& [i, number] : imNumber10_) bindNumber(*number, panel.ImNumber10(i));
   for (auto& [i, value] : panel.labels()) bindCaption(Label(i), value);
+  for (const auto& [i, combo] : combo_) bindList(*combo, panel.Combo(i));
   for (const auto& [i, grid] : ss_) grid->bind(panel.SS(i));
 }
 
@@ -370,6 +372,7 @@ void M000F::bindCheck(QAbstractButton& box, CheckValue& value) {
 }
 
 void M000F::bindNumber(QSpinBox& number, NumberValue& value) {
+  number.setRange(value.minimum(), value.maximum());
   value.fromControl(number.value());
   value.control = {this, [n = &number](const int& v) {
                      if (n->value() != v) n->setValue(v);
@@ -381,6 +384,24 @@ void M000F::bindNumber(QSpinBox& number, NumberValue& value) {
 void M000F::bindCaption(CaptionLabel& label, CaptionValue& value) {
   value.fromControl(label.Caption());
   value.control = {this, [l = &label](const QString& caption) { l->setCaption(caption); }};
+}
+
+void M000F::bindList(QComboBox& combo, ListValue& value) {
+  auto state = [c = &combo] {
+    ListValue::State s{{}, c->currentIndex()};
+    for (int i = 0; i < c->count(); ++i) s.items << c->itemText(i);
+    return s;
+  };
+  value.fromControl(state());
+  value.control = {this, [c = &combo, state](const ListValue::State& s) {
+                     if (state().items != s.items) {
+                       c->clear();
+                       c->addItems(s.items);
+                     }
+                     c->setCurrentIndex(s.index);
+                   }};
+  bindings_.push_back(connect(&combo, &QComboBox::currentIndexChanged, this,
+                              [&value, state] { value.fromControl(state()); }));
 }
 
 void M000F::buildLeftArea() {
@@ -633,8 +654,6 @@ void M000F::buildRightColumn() {
     CaptionLabel* label = label_[labelIndex] = owned<CaptionLabel>(caption, vsep_);
     label->setWordWrap(true);
     QSpinBox* number = imNumber_[labelIndex - 2] = owned<QSpinBox>(vsep_);
-    // Generations are numbered with two digits.
-    number->setRange(0, labelIndex == 2 ? 99999 : 99);
     number->setAlignment(Qt::AlignRight);
     box.addWidget(label);
     box.addWidget(number);

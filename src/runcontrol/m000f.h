@@ -188,6 +188,7 @@ class M000F : public QWidget {
   void bindCheck(QAbstractButton& box, CheckValue& value);
   void bindNumber(QSpinBox& number, NumberValue& value);
   void bindCaption(CaptionLabel& label, CaptionValue& value);
+  void bindList(QComboBox& combo, ListValue& value);
   int gridIndexOf(const QObject* object) const;
 
   Panel* vsep_ = nullptr;

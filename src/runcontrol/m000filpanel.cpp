@@ -41,7 +41,7 @@ void rotate(int n) {
   item(n) = rotatedBackupName(item(n), static_cast<int>(text::val(item(kGenerations))));
 }
 
-void setCheck(QCheckBox& box, bool on) { box.setChecked(on); }
+void setCheck(CheckValue& box, bool on) { box.setChecked(on); }
 
 // A grid saved by an interrupted standard revision is taken back unless a run is still
 // marked as under way; a stale mark is cleared at once.
@@ -81,7 +81,8 @@ QString rotatedBackupName(const QString& name, int generations) {
 }
 
 void m000filpanel(M000FilWork& work) {
-  M000F& f = loadedM000F();
+  M000F& window = loadedM000F();
+  PanelModel& f = g().panel;
   const QString& source = work.source;
   // The path of the previous backup archive, before its name is rotated.
   const QString& backupDir = item(kBackupDir);
@@ -101,7 +102,7 @@ void m000filpanel(M000FilWork& work) {
       break;
     case 1:
       takeFolder(kNewDir, source, true);
-      if (!takeBackRevisionGrid(f, work)) rotate(kMainteBackFile);
+      if (!takeBackRevisionGrid(window, work)) rotate(kMainteBackFile);
       f.ImText0(1).setText(item(kMainteBackDir));
       f.ImText1(1).setText(item(kMainteBackFile));
       setCheck(f.Check9(1), false);
@@ -131,7 +132,7 @@ void m000filpanel(M000FilWork& work) {
       f.ImText2(31).setText(item(kTempDir));
       f.ImText2(33).setText(item(kTempDir));
       setCheck(f.Check3(31), true);
-      f.Check3_Click(31);
+      window.Check3_Click(31);
       f.Option4(320).setChecked(true);
       break;
     case 4:
@@ -139,8 +140,8 @@ void m000filpanel(M000FilWork& work) {
       f.ImText0(4).setText(item(kMainteBackDir));
       f.ImText1(4).setText(item(kBackupFile));
       f.ImText2(4).setText(item(kTempDir));
-      f.Label(2).setVisible(true);
-      f.ImNumber(0).setVisible(true);
+      window.Label(2).setVisible(true);
+      window.ImNumber(0).setVisible(true);
       break;
     case 6:
       takeFolder(kTikuDir, source, true);

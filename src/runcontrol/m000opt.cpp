@@ -44,10 +44,10 @@ void m000opt(int code) {
   PanelModel& panel = g().panel;
   int ind = code;
   if (code == 3) {
-    ind = optindex(f.Options());
+    ind = panel.optindex();
   } else if (code == 5 || code == 7) {
     ind = 33;
-    optset(f.Options(), 33);
+    panel.Option(33).setChecked(true);
   } else if (code == -1) {
     ind = 0;
   }
@@ -71,10 +71,10 @@ void m000opt(int code) {
 
   f.VSE0(0).setVisible(false);
   if (ind < 30) {
-    f.Label(10).setCaption(QString::fromUtf16(op->name));
+    panel.Label(10).setCaption(QString::fromUtf16(op->name));
     f.VSE0(ind).setVisible(true);
   } else {
-    f.Label(10).setCaption(QStringLiteral("その他\r") + f.Option(ind).text());
+    panel.Label(10).setCaption(QStringLiteral("その他\r") + f.Option(ind).text());
     f.VSIT(1).setVisible(true);
     f.VSIT(1).setCurrentIndex(ind % 10);
     for (int i = 30; i <= 34; ++i) {

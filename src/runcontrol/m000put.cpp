@@ -14,9 +14,6 @@
 #include "text/strings.h"
 #include "ui/msgbox.h"
 
-#include <QCheckBox>
-#include <QLineEdit>
-
 #include <utility>
 #include <vector>
 
@@ -28,22 +25,13 @@ const QString kTag = QStringLiteral(",[M000Put]　");
 // The old runtime's error for a file that could not be written.
 
 // A check box's value as the settings keep it: 0 off, 1 on, 2 grey.
-QString checkValue(const QCheckBox& box) {
-  switch (box.checkState()) {
-    case Qt::Checked:
-      return QStringLiteral("1");
-    case Qt::PartiallyChecked:
-      return QStringLiteral("2");
-    default:
-      return QStringLiteral("0");
-  }
-}
+QString checkValue(const CheckValue& box) { return QString::number(box.value()); }
 
 using Fields = std::vector<std::pair<int, QString>>;
 
 // The "Mainte.Shosai" items of an operation (100 x group + field) with their values, in the
 // order they are written.
-Fields workFields(const M000F& f, int ind) {
+Fields workFields(PanelModel& f, int ind) {
   switch (ind) {
     case 0:
       return {{100, f.ImText0(0).text()},
@@ -84,7 +72,7 @@ bool saveWorkFields(M000F& f, int ind) {
                   QStringLiteral("m000f.lab0"), QString::number(ind));
     return true;
   }
-  for (const auto& [item, value] : workFields(f, ind)) {
+  for (const auto& [item, value] : workFields(g().panel, ind)) {
     g().strMainte[99] = value;
     int err = 0;
     QString msg;

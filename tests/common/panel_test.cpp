@@ -15,9 +15,10 @@ TEST(PanelModel, HasTheWindowsElementsOnly) {
   panel.ImText0(30).setText("x");
   EXPECT_EQ(panel.ImText0(30).text(), "x");
   EXPECT_NO_THROW(panel.ImText3(31));
-  for (const auto& missing :
-       std::vector<std::function<void()>>{[&] { panel.ImText3(0); }, [&] { panel.Check9(4); },
-                                          [&] { panel.Option(29); }, [&] { panel.SS(1); }}) {
+  for (const auto& missing : std::vector<std::function<void()>>{
+           [&] { panel.ImText3(0); }, [&] { panel.Check9(4); }, [&] { panel.Option(29); },
+           [&] { panel.Option4(322); }, [&] { panel.ImNumber(2); }, [&] { panel.Combo(0); },
+           [&] { panel.Label(4); }, [&] { panel.SS(1); }}) {
     try {
       missing();
       ADD_FAILURE() << "no error 340";
@@ -46,6 +47,37 @@ TEST(PanelModel, TheWindowsGridsAreSheetsOfTheModel) {
   panel.resetSS();  // a freshly loaded window
   EXPECT_FALSE(panel.hasSS(1));
   EXPECT_EQ(panel.SS(0).MaxRows(), 0);
+}
+
+TEST(PanelModel, ValuesKeepToWhatTheirControlsAllow) {
+  PanelModel panel;
+  // One option of an array is on at a time.
+  panel.Option(30).setChecked(true);
+  panel.Option(33).setChecked(true);
+  EXPECT_FALSE(panel.Option(30).isChecked());
+  EXPECT_EQ(panel.optindex(), 33);
+  panel.Option4(320).setChecked(true);
+  panel.Option4(321).setChecked(true);
+  EXPECT_FALSE(panel.Option4(320).isChecked());
+  EXPECT_TRUE(panel.Option(33).isChecked());  // another array
+
+  // Numbers stay within their field's range: generations have two digits.
+  panel.ImNumber(1).setValue(150);
+  EXPECT_EQ(panel.ImNumber(1).value(), 99);
+  panel.ImNumber(0).setValue(150);
+  EXPECT_EQ(panel.ImNumber(0).value(), 150);
+  panel.ImNumber(0).setValue(-1);
+  EXPECT_EQ(panel.ImNumber(0).value(), 0);
+
+  ListValue& kinds = panel.Combo(20);
+  EXPECT_EQ(kinds.currentIndex(), -1);
+  kinds.setItems({"a", "b"});
+  EXPECT_EQ(kinds.currentText(), "a");
+  kinds.setCurrentIndex(1);
+  EXPECT_EQ(kinds.currentText(), "b");
+  kinds.setCurrentIndex(2);  // no such entry
+  EXPECT_EQ(kinds.currentIndex(), -1);
+  EXPECT_EQ(kinds.currentText(), "");
 }
 
 TEST(PanelModel, TheOperationOfARun) {

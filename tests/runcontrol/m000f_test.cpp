@@ -77,14 +77,25 @@ TEST_F(M000FTest, TheControlsAreBoundToThePanelModel) {
   f.Check9(1).setChecked(true);
   f.Option(33).setChecked(true);
   f.ImNumber10(1).setValue(2);
+  f.ImNumber(1).setValue(7);
+  f.Option4(321).setChecked(true);
+  f.Combo(20).setCurrentIndex(1);
   EXPECT_EQ(panel.ImText0(0).text(), "/backup");
   EXPECT_TRUE(panel.Check9(1).isChecked());
   EXPECT_EQ(panel.optindex(), 33);
   EXPECT_EQ(panel.ImNumber10(1).value(), 2);
+  EXPECT_EQ(panel.ImNumber(1).value(), 7);
+  EXPECT_TRUE(panel.Option4(321).isChecked());
+  EXPECT_EQ(panel.Combo(20).currentText(), "ﾕｰｻﾞｰ単価ﾃﾞｰﾀ");
+  EXPECT_EQ(panel.Label(3).Caption(), "ﾊﾞｯｸｱｯﾌﾟの世代数：");
   // ... and what a routine sets in the model the control shows.
   panel.ImText2(31).setText("/work");
   panel.Check3(31).setChecked(true);
   panel.Label(1).setCaption("0014");
+  panel.Label(10).setCaption("差分更新");
+  panel.ImNumber(0).setValue(12);
+  panel.Option4(320).setChecked(true);
+  panel.Combo(20).setCurrentIndex(0);
   panel.SS(0).setMaxCols(1);
   panel.SS(0).setMaxRows(1);
   panel.SS(0).SetText(1, 1, "vq標準.mdb");
@@ -92,6 +103,11 @@ TEST_F(M000FTest, TheControlsAreBoundToThePanelModel) {
   EXPECT_TRUE(f.Check3(31).isChecked());
   EXPECT_FALSE(f.ImText3(31).isEnabled());  // the box's own click handler ran
   EXPECT_EQ(f.Label(1).Caption(), "0014");
+  EXPECT_EQ(f.Label(10).Caption(), "差分更新");
+  EXPECT_EQ(f.ImNumber(0).value(), 12);
+  EXPECT_TRUE(f.Option4(320).isChecked());
+  EXPECT_FALSE(f.Option4(321).isChecked());
+  EXPECT_EQ(f.Combo(20).currentIndex(), 0);
   EXPECT_EQ(f.SS(0).model()->index(0, 0).data().toString(), "vq標準.mdb");
   f.Lab0 = 5;
   EXPECT_EQ(panel.Lab0, 5);
