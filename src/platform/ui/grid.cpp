@@ -58,6 +58,8 @@ Grid::Grid(QWidget* parent)
 
 Grid::~Grid() {
   for (const QMetaObject::Connection& c : bound_) disconnect(c);
+  // The view lets go of the sheet before its own sheet goes.
+  setModel(nullptr);
   setItemDelegate(nullptr);
 }
 
