@@ -38,7 +38,7 @@ QColor normalShadow() {
                                       : QApplication::palette().color(QPalette::Button);
 }
 
-void selectRows(ui::Grid& sheet, int first, int last) {
+void selectRows(ui::Sheet& sheet, int first, int last) {
   for (int row = first; row <= last; ++row) sheet.setRowSelected(row, true);
 }
 
@@ -94,7 +94,7 @@ void optset(const OptionArray& options, int value) {
   if (found != options.end() && found->second != nullptr) found->second->setChecked(true);
 }
 
-void hany(ui::Grid& sheet, int mode, int& row) {
+void hany(ui::Sheet& sheet, int mode, int& row) {
   if (mode != 3) {
     msgwarnSelect(QStringLiteral("vqmmodu"), 6, QStringLiteral("hany"), QStringLiteral("mode"),
                   QString::number(mode));
@@ -123,7 +123,7 @@ void hany(ui::Grid& sheet, int mode, int& row) {
   }
 }
 
-void sheetsort(ui::Grid& sheet, int col, int row, int col2, int row2, int sortby,
+void sheetsort(ui::Sheet& sheet, int col, int row, int col2, int row2, int sortby,
                const QString& keys, const QString& orders) {
   QString k = keys;
   QString o = orders;

@@ -8,7 +8,7 @@ class QAbstractButton;
 class QWidget;
 
 namespace ui {
-class Grid;
+class Sheet;
 }
 
 namespace vqm {
@@ -42,11 +42,11 @@ void optset(const OptionArray& options, int value);
 // Shift-click on a sheet: extends the row selection from the active row to `row` (mode 3,
 // the only one). The clicked row itself is left to the sheet's own click handling; a row
 // below 1 is raised to 1 in the caller's variable when the sheet was not yet selecting rows.
-void hany(ui::Grid& sheet, int mode, int& row);
+void hany(ui::Sheet& sheet, int mode, int& row);
 
 // Sorts the block (col, row)-(col2, row2); keys and orders are comma lists of equal length
 // (column numbers; 1 ascending, 2 descending).
-void sheetsort(ui::Grid& sheet, int col, int row, int col2, int row2, int sortby,
+void sheetsort(ui::Sheet& sheet, int col, int row, int col2, int row2, int sortby,
                const QString& keys, const QString& orders);
 
 }  // namespace vqm

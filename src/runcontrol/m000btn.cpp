@@ -15,7 +15,6 @@
 
 #include "text/convert.h"
 #include "text/strings.h"
-#include "ui/grid.h"
 #include "ui/msgbox.h"
 
 #include <QDesktopServices>
@@ -116,7 +115,7 @@ void run(M000F& f) {
 // Backup with compaction: the user decides when the main program backs up next.
 void exitAfterBackup(M000F& f) {
   ProcessState& s = g();
-  s.strIni[kBackupMessage] = QString::number(f.ImNumber(0).value());
+  s.strIni[kBackupMessage] = QString::number(s.panel.ImNumber(0).value());
   writeItem(QStringLiteral("INI"), 9);
   int answer = ui::vbNo;
   if (f.Lab7 == 0) {
@@ -145,7 +144,7 @@ void exitAfterBackup(M000F& f) {
 
 void exitTool(M000F& f) {
   ProcessState& s = g();
-  s.strMainte[12] = QString::number(f.ImNumber(1).value());
+  s.strMainte[12] = QString::number(s.panel.ImNumber(1).value());
   writeItem(QStringLiteral("Mainte"), 12);
   if (f.Lab0 == 4) {
     exitAfterBackup(f);
@@ -175,14 +174,14 @@ void switchPage(M000F& f, int index) {
     pages.setTabVisible(0, false);
     f.VSEBtn(index).setCaption(QStringLiteral("戻る"));
     // The log is loaded the first time its page is shown (the grid's Tag names the run shown).
-    if (index == 3 && f.SS(99).property("Tag").toString().isEmpty()) m000log(0);
+    if (index == 3 && g().panel.SS(99).Tag().isEmpty()) m000log(0);
     f.VSEBtn(0).setVisible(false);
   } else {
     pages.setTabVisible(0, true);
     pages.setCurrentIndex(0);
     pages.setTabVisible(page, false);
     f.VSEBtn(index).setCaption(QStringLiteral("詳細 ﾛｸﾞ").mid((index - 2) * 3, 3));
-    f.VSEBtn(0).setVisible(optindex(f.Options()) != 34);
+    f.VSEBtn(0).setVisible(g().panel.optindex() != 34);
     mainPage = true;
   }
   f.VSEBtn(1).setVisible(mainPage);
@@ -190,7 +189,7 @@ void switchPage(M000F& f, int index) {
   f.VSEBtn(4).setVisible(mainPage);
   f.Label(2).setVisible(mainPage && f.Lab0 == 4);
   f.ImNumber(0).setVisible(mainPage && f.Lab0 == 4);
-  const bool generations = mainPage && (f.Lab0 != 3 || f.Option(30).isChecked());
+  const bool generations = mainPage && (f.Lab0 != 3 || g().panel.Option(30).isChecked());
   f.Label(3).setVisible(generations);
   f.ImNumber(1).setVisible(generations);
 }

@@ -5,7 +5,7 @@
 #include "runcontrol/m000fildetail.h"
 
 #include "db/db.h"
-#include "ui/grid.h"
+#include "ui/sheet.h"
 
 namespace vqm {
 

@@ -13,7 +13,7 @@
 #include "text/error.h"
 #include "text/strings.h"
 #include "ui/commondialog.h"
-#include "ui/grid.h"
+#include "ui/sheet.h"
 
 #include <algorithm>
 
@@ -43,7 +43,7 @@ void passOver(Body body) {
 }
 
 // The grids and fields the dialogs read and write.
-ui::Grid& sheet(int ind) { return loadedM000F().SS(ind); }
+ui::Sheet& sheet(int ind) { return g().panel.SS(ind); }
 
 TextValue& textBox(int field, int pane) {
   PanelModel& panel = g().panel;
@@ -180,13 +180,13 @@ void chooseTables(int ind, int tcol, int r) {
 }
 
 // A blank row at `row` for what is written there next; the row count grows first.
-void insertBlankRow(ui::Grid& grid, int row) {
+void insertBlankRow(ui::Sheet& grid, int row) {
   grid.setMaxRows(grid.MaxRows() + 1);
   grid.insertRows(row, 1);
 }
 
 void putFile(int ind, int col, int row, const QString& path, bool first) {
-  ui::Grid& grid = sheet(ind);
+  ui::Sheet& grid = sheet(ind);
   passOver([&] {
     if (!first && !text::trim(grid.GetText(col, row)).isEmpty()) insertBlankRow(grid, row);
   });
@@ -207,7 +207,7 @@ void putFile(int ind, int col, int row, const QString& path, bool first) {
 void chooseFiles() {
   M000F& f = loadedM000F();
   const int ind = runOperation(g().panel);
-  ui::Grid& grid = sheet(ind);
+  ui::Sheet& grid = sheet(ind);
   // The sheet always has an active cell; before the user picks one it is the first.
   const int col = std::max(grid.ActiveCol(), 1);
   const int row = std::max(grid.ActiveRow(), 1);
@@ -277,7 +277,7 @@ void m000dlg(int index) {
 void M000SsWords(const QString& fileText, const QString& words, int ind, qint32 fileCol,
                  qint32 wordCol, qint32 row) {
   if (words.isEmpty()) return;
-  ui::Grid& grid = sheet(ind);
+  ui::Sheet& grid = sheet(ind);
   grid.setReDraw(false);
   const QStringList list = words.split(QLatin1Char(' '));
   for (qsizetype i = 0; i < list.size(); ++i) {

@@ -150,7 +150,6 @@ class PanelRows {
 
   QSpinBox* number(const QString& caption) {
     auto* box = owned<QSpinBox>(parent_);
-    box->setRange(0, 99);
     add(caption, box, QString());
     return box;
   }
@@ -284,6 +283,7 @@ M000F::M000F(QWidget* parent)
   Lab10 = 0;
   Lab12 = 0;
   blnUnlock = false;
+  g().panel.resetSS();
   setWindowTitle(QStringLiteral("ﾒﾝﾃﾅﾝｽ"));
   QFont font(QStringLiteral("ＭＳ ゴシック"));
   font.setPointSizeF(9.75);
@@ -318,8 +318,12 @@ void M000F::bindPanel() {
     for (const auto& [ind, box] : *controls) bindCheck(*box, panel.checks(kind).at(ind));
   }
   for (const auto& [i, option] : option_) bindCheck(*option, panel.Option(i));
+  for (const auto& [i, option] : option4_) bindCheck(*option, panel.Option4(i));
+  for (const auto& [i, number] : imNumber_) bindNumber(*number, panel.ImNumber(i));
   for (const auto& [i, number] : imNumber10_) bindNumber(*number, panel.ImNumber10(i));
   for (auto& [i, value] : panel.labels()) bindCaption(Label(i), value);
+  for (const auto& [i, combo] : combo_) bindList(*combo, panel.Combo(i));
+  for (const auto& [i, grid] : ss_) grid->bind(panel.SS(i));
 }
 
 void M000F::unbindPanel() {
@@ -362,6 +366,7 @@ void M000F::bindCheck(QAbstractButton& box, CheckValue& value) {
 }
 
 void M000F::bindNumber(QSpinBox& number, NumberValue& value) {
+  number.setRange(value.minimum(), value.maximum());
   value.fromControl(number.value());
   value.control = {this, [n = &number](const int& v) {
                      if (n->value() != v) n->setValue(v);
@@ -373,6 +378,24 @@ void M000F::bindNumber(QSpinBox& number, NumberValue& value) {
 void M000F::bindCaption(CaptionLabel& label, CaptionValue& value) {
   value.fromControl(label.Caption());
   value.control = {this, [l = &label](const QString& caption) { l->setCaption(caption); }};
+}
+
+void M000F::bindList(QComboBox& combo, ListValue& value) {
+  auto state = [c = &combo] {
+    ListValue::State s{{}, c->currentIndex()};
+    for (int i = 0; i < c->count(); ++i) s.items << c->itemText(i);
+    return s;
+  };
+  value.fromControl(state());
+  value.control = {this, [c = &combo, state](const ListValue::State& s) {
+                     if (state().items != s.items) {
+                       c->clear();
+                       c->addItems(s.items);
+                     }
+                     c->setCurrentIndex(s.index);
+                   }};
+  bindings_.push_back(connect(&combo, &QComboBox::currentIndexChanged, this,
+                              [&value, state] { value.fromControl(state()); }));
 }
 
 void M000F::buildLeftArea() {
@@ -627,8 +650,6 @@ void M000F::buildRightColumn() {
     CaptionLabel* label = label_[labelIndex] = owned<CaptionLabel>(caption, vsep_);
     label->setWordWrap(true);
     QSpinBox* number = imNumber_[labelIndex - 2] = owned<QSpinBox>(vsep_);
-    // Generations are numbered with two digits.
-    number->setRange(0, labelIndex == 2 ? 99999 : 99);
     number->setAlignment(Qt::AlignRight);
     box.addWidget(label);
     box.addWidget(number);
@@ -675,8 +696,9 @@ void M000F::buildPopup() {
 
 void M000F::wireGrid(int i, ui::Grid& grid) {
   // A finished edit of the user's; the cell holds the new text by now.
-  connect(grid.itemDelegate(), &QAbstractItemDelegate::commitData, this,
-          [this, i, &grid] { handled([&] { SS_Change(i, grid.ActiveCol(), grid.ActiveRow()); }); });
+  connect(grid.itemDelegate(), &QAbstractItemDelegate::commitData, this, [this, i, &grid] {
+    handled([&] { SS_Change(i, grid.sheet().ActiveCol(), grid.sheet().ActiveRow()); });
+  });
   connect(grid.horizontalHeader(), &QHeaderView::sectionClicked, this,
           [this, i](int logical) { handled([&] { SS_Click(i, logical + 1, 0); }); });
   // The corner cell heads column 0 (the row headings).
@@ -748,12 +770,12 @@ QCheckBox& M000F::Check9(int ind) const { return element(check9_, ind); }
 ui::Grid& M000F::SS(int i) const { return element(ss_, i); }
 
 ui::Grid& M000F::loadSS(int i) {
-  if (hasSS(i))
-    throw text::RuntimeError(360, QStringLiteral("オブジェクトは既に読み込まれています。"));
+  ui::Sheet& sheet = g().panel.loadSS(i);
   QWidget& page = i == 99 ? static_cast<QWidget&>(VSE(2)) : static_cast<QWidget&>(VSE(1));
   auto* grid = owned<ui::Grid>(&page);
   grid->setVisible(false);
   grid->setFont(SS(0).font());
+  grid->bind(sheet);
   ss_[i] = grid;
   gridBox_->addWidget(grid);
   wireGrid(i, *grid);
@@ -885,24 +907,24 @@ void M000F::SS_Click(int i, int col, int row) {
 
 void M000F::SS_MouseDown(int i, int button, int shift, int /*x*/, int y) {
   if (button != 1 || shift != 1) return;
-  ui::Grid& sheet = SS(i);
-  int row = sheet.rowAt(y) + 1;
-  hany(sheet, 3, row);
+  int row = SS(i).rowAt(y) + 1;
+  hany(g().panel.SS(i), 3, row);
 }
 
 void M000F::SS_MouseUp(int i, int button, int shift, int x, int y) {
-  ui::Grid& sheet = SS(i);
-  sheet.setFocus();
+  ui::Grid& grid = SS(i);
+  ui::Sheet& sheet = g().panel.SS(i);
+  grid.setFocus();
   if (button == 1 && shift == 0) {
     if (sheet.operationMode() == ui::OperationMulti) sheet.clearSelection();
     sheet.setOperationMode(ui::OperationNormal);
   } else if (button == 1 && shift == 2) {
     if (sheet.operationMode() != ui::OperationNormal) return;
     sheet.setOperationMode(ui::OperationMulti);
-    sheet.setRowSelected(sheet.rowAt(y) + 1, true);
+    sheet.setRowSelected(grid.rowAt(y) + 1, true);
   } else if (button == 2) {
     m000aba();
-    p001().popup(sheet.viewport()->mapToGlobal(QPoint(x, y)));
+    p001().popup(grid.viewport()->mapToGlobal(QPoint(x, y)));
   }
 }
 

@@ -7,8 +7,9 @@
 // role under the same name: for an operation code ind, ImText0(ind) is the backup folder,
 // ImText1(ind) the archive name, ImText2(ind) the work folder, ImText6(ind) the copy-to
 // folder, Check7(ind) "更新する", Check8(ind) "最適化する", Check9(ind) "ﾊﾞｯｸｱｯﾌﾟをとる" and
-// SS(ind) the file grid. Asking for an element that the window does not have raises the old
-// runtime's error 340, which the callers' error handling logs like any runtime error.
+// SS(ind) the file grid, which shows the panel model's SS(ind). Asking for an element that the
+// window does not have raises the old runtime's error 340, which the callers' error handling logs
+// like any runtime error.
 
 #include "common/forms.h"
 #include "common/panel.h"
@@ -145,7 +146,8 @@ class M000F : public QWidget {
   QCheckBox& Check9(int ind) const;     // "ﾊﾞｯｸｱｯﾌﾟをとる"
 
   // The grids: SS(0) and the log grid SS(99) belong to the design; the set-up creates the
-  // others with loadSS, hidden, on the details page (the old control array's Load).
+  // others with loadSS, hidden, on the details page (the old control array's Load). Each
+  // shows and edits the panel model's sheet of its index, where the routines find the data.
   ui::Grid& SS(int i) const;
   bool hasSS(int i) const { return ss_.count(i) != 0; }
   ui::Grid& loadSS(int i);
@@ -197,6 +199,7 @@ class M000F : public QWidget {
   void bindCheck(QAbstractButton& box, CheckValue& value);
   void bindNumber(QSpinBox& number, NumberValue& value);
   void bindCaption(CaptionLabel& label, CaptionValue& value);
+  void bindList(QComboBox& combo, ListValue& value);
   int gridIndexOf(const QObject* object) const;
 
   std::unique_ptr<ui::CommonDialog> commonDialog_;

@@ -18,8 +18,6 @@
 #include "text/convert.h"
 #include "text/error.h"
 
-#include <QSpinBox>
-
 #include <algorithm>
 #include <array>
 
@@ -80,7 +78,7 @@ void readWorkSettings(M000F& f, M000FilWork& work) {
   }
 }
 
-void setNumber(QSpinBox& box, const QString& value) {
+void setNumber(NumberValue& box, const QString& value) {
   const double v = text::val(value);
   box.setValue(static_cast<int>(std::clamp<double>(v, box.minimum(), box.maximum())));
 }
@@ -141,8 +139,8 @@ void M000Fil(const QString& source) {
 
   step(work, [&s] { s.intSsSort.fill(-11); });
   step(work, [&] { readWorkSettings(f, work); });
-  step(work, [&] { f.Label(1).setCaption(s.strMainte[3]); });
-  step(work, [&] { setNumber(f.ImNumber(1), s.strMainte[12]); });
+  step(work, [&] { s.panel.Label(1).setCaption(s.strMainte[3]); });
+  step(work, [&] { setNumber(s.panel.ImNumber(1), s.strMainte[12]); });
   step(work, [&] { m000filpanel(work); });
   step(work, [&] {
     if (f.Lab0 != 4) {
@@ -150,7 +148,7 @@ void M000Fil(const QString& source) {
       f.ImNumber(0).setVisible(false);
     }
   });
-  step(work, [&] { setNumber(f.ImNumber(0), s.strIni[68]); });
+  step(work, [&] { setNumber(s.panel.ImNumber(0), s.strIni[68]); });
   step(work, [&] { m000fils000(work); });
   step(work, [&] { m000fildown(work); });
 
@@ -176,7 +174,7 @@ void M000Fil(const QString& source) {
 
   step(work, [&] {
     int operation = f.Lab0;
-    if (f.Lab0 == 3) operation = optindex(f.Options());
+    if (f.Lab0 == 3) operation = s.panel.optindex();
     if (f.Lab0 == -1) operation = 0;
     m000opt(operation);
   });

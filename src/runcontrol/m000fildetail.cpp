@@ -17,7 +17,7 @@
 #include "os/paths.h"
 #include "text/convert.h"
 #include "text/strings.h"
-#include "ui/grid.h"
+#include "ui/sheet.h"
 
 #include <QDir>
 #include <QFile>
@@ -356,7 +356,7 @@ void redrawOn(std::initializer_list<int> grids) {
 }  // namespace
 
 FileGrid& fileGrid(int i) {
-  FileGrid& ss = loadedM000F().SS(i);
+  FileGrid& ss = g().panel.SS(i);
   if (ss.MaxCols() < columnsOf(i)) ss.setMaxCols(columnsOf(i));
   return ss;
 }

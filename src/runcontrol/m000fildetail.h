@@ -5,13 +5,13 @@
 #include <QString>
 
 namespace ui {
-class Grid;
+class Sheet;
 }
 
 namespace vqm {
 
 // The file grids the set-up's lists write into.
-using FileGrid = ui::Grid;
+using FileGrid = ui::Sheet;
 
 // File grid i of the main window, with at least the columns its lists fill (SS(0) 7, SS(1)
 // 4, SS(2) 6, SS(6) 4, the others 1).

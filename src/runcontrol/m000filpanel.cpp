@@ -9,7 +9,7 @@
 #include "text/convert.h"
 #include "text/error.h"
 #include "text/strings.h"
-#include "ui/grid.h"
+#include "ui/sheet.h"
 
 #include <QSpinBox>
 
@@ -70,7 +70,7 @@ bool takeBackRevisionGrid(M000F& f, M000FilWork& work) {
   }
   if (item(kHyojynUser) != QLatin1String("1")) return false;
   const QString saved = os::findExisting(g().strAppPath + QStringLiteral("/Mente/SS1.DAT"));
-  if (saved.isEmpty() || !f.SS(1).LoadFromFile(saved)) {
+  if (saved.isEmpty() || !g().panel.SS(1).LoadFromFile(saved)) {
     clearMark();
     return false;
   }

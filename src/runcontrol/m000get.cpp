@@ -11,7 +11,6 @@
 #include "os/paths.h"
 #include "text/convert.h"
 #include "text/error.h"
-#include "ui/grid.h"
 #include "ui/msgbox.h"
 
 #include <functional>
@@ -184,7 +183,7 @@ bool m000get() {
     const QString file = os::findExisting(g().strAppPath + QStringLiteral("/Ss") +
                                           QString::number(ind) + QStringLiteral("Shosai.DAT"));
     if (file.isEmpty()) return true;
-    if (!f.SS(ind).LoadFromFile(file)) {
+    if (!g().panel.SS(ind).LoadFromFile(file)) {
       err = kGridFailed;
       failureBox(err, msg, QString());
     }

@@ -1,8 +1,8 @@
 #include "runcontrol/m000lod.h"
 
 #include "common/forms.h"
+#include "common/state.h"
 #include "runcontrol/m000f.h"
-#include "ui/grid.h"
 
 #include <QAction>
 
@@ -55,7 +55,7 @@ const char16_t* oneColumnHeading(int ind) {
   }
 }
 
-void layOut(ui::Grid& grid, const std::vector<Column>& columns) {
+void layOut(ui::Sheet& grid, const std::vector<Column>& columns) {
   grid.setReDraw(false);
   // The sheet keeps widths only of the columns it has, so the count comes first.
   grid.setMaxCols(static_cast<int>(columns.size()));
@@ -69,7 +69,7 @@ void layOut(ui::Grid& grid, const std::vector<Column>& columns) {
   grid.setReDraw(true);
 }
 
-void layOutOneColumn(ui::Grid& grid, int ind) {
+void layOutOneColumn(ui::Sheet& grid, int ind) {
   const char16_t* heading = oneColumnHeading(ind);
   if (heading == nullptr) {
     msgwarnSelect(QStringLiteral("vqmm000"), 34, QStringLiteral("m000lod"), QStringLiteral("i0"),
@@ -78,9 +78,9 @@ void layOutOneColumn(ui::Grid& grid, int ind) {
   layOut(grid, {{heading != nullptr ? heading : u"", 9300}});
 }
 
-void prepare(ui::Grid& grid, int ind) {
+void prepare(ui::Sheet& grid, int ind) {
   grid.setMaxRows(1);
-  grid.setTypeEditLen(ui::Grid::kEditLen);
+  grid.setTypeEditLen(ui::Sheet::kEditLen);
   if (ind == 0 || ind == 1 || ind == 2 || ind == 6) {
     layOut(grid, columnsOf(ind));
   } else {
@@ -112,18 +112,22 @@ void m000lod() {
   switch (f.Lab0) {
     case -1:
     case 0:
-      prepare(f.SS(0), 0);
+      prepare(g().panel.SS(0), 0);
       break;
     case 1:
     case 2:
     case 4:
     case 6:
-      prepare(f.loadSS(f.Lab0), f.Lab0);
+      f.loadSS(f.Lab0);
+      prepare(g().panel.SS(f.Lab0), f.Lab0);
       break;
     case 3:
     case 5:
     case 7:
-      for (int i = 30; i <= 34; ++i) prepare(f.loadSS(i), i);
+      for (int i = 30; i <= 34; ++i) {
+        f.loadSS(i);
+        prepare(g().panel.SS(i), i);
+      }
       break;
     default:
       msgwarnSelect(QStringLiteral("vqmm000"), 33, QStringLiteral("m000lod"),

@@ -9,7 +9,7 @@
 #include "db/db.h"
 #include "os/paths.h"
 #include "text/strings.h"
-#include "ui/grid.h"
+#include "ui/sheet.h"
 
 #include <QFile>
 

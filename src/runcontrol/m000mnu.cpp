@@ -6,8 +6,8 @@
 #include "runcontrol/m000ssinfo.h"
 #include "screens/formwindows.h"
 
-#include "ui/grid.h"
 #include "ui/msgbox.h"
+#include "ui/sheet.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -42,7 +42,7 @@ int gridOfPage(int page) {
 }
 
 // Only text cells take a value; any other cell refuses it and stays as it was.
-void writeActiveCell(ui::Grid& ss, const QString& value) {
+void writeActiveCell(ui::Sheet& ss, const QString& value) {
   const int col = ss.ActiveCol();
   const int row = ss.ActiveRow();
   if (ss.cellType(col, row) == ui::CellTypeEdit) {
@@ -56,24 +56,24 @@ void writeActiveCell(ui::Grid& ss, const QString& value) {
 // The grid's display waits until the rows are in place.
 class RedrawOff {
  public:
-  explicit RedrawOff(ui::Grid& ss) : ss_(ss) { ss_.setReDraw(false); }
+  explicit RedrawOff(ui::Sheet& ss) : ss_(ss) { ss_.setReDraw(false); }
   ~RedrawOff() { ss_.setReDraw(true); }
   RedrawOff(const RedrawOff&) = delete;
   RedrawOff& operator=(const RedrawOff&) = delete;
 
  private:
-  ui::Grid& ss_;
+  ui::Sheet& ss_;
 };
 
 // One blank row at `row`; the grid grows by it.
-void insertBlankRow(ui::Grid& ss, int row) {
+void insertBlankRow(ui::Sheet& ss, int row) {
   ss.setMaxRows(ss.MaxRows() + 1);
   ss.insertRows(row, 1);
   setStandardRowHeight(ss, row);
 }
 
 // Above every run of selected rows as many blank rows as the run has; the selection ends.
-void insertAboveRuns(ui::Grid& ss) {
+void insertAboveRuns(ui::Sheet& ss) {
   for (int first = ss.nextSelectedRow(0); first != -1;) {
     int count = 0;
     for (int r = first; ss.isRowSelected(r); ++r, ++count) ss.setRowSelected(r, false);
@@ -82,7 +82,7 @@ void insertAboveRuns(ui::Grid& ss) {
   }
 }
 
-void insertRows(ui::Grid& ss) {
+void insertRows(ui::Sheet& ss) {
   const RedrawOff quiet(ss);
   const int mode = ss.operationMode();
   if (mode == ui::OperationMulti && ss.nextSelectedRow(0) != -1) {
@@ -95,11 +95,11 @@ void insertRows(ui::Grid& ss) {
 }
 
 // The empty last row of a file grid is where the user adds a file: it stays.
-bool keepsItsRow(int ind, const ui::Grid& ss, int row) {
+bool keepsItsRow(int ind, const ui::Sheet& ss, int row) {
   return ind != kLogGrid && row == ss.MaxRows();
 }
 
-void deleteActiveRow(int ind, ui::Grid& ss) {
+void deleteActiveRow(int ind, ui::Sheet& ss) {
   const int row = ss.ActiveRow();
   if (keepsItsRow(ind, ss, row)) return;
   ss.deleteRows(row, 1);
@@ -108,7 +108,7 @@ void deleteActiveRow(int ind, ui::Grid& ss) {
 
 // From the bottom, so that the rows still to go keep their numbers; the result is the same
 // as deleting from the top.
-void deleteSelectedRows(int ind, ui::Grid& ss) {
+void deleteSelectedRows(int ind, ui::Sheet& ss) {
   std::vector<int> rows;
   for (int r = ss.nextSelectedRow(0); r != -1; r = ss.nextSelectedRow(r)) rows.push_back(r);
   for (const int r : rows) ss.setRowSelected(r, false);
@@ -121,7 +121,7 @@ void deleteSelectedRows(int ind, ui::Grid& ss) {
   ss.setMaxRows(ss.MaxRows() - removed);
 }
 
-void deleteRows(int ind, ui::Grid& ss) {
+void deleteRows(int ind, ui::Sheet& ss) {
   const RedrawOff quiet(ss);
   const int mode = ss.operationMode();
   if (mode == ui::OperationNormal) {
@@ -140,7 +140,7 @@ void deleteRows(int ind, ui::Grid& ss) {
   setStandardRowHeight(ss, ss.MaxRows());
 }
 
-void paste(int ind, ui::Grid& ss) {
+void paste(int ind, ui::Sheet& ss) {
   const int col = ss.ActiveCol();
   const int row = ss.ActiveRow();
   // The text goes in whole: a long path cut short would name another file.
@@ -154,7 +154,7 @@ void m000mnu(int mn0, int mn1) {
   M000F& f = loadedM000F();
   const int ind = gridOfPage(f.VSIT(0).currentIndex());
   if (ind < 0) return;
-  ui::Grid& ss = f.SS(ind);
+  ui::Sheet& ss = g().panel.SS(ind);
   if (ss.ActiveCol() <= 0 || ss.ActiveRow() <= 0) return;
   switch (mn0) {
     case 20:

@@ -5,6 +5,7 @@
 #include "runcontrol/m000f.h"
 #include "runcontrol/m000opttxt.h"
 #include "ui/grid.h"
+#include "ui/sheet.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -60,11 +61,11 @@ void showControls(M000F& f, const Operation& op) {
 void showPanel(M000F& f, const Operation& op) {
   f.VSE0(0).setVisible(false);
   if (op.ind < 30) {
-    f.Label(10).setCaption(QString::fromUtf16(op.name));
+    g().panel.Label(10).setCaption(QString::fromUtf16(op.name));
     f.VSE0(op.ind).setVisible(true);
     return;
   }
-  f.Label(10).setCaption(QStringLiteral("その他\r") + f.Option(op.ind).text());
+  g().panel.Label(10).setCaption(QStringLiteral("その他\r") + f.Option(op.ind).text());
   f.VSIT(1).setVisible(true);
   f.VSIT(1).setCurrentIndex(op.ind % 10);
   for (int i = 30; i <= 34; ++i) {
@@ -74,21 +75,21 @@ void showPanel(M000F& f, const Operation& op) {
 
 void showGrid(M000F& f, int ind) {
   f.SS(0).setVisible(false);
-  ui::Grid& grid = f.SS(ind);
-  grid.setVisible(true);
-  grid.clearSelection();
+  f.SS(ind).setVisible(true);
+  g().panel.SS(ind).clearSelection();
 }
 
 }  // namespace
 
 void m000opt(int code) {
   M000F& f = loadedM000F();
+  PanelModel& panel = g().panel;
   int ind = code;
   if (code == 3) {
-    ind = optindex(f.Options());
+    ind = panel.optindex();
   } else if (code == 5 || code == 7) {
     ind = 33;
-    optset(f.Options(), 33);
+    panel.Option(33).setChecked(true);
   } else if (code == -1) {
     ind = 0;
   }

@@ -12,11 +12,7 @@
 #include "os/paths.h"
 #include "text/error.h"
 #include "text/strings.h"
-#include "ui/grid.h"
 #include "ui/msgbox.h"
-
-#include <QCheckBox>
-#include <QLineEdit>
 
 #include <utility>
 #include <vector>
@@ -29,22 +25,13 @@ const QString kTag = QStringLiteral(",[M000Put]　");
 // The old runtime's error for a file that could not be written.
 
 // A check box's value as the settings keep it: 0 off, 1 on, 2 grey.
-QString checkValue(const QCheckBox& box) {
-  switch (box.checkState()) {
-    case Qt::Checked:
-      return QStringLiteral("1");
-    case Qt::PartiallyChecked:
-      return QStringLiteral("2");
-    default:
-      return QStringLiteral("0");
-  }
-}
+QString checkValue(const CheckValue& box) { return QString::number(box.value()); }
 
 using Fields = std::vector<std::pair<int, QString>>;
 
 // The "Mainte.Shosai" items of an operation (100 x group + field) with their values, in the
 // order they are written.
-Fields workFields(const M000F& f, int ind) {
+Fields workFields(PanelModel& f, int ind) {
   switch (ind) {
     case 0:
       return {{100, f.ImText0(0).text()},
@@ -85,7 +72,7 @@ bool saveWorkFields(M000F& f, int ind) {
                   QStringLiteral("m000f.lab0"), QString::number(ind));
     return true;
   }
-  for (const auto& [item, value] : workFields(f, ind)) {
+  for (const auto& [item, value] : workFields(g().panel, ind)) {
     g().strMainte[99] = value;
     int err = 0;
     QString msg;
@@ -99,19 +86,19 @@ bool saveWorkFields(M000F& f, int ind) {
 }
 
 // "code;rows;0": the progress window shows the operation as pending with its file count.
-void saveStatusFile(const M000F& f, int ind) {
+void saveStatusFile(int ind) {
   const QString name = QStringLiteral("/MainteCnt") + QString::number(ind) + QStringLiteral(".txt");
   traceput(kTag + name + QStringLiteral(" 保存開始"));
   const QString path = os::resolvePath(g().strAppPath + name);
   const QString line = QString::number(ind) + QLatin1Char(';') +
-                       QString::number(f.SS(ind).DataRowCnt()) + QStringLiteral(";0");
+                       QString::number(g().panel.SS(ind).DataRowCnt()) + QStringLiteral(";0");
   QString error;
   if (!os::writeCp932Lines(path, {line}, &error))
     throw text::RuntimeError(text::kErrFileAccess, error);
   traceput(kTag + path + QStringLiteral(" 保存完了"));
 }
 
-void traceGrid(const ui::Grid& grid, const QString& path) {
+void traceGrid(const ui::Sheet& grid, const QString& path) {
   if (g().intTraceNo <= 0) return;
   traceput(kTag + QStringLiteral("詳細SS保存：") + path);
   for (int row = 1; row <= grid.DataRowCnt(); ++row) {
@@ -136,11 +123,11 @@ bool save() {
   traceput(kTag + QStringLiteral("M000Chk 終了"));
   const int ind = f.Lab0;
   if (!saveWorkFields(f, ind)) return false;
-  ui::Grid& grid = f.SS(ind);
+  ui::Sheet& grid = g().panel.SS(ind);
   const QString gridFile = os::resolvePath(g().strAppPath + QStringLiteral("/Ss") +
                                            QString::number(ind) + QStringLiteral("Shosai.DAT"));
   if (!grid.SaveToFile(gridFile)) return failed(QStringLiteral("詳細設定の保存に失敗しました。"));
-  if (statusFileEdition()) saveStatusFile(f, ind);
+  if (statusFileEdition()) saveStatusFile(ind);
   traceGrid(grid, gridFile);
   return true;
 }

@@ -12,7 +12,6 @@
 #include "common/sysdb.h"
 #include "hierarchy_core/m200tbl.h"
 #include "runcontrol/callees.h"
-#include "runcontrol/m000f.h"
 #include "runcontrol/m000sbnrun.h"
 #include "runcontrol/pathutil.h"
 #include "safety/escape.h"
@@ -21,7 +20,6 @@
 #include "lha/lha.h"
 #include "os/paths.h"
 #include "text/error.h"
-#include "ui/grid.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -352,10 +350,9 @@ void waitForDrive() {
 }
 
 // True when a file of the revision's grid is on the CD.
-bool revisionCd() {
-  const M000F* window = mainWindow();
-  if (window == nullptr || !window->hasSS(1)) return false;
-  const ui::Grid& grid = window->SS(1);
+bool revisionCd(PanelModel& f) {
+  if (!f.hasSS(1)) return false;
+  const ui::Sheet& grid = f.SS(1);
   for (int row = 1; row <= grid.MaxRows() - 1; ++row) {
     if (fsofileexist(grid.GetText(1, row)) == -1) return true;
   }
@@ -392,7 +389,7 @@ void cdLoop(Run& run) {
       if (ok == ui::vbOK) {
         answer = 0;
         waitForDrive();
-        if (!revisionCd()) {
+        if (!revisionCd(f)) {
           s.boxes.beep();
           s.boxes.show(QStringLiteral("「標準改訂」用のCDではありません。"),
                        ui::vbOKOnly | ui::vbExclamation, kTitle);

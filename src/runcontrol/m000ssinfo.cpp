@@ -9,7 +9,7 @@
 #include "runcontrol/pathutil.h"
 
 #include "text/strings.h"
-#include "ui/grid.h"
+#include "ui/sheet.h"
 
 #include <array>
 #include <cstdlib>
@@ -36,7 +36,7 @@ constexpr std::array<KindPattern, 9> kKindPatterns = {{
 }};
 
 // The differential update's row: the installed files and tables its table ID updates.
-void refillDiffRow(ui::Grid& ss, int row) {
+void refillDiffRow(ui::Sheet& ss, int row) {
   const QString id = ss.GetText(2, row).toUpper();
   const QString archive = ss.GetText(1, row);
   if (id.startsWith(QLatin1String("T110"))) {
@@ -55,7 +55,7 @@ void refillDiffRow(ui::Grid& ss, int row) {
 }
 
 // The unit-price revision's row: where the chosen file's data goes.
-void refillPriceFileRow(ui::Grid& ss, int row) {
+void refillPriceFileRow(ui::Sheet& ss, int row) {
   const QString file = text::trim(ss.GetText(1, row));
   const int kind = m000sschk(true, 0, file);
   if (kind == kYearlyBasePrices || kind == kYearlyRentalPrices) {
@@ -68,7 +68,7 @@ void refillPriceFileRow(ui::Grid& ss, int row) {
   }
 }
 
-void refillPriceTableRow(ui::Grid& ss, int row) {
+void refillPriceTableRow(ui::Sheet& ss, int row) {
   QString stdFile, stdTable, userFile, userTable;
   m000filmntsys(ss.GetText(2, row).toUpper(), stdFile, stdTable, userFile, userTable);
   ss.SetText(5, row, userFile);
@@ -78,7 +78,7 @@ void refillPriceTableRow(ui::Grid& ss, int row) {
 }  // namespace
 
 void M000SsInfo(int ind, int col, int row) {
-  ui::Grid& ss = loadedM000F().SS(ind);
+  ui::Sheet& ss = g().panel.SS(ind);
   if (row == ss.MaxRows()) {
     ss.setMaxRows(row + 1);
     setStandardRowHeight(ss, row + 1);
@@ -103,7 +103,7 @@ void M000SsInfo(int ind, int col, int row) {
 }
 
 int m000sschk(bool useName, int row, const QString& name) {
-  const QString given = useName ? name : loadedM000F().SS(2).GetText(1, row);
+  const QString given = useName ? name : g().panel.SS(2).GetText(1, row);
   if (given.isEmpty()) return kNoName;
   // Letters in any case match; the name itself is only compared, never kept.
   const QString onDisk = Dir(given);
@@ -115,7 +115,7 @@ int m000sschk(bool useName, int row, const QString& name) {
 }
 
 void M000SsSort(int ind, int col) {
-  ui::Grid& ss = loadedM000F().SS(ind);
+  ui::Sheet& ss = g().panel.SS(ind);
   qint16& state = g().intSsSort.at(static_cast<std::size_t>(ind));
   // -11 (nothing sorted) reads as column -1, which no click matches.
   const int previousCol = state / 10;
@@ -128,7 +128,7 @@ void M000SsSort(int ind, int col) {
   sheetsort(ss, 1, 1, ss.MaxCols(), ss.MaxRows() - 1, 0, keys, orders);
 }
 
-void setStandardRowHeight(ui::Grid& grid, int row) {
+void setStandardRowHeight(ui::Sheet& grid, int row) {
   // The height of another data row: the first, or the second when the first is this one.
   const int other = row == 1 ? 2 : 1;
   if (other <= grid.MaxRows() && row >= 1 && row <= grid.MaxRows()) {

@@ -3,7 +3,7 @@
 #include <QString>
 
 namespace ui {
-class Grid;
+class Sheet;
 }
 
 namespace vqm {
@@ -38,6 +38,6 @@ void M000SsSort(int ind, int col);
 
 // Gives a row that was added to a file grid, or became its last row, the height of the
 // grid's other data rows.
-void setStandardRowHeight(ui::Grid& grid, int row);
+void setStandardRowHeight(ui::Sheet& grid, int row);
 
 }  // namespace vqm

@@ -19,6 +19,7 @@
 #include "text/strings.h"
 #include "ui/grid.h"
 #include "ui/msgbox.h"
+#include "ui/sheet.h"
 
 #include <QSignalBlocker>
 #include <QTemporaryDir>
@@ -150,7 +151,7 @@ void prepareTableList(int ind, M001F& w) {
       w.setWindowTitle(QStringLiteral("ﾃｰﾌﾞﾙ選択"));
       w.ImNumber(0).setVisible(false);
       w.lockColumns(3, 5);
-      w.SS(0).setOperationMode(ui::OperationExtended);
+      w.SS(0).sheet().setOperationMode(ui::OperationExtended);
       break;
     case 1:
     case 2:
@@ -257,7 +258,7 @@ void m000txt(int mode, QString& picked, qint32& column, qint32& row) {
     // An operation without a file grid has no row to show.
     QString cell;
     if (f.hasSS(ind)) {
-      const ui::Grid& ss = f.SS(ind);
+      const ui::Sheet& ss = g().panel.SS(ind);
       if (column == -1) column = ss.ActiveCol();
       if (row == -1) row = ss.ActiveRow();
       cell = text::trim(ss.GetText(mode == 0 ? 1 : column - 1, row));

@@ -7,7 +7,7 @@
 #include "screens/d010f.h"
 #include "screens/p900f.h"
 #include "text/dayserial.h"
-#include "ui/grid.h"
+#include "ui/sheet.h"
 
 #include <QDateEdit>
 
@@ -29,7 +29,7 @@ bool openCalendar() {
 
 }  // namespace
 
-void sheetprint(ui::Grid& sheet, const QString& header, const QString& caption) {
+void sheetprint(ui::Sheet& sheet, const QString& header, const QString& caption) {
   P900F window;
   forml(&window, QStringLiteral("P900"));
   if (!caption.isEmpty()) window.setWindowTitle(caption);
@@ -47,7 +47,7 @@ bool caleset(QDateEdit& control) {
   return openCalendar();
 }
 
-bool caleset(ui::Grid& sheet) {
+bool caleset(ui::Sheet& sheet) {
   const int col = sheet.ActiveCol();
   const int row = sheet.ActiveRow();
   const int type = sheet.cellType(col, row);

@@ -102,7 +102,7 @@ void M001F::lockColumns(int col, int col2) {
 void M001F::ok() {
   if (Txt11 == QLatin1String("*")) {
     QStringList names;
-    const ui::Grid& ss = SS(0);
+    const ui::Sheet& ss = SS(0).sheet();
     for (int r = ss.nextSelectedRow(0); r != -1; r = ss.nextSelectedRow(r)) {
       names << ss.GetText(1, r);
     }

@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 
 namespace ui {
-class Grid;
+class Sheet;
 }
 
 namespace vqm {
@@ -16,8 +16,8 @@ class P900F : public QDialog {
  public:
   explicit P900F(QWidget* parent = nullptr);
 
-  ui::Grid* SS = nullptr;  // the sheet to print; not owned
-  bool Cancel = true;      // false only after a print
+  ui::Sheet* SS = nullptr;  // the sheet to print; not owned
+  bool Cancel = true;       // false only after a print
 
  private:
   QVBoxLayout layout_;

@@ -82,10 +82,10 @@ bool checkOnly(M000F& window) {
   return false;
 }
 
-void chainFailure(M000F& window, const QString& head) {
+void chainFailure(const QString& head) {
   g().boxes.beep();
   g().boxes.show(head + kCrLf + QStringLiteral("ﾒﾝﾃﾅﾝｽを途中で終了します。") + kCrLf +
-                     window.Label(10).Caption() + QStringLiteral("まで正常に終了しました。"),
+                     g().panel.Label(10).Caption() + QStringLiteral("まで正常に終了しました。"),
                  kErrorBox, kTitle);
 }
 
@@ -129,7 +129,7 @@ MainResult nextChainStep(M000F& window) {
   ProcessState& s = g();
   QString msg;
   if (registryItem(kShosai, 0, kRegRead, &msg) != 0) {
-    chainFailure(window, QStringLiteral("ﾚｼﾞｽﾄﾘからの連続実行情報の取得に失敗しました。"));
+    chainFailure(QStringLiteral("ﾚｼﾞｽﾄﾘからの連続実行情報の取得に失敗しました。"));
     unloadM000F();
     return endProcess(1);
   }
@@ -139,7 +139,7 @@ MainResult nextChainStep(M000F& window) {
   if ((jobs & bit) == bit) {
     s.strMainte[99] = QString::number(jobs & ~bit);
     if (registryItem(kShosai, 0, kRegWrite, &msg) != 0) {
-      chainFailure(window, QStringLiteral("ﾚｼﾞｽﾄﾘへの連続実行情報の書き込みに失敗しました。"));
+      chainFailure(QStringLiteral("ﾚｼﾞｽﾄﾘへの連続実行情報の書き込みに失敗しました。"));
       unloadM000F();
       return endProcess(1);
     }

@@ -130,7 +130,7 @@ class Hany : public Forms {
     return rows;
   }
 
-  ui::Grid sheet;
+  ui::Sheet sheet;
 };
 
 TEST_F(Hany, ShiftClickSelectsFromTheActiveRowUpToTheClickedOne) {
@@ -195,7 +195,7 @@ TEST_F(Forms, SheetSortTakesCommaListsOfKeysAndOrders) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys.toStdString() + " / " + c.orders.toStdString());
-    ui::Grid sheet;
+    ui::Sheet sheet;
     sheet.setMaxCols(3);
     sheet.setMaxRows(4);
     const QStringList rows[] = {{"a", "x", "3"}, {"b", "x", "9"}, {"c", "w", "1"}};
@@ -211,10 +211,10 @@ TEST_F(Forms, SheetSortTakesCommaListsOfKeysAndOrders) {
 }
 
 TEST_F(Forms, SheetPrintHandsTheSheetAndHeaderToThePrintWindow) {
-  ui::Grid sheet;
+  ui::Sheet sheet;
   QString caption;
   QString header;
-  const ui::Grid* handed = nullptr;
+  const ui::Sheet* handed = nullptr;
   answerWindows([&](QDialog& d) {
     auto& w = dynamic_cast<vqm::P900F&>(d);
     caption = w.windowTitle();
@@ -272,7 +272,7 @@ TEST_F(Forms, CalendarForAnEmptyDateInputOpensOnTodayAndCancelKeepsCancel) {
 }
 
 TEST_F(Forms, CalendarForASheetUsesItsDateCellOrWarnsAndOpensAnyway) {
-  ui::Grid sheet;
+  ui::Sheet sheet;
   sheet.setMaxCols(2);
   sheet.setMaxRows(2);
   sheet.setDateCell(1, 1, QDate(2020, 4, 1), QDate(2025, 3, 31));

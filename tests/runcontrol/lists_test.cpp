@@ -16,6 +16,7 @@
 #include "db/db.h"
 #include "lha/lha.h"
 #include "ui/grid.h"
+#include "ui/sheet.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -40,7 +41,7 @@ class ListsTest : public RunTest {
   }
 
   // The data rows of a grid, cells joined by "|"; the last row must be the empty one.
-  static QStringList rows(const ui::Grid& grid) {
+  static QStringList rows(const ui::Sheet& grid) {
     QStringList out;
     for (int row = 1; row < grid.MaxRows(); ++row) {
       QStringList cells;
@@ -108,7 +109,7 @@ TEST_F(ListsTest, ADifferentialUpdateListsTheTablesOfTheDueArchivesAndTheirAdded
   M000F& f = window(0);
   const sample::Layout& l = layout();
   const QString a = l.diffArchive();
-  EXPECT_EQ(rows(f.SS(0)),
+  EXPECT_EQ(rows(f.SS(0).sheet()),
             QStringList({a + "|T110_202404_0000001||" + l.baseFile(2024) + "|T110_202404_0000001||",
                          a + "|T114||" + stdFile + "|T114|" + userFile + "|T214",
                          a + "|T116||" + stdFile + "|T116|" + userFile + "|T216",
@@ -130,7 +131,7 @@ TEST_F(ListsTest, ADifferentialUpdateListsTheTablesOfTheDueArchivesAndTheirAdded
 TEST_F(ListsTest, WithoutTheDownloadListsEveryArchiveButTheSystemOnesIsListedAndSorted) {
   removeSuppliedList();
   M000F& f = window(0);
-  const QStringList listed = rows(f.SS(0));
+  const QStringList listed = rows(f.SS(0).sheet());
   ASSERT_EQ(listed.size(), 9);
   // The applied archive's one table with an update, sorted in before the due archive's.
   EXPECT_EQ(listed[0],
@@ -150,7 +151,7 @@ TEST_F(ListsTest, ADifferentialUpdateWithNothingDueListsNothing) {
   local.execute("INSERT INTO T000 SELECT * FROM supplied.T000");
   ws.close();
   M000F& f = window(0);
-  EXPECT_EQ(rows(f.SS(0)), QStringList());
+  EXPECT_EQ(rows(f.SS(0).sheet()), QStringList());
   EXPECT_EQ(g().strAddKind, (std::array<QString, 2>{}));
 }
 
@@ -158,7 +159,7 @@ TEST_F(ListsTest, AStandardRevisionListsANewerSetAndThenEveryAddedFile) {
   answerVersionChecks(true);
   M000F& f = window(1);
   const sample::Layout& l = layout();
-  EXPECT_EQ(rows(f.SS(1)),
+  EXPECT_EQ(rows(f.SS(1).sheet()),
             QStringList({l.standardSetDir() + "/vq標準.lzh||" + stdFile + "|" + userFile,
                          added + "基礎単価追加01.mdb||" + stdFile + "|" + userFile,
                          added + "単価表追加01.mdb||" + stdFile + "|" + userFile}));
@@ -171,7 +172,7 @@ TEST_F(ListsTest, AStandardRevisionListsANewerSetAndThenEveryAddedFile) {
 TEST_F(ListsTest, AStandardRevisionWithoutANewerSetListsOnlyTheDueAddedFiles) {
   answerVersionChecks(false);
   M000F& f = window(1);
-  EXPECT_EQ(rows(f.SS(1)),
+  EXPECT_EQ(rows(f.SS(1).sheet()),
             QStringList({added + "基礎単価追加01.mdb||" + stdFile + "|" + userFile}));
 }
 
@@ -179,7 +180,7 @@ TEST_F(ListsTest, AnUnfinishedRunMakesEveryAddedFileOfTheStandardRevisionListed)
   answerVersionChecks(false);
   SaveSetting(regApp(), "Mainte", "Auto", "2");
   M000F& f = window(1);
-  EXPECT_EQ(rows(f.SS(1)).size(), 2);
+  EXPECT_EQ(rows(f.SS(1).sheet()).size(), 2);
   bool logged = false;
   for (const LogRecord& r : logRecords()) logged |= r.kind == 1 && r.action == "追加データ全対象";
   EXPECT_TRUE(logged);
@@ -203,7 +204,7 @@ class UnitPriceRevision : public ListsTest {
 
 TEST_F(UnitPriceRevision, ListsYearlyFilesBesideTheirInstalledSets) {
   M000F& f = window(2);
-  EXPECT_EQ(rows(f.SS(2)), expected(true));
+  EXPECT_EQ(rows(f.SS(2).sheet()), expected(true));
   EXPECT_EQ(f.ImText6(2).text(), layout().dataDir);
   EXPECT_EQ(modw(), "0");
 }
@@ -213,22 +214,23 @@ TEST_F(UnitPriceRevision, ListsYearlyFilesBesideTheirInstalledSets) {
 TEST_F(UnitPriceRevision, LeavesTheAddedFilesOutOnceAStandardRevisionListWasBuilt) {
   SaveSetting(regApp(), "mainte", "Modw", "1");
   M000F& f = window(2);
-  EXPECT_EQ(rows(f.SS(2)), expected(false));
+  EXPECT_EQ(rows(f.SS(2).sheet()), expected(false));
   EXPECT_EQ(modw(), "3");
 }
 
 TEST_F(UnitPriceRevision, AStoredValueKeepsItsBitsAndGainsTheSecond) {
   SaveSetting(regApp(), "mainte", "Modw", "0");
   M000F& f = window(2);
-  EXPECT_EQ(rows(f.SS(2)), expected(true));
+  EXPECT_EQ(rows(f.SS(2).sheet()), expected(true));
   EXPECT_EQ(modw(), "2");
 }
 
 TEST_F(ListsTest, ADistrictUpdateListsEveryListedFileOfTheFolderOnceOneIsDue) {
   M000F& f = window(6);
   const QString district = mente + "地区/";
-  EXPECT_EQ(rows(f.SS(6)), QStringList({district + "地区01.mdb||" + stdFile + "|" + userFile,
-                                        district + "地区02.mdb||" + stdFile + "|" + userFile}));
+  EXPECT_EQ(rows(f.SS(6).sheet()),
+            QStringList({district + "地区01.mdb||" + stdFile + "|" + userFile,
+                         district + "地区02.mdb||" + stdFile + "|" + userFile}));
 }
 
 TEST_F(ListsTest, TheOtherOperationsListTheRegisteredFilesOnceAndTheDeleteLists) {
@@ -240,15 +242,15 @@ TEST_F(ListsTest, TheOtherOperationsListTheRegisteredFilesOnceAndTheDeleteLists)
   M000F& f = window(3);
   const sample::Layout& l = layout();
   const QString design = l.designFile();
-  EXPECT_EQ(rows(f.SS(30)),
+  EXPECT_EQ(rows(f.SS(30).sheet()),
             QStringList({design, l.otherFile(), userFile, l.learnFile(), l.userBaseFile(),
                          l.bidHistoryFile(), l.actualPriceFile()}));
-  EXPECT_EQ(rows(f.SS(31)), QStringList({l.backDir + "/VqBackup00.lzh"}));
-  EXPECT_EQ(rows(f.SS(32)), QStringList({mente + "sys0011.lzh"}));
-  EXPECT_EQ(rows(f.SS(33)),
+  EXPECT_EQ(rows(f.SS(31).sheet()), QStringList({l.backDir + "/VqBackup00.lzh"}));
+  EXPECT_EQ(rows(f.SS(32).sheet()), QStringList({mente + "sys0011.lzh"}));
+  EXPECT_EQ(rows(f.SS(33).sheet()),
             QStringList({design, l.otherFile(), stdFile, userFile, l.learnFile(), l.baseFile(2024),
                          l.baseFile(2023), l.rentalFile(2024), l.userBaseFile()}));
-  EXPECT_EQ(rows(f.SS(34)),
+  EXPECT_EQ(rows(f.SS(34).sheet()),
             QStringList({stdFile, l.baseFile(2024), l.baseFile(2023), l.rentalFile(2024)}));
 
   QComboBox& kinds = f.Combo(20);
@@ -264,15 +266,16 @@ TEST_F(ListsTest, TheOtherOperationsListTheRegisteredFilesOnceAndTheDeleteLists)
 
   kinds.setCurrentIndex(2);
   M000DelLst();
-  EXPECT_EQ(rows(f.SS(32)), QStringList({l.baseFile(2024), l.rentalFile(2024)}));
+  EXPECT_EQ(rows(f.SS(32).sheet()), QStringList({l.baseFile(2024), l.rentalFile(2024)}));
   EXPECT_TRUE(setUpErrors().empty());
 }
 
 TEST_F(ListsTest, BackupAndCompactionListsNeitherStandardNorLearningFiles) {
   M000F& f = window(4);
   const sample::Layout& l = layout();
-  EXPECT_EQ(rows(f.SS(4)), QStringList({l.designFile(), userFile, l.otherFile(), l.userBaseFile(),
-                                        l.bidHistoryFile(), l.actualPriceFile()}));
+  EXPECT_EQ(rows(f.SS(4).sheet()),
+            QStringList({l.designFile(), userFile, l.otherFile(), l.userBaseFile(),
+                         l.bidHistoryFile(), l.actualPriceFile()}));
 }
 
 struct OtherCase {
@@ -287,8 +290,8 @@ TEST_P(NarrowOtherOperations, ListOnlyTheirFiles) {
   M000F& f = window(GetParam().lab0);
   const sample::Layout& l = layout();
   const QStringList files = GetParam().files(l);
-  EXPECT_EQ(rows(f.SS(33)), files);
-  EXPECT_EQ(rows(f.SS(30)), files + QStringList({l.bidHistoryFile(), l.actualPriceFile()}));
+  EXPECT_EQ(rows(f.SS(33).sheet()), files);
+  EXPECT_EQ(rows(f.SS(30).sheet()), files + QStringList({l.bidHistoryFile(), l.actualPriceFile()}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Starts, NarrowOtherOperations,
@@ -301,7 +304,7 @@ INSTANTIATE_TEST_SUITE_P(Starts, NarrowOtherOperations,
                                                      }}));
 
 TEST_F(ListsTest, AnUnattendedResumeTakesBackTheSavedGrid) {
-  ui::Grid saved;
+  ui::Sheet saved;
   saved.setMaxCols(7);
   saved.setMaxRows(2);
   saved.SetText(1, 1, layout().diffArchive());
@@ -310,7 +313,8 @@ TEST_F(ListsTest, AnUnattendedResumeTakesBackTheSavedGrid) {
   ASSERT_TRUE(saved.SaveToFile(file));
   Main("-1 1");
   ASSERT_NE(mainWindow(), nullptr);
-  EXPECT_EQ(rows(mainWindow()->SS(0)), QStringList({layout().diffArchive() + "|T114|||||"}));
+  EXPECT_EQ(rows(mainWindow()->SS(0).sheet()),
+            QStringList({layout().diffArchive() + "|T114|||||"}));
   EXPECT_FALSE(QFileInfo::exists(file));
 }
 
@@ -359,7 +363,7 @@ TEST_F(ListEdges, BasePriceAndRentalTablesGoBesideTheChosenDataSetsThatHoldThem)
   execute(l.sysDb(), testPassword("S"), "DELETE FROM S000 WHERE A000 = 'X12000001'");
   M000F& f = window(0);
   const QString a = l.diffArchive();
-  const QStringList listed = rows(f.SS(0));
+  const QStringList listed = rows(f.SS(0).sheet());
   ASSERT_GE(listed.size(), 5);
   EXPECT_EQ(listed[0], a + "|T110_202404_0000001||" + l.baseFile(2024) + "|T110_202404_0000001||");
   EXPECT_EQ(listed[1], a + "|T110_202404_0000001||" + l.baseFile(2023) + "|T110_202404_0000001||");
@@ -373,7 +377,7 @@ TEST_F(ListEdges, AnArchiveThatIsNoArchiveAddsNothingAndSaysNothing) {
   bad.write("not an archive");
   bad.close();
   M000F& f = window(0);
-  EXPECT_EQ(rows(f.SS(0)).size(), 9);
+  EXPECT_EQ(rows(f.SS(0).sheet()).size(), 9);
   EXPECT_TRUE(boxes.empty());
   EXPECT_TRUE(setUpErrors().empty());
 }
@@ -392,7 +396,7 @@ TEST_F(ListEdges, AnArchiveWhoseTablesCannotBeListedLeavesNoWorkCopyBehind) {
   EXPECT_FALSE(QFileInfo::exists(work + "/0016.mdb"));
   EXPECT_FALSE(g().dbSlot[slotUpdStd].isSet() && g().dbSlot[slotUpdStd].isOpen());
   // The lists went on with the other archives and the added files, the set-up with the panel.
-  EXPECT_EQ(rows(f.SS(0)).size(), 9);
+  EXPECT_EQ(rows(f.SS(0).sheet()).size(), 9);
   EXPECT_TRUE(f.VSE0(0).isVisibleTo(&f));
 }
 
@@ -404,7 +408,7 @@ TEST_F(ListEdges, OnlyTheTemplateListIsUsedAndAMissingLocalListIsMadeFromIt) {
   EXPECT_TRUE(g().blnDownDb);
   EXPECT_TRUE(QFileInfo::exists(l.localList()));
   // Nothing processed yet: every listed delivery is due, the applied archive is not listed.
-  const QStringList listed = rows(f.SS(0));
+  const QStringList listed = rows(f.SS(0).sheet());
   EXPECT_EQ(listed.size(), 8);
   EXPECT_FALSE(listed.join("\n").contains("0012.lzh"));
 }
@@ -420,7 +424,7 @@ TEST_F(ListEdges, ALocalListThatCannotBeOpenedIsLoggedAndEveryFileIsListed) {
   // A file of no database at all reads as one of another password.
   EXPECT_EQ(messages[0], "ｺｰﾄﾞ=3031 内容=『パスワードが正しくありません。』");
   EXPECT_EQ(g().intMainteErr, 3031);
-  EXPECT_EQ(rows(f.SS(0)).size(), 9);
+  EXPECT_EQ(rows(f.SS(0).sheet()).size(), 9);
   EXPECT_FALSE(g().dbSlot[slotListSrc].isSet());
 }
 

@@ -13,6 +13,7 @@
 #include "sample/files.h"
 #include "text/cp932.h"
 #include "ui/grid.h"
+#include "ui/sheet.h"
 
 #include "support/sysdb_fixture.h"
 
@@ -297,9 +298,9 @@ TEST_F(ButtonsTest, TheLogAndInformationButtonsCallTheirRoutines) {
     EXPECT_EQ(boxes[0].text, QString(routine) + ": not built yet") << index;
   }
   boxes.clear();
-  f.SS(0).setMaxCols(std::max(f.SS(0).MaxCols(), 1));
-  f.SS(0).SetText(1, 1, path("nowhere.lzh"));
-  f.SS(0).setActiveCell(1, 1);
+  f.SS(0).sheet().setMaxCols(std::max(f.SS(0).sheet().MaxCols(), 1));
+  f.SS(0).sheet().SetText(1, 1, path("nowhere.lzh"));
+  f.SS(0).sheet().setActiveCell(1, 1);
   press(21);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, "LHa圧縮ﾌｧｲﾙの解凍に失敗しました。");

@@ -9,6 +9,7 @@
 
 #include "ui/commondialog.h"
 #include "ui/grid.h"
+#include "ui/sheet.h"
 
 #include "window_fixture.h"
 
@@ -39,7 +40,7 @@ class M000DlgTest : public WindowTest {
     return f;
   }
 
-  static QStringList column(const ui::Grid& grid, int col) {
+  static QStringList column(const ui::Sheet& grid, int col) {
     QStringList out;
     for (int row = 1; row <= grid.MaxRows(); ++row) out << grid.GetText(col, row);
     return out;
@@ -103,7 +104,7 @@ TEST_F(M000DlgTest, AnUnknownFieldWarnsAndOpensNothing) {
 
 TEST_F(M000DlgTest, ChosenFilesGoIntoTheGridFromTheActiveRowInsertingWhereRowsHoldFiles) {
   M000F& f = setUp(4);
-  ui::Grid& grid = f.SS(4);
+  ui::Sheet& grid = f.SS(4).sheet();
   grid.setMaxRows(7);
   for (int row = 1; row <= 6; ++row) grid.SetText(1, row, QString("old%1").arg(row));
   grid.SetText(1, 5, "/x/old5.mdb");
@@ -142,7 +143,7 @@ TEST_P(StartTest, TheFileDialogStartsWhereTheColumnsFilesLie) {
     f.Option(31).setChecked(true);
     f.Option_Click(31);
   }
-  f.SS(ind).setActiveCell(c.col, 1);
+  f.SS(ind).sheet().setActiveCell(c.col, 1);
   m000dlg(-1);
   if (c.folder == "-") {
     EXPECT_TRUE(requests.empty());
@@ -170,19 +171,19 @@ TEST_F(M000DlgTest, AChoiceForTheStandardRevisionClearsTheSavedGridMark) {
   M000F& f = setUp(1);
   SaveSetting(regApp(), "Mainte", "Hyojyn.User", "1");
   g().strMainte[13] = "1";
-  f.SS(1).setActiveCell(1, 1);
+  f.SS(1).sheet().setActiveCell(1, 1);
   chosen = {"/new/vq標準.mdb"};
   m000dlg(-1);
-  EXPECT_EQ(f.SS(1).GetText(1, 1), "/new/vq標準.mdb");
+  EXPECT_EQ(f.SS(1).sheet().GetText(1, 1), "/new/vq標準.mdb");
   EXPECT_EQ(g().strMainte[13], "");
   EXPECT_EQ(GetSetting(regApp(), "Mainte", "Hyojyn.User", "unset"), "");
   // The empty entry row stays at the end.
-  EXPECT_EQ(f.SS(1).MaxRows(), 2);
+  EXPECT_EQ(f.SS(1).sheet().MaxRows(), 2);
 }
 
 TEST_F(M000DlgTest, ADataFileForTheDifferentialUpdateEmptiesItsTableAndAsksForTables) {
   M000F& f = setUp(0);
-  ui::Grid& grid = f.SS(0);
+  ui::Sheet& grid = f.SS(0).sheet();
   grid.setMaxRows(2);
   grid.SetText(4, 1, "/old/std.mdb");
   grid.SetText(5, 1, "T114");
@@ -198,7 +199,7 @@ TEST_F(M000DlgTest, ADataFileForTheDifferentialUpdateEmptiesItsTableAndAsksForTa
 
 TEST_F(M000DlgTest, TableNamesSpreadOverRowsBesideTheirFile) {
   M000F& f = setUp(0);
-  ui::Grid& grid = f.SS(0);
+  ui::Sheet& grid = f.SS(0).sheet();
   grid.setMaxRows(3);
   grid.SetText(1, 1, "/d/1234.mdb");
   grid.SetText(1, 2, "/d/other.mdb");

@@ -39,14 +39,14 @@ class M000FTest : public WindowTest {
   }
 
   // A grid of one column holding the texts, with the empty last row of the file grids.
-  static void fill(ui::Grid& grid, const QStringList& texts, int cols = 1) {
+  static void fill(ui::Sheet& grid, const QStringList& texts, int cols = 1) {
     grid.setMaxCols(cols);
     grid.setMaxRows(static_cast<int>(texts.size()) + 1);
     for (int col = 1; col <= cols; ++col) grid.SetText(col, 0, QString("h%1").arg(col));
     for (int row = 1; row <= texts.size(); ++row) grid.SetText(1, row, texts[row - 1]);
   }
 
-  static QStringList column(const ui::Grid& grid) {
+  static QStringList column(const ui::Sheet& grid) {
     QStringList out;
     for (int row = 1; row <= grid.MaxRows(); ++row) out << grid.GetText(1, row);
     return out;
@@ -77,18 +77,38 @@ TEST_F(M000FTest, TheControlsAreBoundToThePanelModel) {
   f.Check9(1).setChecked(true);
   f.Option(33).setChecked(true);
   f.ImNumber10(1).setValue(2);
+  f.ImNumber(1).setValue(7);
+  f.Option4(321).setChecked(true);
+  f.Combo(20).setCurrentIndex(1);
   EXPECT_EQ(panel.ImText0(0).text(), "/backup");
   EXPECT_TRUE(panel.Check9(1).isChecked());
   EXPECT_EQ(panel.optindex(), 33);
   EXPECT_EQ(panel.ImNumber10(1).value(), 2);
+  EXPECT_EQ(panel.ImNumber(1).value(), 7);
+  EXPECT_TRUE(panel.Option4(321).isChecked());
+  EXPECT_EQ(panel.Combo(20).currentText(), "ﾕｰｻﾞｰ単価ﾃﾞｰﾀ");
+  EXPECT_EQ(panel.Label(3).Caption(), "ﾊﾞｯｸｱｯﾌﾟの世代数：");
   // ... and what a routine sets in the model the control shows.
   panel.ImText2(31).setText("/work");
   panel.Check3(31).setChecked(true);
   panel.Label(1).setCaption("0014");
+  panel.Label(10).setCaption("差分更新");
+  panel.ImNumber(0).setValue(12);
+  panel.Option4(320).setChecked(true);
+  panel.Combo(20).setCurrentIndex(0);
+  panel.SS(0).setMaxCols(1);
+  panel.SS(0).setMaxRows(1);
+  panel.SS(0).SetText(1, 1, "vq標準.mdb");
   EXPECT_EQ(f.ImText2(31).text(), "/work");
   EXPECT_TRUE(f.Check3(31).isChecked());
   EXPECT_FALSE(f.ImText3(31).isEnabled());  // the box's own click handler ran
   EXPECT_EQ(f.Label(1).Caption(), "0014");
+  EXPECT_EQ(f.Label(10).Caption(), "差分更新");
+  EXPECT_EQ(f.ImNumber(0).value(), 12);
+  EXPECT_TRUE(f.Option4(320).isChecked());
+  EXPECT_FALSE(f.Option4(321).isChecked());
+  EXPECT_EQ(f.Combo(20).currentIndex(), 0);
+  EXPECT_EQ(f.SS(0).model()->index(0, 0).data().toString(), "vq標準.mdb");
   f.Lab0 = 5;
   EXPECT_EQ(panel.Lab0, 5);
   EXPECT_EQ(runOperation(panel), 33);
@@ -212,69 +232,72 @@ TEST_F(M000FTest, RestoreAndCopyBoxesEnableTheirFields) {
 TEST_F(M000FTest, HeaderClicksSortTheGridDataClicksDoNot) {
   M000F& f = load();
   ui::Grid& grid = f.SS(0);
-  fill(grid, {"b", "c", "a"});
+  ui::Sheet& sheet = g().panel.SS(0);
+  fill(sheet, {"b", "c", "a"});
   g().intSsSort.fill(-11);
   showActive(f);
   QHeaderView* header = grid.horizontalHeader();
   const QPoint heading(header->sectionViewportPosition(0) + 5, header->height() / 2);
 
   QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, heading);
-  EXPECT_EQ(column(grid), QStringList({"a", "b", "c", ""}));
+  EXPECT_EQ(column(sheet), QStringList({"a", "b", "c", ""}));
   EXPECT_EQ(g().intSsSort[0], 10);
   QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, heading);
-  EXPECT_EQ(column(grid), QStringList({"c", "b", "a", ""}));
+  EXPECT_EQ(column(sheet), QStringList({"c", "b", "a", ""}));
   EXPECT_EQ(g().intSsSort[0], 11);
 
   QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cell(grid, 1, 2));
-  EXPECT_EQ(column(grid), QStringList({"c", "b", "a", ""}));
+  EXPECT_EQ(column(sheet), QStringList({"c", "b", "a", ""}));
 
   // The corner heads column 0: by columns 1 and 2, ascending.
   auto* corner = grid.findChild<QAbstractButton*>();
   ASSERT_NE(corner, nullptr);
   QTest::mouseClick(corner, Qt::LeftButton);
-  EXPECT_EQ(column(grid), QStringList({"a", "b", "c", ""}));
+  EXPECT_EQ(column(sheet), QStringList({"a", "b", "c", ""}));
   EXPECT_EQ(g().intSsSort[0], 0);
 }
 
 TEST_F(M000FTest, CtrlClickSelectsRowsAndAPlainClickEndsTheSelection) {
   M000F& f = load();
   ui::Grid& grid = f.SS(0);
-  fill(grid, {"a", "b", "c", "d"});
+  ui::Sheet& sheet = g().panel.SS(0);
+  fill(sheet, {"a", "b", "c", "d"});
   showActive(f);
 
   QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::ControlModifier, cell(grid, 1, 2));
-  EXPECT_EQ(grid.operationMode(), ui::OperationMulti);
-  EXPECT_TRUE(grid.isRowSelected(2));
+  EXPECT_EQ(sheet.operationMode(), ui::OperationMulti);
+  EXPECT_TRUE(sheet.isRowSelected(2));
   EXPECT_EQ(QApplication::focusWidget(), &grid);
 
   // Already selecting rows: the window adds nothing of its own.
   QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::ControlModifier, cell(grid, 1, 4));
-  EXPECT_EQ(grid.operationMode(), ui::OperationMulti);
-  EXPECT_TRUE(grid.isRowSelected(2));
+  EXPECT_EQ(sheet.operationMode(), ui::OperationMulti);
+  EXPECT_TRUE(sheet.isRowSelected(2));
 
   QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cell(grid, 1, 3));
-  EXPECT_EQ(grid.operationMode(), ui::OperationNormal);
-  EXPECT_EQ(grid.nextSelectedRow(0), -1);
+  EXPECT_EQ(sheet.operationMode(), ui::OperationNormal);
+  EXPECT_EQ(sheet.nextSelectedRow(0), -1);
 }
 
 TEST_F(M000FTest, AnEditedCellClearsHyojynUserOnceAndKeepsAnEmptyLastRow) {
   M000F& f = load();
   ui::Grid& grid = f.SS(0);
-  fill(grid, {"a"});
+  ui::Sheet& sheet = g().panel.SS(0);
+  fill(sheet, {"a"});
   g().strMainte[13] = "1";
   SaveSetting(regApp(), "Mainte", "Hyojyn.User", "1");
   showActive(f);
 
   // The user types into the last row: an edit of the user's, committed with Enter.
-  grid.setMaxRows(1);
+  sheet.setMaxRows(1);
   grid.setFocus();
-  grid.setActiveCell(1, 1);
+  sheet.setActiveCell(1, 1);
   QTest::keyClick(&grid, Qt::Key_X);
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
   // The editor hands its text over through the event queue.
   QCoreApplication::processEvents();
-  EXPECT_EQ(grid.GetText(1, 1), "x");
-  EXPECT_EQ(grid.MaxRows(), 2);
+  EXPECT_EQ(sheet.GetText(1, 1), "x");
+  EXPECT_EQ(sheet.MaxRows(), 2);
   EXPECT_EQ(g().strMainte[13], "");
   EXPECT_EQ(GetSetting(regApp(), "Mainte", "Hyojyn.User"), "");
 
@@ -284,8 +307,8 @@ TEST_F(M000FTest, AnEditedCellClearsHyojynUserOnceAndKeepsAnEmptyLastRow) {
   EXPECT_EQ(GetSetting(regApp(), "Mainte", "Hyojyn.User"), "other");
 
   // A text set by code is no edit.
-  grid.SetText(1, 2, "y");
-  EXPECT_EQ(grid.MaxRows(), 2);
+  sheet.SetText(1, 2, "y");
+  EXPECT_EQ(sheet.MaxRows(), 2);
 }
 
 TEST_F(M000FTest, ButtonsActOnTheirMouseUpAndOnTheKeyboard) {
@@ -352,7 +375,15 @@ TEST_F(M000FTest, AMissingControlArrayElementIsTheOldRuntimeError) {
   }
   f.loadSS(5);
   EXPECT_FALSE(f.SS(5).isVisibleTo(&f));
+  EXPECT_EQ(&f.SS(5).sheet(), &g().panel.SS(5));
   EXPECT_THROW(f.loadSS(5), text::RuntimeError);
+
+  // The next window loads with the design's grids only.
+  unloadM000F();
+  M000F& next = load();
+  EXPECT_FALSE(next.hasSS(5));
+  EXPECT_FALSE(g().panel.hasSS(5));
+  EXPECT_NO_THROW(next.loadSS(5));
 }
 
 }  // namespace

@@ -168,7 +168,7 @@ TEST_P(PanelTest, ShowsThePanelOfTheOperation) {
     const int ind = c.lab0 == -1 ? 0 : c.lab0;
     EXPECT_TRUE(f.VSE0(ind).isVisibleTo(&f));
     EXPECT_FALSE(f.SS(ind).isHidden());
-    EXPECT_EQ(f.SS(ind).MaxRows(), 1);
+    EXPECT_EQ(g().panel.SS(ind).MaxRows(), 1);
   }
   EXPECT_EQ(f.Label(2).isVisibleTo(&f), c.lab0 == 4);
   EXPECT_TRUE(warnings().isEmpty()) << warnings().join("\n").toStdString();

@@ -10,6 +10,7 @@
 #include "runcontrol/m000lod.h"
 
 #include "ui/grid.h"
+#include "ui/sheet.h"
 
 #include "window_fixture.h"
 
@@ -59,7 +60,7 @@ TEST_F(M000GetTest, PutsTheSavedSettingsOnThePanelAndWithoutAGridFileSaysSo) {
       {"HyoKai.BackDatb", "1"},    {"HyoKai.CDCount", "3"}};
   for (const auto& [key, value] : saved) SaveSetting(regApp(), "Mainte.Shosai", key, value);
   M000F& f = load(1);
-  f.SS(1).SetText(1, 1, "kept");
+  f.SS(1).sheet().SetText(1, 1, "kept");
   EXPECT_TRUE(m000get());
   EXPECT_EQ(f.ImText0(1).text(), "/back");
   EXPECT_EQ(f.ImText1(1).text(), "VqEscape07");
@@ -69,7 +70,7 @@ TEST_F(M000GetTest, PutsTheSavedSettingsOnThePanelAndWithoutAGridFileSaysSo) {
   EXPECT_EQ(f.Check8(1).checkState(), Qt::PartiallyChecked);
   EXPECT_TRUE(f.Check9(1).isChecked());
   EXPECT_EQ(f.ImNumber10(1).value(), 3);
-  EXPECT_EQ(f.SS(1).GetText(1, 1), "kept");
+  EXPECT_EQ(f.SS(1).sheet().GetText(1, 1), "kept");
   EXPECT_TRUE(boxes.empty());
 }
 
@@ -134,13 +135,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(M000GetTest, LoadsTheSavedGridAndReportsADamagedOne) {
   M000F& f = load(2);
-  ui::Grid saved;
+  ui::Sheet saved;
   saved.setMaxCols(6);
   saved.setMaxRows(2);
   saved.SetText(1, 1, "2024年度基礎単価.mdb");
   ASSERT_TRUE(saved.SaveToFile(path("Ss2Shosai.DAT")));
   EXPECT_FALSE(m000get());
-  EXPECT_EQ(f.SS(2).GetText(1, 1), "2024年度基礎単価.mdb");
+  EXPECT_EQ(f.SS(2).sheet().GetText(1, 1), "2024年度基礎単価.mdb");
   EXPECT_TRUE(boxes.empty());
 
   QFile damaged(path("Ss2Shosai.DAT"));

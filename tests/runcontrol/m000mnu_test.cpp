@@ -8,6 +8,7 @@
 #include "screens/p900f.h"
 
 #include "ui/grid.h"
+#include "ui/sheet.h"
 
 #include "window_fixture.h"
 
@@ -35,21 +36,21 @@ class GridMenuTest : public WindowTest {
   static QClipboard& clipboard() { return *QGuiApplication::clipboard(); }
 
   // A file grid of `rows` data rows ("r1", "r2", ...) in column 1 and its empty last row.
-  ui::Grid& fileGrid(int ind, int rows, int cols = 2) {
-    ui::Grid& ss = f->hasSS(ind) ? f->SS(ind) : f->loadSS(ind);
+  ui::Sheet& fileGrid(int ind, int rows, int cols = 2) {
+    ui::Sheet& ss = f->hasSS(ind) ? f->SS(ind).sheet() : f->loadSS(ind).sheet();
     ss.setMaxCols(cols);
     ss.setMaxRows(rows + 1);
     for (int row = 1; row <= rows; ++row) ss.SetText(1, row, QString("r%1").arg(row));
     return ss;
   }
 
-  static QStringList column1(const ui::Grid& ss) {
+  static QStringList column1(const ui::Sheet& ss) {
     QStringList out;
     for (int row = 1; row <= ss.MaxRows(); ++row) out << ss.GetText(1, row);
     return out;
   }
 
-  static void selectRows(ui::Grid& ss, std::initializer_list<int> rows) {
+  static void selectRows(ui::Sheet& ss, std::initializer_list<int> rows) {
     ss.setOperationMode(ui::OperationMulti);
     for (int row : rows) ss.setRowSelected(row, true);
   }
@@ -64,7 +65,7 @@ class GridMenuTest : public WindowTest {
 };
 
 TEST_F(GridMenuTest, CutCopyPasteAndClearWorkOnTheActiveCellThroughTheClipboard) {
-  ui::Grid& ss = fileGrid(0, 3);
+  ui::Sheet& ss = fileGrid(0, 3);
   ss.setActiveCell(1, 2);
 
   m000mnu(30, 0);
@@ -96,7 +97,7 @@ TEST_F(GridMenuTest, CutCopyPasteAndClearWorkOnTheActiveCellThroughTheClipboard)
 }
 
 TEST_F(GridMenuTest, PastingIntoTheLastRowKeepsAnEmptyLastRowAndTakesALongPathWhole) {
-  ui::Grid& ss = fileGrid(0, 1);
+  ui::Sheet& ss = fileGrid(0, 1);
   clipboard().setText(QString(300, QChar('x')));
   ss.setActiveCell(1, 2);
   m000mnu(40, 0);
@@ -106,7 +107,7 @@ TEST_F(GridMenuTest, PastingIntoTheLastRowKeepsAnEmptyLastRowAndTakesALongPathWh
 }
 
 TEST_F(GridMenuTest, ACellThatTakesNoInputRefusesTheWriteButCutStillCopiesAndPasteRefills) {
-  ui::Grid& ss = fileGrid(0, 2, 3);
+  ui::Sheet& ss = fileGrid(0, 2, 3);
   ss.setColumnStatic(3, "→", Qt::AlignCenter);
   ss.setActiveCell(3, 1);
 
@@ -130,7 +131,7 @@ TEST_F(GridMenuTest, PasteRefillsTheRowsInformationClearDoesNot) {
   g().strStdFile = "/data/vq標準.mdb";
   g().strUserFile = "/data/vqﾕｰｻﾞｰ.mdb";
   g().panel.Lab0 = 1;
-  ui::Grid& ss = fileGrid(1, 2, 4);
+  ui::Sheet& ss = fileGrid(1, 2, 4);
   ss.setActiveCell(1, 1);
   m000mnu(40, 0);
   EXPECT_EQ(ss.GetText(3, 1), "/data/vq標準.mdb");
@@ -144,7 +145,7 @@ TEST_F(GridMenuTest, PasteRefillsTheRowsInformationClearDoesNot) {
 }
 
 TEST_F(GridMenuTest, TheOperationPageAndAGridWithoutActiveCellTakeNoCommand) {
-  ui::Grid& ss = fileGrid(0, 2);
+  ui::Sheet& ss = fileGrid(0, 2);
   const QStringList before = column1(ss);
   const auto everyCommand = [] {
     for (const auto& [mn0, mn1] : {std::pair{20, 0}, std::pair{40, 0}, std::pair{50, 0},
@@ -156,15 +157,15 @@ TEST_F(GridMenuTest, TheOperationPageAndAGridWithoutActiveCellTakeNoCommand) {
   ss.setActiveCell(1, 1);
   everyCommand();
   f->VSIT(0).setCurrentIndex(1);
-  ss.setCurrentIndex(QModelIndex());
+  ss.selection().setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
   everyCommand();
   EXPECT_EQ(column1(ss), before);
   EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(GridMenuTest, TheDetailsPageWorksOnTheChosenOperationsGridTheLogPageOnTheLog) {
-  ui::Grid& restore = fileGrid(31, 2);
-  ui::Grid& log = f->SS(99);
+  ui::Sheet& restore = fileGrid(31, 2);
+  ui::Sheet& log = f->SS(99).sheet();
   log.setMaxCols(1);
   log.setMaxRows(2);
   log.SetText(1, 1, "log1");
@@ -182,7 +183,7 @@ TEST_F(GridMenuTest, TheDetailsPageWorksOnTheChosenOperationsGridTheLogPageOnThe
 }
 
 TEST_F(GridMenuTest, InsertingAddsABlankRowAtTheActiveRow) {
-  ui::Grid& ss = fileGrid(0, 3);
+  ui::Sheet& ss = fileGrid(0, 3);
   ss.setActiveCell(1, 2);
   m000mnu(200, 0);
   EXPECT_EQ(column1(ss), QStringList({"r1", "", "r2", "r3", ""}));
@@ -195,7 +196,7 @@ TEST_F(GridMenuTest, InsertingAddsABlankRowAtTheActiveRow) {
 }
 
 TEST_F(GridMenuTest, InsertingPutsBlankRowsAboveEveryRunOfSelectedRowsAndEndsTheSelection) {
-  ui::Grid& ss = fileGrid(0, 8);
+  ui::Sheet& ss = fileGrid(0, 8);
   ss.setRowHeightTwips(1, 600);
   ss.setActiveCell(1, 1);
   selectRows(ss, {3, 4, 7});
@@ -207,7 +208,7 @@ TEST_F(GridMenuTest, InsertingPutsBlankRowsAboveEveryRunOfSelectedRowsAndEndsThe
 }
 
 TEST_F(GridMenuTest, DeletingInNormalModeKeepsTheEmptyLastRowOfAFileGridButNotOfTheLog) {
-  ui::Grid& ss = fileGrid(0, 2);
+  ui::Sheet& ss = fileGrid(0, 2);
   ss.setActiveCell(1, 1);
   m000mnu(210, 0);
   EXPECT_EQ(column1(ss), QStringList({"r2", ""}));
@@ -215,7 +216,7 @@ TEST_F(GridMenuTest, DeletingInNormalModeKeepsTheEmptyLastRowOfAFileGridButNotOf
   m000mnu(210, 0);
   EXPECT_EQ(column1(ss), QStringList({"r2", ""}));
 
-  ui::Grid& log = f->SS(99);
+  ui::Sheet& log = f->SS(99).sheet();
   log.setMaxCols(1);
   log.setMaxRows(2);
   log.SetText(1, 1, "a");
@@ -227,7 +228,7 @@ TEST_F(GridMenuTest, DeletingInNormalModeKeepsTheEmptyLastRowOfAFileGridButNotOf
 }
 
 TEST_F(GridMenuTest, DeletingSelectedRowsEmptiesTheLastRowOfAFileGridInsteadOfRemovingIt) {
-  ui::Grid& ss = fileGrid(0, 4);
+  ui::Sheet& ss = fileGrid(0, 4);
   ss.SetText(1, 5, "typed");
   ss.setActiveCell(1, 1);
   selectRows(ss, {2, 4, 5});
@@ -243,7 +244,7 @@ TEST_F(GridMenuTest, DeletingSelectedRowsEmptiesTheLastRowOfAFileGridInsteadOfRe
 }
 
 TEST_F(GridMenuTest, DeletingSelectedRowsOfTheLogRemovesItsLastRowToo) {
-  ui::Grid& log = f->SS(99);
+  ui::Sheet& log = f->SS(99).sheet();
   log.setMaxCols(1);
   log.setMaxRows(3);
   for (int row = 1; row <= 3; ++row) log.SetText(1, row, QString("l%1").arg(row));
@@ -255,7 +256,7 @@ TEST_F(GridMenuTest, DeletingSelectedRowsOfTheLogRemovesItsLastRowToo) {
 }
 
 TEST_F(GridMenuTest, PrintHandsTheGridToTheSheetPrintWindow) {
-  ui::Grid& ss = fileGrid(0, 1);
+  ui::Sheet& ss = fileGrid(0, 1);
   ss.setActiveCell(1, 1);
   const P900F* printed = nullptr;
   QString header;
@@ -273,7 +274,7 @@ TEST_F(GridMenuTest, PrintHandsTheGridToTheSheetPrintWindow) {
 }
 
 TEST_F(GridMenuTest, UnknownCommandsAndModesAreWarnedAboutAndChangeNothing) {
-  ui::Grid& ss = fileGrid(0, 2);
+  ui::Sheet& ss = fileGrid(0, 2);
   ss.setActiveCell(1, 1);
   m000mnu(999, 0);
   m000mnu(300, 20);

@@ -10,7 +10,7 @@
 
 #include "os/files.h"
 #include "text/cp932.h"
-#include "ui/grid.h"
+#include "ui/sheet.h"
 
 #include "support/sysdb_fixture.h"
 
@@ -36,11 +36,11 @@ class M000PutTest : public WindowTest {
     f.blnUnlock = true;
     f.Lab0 = lab0;
     m000lod();
-    if (f.hasSS(lab0)) fill(f.SS(lab0), rows);
+    if (g().panel.hasSS(lab0)) fill(g().panel.SS(lab0), rows);
     return f;
   }
 
-  static void fill(ui::Grid& grid, int rows) {
+  static void fill(ui::Sheet& grid, int rows) {
     grid.setMaxCols(2);
     grid.setMaxRows(rows + 1);
     grid.SetText(1, 0, "ﾌｧｲﾙ");
@@ -112,7 +112,7 @@ TEST_P(FieldsTest, WritesTheOperationsItemsAndItsGrid) {
     keys << key;
   }
   EXPECT_EQ(shosaiKeys(), keys);
-  ui::Grid back;
+  ui::Sheet back;
   ASSERT_TRUE(back.LoadFromFile(gridFile(i)));
   EXPECT_EQ(back.MaxRows(), 4);
   EXPECT_EQ(back.GetText(1, 3), " f3.lzh ");

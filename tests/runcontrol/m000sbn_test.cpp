@@ -14,7 +14,7 @@
 #include "lha/lha.h"
 #include "os/files.h"
 #include "text/cp932.h"
-#include "ui/grid.h"
+#include "ui/sheet.h"
 
 #include "run_fixture.h"
 
@@ -501,7 +501,7 @@ TEST_P(StandardRevision, RunsOncePerCd) {
   const CdCase& c = GetParam();
   M000F& f = prepare(1);
   f.ImNumber10(1).setValue(c.cds);
-  ui::Grid& grid = f.SS(1);
+  ui::Sheet& grid = g().panel.SS(1);
   grid.setMaxCols(2);
   grid.setMaxRows(2);
   grid.SetText(1, 1, c.cdHoldsGridFile ? layout().stdFile() : layout().dataDir + "/none.mdb");

@@ -6,6 +6,7 @@
 #include "runcontrol/m000f.h"
 
 #include "ui/grid.h"
+#include "ui/sheet.h"
 
 #include "window_fixture.h"
 
@@ -35,14 +36,14 @@ class RowHelpersTest : public WindowTest {
     s.intSsSort.fill(-11);
   }
 
-  ui::Grid& grid(int ind, int cols, int rows) {
-    ui::Grid& ss = f->hasSS(ind) ? f->SS(ind) : f->loadSS(ind);
+  ui::Sheet& grid(int ind, int cols, int rows) {
+    ui::Sheet& ss = f->hasSS(ind) ? f->SS(ind).sheet() : f->loadSS(ind).sheet();
     ss.setMaxCols(cols);
     ss.setMaxRows(rows);
     return ss;
   }
 
-  static QStringList row(const ui::Grid& ss, int r) {
+  static QStringList row(const ui::Sheet& ss, int r) {
     QStringList out;
     for (int col = 1; col <= ss.MaxCols(); ++col) out << ss.GetText(col, r);
     return out;
@@ -60,7 +61,7 @@ class RowHelpersTest : public WindowTest {
 };
 
 TEST_F(RowHelpersTest, WritingTheLastRowAddsAnEmptyRowAnyOtherRowDoesNot) {
-  ui::Grid& ss = grid(4, 2, 3);
+  ui::Sheet& ss = grid(4, 2, 3);
   ss.setRowHeightTwips(1, 600);
   M000SsInfo(4, 1, 2);
   EXPECT_EQ(ss.MaxRows(), 3);
@@ -71,7 +72,7 @@ TEST_F(RowHelpersTest, WritingTheLastRowAddsAnEmptyRowAnyOtherRowDoesNot) {
 }
 
 TEST_F(RowHelpersTest, ADifferentialRowShowsTheInstalledTablesItsTableUpdates) {
-  ui::Grid& ss = grid(0, 7, 4);
+  ui::Sheet& ss = grid(0, 7, 4);
   ss.SetText(1, 1, "/mente/0013.lzh");
   ss.SetText(2, 1, "t114");
   M000SsInfo(0, 2, 1);
@@ -93,7 +94,7 @@ TEST_F(RowHelpersTest, ADifferentialRowShowsTheInstalledTablesItsTableUpdates) {
 }
 
 TEST_F(RowHelpersTest, UnitPriceDataSetRowsGoToTheirOwnRoutines) {
-  ui::Grid& ss = grid(0, 7, 3);
+  ui::Sheet& ss = grid(0, 7, 3);
   ss.SetText(2, 1, "T110_202404_0000001");
   M000SsInfo(0, 2, 1);
   ss.SetText(2, 2, "t120_2024_001");
@@ -104,7 +105,7 @@ TEST_F(RowHelpersTest, UnitPriceDataSetRowsGoToTheirOwnRoutines) {
 }
 
 TEST_F(RowHelpersTest, AStandardRevisionRowShowsTheInstalledDataFiles) {
-  ui::Grid& ss = grid(1, 4, 2);
+  ui::Sheet& ss = grid(1, 4, 2);
   ss.SetText(1, 1, "/cd/vq標準.LZH");
   M000SsInfo(1, 1, 1);
   EXPECT_EQ(row(ss, 1),
@@ -118,7 +119,7 @@ TEST_F(RowHelpersTest, AUnitPriceRevisionRowShowsWhereItsFileGoes) {
   s.strSetFileName[1] = QStringList{"2024年度損料単価.mdb"};
   s.strSetFilePath[1] = QStringList{"/data/2024年度損料単価.mdb"};
   s.lngSetCount = {1, 1, 0, 0};
-  ui::Grid& ss = grid(2, 6, 5);
+  ui::Sheet& ss = grid(2, 6, 5);
   ss.SetText(1, 1, "  " + file("2024年度基礎単価A.LZH") + " ");
   ss.SetText(1, 2, file("2024年度損料単価.mdb"));
   ss.SetText(1, 3, file("基礎単価.mdb"));
@@ -166,14 +167,14 @@ TEST_F(RowHelpersTest, UnitPriceFileKindsByTheNameOnDisk) {
   EXPECT_EQ(m000sschk(true, 0, appPath()), kNoSuchFile);  // a folder is no file
 
   // Without a name of its own it reads column 1 of the unit-price revision grid.
-  ui::Grid& ss = grid(2, 6, 3);
+  ui::Sheet& ss = grid(2, 6, 3);
   ss.SetText(1, 2, path("単価表.mdb"));
   EXPECT_EQ(m000sschk(false, 2, "ignored"), kPriceTable);
   EXPECT_EQ(m000sschk(false, 1, path("単価表.mdb")), kNoName);
 }
 
 TEST_F(RowHelpersTest, HeadingClicksSortAscendingThenToggleAndTheLastRowStaysLast) {
-  ui::Grid& ss = grid(0, 2, 4);
+  ui::Sheet& ss = grid(0, 2, 4);
   const QStringList c1 = {"b", "a", "b"};
   const QStringList c2 = {"2", "9", "1"};
   for (int r = 1; r <= 3; ++r) {

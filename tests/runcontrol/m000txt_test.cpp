@@ -16,6 +16,7 @@
 #include "sample/databases.h"
 #include "sample/files.h"
 #include "ui/grid.h"
+#include "ui/sheet.h"
 
 #include "window_fixture.h"
 
@@ -70,7 +71,7 @@ class ViewerTest : public WindowTest {
       db::Database d = ws.openDatabase(file, false, true, testPassword("B"));
       QStringList names = d.tableNames().filter(QRegularExpression("^T\\d"));
       ws.close();
-      ui::Grid& ss = w.SS(0);
+      ui::Sheet& ss = w.SS(0).sheet();
       ss.setMaxCols(5);
       ss.setMaxRows(static_cast<int>(names.size()));
       for (int r = 1; r <= names.size(); ++r) ss.SetText(1, r, names[r - 1]);
@@ -90,8 +91,8 @@ class ViewerTest : public WindowTest {
     s.labelsShown = !w.Label(0).isHidden() && !w.Label(1).isHidden();
     s.number = w.ImNumber(0).value();
     s.label1 = w.Label(1).text();
-    s.operationMode = w.SS(0).operationMode();
-    for (int r = 1; r <= w.SS(0).MaxRows(); ++r) s.tables << w.SS(0).GetText(1, r);
+    s.operationMode = w.SS(0).sheet().operationMode();
+    for (int r = 1; r <= w.SS(0).sheet().MaxRows(); ++r) s.tables << w.SS(0).sheet().GetText(1, r);
     s.locked3to5 = true;
     for (int c = 3; c <= 5; ++c) {
       s.locked3to5 = s.locked3to5 && w.SS(0).itemDelegateForColumn(c - 1) != nullptr;
@@ -100,10 +101,10 @@ class ViewerTest : public WindowTest {
   }
 
   // The operation's grid with one row holding `text` in column 1, and its empty last row.
-  ui::Grid& row(int ind, const QString& text) {
+  ui::Sheet& row(int ind, const QString& text) {
     g().panel.Lab0 = ind >= 30 ? 3 : ind;
     if (ind >= 30) f->Option(ind).setChecked(true);
-    ui::Grid& ss = f->hasSS(ind) ? f->SS(ind) : f->loadSS(ind);
+    ui::Sheet& ss = f->hasSS(ind) ? f->SS(ind).sheet() : f->loadSS(ind).sheet();
     ss.setMaxCols(7);
     ss.setMaxRows(2);
     ss.SetText(1, 1, text);
@@ -174,7 +175,7 @@ QString crlf(const QStringList& lines) {
 }
 
 TEST_F(ViewerTest, ADifferentialRowShowsTheArchivesInformationText) {
-  ui::Grid& ss = row(0, "  " + updateArchive() + " ");
+  ui::Sheet& ss = row(0, "  " + updateArchive() + " ");
   qint32 column = -1;
   qint32 r = -1;
   QString picked = "before";
@@ -294,10 +295,10 @@ TEST_F(ViewerTest, AUnitPriceRowHoldingAnArchiveListsTheDataFileOfItsName) {
 }
 
 TEST_F(ViewerTest, PickingTablesOfADifferentialArchiveReadsTheDataFileOfItsNumber) {
-  ui::Grid& ss = row(0, updateArchive("0013追加分.lzh"));
+  ui::Sheet& ss = row(0, updateArchive("0013追加分.lzh"));
   onShow = [](M001F& w) {
-    w.SS(0).setRowSelected(1, true);
-    w.SS(0).setRowSelected(3, true);
+    w.SS(0).sheet().setRowSelected(1, true);
+    w.SS(0).sheet().setRowSelected(3, true);
     w.ok();
     return int(QDialog::Accepted);
   };
@@ -314,7 +315,7 @@ TEST_F(ViewerTest, PickingTablesOfADifferentialArchiveReadsTheDataFileOfItsNumbe
   // Cancelled, nothing is picked; an installed data file in column 4 is read as it is.
   ss.SetText(4, 1, dataFile("vq標準.mdb"));
   onShow = [](M001F& w) {
-    w.SS(0).setRowSelected(1, true);
+    w.SS(0).sheet().setRowSelected(1, true);
     w.cancel();
     return int(QDialog::Rejected);
   };

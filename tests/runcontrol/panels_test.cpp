@@ -10,6 +10,7 @@
 #include "runcontrol/m000opt.h"
 
 #include "ui/grid.h"
+#include "ui/sheet.h"
 
 #include "window_fixture.h"
 
@@ -45,13 +46,13 @@ class PanelsTest : public WindowTest {
     return f;
   }
 
-  static QStringList headings(const ui::Grid& grid) {
+  static QStringList headings(const ui::Sheet& grid) {
     QStringList out;
     for (int col = 1; col <= grid.MaxCols(); ++col) out << grid.GetText(col, 0);
     return out;
   }
 
-  static std::vector<int> widths(const ui::Grid& grid) {
+  static std::vector<int> widths(const ui::Sheet& grid) {
     std::vector<int> out;
     for (int col = 1; col <= grid.MaxCols(); ++col) out.push_back(grid.colWidthTwips(col));
     return out;
@@ -119,7 +120,7 @@ TEST_P(OperationTest, ShowsItsPanelButtonsHelpAndGrid) {
       EXPECT_EQ(!f.SS(i).isHidden(), i == c.ind) << i;
     }
   }
-  const ui::Grid& grid = f.SS(c.ind);
+  const ui::Sheet& grid = f.SS(c.ind).sheet();
   EXPECT_EQ(headings(grid), c.headings);
   EXPECT_EQ(widths(grid), c.widths);
   EXPECT_EQ(grid.typeEditLen(), 200);
@@ -246,7 +247,7 @@ TEST_F(PanelsTest, CodesFiveAndSevenChooseCompaction) {
 TEST_F(PanelsTest, AnUnattendedResumeShowsTheDifferentialUpdate) {
   M000F& resumed = setUp(-1);
   EXPECT_EQ(resumed.Label(10).Caption(), "差分更新");
-  EXPECT_EQ(headings(resumed.SS(0)), kDiffColumns);
+  EXPECT_EQ(headings(resumed.SS(0).sheet()), kDiffColumns);
   EXPECT_FALSE(resumed.SS(0).isHidden());
 }
 

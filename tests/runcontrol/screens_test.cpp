@@ -125,7 +125,7 @@ TEST_P(ScreensTest, EveryPageRendersWithoutOverlaps) {
   }
 
   const int grid = lab0 == 3 ? 34 : lab0;  // the grid of the option shown last
-  ui::Grid& files = f.SS(grid);
+  ui::Sheet& files = g().panel.SS(grid);
   files.setMaxCols(3);
   files.setMaxRows(3);
   for (int col = 1; col <= 3; ++col) {
@@ -139,7 +139,7 @@ TEST_P(ScreensTest, EveryPageRendersWithoutOverlaps) {
   press(f, 2);
 
   if (lab0 == 0) {
-    ui::Grid& log = f.SS(99);
+    ui::Sheet& log = g().panel.SS(99);
     log.setMaxCols(2);
     log.setMaxRows(2);
     log.SetText(1, 0, "日時");
