@@ -40,16 +40,21 @@ class ListsTest : public RunTest {
     userFile = l.userFile();
   }
 
+  // A cell's data: the arrow column's static text is none.
+  static QString data(const ui::Sheet& grid, int col, int row) {
+    return grid.cellType(col, row) == ui::CellTypeStaticText ? QString() : grid.GetText(col, row);
+  }
+
   // The data rows of a grid, cells joined by "|"; the last row must be the empty one.
   static QStringList rows(const ui::Sheet& grid) {
     QStringList out;
     for (int row = 1; row < grid.MaxRows(); ++row) {
       QStringList cells;
-      for (int col = 1; col <= grid.MaxCols(); ++col) cells << grid.GetText(col, row);
+      for (int col = 1; col <= grid.MaxCols(); ++col) cells << data(grid, col, row);
       out << cells.join("|");
     }
     QString last;
-    for (int col = 1; col <= grid.MaxCols(); ++col) last += grid.GetText(col, grid.MaxRows());
+    for (int col = 1; col <= grid.MaxCols(); ++col) last += data(grid, col, grid.MaxRows());
     EXPECT_EQ(last, "") << "the last row holds data";
     return out;
   }

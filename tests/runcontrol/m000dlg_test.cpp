@@ -143,6 +143,8 @@ TEST_P(StartTest, TheFileDialogStartsWhereTheColumnsFilesLie) {
     f.Option(31).setChecked(true);
     f.Option_Click(31);
   }
+  // An empty cell: the restore grid already lists the previous backup archive.
+  f.SS(ind).sheet().SetText(c.col, 1, QString());
   f.SS(ind).sheet().setActiveCell(c.col, 1);
   m000dlg(-1);
   if (c.folder == "-") {

@@ -99,9 +99,10 @@ TEST_F(RowHelpersTest, UnitPriceDataSetRowsGoToTheirOwnRoutines) {
   M000SsInfo(0, 2, 1);
   ss.SetText(2, 2, "t120_2024_001");
   M000SsInfo(0, 2, 2);
-  ASSERT_EQ(boxes.size(), 2u);
-  EXPECT_EQ(boxes[0].text, "M000TblT110: not built yet");
-  EXPECT_EQ(boxes[1].text, "M000TblT120: not built yet");
+  // No base-price or rental set is chosen: each row names no installed file.
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(row(ss, 1), QStringList({"", "T110_202404_0000001", "", "", "", "", ""}));
+  EXPECT_EQ(row(ss, 2), QStringList({"", "T120_2024_001", "", "", "", "", ""}));
 }
 
 TEST_F(RowHelpersTest, AStandardRevisionRowShowsTheInstalledDataFiles) {

@@ -33,6 +33,10 @@ using namespace vqmtest;
 
 namespace {
 
+// The tables of the sample's update file, as the viewer lists them.
+const QStringList kUpdateTables = {"T110_202404_0000001", "T114", "T116",
+                                   "T120_2024_001",       "T130", "T154"};
+
 // What the information window showed when it was shown.
 struct Shown {
   QString title;
@@ -243,7 +247,7 @@ TEST_F(ViewerTest, ADeletionRowShowsADataFilesTablesOrAnArchivesText) {
   look();
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].title, "ﾌｧｲﾙ情報");
-  EXPECT_EQ(shown[0].tables, QStringList({"T114", "T116", "T130"}));
+  EXPECT_EQ(shown[0].tables, kUpdateTables);
   EXPECT_FALSE(shown[0].textShown || shown[0].cancelShown || shown[0].numberShown);
   EXPECT_TRUE(shown[0].tablesShown);
   EXPECT_TRUE(shown[0].locked3to5);
@@ -274,7 +278,7 @@ TEST_F(ViewerTest, AUnitPriceRowHoldingAnArchiveListsTheDataFileOfItsName) {
   EXPECT_EQ(listed[0].mode, 2);
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].title, "ﾌｧｲﾙ情報");
-  EXPECT_EQ(shown[0].tables, QStringList({"T114", "T116", "T130"}));
+  EXPECT_EQ(shown[0].tables, kUpdateTables);
   EXPECT_EQ(workFolderLeft(), QStringList());
 
   // Without that entry the data file is missing where it would have been extracted.
@@ -297,8 +301,8 @@ TEST_F(ViewerTest, AUnitPriceRowHoldingAnArchiveListsTheDataFileOfItsName) {
 TEST_F(ViewerTest, PickingTablesOfADifferentialArchiveReadsTheDataFileOfItsNumber) {
   ui::Sheet& ss = row(0, updateArchive("0013追加分.lzh"));
   onShow = [](M001F& w) {
-    w.SS(0).sheet().setRowSelected(1, true);
-    w.SS(0).sheet().setRowSelected(3, true);
+    w.SS(0).sheet().setRowSelected(2, true);
+    w.SS(0).sheet().setRowSelected(5, true);
     w.ok();
     return int(QDialog::Accepted);
   };
