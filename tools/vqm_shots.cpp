@@ -1,8 +1,8 @@
-// vqm-shots OUTDIR OPERATION: starts the tool for an operation as the suite starts it for an
-// ordinary start, offscreen, and saves a picture of each page of the main window (and, for
-// the その他 operation, of each of its choices) as PNG files in OUTDIR. The README's pictures
-// are made with it (scripts/screenshots); like the tool, it takes its program folder from where
-// its executable lies and the installation from the environment.
+// vqm-shots OUTDIR OPERATION [SOURCE]: starts the tool for an operation (with the maintenance
+// source folder) as the suite starts it for an ordinary start, offscreen, and saves a picture of
+// each page of the main window (and, for the その他 operation, of each of its choices) as PNG files
+// in OUTDIR. The README's pictures are made with it (scripts/screenshots); like the tool, it takes
+// its program folder from where its executable lies and the installation from the environment.
 
 #include "common/state.h"
 #include "runcontrol/m000btn.h"
@@ -39,13 +39,13 @@ void pageButton(int index) { vqm::VSEBtn_MouseUp(index, 1, 0, 0, 0); }
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   const QStringList args = QCoreApplication::arguments();
-  if (args.size() != 3) {
-    std::fprintf(stderr, "usage: vqm-shots OUTDIR OPERATION\n");
+  if (args.size() != 3 && args.size() != 4) {
+    std::fprintf(stderr, "usage: vqm-shots OUTDIR OPERATION [SOURCE]\n");
     return 2;
   }
   const QDir out(args[1]);
   const QString op = args[2];
-  const vqm::MainResult result = vqm::Main(op);
+  const vqm::MainResult result = vqm::Main(args.size() == 4 ? op + QLatin1Char(' ') + args[3] : op);
   vqm::M000F* window = vqm::mainWindow();
   if (result.endProcess || !window) {
     std::fprintf(stderr, "vqm-shots: the main window of operation %s was not shown\n",

@@ -444,8 +444,9 @@ void M000F::buildOperationPage() {
 
   auto* help = imText_[0] = owned<QPlainTextEdit>(&page);
   help->setReadOnly(true);
-  // The help texts bring their own line breaks and indents.
-  help->setLineWrapMode(QPlainTextEdit::NoWrap);
+  // The help texts bring their own line breaks, made for the old screen font's widths; a
+  // line longer than the box wraps rather than hiding its end.
+  help->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   page.box().addWidget(help, 1);
 }
 
