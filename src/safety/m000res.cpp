@@ -197,6 +197,11 @@ void restoreLine(const Settings& r, lha::Unpacker& unpacker, const QString& arch
     return;
   }
   QString folder = r.restoreTo;
+  if (!r.toOrigin && folder.isEmpty()) {
+    // Never the file system's root or the current folder.
+    failed(archive, line->name, QStringLiteral("ﾘｽﾄｱ先のﾌｫﾙﾀﾞが設定されていません。"));
+    return;
+  }
   if (r.toOrigin) {
     folder = os::resolvePath(line->folder);
     if (!folder.endsWith(u'/')) folder += u'/';
@@ -256,7 +261,7 @@ Settings settings() {
   r.ind = runOperation(panel);
   r.toOrigin = panel.Check3(31).isChecked();
   r.restoreTo = panel.ImText3(31).text().trimmed();
-  if (!r.restoreTo.endsWith(u'/')) r.restoreTo += u'/';
+  if (!r.restoreTo.isEmpty() && !r.restoreTo.endsWith(u'/')) r.restoreTo += u'/';
   trace(QStringLiteral("1 ") + panel.ImText2(31).text().trimmed());
   trace(QStringLiteral("2 ") + QString::number(r.toOrigin ? 1 : 0));
   trace(QStringLiteral("3 ") + r.restoreTo);

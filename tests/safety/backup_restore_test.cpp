@@ -252,6 +252,14 @@ TEST_F(BackupRestoreTest, RestoreIntoAChosenFolderTakesTheBareNames) {
   EXPECT_EQ(QDir(path("into")).entryList(QDir::Files), QStringList({"user.mdb", "vq標準.mdb"}));
   EXPECT_EQ(contents(path("into/vq標準.mdb")), data()[1]);  // the second overwrote the first
   EXPECT_EQ(boxes.size(), 1u);
+
+  clearLog();
+  restoreAs(31, false, "");  // no folder chosen: nothing is written anywhere
+  vqm::M000Res(archive + "|");
+  const std::vector<Record> r = records();
+  ASSERT_EQ(r.size(), 3u);
+  EXPECT_EQ(r[0], (Record{21, archive, "vq標準.mdb", "ﾘｽﾄｱ失敗",
+                          "ﾘｽﾄｱ先のﾌｫﾙﾀﾞが設定されていません。", 1}));
 }
 
 TEST_F(BackupRestoreTest, ManifestLinesThatCouldWriteElsewhereAreRefused) {
