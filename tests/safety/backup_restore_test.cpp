@@ -432,3 +432,23 @@ TEST_F(BackupRestoreTest, AListLongerThanTheEntryNamesIsRefusedBeforeAnything) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BackupRestoreTest, ACancelDuringARestoreStopsAfterTheCurrentFile) {
+  ASSERT_EQ(backup(), 0);
+  const QList<QByteArray> before = data();
+  changeData();
+  clearLog();
+  int yields = 0;
+  g().events.addBeforeYield([&] {
+    if (++yields == 2) g().intCancel = 1;  // while the first line is on its way
+  });
+  restoreAs(30, true);
+  vqm::M000Res(archive + "|");
+  EXPECT_EQ(data(), QList<QByteArray>({before[0], "changed", "changed"}));
+  EXPECT_EQ(records().size(), 2u);
+  EXPECT_TRUE(leftovers().isEmpty());
+}
+
+}  // namespace
