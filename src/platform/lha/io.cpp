@@ -104,8 +104,10 @@ AtomicOutput::AtomicOutput(const QString& path) : path_(path), file_(path) {
 
 AtomicOutput::AtomicOutput(const QString& path, const QString& temporary)
     : path_(path), temporary_(temporary) {
-  fd_ = ::open(QFile::encodeName(temporary).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
-               0644);
+  // What an earlier writer left goes first; a link of that name is removed, never followed.
+  const QByteArray name = QFile::encodeName(temporary);
+  ::unlink(name.constData());
+  fd_ = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd_ < 0) throwIo(temporary, QStringLiteral("に書き込めません。"), errno);
   buf_.resize(kOutputBuffer);
 }

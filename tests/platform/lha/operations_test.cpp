@@ -232,12 +232,16 @@ TEST_F(LhaOperations, TheWriterAddsInOnePassAndTheUnpackerReadsBack) {
   EXPECT_EQ(readFile(archive), "older");
   EXPECT_FALSE(QFile::exists(temporary));
 
+  // A link under the temporary name is replaced, not written through.
+  const QString other = file("other", "keep");
+  ASSERT_TRUE(QFile::link(other, temporary));
   lha::ArchiveWriter w(archive, temporary);
   w.add(a, "0000");
   w.add(b, "0001");
   w.add(a, "0002");
   w.commit();
   EXPECT_FALSE(QFile::exists(temporary));
+  EXPECT_EQ(readFile(other), "keep");
   EXPECT_EQ(names(archive), QStringList({"0000", "0001", "0002"}));
   lha::check(archive, lha::CheckLevel::Data);
 
