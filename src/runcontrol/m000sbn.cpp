@@ -238,6 +238,7 @@ bool escapeBackup(Run& run, const QString& list) {
   if (!backup(run, list)) return false;
   if (list.isEmpty() || stopped()) return true;
   run.escape = identifyEscape(M000BakArchive(run.ind));
+  if (run.escape) run.escape->paths = escapePaths(list);
   if (run.escape && !saveEscapeRecord(*run.escape)) {
     trace(QStringLiteral(",[M000Sbn]　退避ﾌｧｲﾙの記録に失敗"));
   }

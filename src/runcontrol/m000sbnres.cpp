@@ -53,8 +53,7 @@ void normalEnd(Run& run) {
 namespace {
 
 // Writes the escape archive back. Cancel cannot stop it half-way: the cancel button is off
-// meanwhile and M000Res runs to its end once begun. A failed restore leaves the run
-// abnormal and is named in the end message.
+// meanwhile. A failed restore leaves the run abnormal and is named in the end message.
 void restoreEscape(Run& run, const QString& archive) {
   ProcessState& s = g();
   const bool wasEnabled = cancelButtonEnabled();

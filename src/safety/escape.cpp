@@ -45,9 +45,10 @@ bool sameEscape(const std::optional<EscapeArchive>& now, const EscapeArchive& ke
 }
 
 bool saveEscapeRecord(const EscapeArchive& escape) {
-  const QByteArray text =
-      "path=" + escape.path.toUtf8() + "\nsize=" + QByteArray::number(escape.size) +
-      "\nmodified=" + QByteArray::number(escape.modified) + "\nsha256=" + escape.sha256 + "\n";
+  QByteArray text = "path=" + escape.path.toUtf8() + "\nsize=" + QByteArray::number(escape.size) +
+                    "\nmodified=" + QByteArray::number(escape.modified) +
+                    "\nsha256=" + escape.sha256 + "\n";
+  for (const QString& file : escape.paths) text += "file=" + file.toUtf8() + "\n";
   return os::writeFileAtomic(recordFile(), text).ok();
 }
 
@@ -70,6 +71,9 @@ std::optional<EscapeArchive> loadEscapeRecord() {
       e.modified = value.toLongLong(&ok);
     } else if (key == "sha256") {
       e.sha256 = value;
+    } else if (key == "file") {
+      e.paths << QString::fromUtf8(value);
+      continue;
     } else {
       continue;
     }
@@ -78,6 +82,13 @@ std::optional<EscapeArchive> loadEscapeRecord() {
   }
   if (fields != 4 || e.path.isEmpty() || e.sha256.isEmpty()) return std::nullopt;
   return e;
+}
+
+QStringList escapePaths(const QString& list) {
+  QStringList paths = list.split(QLatin1Char('|'));
+  paths.removeLast();  // what follows the last "|" is no path
+  paths.removeAll(QString());
+  return paths;
 }
 
 void forgetEscapeRecord() { QFile::remove(recordFile()); }

@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -18,6 +19,7 @@ struct EscapeArchive {
   qint64 size = 0;
   qint64 modified = 0;  // ms since the epoch
   QByteArray sha256;
+  QStringList paths;  // the files the run backed up into it: all that its restore writes back
 };
 
 // The archive now is the one identified: same contents, time and name (names compare
@@ -26,6 +28,9 @@ bool sameEscape(const std::optional<EscapeArchive>& now, const EscapeArchive& ke
 
 // The identity of the archive as it is now; nullopt when it does not exist or cannot be read.
 std::optional<EscapeArchive> identifyEscape(const QString& archive);
+
+// The paths of a backup list (each followed by "|").
+QStringList escapePaths(const QString& list);
 
 // Keeps the identity for a resumed run; false when it could not be written.
 bool saveEscapeRecord(const EscapeArchive& escape);

@@ -1,7 +1,10 @@
 #include "safety/m000bak.h"
 
+#include "common/forms.h"
 #include "common/logs.h"
+#include "common/progress.h"
 #include "common/state.h"
+#include "safety/escape.h"
 
 #include "lha/lha.h"
 #include "os/files.h"
@@ -12,99 +15,181 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
-#include <cstdio>
+#include <optional>
 
 namespace vqm {
 namespace {
 
-[[noreturn]] void fail(const QString& text) { throw lha::Error(lha::ErrorKind::Io, text); }
+const QString kManifest = QStringLiteral("VqBack.Txt");
+const QString kBusy = QStringLiteral("ﾊﾞｯｸｱｯﾌﾟ中...");
 
-QString escapeArchive(int ind) {
-  const QString archive = M000BakArchive(ind);
-  if (archive.isEmpty()) fail(QStringLiteral("ﾊﾞｯｸｱｯﾌﾟﾌｫﾙﾀﾞまたはﾌｧｲﾙ名が設定されていません。"));
-  return archive;
+void trace(const QString& text) { traceput(QStringLiteral(",[M000Bak]") + text); }
+
+void progressText(const QString& panel) {
+  if (Progress* p = progress()) p->setProgressText(panel, kBusy);
+  g().events.doEvents();
 }
 
-// Builds the archive under a name of its own and renames it into place when complete, so
-// that a failed backup never leaves half an archive under the escape name.
-void pack(const QString& archive, const QStringList& files) {
-  if (!QDir().mkpath(QFileInfo(archive).absolutePath())) {
-    fail(QFileInfo(archive).absolutePath() + QStringLiteral(" を作成できません。"));
-  }
-  const QString part = archive + QStringLiteral(".part");
-  QFile::remove(part);
+void logFile(int ind, const QString& path, const QString& action) {
   try {
-    QStringList index;
-    for (qsizetype i = 0; i < files.size(); ++i) {
-      const QString file = os::findExisting(files[i]);
-      if (file.isEmpty() || !QFileInfo(file).isFile()) {
-        fail(QStringLiteral("ﾌｧｲﾙ[") + files[i] + QStringLiteral("]がありません。"));
-      }
-      // The index must give the path back, or a restore would write elsewhere. CP932 keeps
-      // one of the pairs U+301C/U+FF5E, ...: the look-up finds the other one on disk, unless
-      // both spellings exist.
-      bool encodable = false;
-      const QString indexed = text::fromCp932(text::toCp932(file, &encodable));
-      if (!encodable || os::findExisting(indexed) != file) {
-        fail(QStringLiteral("ﾌｧｲﾙ[") + file +
-             QStringLiteral("]のﾊﾟｽは索引に書けない文字を含みます。"));
-      }
-      const QString entry = QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0'));
-      lha::addFile(part, file);
-      lha::renameEntry(part, QFileInfo(file).fileName(), entry);
-      index << entry + QStringLiteral("  ") + file;
-    }
-    QTemporaryDir work;
-    const QString indexFile = work.filePath(QStringLiteral("VqBack.Txt"));
-    QString error;
-    if (!work.isValid() || !os::writeCp932Lines(indexFile, index, &error)) fail(error);
-    lha::addFile(part, indexFile);
-    if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(archive).constData()) !=
-        0) {
-      fail(archive + QStringLiteral(" を書き込めません。"));
-    }
-  } catch (...) {
-    QFile::remove(part);
-    throw;
+    M000LogAdd(static_cast<qint16>(ind), path, QString(), QString(), action, QString(), 0);
+  } catch (const text::RuntimeError&) {
+    // The backup goes on without its record; a failure is still boxed.
   }
+}
+
+// Where the manifest is written before it is added.
+QString workFolder(int ind) {
+  ProcessState& s = g();
+  QString work;
+  switch (ind) {
+    case 0:
+    case 4:
+      work = s.panel.ImText2(ind).text().trimmed();
+      break;
+    case 1:
+    case 2:
+    case 6:
+    case 30:
+      work = s.strAppPath + QStringLiteral("/Temp");
+      break;
+    default:
+      msgwarnSelect(QStringLiteral("vqmm000"), 2, QStringLiteral("m000bak"), QStringLiteral("ind"),
+                    QString::number(ind));
+      // Never the current folder: the program's own work folder.
+      work = s.strAppPath + QStringLiteral("/Temp");
+  }
+  if (!work.endsWith(QLatin1Char('/'))) work += QLatin1Char('/');
+  return work;
+}
+
+// The manifest must give the path back, or a restore would write elsewhere. CP932 keeps one
+// of the pairs U+301C/U+FF5E, ...: the look-up finds the other one on disk, unless both
+// spellings exist.
+bool manifestHolds(const QString& file) {
+  if (file.contains(QLatin1Char('\r')) || file.contains(QLatin1Char('\n'))) return false;
+  bool encodable = false;
+  const QString indexed = text::fromCp932(text::toCp932(file, &encodable));
+  return encodable && os::findExisting(indexed) == file;
+}
+
+QString failedFile(const QString& path) {
+  return QStringLiteral("ﾌｧｲﾙ [") + path + QStringLiteral("] の圧縮に失敗しました。\r");
+}
+
+// One file into the archive; false (and the message line) when it could not be added.
+bool addOne(lha::ArchiveWriter& writer, const QString& path, const QString& entry, QString& msg) {
+  const QString file = os::findExisting(path);
+  try {
+    if (file.isEmpty() || !QFileInfo(file).isFile() || !manifestHolds(file)) {
+      throw lha::Error(lha::ErrorKind::NotFound, QString());
+    }
+    writer.add(file, entry);
+    return true;
+  } catch (const lha::Error&) {
+    msg += failedFile(path);
+    return false;
+  }
+}
+
+// Writes the manifest into the work folder, adds it and puts the archive in its place.
+bool finish(lha::ArchiveWriter& writer, const QString& manifest, const QStringList& lines) {
+  trace(QStringLiteral("：ﾌｧｲﾙ情報も圧縮") + manifest);
+  bool done = false;
+  QDir().mkpath(QFileInfo(manifest).absolutePath());
+  if (os::writeCp932Lines(manifest, lines)) {
+    try {
+      writer.add(manifest, kManifest);
+      writer.commit();
+      done = true;
+    } catch (const lha::Error&) {
+    }
+  }
+  QFile::remove(manifest);
+  return done;
+}
+
+void report(int ind, const QString& manifest, int& err, const QString& msg) {
+  ProcessState& s = g();
+  err = 1;
+  s.boxes.beep();
+  s.boxes.show(msg, ui::vbCritical, QStringLiteral("確認"));
+  try {
+    M000LogAdd(static_cast<qint16>(ind), manifest, QString(), QString(), QStringLiteral("ﾊﾞｯｸｱｯﾌﾟ"),
+               msg, 1);
+  } catch (const text::RuntimeError&) {
+    // The box has told the user; the log is not to be had.
+  }
+}
+
+// Every file of the list into the writer, then the manifest. False after a failure.
+bool pack(lha::ArchiveWriter& writer, int ind, const QStringList& paths, const QString& manifest,
+          QString& msg) {
+  ProcessState& s = g();
+  QStringList lines;
+  qsizetype i = 0;
+  for (; i < paths.size() && s.intCancel == 0; ++i) {
+    const QString& path = paths[i];
+    logFile(ind, path, QStringLiteral("ﾊﾞｯｸｱｯﾌﾟ開始"));
+    progressText(kBusy + QLatin1Char('\r') + path);
+    const QString entry = QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0'));
+    if (!addOne(writer, path, entry, msg)) break;
+    lines << entry + QStringLiteral("  ") + path;
+    logFile(ind, path, QStringLiteral("ﾊﾞｯｸｱｯﾌﾟ終了"));
+  }
+  trace(QStringLiteral("：ﾌｧｲﾙ情報") + QString::number(i < paths.size() ? i + 1 : 0));
+  if (!msg.isEmpty()) return false;
+  if (finish(writer, manifest, lines)) return true;
+  msg += failedFile(manifest);
+  return false;
 }
 
 }  // namespace
 
 QString M000BakArchive(int ind) {
   PanelModel& panel = g().panel;
-  QString folder = panel.ImText0(ind).text();
-  const QString name = panel.ImText1(ind).text();
+  QString folder = panel.ImText0(ind).text().trimmed();
+  const QString name = panel.ImText1(ind).text().trimmed();
   if (folder.isEmpty() || name.isEmpty()) return QString();
   if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
   return os::resolvePath(folder + name + QStringLiteral(".lzh"));
 }
 
+QString M000BakTemporary(const QString& archive) { return archive + QStringLiteral(".part"); }
+
 void M000Bak(const QString& list, int& err, int /*spare*/, QString& msg) {
   ProcessState& s = g();
-  err = 0;
   if (s.intCancel != 0) return;
-  const QStringList files = list.split(QLatin1Char('|'), Qt::SkipEmptyParts);
-  if (files.isEmpty()) return;
+  progressText(kBusy);
+  trace(QStringLiteral("バックアップ開始"));
   const int ind = runOperation(s.panel);
-  try {
-    pack(escapeArchive(ind), files);
+  const QString archive = M000BakArchive(ind);
+  trace(QStringLiteral("バックアップ対象：") + archive);
+  const QString work = workFolder(ind);
+  trace(QStringLiteral("：") + work);
+  const QString manifest = work + kManifest;
+  const QStringList paths = escapePaths(list);
+  err = 0;
+  // Nothing to back up: the archive of an earlier backup stays as it is.
+  if (paths.isEmpty()) return;
+  if (paths.size() > kMaxBackupFiles) {
+    msg += QStringLiteral("ﾊﾞｯｸｱｯﾌﾟするﾌｧｲﾙが%1個を超えています。\r").arg(kMaxBackupFiles);
+    report(ind, manifest, err, msg);
     return;
-  } catch (const lha::Error& e) {
-    msg += e.message() + QLatin1Char('\r');
-  } catch (const text::RuntimeError& e) {
-    msg += e.description() + QLatin1Char('\r');
   }
-  err = 1;
-  s.boxes.show(msg, ui::vbCritical, QStringLiteral("確認"));
+  std::optional<lha::ArchiveWriter> writer;
   try {
-    M000LogAdd(static_cast<qint16>(ind), QString(), QString(), QString(),
-               QStringLiteral("ﾊﾞｯｸｱｯﾌﾟ"), msg, 1);
-  } catch (const text::RuntimeError&) {
-    // The box has told the user; the log is not to be had.
+    if (archive.isEmpty()) throw lha::Error(lha::ErrorKind::Io, QString());
+    QDir().mkpath(QFileInfo(archive).absolutePath());
+    writer.emplace(archive, M000BakTemporary(archive));
+  } catch (const lha::Error&) {
+    msg += QStringLiteral("ﾊﾞｯｸｱｯﾌﾟﾌｧｲﾙ [") + archive + QStringLiteral("] を作成できません。\r");
   }
+  trace(QStringLiteral("：ﾌｧｲﾙ情報") + manifest);
+  if (writer && pack(*writer, ind, paths, manifest, msg)) return;
+  writer.reset();  // the older archive stays
+  report(ind, manifest, err, msg);
 }
 
 }  // namespace vqm

@@ -1,25 +1,56 @@
 #include "safety/m000res.h"
 
 #include "common/logs.h"
+#include "common/progress.h"
 #include "common/state.h"
+#include "safety/escape.h"
+#include "safety/probes.h"
 
 #include "lha/lha.h"
-#include "os/files.h"
 #include "os/paths.h"
+#include "text/cp932.h"
 #include "text/error.h"
+#include "text/format.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <optional>
 
 namespace vqm {
 namespace {
 
 constexpr qint16 kLogKind = 21;
 constexpr int kRestoreFailed = 1;
+constexpr qint64 kManifestLimit = qint64{16} << 20;  // 10,000 lines of long paths fit easily
+const QString kManifest = QStringLiteral("VqBack.Txt");
+const QString kBusy = QStringLiteral("ﾘｽﾄｱ中...");
+const QString kFailed = QStringLiteral("ﾘｽﾄｱ失敗");
 
-void logStep(const QString& archive, const QString& file, const QString& action,
-             const QString& message, qint16 status) {
+struct Settings {
+  int ind = 0;
+  bool toOrigin = false;  // Check3(31): back into the folder each file came from
+  QString restoreTo;      // ImText3(31), ending in "/"
+  // The automatic restore: the paths its run backed up, all that it may write.
+  std::optional<QSet<QString>> only;
+};
+
+// One line of a manifest, as far as it can be trusted.
+struct Line {
+  QString entry;
+  QString folder;  // ending in "/"
+  QString name;
+};
+
+void trace(const QString& text) { traceput(QStringLiteral(",[M000Res]") + text); }
+
+void log(const QString& archive, const QString& file, const QString& action, const QString& message,
+         qint16 status) {
   try {
     M000LogAdd(kLogKind, archive, file, QString(), action, message, status);
   } catch (const text::RuntimeError&) {
@@ -29,64 +60,236 @@ void logStep(const QString& archive, const QString& file, const QString& action,
 
 void failed(const QString& archive, const QString& file, const QString& message) {
   g().intMainteErr = kRestoreFailed;
-  logStep(archive, file, QStringLiteral("ｴﾗｰ発生"), message, 1);
+  log(archive, file, kFailed, message, 1);
 }
 
-QString extracted(const QString& archive, const QString& work, const QString& entry) {
-  lha::extract(archive, work, entry);
-  return os::findExisting(QDir(work).filePath(entry));
+QString archiveText(const QString& archive) {
+  return QStringLiteral("ﾊﾞｯｸｱｯﾌﾟﾌｧｲﾙ [") + archive + QLatin1Char(']');
 }
 
-void restoreEntry(const QString& archive, const QString& work, const QString& entry,
-                  const QString& target) {
-  const QString file = extracted(archive, work, entry);
-  // Copied in pieces: the databases restored can be larger than the memory at hand.
-  const os::FileResult r = os::copyFileAtomic(file, os::resolvePath(target));
-  QFile::remove(file);
-  if (!r.ok()) throw lha::Error(lha::ErrorKind::Io, r.message);
+QString inArchive(const QString& archive, const QString& name) {
+  return archiveText(archive) + QStringLiteral(" 内のﾌｧｲﾙ [") + name + QLatin1Char(']');
 }
 
-void restoreArchive(const QString& archive, const QString& work, const QString& restoreTo) {
-  QStringList index;
+void unpackFailed(const QString& archive, const QString& name) {
+  failed(archive, name, archiveText(archive) + QStringLiteral(" の解凍に失敗しました。"));
+}
+
+bool isEntryName(const QString& s) {
+  if (s.size() != 4) return false;
+  for (const QChar c : s) {
+    if (c < u'0' || c > u'9') return false;
+  }
+  return true;
+}
+
+bool hasControl(const QString& s) {
+  for (const QChar c : s) {
+    if (c.unicode() < 0x20 || c.unicode() == 0x7f) return true;
+  }
+  return false;
+}
+
+// Entry name, two blanks, an absolute path in its plain form (no "..", ".", "//", no
+// trailing "/"); anything else could write where no backup came from.
+std::optional<Line> parse(const QString& text) {
+  const QString entry = text.left(4);
+  const QString path = text.mid(6);
+  if (!isEntryName(entry) || text.mid(4, 2) != QStringLiteral("  ") || !path.startsWith(u'/') ||
+      hasControl(path) || QDir::cleanPath(path) != path || path.endsWith(u'/') ||
+      path.split(u'/').contains(QStringLiteral(".."))) {
+    return std::nullopt;
+  }
+  const qsizetype slash = path.lastIndexOf(u'/');
+  return Line{entry, path.left(slash + 1), path.mid(slash + 1)};
+}
+
+QString kb(qint64 bytes) {
+  return text::format(static_cast<double>(bytes) / 1024.0, QStringLiteral("#,###,##0.0"));
+}
+
+QString two(int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); }
+
+QString dosTime(const lha::Entry& e) {
+  const int year = 1980 + (e.dosDate >> 9);  // seven bits, unsigned
+  return QString::number(year) + QStringLiteral("年") + QString::number((e.dosDate >> 5) & 15) +
+         QStringLiteral("月") + QString::number(e.dosDate & 31) + QStringLiteral("日 ") +
+         two(e.dosTime >> 11) + QLatin1Char(':') + two((e.dosTime >> 5) & 63) + QLatin1Char(':') +
+         two((e.dosTime & 31) * 2);
+}
+
+// The probes and the overwrite question of the manual restore; true to overwrite.
+bool overwrite(const QString& archive, const Line& line, const QString& folder,
+               const QString& target) {
+  ProcessState& s = g();
+  uint32_t handle = 0;
+  lha::Entry entry;
+  int code = 0;
+  QString probe;
+  M000LzhChk(false, archive, line.entry, handle, entry, code, false, probe);
+  if (code != 0) {
+    log(archive, line.name, kFailed,
+        inArchive(archive, line.name) + QStringLiteral(" の情報の取得に失敗しました。  [") + probe +
+            QLatin1Char(']'),
+        1);
+  }
+  const QString targetText = QStringLiteral("ﾘｽﾄｱ先のﾌｧｲﾙ [") + folder + line.name +
+                             QStringLiteral("] の情報の取得に失敗しました。  [");
+  QDateTime date;
+  code = 0;
+  probe.clear();
+  M000FilDate(target, date, code, false, probe);
+  if (code != 0) log(archive, line.name, kFailed, targetText + probe + QLatin1Char(']'), 1);
+  qint64 size = 0;
+  code = 0;
+  probe.clear();
+  M000FilSize(target, size, code, false, probe);
+  if (code != 0) log(archive, line.name, kFailed, targetText + probe + QLatin1Char(']'), 1);
+  const QString text = archiveText(archive) + QStringLiteral("\r\r[") + folder +
+                       QStringLiteral("] ﾌｫﾙﾀﾞにはすでに [") + line.name +
+                       QStringLiteral("] ﾌｧｲﾙが存在します。\r\r現在のﾌｧｲﾙ\r      ｻｲｽﾞ : ") +
+                       kb(size) + QStringLiteral("KB    更新日時 : ") + text::generalDate(date) +
+                       QStringLiteral("に次の新しいﾌｧｲﾙを上書きしますか？\r      ｻｲｽﾞ : ") +
+                       kb(entry.originalSize) + QStringLiteral("KB    更新日時 : ") +
+                       dosTime(entry) + QLatin1Char('\r');
+  return s.boxes.show(text, ui::vbYesNo | ui::vbDefaultButton1,
+                      QStringLiteral("ﾌｧｲﾙの上書きの確認")) == ui::vbYes;
+}
+
+// Decodes the entry beside the target and renames it over the target.
+void writeBack(lha::Unpacker& unpacker, const QString& archive, const Line& line,
+               const QString& target) {
+  const QString temporary = M000ResTemporary(target);
   try {
-    if (!QDir().mkpath(work)) {
-      throw lha::Error(lha::ErrorKind::Io, work + QStringLiteral(" を作成できません。"));
-    }
-    const QString indexFile = extracted(archive, work, QStringLiteral("VqBack.Txt"));
-    QString error;
-    const bool read = os::readCp932Lines(indexFile, &index, &error);
-    QFile::remove(indexFile);
-    if (!read) throw lha::Error(lha::ErrorKind::Io, error);
-  } catch (const lha::Error& e) {
-    failed(archive, QString(), e.message());
+    unpacker.unpack(line.entry, temporary);
+  } catch (const lha::Error&) {
+    unpackFailed(archive, line.name);
     return;
   }
-  for (const QString& line : index) {
-    const QString entry = line.left(4);
-    const QString path = line.mid(6);
-    if (entry.isEmpty() || path.isEmpty()) continue;
-    const QString target =
-        restoreTo.isEmpty() ? path : QDir(restoreTo).filePath(QFileInfo(path).fileName());
-    try {
-      restoreEntry(archive, work, entry, target);
-      logStep(archive, target, QStringLiteral("ﾘｽﾄｱ"), QString(), 0);
-    } catch (const lha::Error& e) {
-      failed(archive, target, e.message());
+  log(archive, line.name, QStringLiteral("ﾘｽﾄｱ開始"), QString(), 0);
+  const QFileInfo old(target);
+  if (old.exists()) QFile::setPermissions(temporary, old.permissions());
+  if (std::rename(QFile::encodeName(temporary).constData(),
+                  QFile::encodeName(target).constData()) != 0) {
+    const int err = errno;
+    QFile::remove(temporary);
+    failed(archive, line.name,
+           QStringLiteral("ﾌｧｲﾙ[") + target + QStringLiteral("]に書き込めません。(") +
+               QString::fromLocal8Bit(std::strerror(err)) + QLatin1Char(')'));
+    return;
+  }
+  log(archive, line.name, QStringLiteral("ﾘｽﾄｱ終了"), QString(), 0);
+}
+
+void restoreLine(const Settings& r, lha::Unpacker& unpacker, const QString& archive,
+                 const QString& text) {
+  const std::optional<Line> line = parse(text);
+  if (!line) {
+    failed(archive, QString(),
+           archiveText(archive) + QStringLiteral(" の情報 [") + text +
+               QStringLiteral("] は正しくありません。"));
+    return;
+  }
+  if (r.only && !r.only->contains(line->folder + line->name)) {
+    failed(archive, line->name,
+           inArchive(archive, line->folder + line->name) +
+               QStringLiteral(" はこの処理でﾊﾞｯｸｱｯﾌﾟしたﾌｧｲﾙではありません。"));
+    return;
+  }
+  QString folder = r.restoreTo;
+  if (!r.toOrigin && folder.isEmpty()) {
+    // Never the file system's root or the current folder.
+    failed(archive, line->name, QStringLiteral("ﾘｽﾄｱ先のﾌｫﾙﾀﾞが設定されていません。"));
+    return;
+  }
+  if (r.toOrigin) {
+    folder = os::resolvePath(line->folder);
+    if (!folder.endsWith(u'/')) folder += u'/';
+    if (!QDir().mkpath(folder)) {
+      failed(archive, line->name,
+             QStringLiteral("ﾌｫﾙﾀﾞ[") + folder + QStringLiteral("]を作成できません。"));
+      return;
     }
   }
+  const QString target = os::resolvePath(folder + line->name);
+  const bool exists = QFileInfo(target).isFile();
+  if (exists && r.ind == 31 && !overwrite(archive, *line, folder, target)) {
+    log(archive, line->name, kFailed,
+        inArchive(archive, line->name) + QStringLiteral(" のﾘｽﾄｱはﾕｰｻﾞｰによってｷｬﾝｾﾙされました。"),
+        1);
+    return;
+  }
+  writeBack(unpacker, archive, *line, target);
+}
+
+QStringList manifestLines(lha::Unpacker& unpacker) {
+  QStringList lines =
+      text::fromCp932(unpacker.read(kManifest, kManifestLimit)).split(QLatin1Char('\n'));
+  for (QString& line : lines) {
+    if (line.endsWith(u'\r')) line.chop(1);
+  }
+  lines.removeAll(QString());
+  return lines;
+}
+
+void restoreArchive(const Settings& r, const QString& archive) {
+  ProcessState& s = g();
+  std::optional<lha::Unpacker> unpacker;
+  QStringList lines;
+  try {
+    unpacker.emplace(archive);
+    lines = manifestLines(*unpacker);
+  } catch (const lha::Error&) {
+    unpackFailed(archive, QString());
+    return;
+  }
+  trace(QStringLiteral("Unlha実行 処理中"));
+  for (const QString& line : lines) {
+    if (s.intCancel != 0) break;
+    if (Progress* p = progress()) {
+      p->setProgressText(kBusy + QLatin1Char('\r') + archive + QStringLiteral("  ") + line, kBusy);
+    }
+    s.events.doEvents();
+    restoreLine(r, *unpacker, archive, line);
+  }
+}
+
+Settings settings() {
+  ProcessState& s = g();
+  PanelModel& panel = s.panel;
+  Settings r;
+  r.ind = runOperation(panel);
+  r.toOrigin = panel.Check3(31).isChecked();
+  r.restoreTo = panel.ImText3(31).text().trimmed();
+  if (!r.restoreTo.isEmpty() && !r.restoreTo.endsWith(u'/')) r.restoreTo += u'/';
+  trace(QStringLiteral("1 ") + panel.ImText2(31).text().trimmed());
+  trace(QStringLiteral("2 ") + QString::number(r.toOrigin ? 1 : 0));
+  trace(QStringLiteral("3 ") + r.restoreTo);
+  // The restore after a failed run of these operations writes back its own backup only.
+  if (r.ind == 0 || r.ind == 1 || r.ind == 2 || r.ind == 6) {
+    const std::optional<EscapeArchive> kept = loadEscapeRecord();
+    r.only.emplace();
+    if (kept) {
+      for (const QString& path : kept->paths) r.only->insert(path);
+    }
+  }
+  return r;
 }
 
 }  // namespace
 
+QString M000ResTemporary(const QString& target) { return target + QStringLiteral(".VqmRes"); }
+
 void M000Res(const QString& list) {
   ProcessState& s = g();
-  // Once begun, a restore runs to its end: half the files written back is worse than none.
+  trace(QStringLiteral("リストア開始"));
   if (s.intCancel != 0) return;
-  PanelModel& panel = s.panel;
-  const QString work = panel.ImText2(31).text();
-  const QString restoreTo = panel.Check3(31).isChecked() ? QString() : panel.ImText3(31).text();
-  for (const QString& archive : list.split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
-    restoreArchive(archive, work, restoreTo);
+  setProgressText(kBusy);
+  s.events.doEvents();
+  const Settings r = settings();
+  for (const QString& archive : escapePaths(list)) {
+    if (s.intCancel != 0) break;
+    restoreArchive(r, archive);
   }
 }
 

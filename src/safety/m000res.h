@@ -4,12 +4,17 @@
 
 namespace vqm {
 
-// Writes back every file that the "VqBack.Txt" of each archive of the list (paths, each
-// followed by "|") names: into the folder it was backed up from when Check3(31) is on, else
-// into ImText3(31), through the work folder ImText2(31). Each file is replaced whole. Does
-// nothing when intCancel is not 0 as it is called; once begun, Cancel does not stop it. A
-// failure is logged (kind 21) and left in intMainteErr, and the other files are still
-// written back. The restore's own work builds the rest (questions, progress).
+// Writes back every file that the manifest "VqBack.Txt" of each archive of the list (paths,
+// each followed by "|") names: into the folder it was backed up from when Check3(31) is on,
+// else into ImText3(31). The manual restore (operation 31) asks before it overwrites a file;
+// the automatic one writes back only the paths its run backed up (the kept escape record).
+// Each file is decoded beside its target under one temporary name and renamed over it, so a
+// failure keeps the old file. A manifest line that is no four-digit entry name and absolute,
+// normalised path is refused. Every step is logged (kind 21); a failure also sets
+// intMainteErr. Cancel is honoured between files.
 void M000Res(const QString& list);
+
+// The one temporary name a restored file is decoded under beside its target.
+QString M000ResTemporary(const QString& target);
 
 }  // namespace vqm

@@ -114,12 +114,14 @@ TEST_F(M000SbnTest, ADifferentialUpdateRunsItsStepsInOrderAndReportsItsEnd) {
   EXPECT_EQ(contents(out.filePath("0000")), contents(layout().stdFile()));
 
   std::vector<QString> settings;
+  std::vector<QString> backups;
   for (const LogRecord& r : logRecords()) {
     EXPECT_EQ(r.kind, 0);
-    EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.run, g().Lab8);
-    settings.push_back(r.action);
+    (r.status == 2 ? settings : backups).push_back(r.action);
   }
+  EXPECT_EQ(backups,
+            std::vector<QString>({"ﾊﾞｯｸｱｯﾌﾟ開始", "ﾊﾞｯｸｱｯﾌﾟ終了", "ﾊﾞｯｸｱｯﾌﾟ開始", "ﾊﾞｯｸｱｯﾌﾟ終了"}));
   EXPECT_EQ(settings,
             std::vector<QString>({"標準ﾃﾞｰﾀのﾊﾞｯｸｱｯﾌﾟをとる", "ﾊﾞｯｸｱｯﾌﾟﾌｫﾙﾀﾞ:" + layout().backDir,
                                   "ﾊﾞｯｸｱｯﾌﾟﾌｧｲﾙ:VqEscape02",
@@ -688,8 +690,11 @@ TEST_F(M000SbnTest, ABackupThenARestoreGiveTheDataBack) {
   EXPECT_EQ(stubs().calls, QStringList({"M000Chk()", "M000Res(" + archive + "|)"}));
   EXPECT_EQ(dataBytes(), before);
   EXPECT_EQ(g().Lab8, firstRun + 1);
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, kNormal + times());
+  // The manual restore asks before it overwrites each of the two files (Yes by default).
+  ASSERT_EQ(boxes.size(), 3u);
+  EXPECT_EQ(boxes[0].title, "ﾌｧｲﾙの上書きの確認");
+  EXPECT_EQ(boxes[1].title, "ﾌｧｲﾙの上書きの確認");
+  EXPECT_EQ(boxes[2].text, kNormal + times());
   EXPECT_EQ(logRecords().back().run, firstRun + 1);
 }
 

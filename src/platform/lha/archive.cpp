@@ -214,16 +214,20 @@ std::vector<Planned> plan(const QString& path, const QString& dir, const QString
   return planned;
 }
 
+// Gives the file the entry's time (0: the header has none).
+void setTime(const QString& file, uint32_t unixTime) {
+  if (unixTime == 0) return;
+  const struct timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(unixTime), 0}};
+  ::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0);
+}
+
 // Decodes the reader's entry into the file, which is replaced only when its length and CRC
 // are right, and gives it the entry's time.
 void writeData(ArchiveReader& reader, const QString& file) {
   AtomicOutput out(file);
   reader.readData([&](const uint8_t* d, size_t n) { out.write(d, n); });
   out.commit();
-  if (const uint32_t t = reader.unixTime(); t != 0) {
-    const struct timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(t), 0}};
-    ::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0);
-  }
+  setTime(file, reader.unixTime());
 }
 
 // Moves a decoded file into its place, with the permissions of the file it replaces.
@@ -372,6 +376,87 @@ int extract(const QString& archive, const QString& folder, const QString& patter
     for (const Planned& p : planned) place(p);
   }
   return static_cast<int>(planned.size());
+}
+
+}  // namespace lha
+
+namespace lha {
+
+struct ArchiveWriter::Output {
+  Output(const QString& archive, const QString& temporary) : out(archive, temporary) {}
+  AtomicOutput out;
+};
+
+ArchiveWriter::ArchiveWriter(const QString& archive, const QString& temporary)
+    : out_(std::make_unique<Output>(os::resolvePath(archive), temporary)) {}
+
+ArchiveWriter::~ArchiveWriter() = default;
+
+void ArchiveWriter::add(const QString& file, const QString& name) {
+  InputFile in(existingOrGiven(file));
+  if (in.size() >= kLimit) tooLarge(in.path());
+  writeEntry(out_->out, in, entryName(name));
+}
+
+void ArchiveWriter::commit() {
+  endArchive(out_->out);
+  out_->out.commit();
+}
+
+struct Unpacker::Reader {
+  explicit Reader(const QString& path) : reader(path) {}
+  ArchiveReader reader;
+  bool atEntry = false;  // reader stands on an entry not yet decoded
+};
+
+Unpacker::Unpacker(const QString& archive)
+    : path_(existingOrGiven(archive)), reader_(std::make_unique<Reader>(path_)) {}
+
+Unpacker::~Unpacker() = default;
+
+const Entry& Unpacker::find(const QString& name) {
+  auto isIt = [&] {
+    const Entry& e = reader_->reader.entry();
+    return e.kind == EntryKind::File && e.safeName && sameName(e.fileName(), name);
+  };
+  if (reader_->atEntry && isIt()) return reader_->reader.entry();
+  // On from here, then once more from the start for an entry asked out of order.
+  for (int pass = 0; pass < 2; ++pass) {
+    while (reader_->reader.next()) {
+      reader_->atEntry = true;
+      if (isIt()) return reader_->reader.entry();
+    }
+    reader_ = std::make_unique<Reader>(path_);
+  }
+  throw Error(
+      ErrorKind::NotFound,
+      QStringLiteral("LHa圧縮ﾌｧｲﾙ[%1]の中にﾌｧｲﾙ[%2]は格納されていません。").arg(path_, name));
+}
+
+void Unpacker::decode(const QString& name,
+                      const std::function<void(const uint8_t*, size_t)>& sink) {
+  find(name);
+  reader_->atEntry = false;
+  reader_->reader.readData(sink);
+}
+
+void Unpacker::unpack(const QString& name, const QString& file) {
+  AtomicOutput out(file, file);
+  decode(name, [&](const uint8_t* d, size_t n) { out.write(d, n); });
+  out.commit();
+  setTime(file, reader_->reader.unixTime());
+}
+
+QByteArray Unpacker::read(const QString& name, qint64 maxBytes) {
+  if (find(name).originalSize > maxBytes) {
+    throw Error(ErrorKind::TooLarge,
+                QStringLiteral("LHa圧縮ﾌｧｲﾙ[%1]の[%2]は大きすぎます。").arg(path_, name));
+  }
+  QByteArray bytes;
+  decode(name, [&](const uint8_t* d, size_t n) {
+    bytes.append(reinterpret_cast<const char*>(d), static_cast<qsizetype>(n));
+  });
+  return bytes;
 }
 
 }  // namespace lha

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include <fcntl.h>
@@ -99,6 +100,22 @@ AtomicOutput::AtomicOutput(const QString& path) : path_(path), file_(path) {
   }
   fd_ = file_.handle();
   buf_.resize(kOutputBuffer);
+}
+
+AtomicOutput::AtomicOutput(const QString& path, const QString& temporary)
+    : path_(path), temporary_(temporary) {
+  // What an earlier writer left goes first; a link of that name is removed, never followed.
+  const QByteArray name = QFile::encodeName(temporary);
+  ::unlink(name.constData());
+  fd_ = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd_ < 0) throwIo(temporary, QStringLiteral("に書き込めません。"), errno);
+  buf_.resize(kOutputBuffer);
+}
+
+AtomicOutput::~AtomicOutput() {
+  if (temporary_.isEmpty()) return;  // QSaveFile drops its own
+  ::close(fd_);
+  if (!committed_) ::unlink(QFile::encodeName(temporary_).constData());
 }
 
 void AtomicOutput::fail(int err) { throwIo(path_, QStringLiteral("に書き込めません。"), err); }
@@ -212,6 +229,15 @@ int AtomicOutput::writeAll(const uint8_t* p, size_t n) {
 
 void AtomicOutput::commit() {
   flush();
+  if (!temporary_.isEmpty()) {
+    if (::fsync(fd_) != 0) fail(errno);
+    if (temporary_ != path_ && std::rename(QFile::encodeName(temporary_).constData(),
+                                           QFile::encodeName(path_).constData()) != 0) {
+      fail(errno);
+    }
+    committed_ = true;
+    return;
+  }
   if (!file_.commit()) {
     throw Error(ErrorKind::Io,
                 QStringLiteral("ﾌｧｲﾙ[%1]に書き込めません。(%2)").arg(path_, file_.errorString()));

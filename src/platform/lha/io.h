@@ -69,6 +69,11 @@ class InputFile : public ByteSource {
 class AtomicOutput {
  public:
   explicit AtomicOutput(const QString& path);
+  // The same under the one name `temporary` (emptied first): a writer killed midway leaves
+  // that one file, which the next writer of the same path takes over instead of adding
+  // another. A temporary equal to path only syncs at commit.
+  AtomicOutput(const QString& path, const QString& temporary);
+  ~AtomicOutput();
   AtomicOutput(const AtomicOutput&) = delete;
   AtomicOutput& operator=(const AtomicOutput&) = delete;
 
@@ -91,8 +96,10 @@ class AtomicOutput {
   [[noreturn]] void fail(int err);
 
   QString path_;
+  QString temporary_;  // "" while file_ writes
   QSaveFile file_;
   int fd_ = -1;
+  bool committed_ = false;
   std::vector<uint8_t> buf_;
   size_t used_ = 0;
   int64_t pos_ = 0;        // logical end: written bytes plus buffered ones

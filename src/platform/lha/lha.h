@@ -11,6 +11,8 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -92,6 +94,49 @@ void renameEntry(const QString& archive, const QString& name, const QString& new
 // entry has decoded with its CRC. Returns how many files were written; no matching file
 // entry is an error.
 int extract(const QString& archive, const QString& folder, const QString& pattern = QString());
+
+// A new archive written in one pass, entry after entry, under the one name `temporary` beside
+// it (a writer killed midway leaves that file, which the next writer takes over); it replaces
+// the archive only at commit(). Without commit() the archive stays as it was.
+class ArchiveWriter {
+ public:
+  ArchiveWriter(const QString& archive, const QString& temporary);
+  ~ArchiveWriter();
+  ArchiveWriter(const ArchiveWriter&) = delete;
+  ArchiveWriter& operator=(const ArchiveWriter&) = delete;
+
+  // Appends the file under the entry name `name` (a bare file name that CP932 holds).
+  void add(const QString& file, const QString& name);
+  void commit();
+
+ private:
+  struct Output;
+  std::unique_ptr<Output> out_;
+};
+
+// Reads named entries of one archive, each checked by its length and CRC. Entries asked for
+// in archive order cost one pass over the archive.
+class Unpacker {
+ public:
+  explicit Unpacker(const QString& archive);
+  ~Unpacker();
+  Unpacker(const Unpacker&) = delete;
+  Unpacker& operator=(const Unpacker&) = delete;
+
+  // The header of the first file entry called `name`.
+  const Entry& find(const QString& name);
+  // Decodes that entry into `file`, written whole and synced, with the entry's time; a
+  // failure removes what was written.
+  void unpack(const QString& name, const QString& file);
+  // Its data in memory; larger than maxBytes throws.
+  QByteArray read(const QString& name, qint64 maxBytes);
+
+ private:
+  struct Reader;
+  void decode(const QString& name, const std::function<void(const uint8_t*, size_t)>& sink);
+  QString path_;
+  std::unique_ptr<Reader> reader_;
+};
 
 // Wildcards as the old platform matched them: '*' any run, '?' one character, names looked
 // up as above, and "x.*" also matching "x" (so "*.*" matches every name). A pattern without

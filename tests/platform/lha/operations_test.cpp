@@ -210,3 +210,57 @@ TEST_F(LhaOperations, ArchiveAndFileNamesAreFoundInAnyCase) {
 }
 
 }  // namespace
+
+namespace {
+
+// The batch writer: one pass, one temporary name, nothing changed without commit; the
+// unpacker: entries in and out of archive order, bad data never left behind.
+TEST_F(LhaOperations, TheWriterAddsInOnePassAndTheUnpackerReadsBack) {
+  const QByteArray text = lhatest::textLike(300000, 1);
+  const QByteArray noise = lhatest::randomBytes(300000, 2);
+  const QString a = file("a.mdb", text);
+  const QString b = file("b.mdb", noise);
+  const QString archive = file("x.lzh", "older");
+  const QString temporary = path("x.lzh.part");
+  writeFile(temporary, QByteArray(1000000, 'x'));  // left by a writer that was killed
+  {
+    lha::ArchiveWriter w(archive, temporary);
+    w.add(a, "0000");
+    EXPECT_EQ(lhatest::errorOf([&] { w.add(path("gone"), "0001"); }), lha::ErrorKind::Io);
+    EXPECT_EQ(lhatest::errorOf([&] { w.add(b, "../0001"); }), lha::ErrorKind::BadName);
+  }  // no commit
+  EXPECT_EQ(readFile(archive), "older");
+  EXPECT_FALSE(QFile::exists(temporary));
+
+  // A link under the temporary name is replaced, not written through.
+  const QString other = file("other", "keep");
+  ASSERT_TRUE(QFile::link(other, temporary));
+  lha::ArchiveWriter w(archive, temporary);
+  w.add(a, "0000");
+  w.add(b, "0001");
+  w.add(a, "0002");
+  w.commit();
+  EXPECT_FALSE(QFile::exists(temporary));
+  EXPECT_EQ(readFile(other), "keep");
+  EXPECT_EQ(names(archive), QStringList({"0000", "0001", "0002"}));
+  lha::check(archive, lha::CheckLevel::Data);
+
+  lha::Unpacker u(archive);
+  EXPECT_EQ(u.read("0001", 1 << 20), noise);
+  EXPECT_EQ(u.read("0000", 1 << 20), text);  // asked out of order
+  EXPECT_EQ(u.find("0002").originalSize, 300000u);
+  u.unpack("0002", path("out"));
+  EXPECT_EQ(readFile(path("out")), text);
+  EXPECT_EQ(lhatest::errorOf([&] { u.read("0000", 1000); }), lha::ErrorKind::TooLarge);
+  EXPECT_EQ(lhatest::errorOf([&] { u.unpack("0009", path("none")); }), lha::ErrorKind::NotFound);
+
+  // A damaged entry: what was decoded goes, the file is not written.
+  QByteArray bytes = readFile(archive);
+  bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 0x55);
+  writeFile(archive, bytes);
+  lha::Unpacker damaged(archive);
+  EXPECT_TRUE(lhatest::errorOf([&] { damaged.unpack("0001", path("bad")); }).has_value());
+  EXPECT_FALSE(QFile::exists(path("bad")));
+}
+
+}  // namespace

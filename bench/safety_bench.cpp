@@ -1,0 +1,174 @@
+// The backup and the restore of an installation against tar with gzip -6 and tar -xzf of the
+// same files, in one run, with the peak memory of our side at two installation sizes.
+//
+// The installation: 40 files, most of them encrypted databases (bytes that do not compress),
+// two unencrypted data files (text that does). Usage: safety_bench [MiB, default 500] [runs,
+// default 3]; the figures are medians of the runs.
+
+#include "peak_meter.h"
+
+#include "common/state.h"
+#include "safety/m000bak.h"
+#include "safety/m000res.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+constexpr int kFiles = 40;
+constexpr int kCompressible = 2;
+
+void writeInstallation(const QString& dir, qint64 totalBytes) {
+  QDir().mkpath(dir);
+  std::mt19937_64 random(42);
+  const qint64 each = totalBytes / kFiles;
+  QByteArray block(1 << 20, Qt::Uninitialized);
+  for (int i = 0; i < kFiles; ++i) {
+    QFile f(dir + QString("/data%1.mdb").arg(i, 2, 10, QChar('0')));
+    if (!f.open(QIODevice::WriteOnly)) throw std::runtime_error("cannot write the installation");
+    for (qint64 done = 0; done < each; done += block.size()) {
+      if (i < kCompressible) {
+        for (qsizetype k = 0; k < block.size(); ++k)
+          block[k] = "単価表 0123456789\n"[random() % 24];
+      } else {
+        auto* w = reinterpret_cast<quint64*>(block.data());
+        for (qsizetype k = 0; k < block.size() / 8; ++k) w[k] = random();
+      }
+      f.write(block.constData(), std::min<qint64>(block.size(), each - done));
+    }
+  }
+}
+
+QString listOf(const QString& dir) {
+  QString list;
+  for (const QString& name : QDir(dir).entryList(QDir::Files, QDir::Name)) {
+    list += dir + "/" + name + "|";
+  }
+  return list;
+}
+
+double runProgram(const QString& program, const QStringList& args) {
+  QElapsedTimer t;
+  t.start();
+  QProcess p;
+  p.start(program, args);
+  if (!p.waitForStarted() || !p.waitForFinished(-1) || p.exitCode() != 0) {
+    throw std::runtime_error((program + " failed").toStdString());
+  }
+  return t.nsecsElapsed() / 1e6;
+}
+
+struct Ours {
+  double ms = 0;
+  double growthMiB = 0;
+};
+
+Ours backup(const QString& root, const QString& list) {
+  vqm::ProcessState& s = vqm::g();
+  s.panel.Lab0 = 30;
+  s.panel.ImText0(30).setText(root + "/back");
+  s.panel.ImText1(30).setText("VqBackup01");
+  bench::PeakMeter meter;
+  QElapsedTimer t;
+  t.start();
+  int err = 0;
+  QString msg;
+  vqm::M000Bak(list, err, 0, msg);
+  if (err != 0) throw std::runtime_error(msg.toStdString());
+  return {t.nsecsElapsed() / 1e6, meter.growthMiB()};
+}
+
+Ours restore(const QString& root) {
+  vqm::ProcessState& s = vqm::g();
+  s.panel.Lab0 = 30;  // written back without a question
+  s.panel.ImText2(31).setText(root + "/work");
+  s.panel.Check3(31).setChecked(true);
+  bench::PeakMeter meter;
+  QElapsedTimer t;
+  t.start();
+  vqm::M000Res(root + "/back/VqBackup01.lzh|");
+  if (s.intMainteErr != 0) throw std::runtime_error("the restore failed");
+  return {t.nsecsElapsed() / 1e6, meter.growthMiB()};
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+struct Figures {
+  std::vector<double> backup, tarGzip, restore, untar, backupMiB, restoreMiB;
+};
+
+Figures measure(const QString& root, qint64 bytes, int runs) {
+  const QString data = root + "/data";
+  writeInstallation(data, bytes);
+  QDir().mkpath(root + "/back");
+  const QString list = listOf(data);
+  QStringList names = QDir(data).entryList(QDir::Files, QDir::Name);
+  Figures f;
+  for (int run = 0; run < runs; ++run) {
+    QFile::remove(root + "/back/VqBackup01.lzh");
+    QFile::remove(root + "/all.tar.gz");
+    QDir(root + "/untar").removeRecursively();
+    QDir().mkpath(root + "/untar");
+    // Both sides read the files from the page cache: each follows a pass over them.
+    const Ours b = backup(root, list);
+    f.backup.push_back(b.ms);
+    f.backupMiB.push_back(b.growthMiB);
+    f.tarGzip.push_back(
+        runProgram("tar", QStringList{"-czf", root + "/all.tar.gz", "-C", data} + names));
+    const Ours r = restore(root);
+    f.restore.push_back(r.ms);
+    f.restoreMiB.push_back(r.growthMiB);
+    f.untar.push_back(runProgram("tar", {"-xzf", root + "/all.tar.gz", "-C", root + "/untar"}));
+  }
+  return f;
+}
+
+double ratio(double a, double b) { return b > 0 ? a / b : 0; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  const qint64 mib = argc > 1 ? std::atoll(argv[1]) : 500;
+  const int runs = argc > 2 ? std::atoi(argv[2]) : 3;
+  QTemporaryDir tmp;
+  vqm::g().strAppPath = tmp.path();
+  try {
+    const Figures small = measure(tmp.path() + "/small", (mib / 5) << 20, 1);
+    QDir(tmp.path() + "/small").removeRecursively();
+    const Figures big = measure(tmp.path() + "/big", mib << 20, runs);
+    std::printf("installation: %d files, %lld MiB (%d of them compressible text)\n", kFiles,
+                static_cast<long long>(mib), kCompressible);
+    std::printf("backup: ours %.0f ms, tar + gzip -6 %.0f ms, ratio %.2f (goal <= 1.0)\n",
+                median(big.backup), median(big.tarGzip),
+                ratio(median(big.backup), median(big.tarGzip)));
+    std::printf("restore: ours %.0f ms, tar -xzf %.0f ms, ratio %.2f (goal <= 1.5)\n",
+                median(big.restore), median(big.untar),
+                ratio(median(big.restore), median(big.untar)));
+    const double bigPeak = std::max(median(big.backupMiB), median(big.restoreMiB));
+    const double smallPeak = std::max(small.backupMiB[0], small.restoreMiB[0]);
+    std::printf(
+        "peak memory growth: backup %.1f MiB, restore %.1f MiB at %lld MiB; %.1f MiB at %lld "
+        "MiB; ratio %.2f (goal <= 1.2)\n",
+        median(big.backupMiB), median(big.restoreMiB), static_cast<long long>(mib), smallPeak,
+        static_cast<long long>(mib / 5), ratio(bigPeak, std::max(smallPeak, 1.0)));
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
+  }
+  return 0;
+}
