@@ -58,6 +58,7 @@ struct Cell {
   QByteArray text;  // UTF-8
 
   static Cell fromColumn(sqlite3_stmt* s, int col);
+  static Cell fromValue(sqlite3_value* v);
   void bind(sqlite3_stmt* s, int param) const;
   // Without a copy: the cell must outlive the statement's use of the value.
   void bindInPlace(sqlite3_stmt* s, int param) const;

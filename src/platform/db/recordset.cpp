@@ -284,6 +284,16 @@ int fieldPosition(const RecordsetImpl& r, const QString& name) {
   return pos;
 }
 
+// What the tool reads of a field: the edit buffer while editing, else the current row.
+QVariant fieldValue(RecordsetImpl& r, int pos) {
+  const FieldType type = r.meta->fields[pos].type;
+  if (r.mode != EditMode::None) return detail::fromCell(type, r.buffer[pos]);
+  if (r.deleted) raise(kErrRecordDeleted);
+  if (!r.hasRow) raise(kErrNoCurrentRecord);
+  if (r.onStreamRow && streamCurrent(r)) return detail::columnValue(type, r.stream.stmt, pos + 1);
+  return detail::fromCell(type, currentCell(r, pos));
+}
+
 void checkPosition(const RecordsetImpl& r, int pos) {
   if (pos < 0 || pos >= static_cast<int>(r.meta->fields.size())) {
     raise(kErrItemNotFound, QString::number(pos));
@@ -582,18 +592,12 @@ const FieldDef& Recordset::fieldDef(const QString& fieldName) const {
 QVariant Recordset::value(int position) const {
   RecordsetImpl& r = live();
   checkPosition(r, position);
-  const FieldType type = r.meta->fields[position].type;
-  if (r.mode != EditMode::None) return detail::fromCell(type, r.buffer[position]);
-  if (r.deleted) raise(kErrRecordDeleted);
-  if (!r.hasRow) raise(kErrNoCurrentRecord);
-  if (r.onStreamRow && streamCurrent(r)) {
-    return detail::columnValue(type, r.stream.stmt, position + 1);
-  }
-  return detail::fromCell(type, currentCell(r, position));
+  return fieldValue(r, position);
 }
 
 QVariant Recordset::value(const QString& fieldName) const {
-  return value(fieldPosition(live(), fieldName));
+  RecordsetImpl& r = live();
+  return fieldValue(r, fieldPosition(r, fieldName));
 }
 
 void Recordset::setValue(int position, const QVariant& v) {

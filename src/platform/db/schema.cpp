@@ -249,10 +249,24 @@ QString declaredType(const FieldDef& f) {
   return "LONGTEXT";
 }
 
+namespace {
+
+// Inline and stopping at the first difference: every value a walk reads looks its field up,
+// and names mostly differ early.
+bool sameSpelling(QStringView a, QStringView b) {
+  if (a.size() != b.size()) return false;
+  for (qsizetype i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 int TableMeta::findField(const QString& name) const {
   // Callers spell names as they were created nearly always: avoid lower-casing on that path.
   for (size_t i = 0; i < fields.size(); ++i) {
-    if (fields[i].name == name) return static_cast<int>(i);
+    if (sameSpelling(fields[i].name, name)) return static_cast<int>(i);
   }
   return fieldPos.value(name.toLower(), -1);
 }
