@@ -77,7 +77,8 @@ struct TableMeta {
   QString insertSql;           // the row id first, then every field
   QString maxRowidSql;
 
-  int findField(const QString& name) const;  // -1 when missing
+  // -1 when missing; the search starts at `from`, where the caller expects the field.
+  int findField(const QString& name, int from = 0) const;
   const IndexDef* findIndex(const QString& name) const;
 };
 
@@ -306,6 +307,9 @@ struct RecordsetImpl {
     wanted[pos] = true;
     walkColumnsStale = true;
   }
+  // Rows are read field after field in the same order: a look-up by name starts after the last.
+  int lastFound = -1;
+
   void takeKey();  // copies the key of the stream's current row
   void release();  // gives up the stepping statement
   void closeNow();

@@ -302,9 +302,10 @@ Cell currentCell(RecordsetImpl& r, int pos) {
   return r.row[pos];
 }
 
-int fieldPosition(const RecordsetImpl& r, const QString& name) {
-  const int pos = r.meta->findField(name);
+int fieldPosition(RecordsetImpl& r, const QString& name) {
+  const int pos = r.meta->findField(name, r.lastFound + 1);
   if (pos < 0) raise(kErrItemNotFound, name);
+  r.lastFound = pos;
   return pos;
 }
 
@@ -619,7 +620,7 @@ const FieldDef& Recordset::fieldDef(int position) const {
 }
 
 const FieldDef& Recordset::fieldDef(const QString& fieldName) const {
-  const RecordsetImpl& r = live();
+  RecordsetImpl& r = live();
   return r.meta->fields[fieldPosition(r, fieldName)];
 }
 

@@ -261,14 +261,22 @@ bool sameSpelling(QStringView a, QStringView b) {
   return true;
 }
 
+// Kept out of findField, so that its usual path needs no frame.
+[[gnu::noinline]] int findFieldInAnyCase(const TableMeta& m, const QString& name) {
+  return m.fieldPos.value(name.toLower(), -1);
+}
+
 }  // namespace
 
-int TableMeta::findField(const QString& name) const {
+int TableMeta::findField(const QString& name, int from) const {
   // Callers spell names as they were created nearly always: avoid lower-casing on that path.
-  for (size_t i = 0; i < fields.size(); ++i) {
-    if (sameSpelling(fields[i].name, name)) return static_cast<int>(i);
+  // Names are unique, so the search may start anywhere.
+  const int n = static_cast<int>(fields.size());
+  int i = from >= 0 && from < n ? from : 0;
+  for (int k = 0; k < n; ++k, i = i + 1 < n ? i + 1 : 0) {
+    if (sameSpelling(fields[i].name, name)) return i;
   }
-  return fieldPos.value(name.toLower(), -1);
+  return findFieldInAnyCase(*this, name);
 }
 
 const IndexDef* TableMeta::findIndex(const QString& name) const {
