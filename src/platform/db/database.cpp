@@ -101,6 +101,7 @@ Recordset Database::openRecordset(const QString& table) {
   r->meta = meta;
   r->state = d.conn->tableState(meta->name);
   r->readOnly = d.readOnly;
+  r->wanted.assign(meta->fields.size(), false);
   d.recordsets.push_back(r);
   d.conn->cursors.push_back(r);
   Recordset rs(r);

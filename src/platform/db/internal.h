@@ -58,6 +58,7 @@ struct Cell {
   QByteArray text;  // UTF-8
 
   static Cell fromColumn(sqlite3_stmt* s, int col);
+  static Cell fromValue(sqlite3_value* v);
   void bind(sqlite3_stmt* s, int param) const;
   // Without a copy: the cell must outlive the statement's use of the value.
   void bindInPlace(sqlite3_stmt* s, int param) const;
@@ -76,7 +77,8 @@ struct TableMeta {
   QString insertSql;           // the row id first, then every field
   QString maxRowidSql;
 
-  int findField(const QString& name) const;  // -1 when missing
+  // -1 when missing; the search starts at `from`, where the caller expects the field.
+  int findField(const QString& name, int from = 0) const;
   const IndexDef* findIndex(const QString& name) const;
 };
 
@@ -247,6 +249,7 @@ struct Stream {
   std::vector<Phase> phases;
   size_t phase = 0;
   sqlite3_stmt* stmt = nullptr;  // stepping, owned by the recordset's statement cache
+  bool narrow = false;           // selects only the fields the recordset reads (walkColumns)
   quint64 tableGeneration = 0;
   quint64 globalGeneration = 0;
 };
@@ -287,7 +290,25 @@ struct RecordsetImpl {
   std::vector<Cell> buffer;
   std::vector<bool> dirty;
 
-  std::unordered_map<int, Stmt> stmts;  // the walks' statements, by direction, prefix and op
+  // The walks' statements, by direction, prefix, op and whether narrow.
+  std::unordered_map<int, Stmt> stmts;
+
+  // SQLite decodes every column a statement selects, for every row: a walk's moves select only
+  // the fields this recordset has read, and its index's. A field read for the first time is read
+  // by row id, and the next move selects it too.
+  std::vector<bool> wanted;
+  std::vector<int> walkColumns;  // each field's column in the moves' statements, 0 = none
+  bool walkColumnsStale = true;  // wanted has grown since walkColumns were laid out
+
+  // The stream statement's column of a field, 0 when it does not select it.
+  int columnOf(int pos) const { return stream.narrow ? walkColumns[pos] : pos + 1; }
+  void want(int pos) {
+    if (wanted[pos]) return;
+    wanted[pos] = true;
+    walkColumnsStale = true;
+  }
+  // Rows are read field after field in the same order: a look-up by name starts after the last.
+  int lastFound = -1;
 
   void takeKey();  // copies the key of the stream's current row
   void release();  // gives up the stepping statement

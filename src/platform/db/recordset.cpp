@@ -17,7 +17,7 @@ void RecordsetImpl::takeKey() {
   key.resize(orderCols.size());
   for (size_t i = 0; i < orderCols.size(); ++i) {
     const int pos = orderCols[i];
-    key[i] = pos < 0 ? Cell{Cell::Int, rowid, 0, {}} : Cell::fromColumn(stream.stmt, pos + 1);
+    key[i] = pos < 0 ? Cell{Cell::Int, rowid, 0, {}} : Cell::fromColumn(stream.stmt, columnOf(pos));
   }
 }
 
@@ -63,9 +63,11 @@ QByteArray orderColumn(const RecordsetImpl& r, int i) {
   return pos < 0 ? QByteArray("rowid") : detail::quoteIdent(r.meta->fields[pos].name);
 }
 
-QString phaseSql(const RecordsetImpl& r, bool forward, const Phase& p) {
+QString phaseSql(const RecordsetImpl& r, bool forward, bool narrow, const Phase& p) {
   QByteArray sql = "SELECT rowid";
-  for (const FieldDef& f : r.meta->fields) sql += "," + detail::quoteIdent(f.name);
+  for (size_t i = 0; i < r.meta->fields.size(); ++i) {
+    if (!narrow || r.walkColumns[i] > 0) sql += "," + detail::quoteIdent(r.meta->fields[i].name);
+  }
   sql += " FROM " + r.meta->quotedName;
   QByteArrayList where;
   for (int i = 0; i < p.prefix; ++i) where << orderColumn(r, i) + " IS ?";
@@ -98,12 +100,15 @@ QString phaseSql(const RecordsetImpl& r, bool forward, const Phase& p) {
   return QString::fromUtf8(sql);
 }
 
-sqlite3_stmt* phaseStatement(RecordsetImpl& r, bool forward, const Phase& p) {
-  const int key = (p.op << 16) | (p.prefix << 1) | (forward ? 1 : 0);
+constexpr int kNarrowStatement = 2;
+
+sqlite3_stmt* phaseStatement(RecordsetImpl& r, bool forward, bool narrow, const Phase& p) {
+  const int key =
+      (p.op << 17) | (p.prefix << 2) | (narrow ? kNarrowStatement : 0) | (forward ? 1 : 0);
   auto it = r.stmts.find(key);
   if (it == r.stmts.end()) {
     sqlite3_stmt* s = nullptr;
-    const QByteArray sql = phaseSql(r, forward, p).toUtf8();
+    const QByteArray sql = phaseSql(r, forward, narrow, p).toUtf8();
     const int rc = sqlite3_prepare_v2(r.conn->h, sql.constData(), -1, &s, nullptr);
     if (rc != SQLITE_OK) {
       sqlite3_finalize(s);
@@ -137,9 +142,24 @@ std::vector<Phase> phasesFrom(const std::vector<Cell>& bound, bool forward, bool
   return phases;
 }
 
+// Lays the moves' statements out anew for the fields now read; their old statements go.
+void layOutWalkColumns(RecordsetImpl& r) {
+  r.walkColumns.assign(r.wanted.size(), 0);
+  int column = 1;
+  for (size_t i = 0; i < r.wanted.size(); ++i) {
+    if (r.wanted[i]) r.walkColumns[i] = column++;
+  }
+  std::erase_if(r.stmts, [](const auto& s) { return (s.first & kNarrowStatement) != 0; });
+  r.walkColumnsStale = false;
+}
+
+// A stream that is narrow selects only the fields read so far: for moves, where the row is read
+// from the statement as it stands. Seeks and moves to the ends keep the whole row (settle).
 void startStream(RecordsetImpl& r, bool forward, std::vector<Cell> bound, bool inclusive,
-                 bool lastIsRowid) {
+                 bool lastIsRowid, bool narrow = false) {
   r.release();
+  if (narrow && r.walkColumnsStale) layOutWalkColumns(r);
+  r.stream.narrow = narrow;
   r.stream.forward = forward;
   r.stream.phases = phasesFrom(bound, forward, inclusive, lastIsRowid);
   r.stream.bound = std::move(bound);
@@ -154,7 +174,7 @@ bool stepStream(RecordsetImpl& r) {
   while (st.phase < st.phases.size()) {
     const Phase& p = st.phases[st.phase];
     if (!st.stmt) {
-      st.stmt = phaseStatement(r, st.forward, p);
+      st.stmt = phaseStatement(r, st.forward, st.narrow, p);
       int param = 1;
       for (int i = 0; i < p.prefix; ++i) st.bound[i].bind(st.stmt, param++);
       if (p.op == Phase::Greater || p.op == Phase::Less) st.bound[p.prefix].bind(st.stmt, param);
@@ -189,7 +209,7 @@ void takeStreamRow(RecordsetImpl& r) {
 
 // Keeps the row and lets go of the statement: a recordset that was only opened or sought
 // holds no read lock that would keep other programs from writing the file. Walking streams
-// again from here.
+// again from here. The stream selects every field.
 void settle(RecordsetImpl& r) {
   if (!r.onStreamRow || !r.stream.stmt) return;
   r.row.resize(r.meta->fields.size());
@@ -216,10 +236,11 @@ void dropPendingEdit(RecordsetImpl& r) { r.mode = EditMode::None; }
 // Moves along the stream, or starts one from the current row when the stream is stale.
 void moveOn(RecordsetImpl& r, bool forward) {
   dropPendingEdit(r);
-  if (!(streamCurrent(r) && r.stream.forward == forward && (r.onStreamRow || r.deleted))) {
+  if (!(streamCurrent(r) && r.stream.forward == forward && (r.onStreamRow || r.deleted) &&
+        !r.walkColumnsStale)) {
     r.takeKey();
     std::vector<Cell> bound = r.key;
-    startStream(r, forward, std::move(bound), false, true);
+    startStream(r, forward, std::move(bound), false, true, true);
   }
   if (stepStream(r)) {
     takeStreamRow(r);
@@ -273,15 +294,33 @@ void loadRowById(RecordsetImpl& r) {
 Cell currentCell(RecordsetImpl& r, int pos) {
   if (r.deleted) raise(kErrRecordDeleted);
   if (!r.hasRow) raise(kErrNoCurrentRecord);
-  if (r.onStreamRow && streamCurrent(r)) return Cell::fromColumn(r.stream.stmt, pos + 1);
+  if (r.onStreamRow && streamCurrent(r)) {
+    const int column = r.columnOf(pos);
+    if (column > 0) return Cell::fromColumn(r.stream.stmt, column);
+  }
   if (!rowCacheCurrent(r)) loadRowById(r);
   return r.row[pos];
 }
 
-int fieldPosition(const RecordsetImpl& r, const QString& name) {
-  const int pos = r.meta->findField(name);
+int fieldPosition(RecordsetImpl& r, const QString& name) {
+  const int pos = r.meta->findField(name, r.lastFound + 1);
   if (pos < 0) raise(kErrItemNotFound, name);
+  r.lastFound = pos;
   return pos;
+}
+
+// What the tool reads of a field: the edit buffer while editing, else the current row.
+QVariant fieldValue(RecordsetImpl& r, int pos) {
+  const FieldType type = r.meta->fields[pos].type;
+  if (r.mode != EditMode::None) return detail::fromCell(type, r.buffer[pos]);
+  if (r.deleted) raise(kErrRecordDeleted);
+  if (!r.hasRow) raise(kErrNoCurrentRecord);
+  r.want(pos);
+  if (r.onStreamRow && streamCurrent(r)) {
+    const int column = r.columnOf(pos);
+    if (column > 0) return detail::columnValue(type, r.stream.stmt, column);
+  }
+  return detail::fromCell(type, currentCell(r, pos));
 }
 
 void checkPosition(const RecordsetImpl& r, int pos) {
@@ -419,7 +458,11 @@ void Recordset::setIndex(const QString& indexName) {
   if (!indexName.isEmpty()) {
     const IndexDef* idx = r.meta->findIndex(indexName);
     if (!idx) raise(kErrNotAnIndex, indexName);
-    for (const QString& f : idx->fields) cols.push_back(r.meta->findField(f));
+    for (const QString& f : idx->fields) {
+      cols.push_back(r.meta->findField(f));
+      // The key of the row a walk stands on is read from the walk's statement.
+      if (cols.back() >= 0) r.want(cols.back());
+    }
     name = idx->name;
   }
   cols.push_back(-1);
@@ -516,6 +559,8 @@ void Recordset::edit() {
   RecordsetImpl& r = live();
   ensureWritable(r);
   if (r.hasRow) r.takeKey();
+  // An edit reads every field: the next moves select them all rather than read each row twice.
+  for (size_t i = 0; i < r.meta->fields.size(); ++i) r.want(static_cast<int>(i));
   r.buffer.resize(r.meta->fields.size());
   for (size_t i = 0; i < r.meta->fields.size(); ++i)
     r.buffer[i] = currentCell(r, static_cast<int>(i));
@@ -575,25 +620,19 @@ const FieldDef& Recordset::fieldDef(int position) const {
 }
 
 const FieldDef& Recordset::fieldDef(const QString& fieldName) const {
-  const RecordsetImpl& r = live();
+  RecordsetImpl& r = live();
   return r.meta->fields[fieldPosition(r, fieldName)];
 }
 
 QVariant Recordset::value(int position) const {
   RecordsetImpl& r = live();
   checkPosition(r, position);
-  const FieldType type = r.meta->fields[position].type;
-  if (r.mode != EditMode::None) return detail::fromCell(type, r.buffer[position]);
-  if (r.deleted) raise(kErrRecordDeleted);
-  if (!r.hasRow) raise(kErrNoCurrentRecord);
-  if (r.onStreamRow && streamCurrent(r)) {
-    return detail::columnValue(type, r.stream.stmt, position + 1);
-  }
-  return detail::fromCell(type, currentCell(r, position));
+  return fieldValue(r, position);
 }
 
 QVariant Recordset::value(const QString& fieldName) const {
-  return value(fieldPosition(live(), fieldName));
+  RecordsetImpl& r = live();
+  return fieldValue(r, fieldPosition(r, fieldName));
 }
 
 void Recordset::setValue(int position, const QVariant& v) {

@@ -249,12 +249,34 @@ QString declaredType(const FieldDef& f) {
   return "LONGTEXT";
 }
 
-int TableMeta::findField(const QString& name) const {
-  // Callers spell names as they were created nearly always: avoid lower-casing on that path.
-  for (size_t i = 0; i < fields.size(); ++i) {
-    if (fields[i].name == name) return static_cast<int>(i);
+namespace {
+
+// Inline and stopping at the first difference: every value a walk reads looks its field up,
+// and names mostly differ early.
+bool sameSpelling(QStringView a, QStringView b) {
+  if (a.size() != b.size()) return false;
+  for (qsizetype i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
   }
-  return fieldPos.value(name.toLower(), -1);
+  return true;
+}
+
+// Kept out of findField, so that its usual path needs no frame.
+[[gnu::noinline]] int findFieldInAnyCase(const TableMeta& m, const QString& name) {
+  return m.fieldPos.value(name.toLower(), -1);
+}
+
+}  // namespace
+
+int TableMeta::findField(const QString& name, int from) const {
+  // Callers spell names as they were created nearly always: avoid lower-casing on that path.
+  // Names are unique, so the search may start anywhere.
+  const int n = static_cast<int>(fields.size());
+  int i = from >= 0 && from < n ? from : 0;
+  for (int k = 0; k < n; ++k, i = i + 1 < n ? i + 1 : 0) {
+    if (sameSpelling(fields[i].name, name)) return i;
+  }
+  return findFieldInAnyCase(*this, name);
 }
 
 const IndexDef* TableMeta::findIndex(const QString& name) const {

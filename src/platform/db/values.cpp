@@ -122,17 +122,19 @@ Stmt& Stmt::operator=(Stmt&& o) noexcept {
 
 Stmt::~Stmt() { sqlite3_finalize(s_); }
 
-Cell Cell::fromColumn(sqlite3_stmt* s, int col) {
-  switch (sqlite3_column_type(s, col)) {
+Cell Cell::fromColumn(sqlite3_stmt* s, int col) { return fromValue(sqlite3_column_value(s, col)); }
+
+Cell Cell::fromValue(sqlite3_value* v) {
+  switch (sqlite3_value_type(v)) {
     case SQLITE_INTEGER:
-      return intCell(sqlite3_column_int64(s, col));
+      return intCell(sqlite3_value_int64(v));
     case SQLITE_FLOAT:
-      return realCell(sqlite3_column_double(s, col));
+      return realCell(sqlite3_value_double(v));
     case SQLITE_NULL:
       return nullCell();
     default: {
-      const auto* p = static_cast<const char*>(sqlite3_column_blob(s, col));
-      return {Cell::Text, 0, 0, QByteArray(p, sqlite3_column_bytes(s, col))};
+      const auto* p = static_cast<const char*>(sqlite3_value_blob(v));
+      return {Cell::Text, 0, 0, QByteArray(p, sqlite3_value_bytes(v))};
     }
   }
 }
@@ -288,29 +290,32 @@ QVariant fromCell(FieldType type, const Cell& c) {
 }
 
 QVariant columnValue(FieldType type, sqlite3_stmt* s, int col) {
-  switch (sqlite3_column_type(s, col)) {
+  // Each sqlite3_column_* call checks the statement and its connection anew; the column's value
+  // is read once here. Safe because a connection is used by one thread only (NOMUTEX).
+  sqlite3_value* v = sqlite3_column_value(s, col);
+  switch (sqlite3_value_type(v)) {
     case SQLITE_NULL:
       return QVariant();
     case SQLITE_TEXT:
       if (type == FieldType::Text || type == FieldType::Memo) {
-        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, col)),
-                                 sqlite3_column_bytes(s, col));
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)),
+                                 sqlite3_value_bytes(v));
       }
       break;
     case SQLITE_INTEGER:
       if (type == FieldType::Long || type == FieldType::Integer || type == FieldType::Byte) {
-        return sqlite3_column_int(s, col);
+        return sqlite3_value_int(v);
       }
       break;
     case SQLITE_FLOAT:
       if (type == FieldType::Double || type == FieldType::Currency || type == FieldType::Single) {
-        return sqlite3_column_double(s, col);
+        return sqlite3_value_double(v);
       }
       break;
     default:
       break;
   }
-  return fromCell(type, Cell::fromColumn(s, col));
+  return fromCell(type, Cell::fromValue(v));
 }
 
 Cell paramCell(const QVariant& v) {

@@ -186,6 +186,30 @@ TEST_F(CursorTest, WalkGoesOnAcrossCommitsSqlAndAttach) {
   EXPECT_EQ(rs.value("A000").toString(), "d");
 }
 
+TEST_F(CursorTest, FieldFirstReadInTheMiddleOfAWalkIsTheCurrentRowsOwn) {
+  database_.execute("UPDATE Items SET L000 = unicode(A000)");
+  db::Recordset rs = items();
+  rs.moveNext();
+  rs.moveNext();
+  EXPECT_EQ(rs.value("L000").toInt(), 'c');
+  rs.moveNext();
+  EXPECT_EQ(rs.value("L000").toInt(), 'd');
+  rs.movePrevious();
+  EXPECT_EQ(rs.value("A000").toString(), "c");
+  EXPECT_EQ(rs.value("L000").toInt(), 'c');
+
+  // An edit on a walk that has read only the key still starts from the whole row.
+  db::Recordset keysOnly = items();
+  keysOnly.moveNext();
+  keysOnly.edit();
+  EXPECT_EQ(keysOnly.value("L000").toInt(), 'b');
+  keysOnly.setValue("A000", "bb");
+  keysOnly.update();
+  keysOnly.moveNext();
+  EXPECT_EQ(keysOnly.value("L000").toInt(), 'c');
+  EXPECT_EQ(database_.query("SELECT L000 FROM Items WHERE A000 = 'bb'").rows.at(0).at(0), 'b');
+}
+
 TEST_F(DbTest, FieldsHoldEveryTypeNullAndDefaults) {
   db::Database d = ws().createDatabase(path("types.mdb"), "");
   std::vector<db::FieldDef> fields = {
