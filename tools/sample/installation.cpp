@@ -1,5 +1,7 @@
 #include "sample/installation.h"
 
+#include "common/edition.h"
+
 #include "sample/databases.h"
 #include "sample/datasets.h"
 #include "sample/settings.h"
@@ -88,9 +90,7 @@ std::vector<std::pair<QString, QString>> environment(const Layout& layout) {
           {QStringLiteral("VQM_SYSTEM_CONFIG"), layout.systemConfig}};
 }
 
-bool siblingEdition(int edition) {
-  return edition == 3 || edition == 9 || edition == 15 || edition == 18;
-}
+bool siblingEdition(int edition) { return vqm::siblingEdition(edition); }
 
 Layout buildInstallation(const QString& dir, const Passwords& passwords, int edition) {
   requireEmpty(dir);
