@@ -2,6 +2,7 @@
 
 #include "common/state.h"
 #include "safety/m000bak.h"
+#include "safety/m000bakchk.h"
 #include "safety/m000chk.h"
 #include "safety/m000cmp.h"
 #include "safety/m000del.h"

@@ -12,8 +12,4 @@ void M000Chk(QString& targets, QString& backups, QString& compactions, int& err,
   err = notBuilt(QStringLiteral("M000Chk"), true);
 }
 
-void M000BakChk(const QString& /*list*/, int& err, int /*spare*/, QString& /*msg*/) {
-  err = notBuilt(QStringLiteral("M000BakChk"), true);
-}
-
 }  // namespace vqm

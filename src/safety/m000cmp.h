@@ -4,9 +4,10 @@
 
 namespace vqm {
 
-// Compacts each database of the list (paths, each followed by "|"); does nothing while
-// intCancel is not 0; a failure is left in intMainteErr. The compaction's own work builds it;
-// until then a stand-in (startup/standins.h).
+// Compacts each database of the list (paths, each followed by "|") in place, under the password
+// its letter gives; the system and maintenance databases are left alone. Does nothing while
+// intCancel is not 0. The first failure is logged, left in intMainteErr (never cleared here)
+// and ends the work; the file that failed stays as it was.
 void M000Cmp(int ind, const QString& list);
 
 }  // namespace vqm

@@ -4,9 +4,10 @@
 
 namespace vqm {
 
-// Deletes each file of the list to the recycle bin or for good, as operation 32's option
-// says; does nothing while intCancel is not 0. The deletion's own work builds it; until then a
-// stand-in (startup/standins.h).
+// Deletes each file of the list (paths, each followed by "|") to the trash or for good, as the
+// deletion panel's option buttons Option4(320/321) say; does nothing while intCancel is not
+// 0. Every file gets a start and an end record (kind 22); a file that could not be deleted a
+// failure record between them, and the work goes on.
 void m000del(const QString& list);
 
 }  // namespace vqm

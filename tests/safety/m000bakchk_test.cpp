@@ -1,0 +1,138 @@
+// The test before a backup: damaged files found, set aside in the quarantine archive,
+// salvaged into a whole file or reported as not repaired.
+
+#include "safety/m000bakchk.h"
+
+#include "common/panel.h"
+#include "common/slots.h"
+#include "common/state.h"
+
+#include "data_fixture.h"
+#include "support/sysdb_fixture.h"
+
+#include "lha/lha.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+using vqm::g;
+
+const QString kAdvice =
+    "\r\n\r\nﾊﾞｯｸｱｯﾌﾟﾌｧｲﾙがある場合ﾘｽﾄｱをお勧めします。\r\n"
+    "起動ﾒﾆｭｰの[ﾒﾝﾃﾅﾝｽ]を実行し[その他の処理を実行する]を選択して[ﾘｽﾄｱ]を実行してください。";
+
+class BakChkTest : public safetytest::DataTest {
+ protected:
+  void SetUp() override {
+    DataTest::SetUp();
+    g().panel.Lab0 = 30;  // operation 30, backup
+    ASSERT_TRUE(QDir().mkpath(path("back")));
+    g().panel.ImText0(30).setText(" " + path("back") + " ");
+    quarantine = path("back/VQBrake.lzh");
+  }
+
+  QStringList titles() const {
+    QStringList out;
+    for (const ui::Box& b : boxes) out << b.title;
+    return out;
+  }
+
+  QString quarantine;
+  int err = -9;
+  QString msg;
+};
+
+TEST_F(BakChkTest, SoundFilesWithAnyLetterPassWithoutABox) {
+  const QString list = makeData("a.mdb", "") + "|" + makeData("s.mdb", "S") + "|" +
+                       makeData("n.mdb", "N") + "|" + path("Vqm.Mdb") + "|";
+  vqm::M000BakChk(list, err, 0, msg);
+  EXPECT_EQ(err, 0);
+  EXPECT_TRUE(msg.isEmpty());
+  EXPECT_TRUE(boxes.empty());
+  // The live log slot stays usable.
+  EXPECT_TRUE(g().dbSlot[vqm::slotLog].isOpen());
+}
+
+TEST_F(BakChkTest, ADamagedFileDeclinedStopsTheBackup) {
+  const QString good = makeData("good.mdb", "A");
+  const QString bad = makeData("bad.mdb", "A", 400);
+  damagePage(bad, -3);
+  answers = {ui::vbOK, ui::vbNo};
+
+  vqm::M000BakChk(good + "|" + bad + "|", err, 0, msg);
+
+  EXPECT_EQ(err, 1);
+  ASSERT_EQ(boxes.size(), 4u);
+  EXPECT_EQ(titles(), QStringList({"ﾌｧｲﾙｴﾗｰ", "確認", "確認", "確認"}));
+  EXPECT_TRUE(boxes[0].text.startsWith("ﾌｧｲﾙ[" + bad + "]のｵｰﾌﾟﾝに失敗しました。\r\n    "));
+  EXPECT_EQ(boxes[0].style, ui::vbCritical);
+  EXPECT_EQ(boxes[1].text, "修復を実行しますか？");
+  EXPECT_EQ(boxes[1].style, ui::vbYesNo | ui::vbQuestion);
+  EXPECT_EQ(boxes[2].text, bad + "\r\n\r\nこれらのﾌｧｲﾙは破損している可能性があります。" + kAdvice);
+  EXPECT_EQ(boxes[2].style, ui::vbExclamation);
+  EXPECT_EQ(boxes[3].text, "ﾊﾞｯｸｱｯﾌﾟを中止します。");
+  EXPECT_EQ(boxes[3].style, ui::vbInformation);
+  EXPECT_FALSE(QFile::exists(quarantine));
+}
+
+TEST_F(BakChkTest, ADamagedIndexIsQuarantinedAndSalvagedWhole) {
+  const QString bad = makeData("bad.mdb", "C", 400);
+  const QStringList rows = contents(bad, "C").mid(0, 400);
+  damagePage(bad, addLastIndex(bad, "C"));
+  QFile original(bad);
+  ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+  const QByteArray damaged = original.readAll();
+  original.close();
+  {
+    QFile old(quarantine);  // a previous repair's archive is replaced
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old");
+  }
+  g().intMainteErr = 7;
+  answers = {ui::vbOK, ui::vbYes, ui::vbYes};
+
+  vqm::M000BakChk(bad + "|", err, 0, msg);
+
+  ASSERT_EQ(err, 0) << msg.toStdString();
+  EXPECT_EQ(g().intMainteErr, 0);
+  ASSERT_EQ(boxes.size(), 3u);
+  EXPECT_EQ(boxes[2].text, "破損ﾌｧｲﾙを待避しますか？\r\n\r\n破損ﾌｧｲﾙは[" + quarantine +
+                               "]へ圧縮して保存されます。");
+  EXPECT_EQ(contents(bad, "C").mid(0, 400), rows);
+  EXPECT_EQ(contents(bad, "C").last(), "ok");
+  EXPECT_EQ(safetytest::archiveNames(quarantine), QStringList({"bad.mdb"}));
+  QDir out(path("out"));
+  ASSERT_TRUE(out.mkpath("."));
+  lha::extract(quarantine, out.path());
+  QFile kept(out.filePath("bad.mdb"));
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(kept.readAll(), damaged);
+  EXPECT_FALSE(QFile::exists(path("back/VQBrake.New")));
+  EXPECT_FALSE(QFile::exists(path("bad.New")));
+}
+
+TEST_F(BakChkTest, LostRowsAreReportedNotRepairedAndTheFileIsKept) {
+  const QString bad = makeData("bad.mdb", "", 400);
+  damagePage(bad, 4);
+  QFile original(bad);
+  ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+  const QByteArray damaged = original.readAll();
+  original.close();
+  answers = {ui::vbOK, ui::vbYes, ui::vbNo};
+
+  vqm::M000BakChk(bad + "|", err, 0, msg);
+
+  EXPECT_EQ(err, 1);
+  ASSERT_EQ(boxes.size(), 5u);
+  EXPECT_TRUE(boxes[3].text.startsWith(bad + "\r\n    失われたもの: "))
+      << boxes[3].text.toStdString();
+  EXPECT_TRUE(boxes[3].text.endsWith("\r\n\r\nこれらのﾌｧｲﾙは修復できませんでした。" + kAdvice));
+  EXPECT_EQ(boxes[4].text, "ﾊﾞｯｸｱｯﾌﾟを中止します。");
+  ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+  EXPECT_EQ(original.readAll(), damaged);
+  EXPECT_FALSE(QFile::exists(quarantine));
+}
+
+}  // namespace
