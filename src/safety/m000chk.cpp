@@ -4,14 +4,6 @@
 
 namespace vqm {
 
-void M000Chk(QString& targets, QString& backups, QString& compactions, int& err, int /*spare*/,
-             QString& /*msg*/) {
-  targets.clear();
-  backups.clear();
-  compactions.clear();
-  err = notBuilt(QStringLiteral("M000Chk"), true);
-}
-
 void M000BakChk(const QString& /*list*/, int& err, int /*spare*/, QString& /*msg*/) {
   err = notBuilt(QStringLiteral("M000BakChk"), true);
 }
