@@ -56,11 +56,6 @@ QString gridText(int code) {
   }
 }
 
-bool isReadOnly(const QString& path) {
-  const QFileInfo info(os::resolvePath(path));
-  return !info.exists() || !info.isWritable() || !(info.permissions() & QFile::WriteOwner);
-}
-
 // One cell under examination.
 struct Cell {
   int col = 0;

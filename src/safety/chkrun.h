@@ -25,4 +25,7 @@ void checkFileGrid(CheckRun& run);
 // The line of a check of the operation's settings (codes 1 to 7) about subject.
 QString settingsLine(int code, const QString& subject);
 
+// A file or folder the user marked read-only, or that cannot be written.
+bool isReadOnly(const QString& path);
+
 }  // namespace vqm

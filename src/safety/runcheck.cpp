@@ -60,12 +60,6 @@ struct SettingsCheck {
   void systemFile();
 };
 
-bool isReadOnly(const QString& path) {
-  const QFileInfo info(os::resolvePath(path));
-  // No owner write bit counts as the read-only attribute, also for root, who may write anyway.
-  return !info.exists() || !info.isWritable() || !(info.permissions() & QFile::WriteOwner);
-}
-
 QString SettingsCheck::folder(const QString& text, const QString& subject) {
   QString value = text.trimmed();
   if (value.isEmpty()) {
@@ -349,6 +343,12 @@ void finalSteps(CheckRun& run, int code, int& err) {
 }
 
 }  // namespace
+
+bool isReadOnly(const QString& path) {
+  const QFileInfo info(os::resolvePath(path));
+  // No owner write bit counts as the read-only attribute, also for root, who may write anyway.
+  return !info.exists() || !info.isWritable() || !(info.permissions() & QFile::WriteOwner);
+}
 
 QString settingsLine(int code, const QString& subject) {
   const QString s = QLatin1Char('[') + subject + QStringLiteral("] ");
