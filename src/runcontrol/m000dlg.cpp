@@ -3,12 +3,12 @@
 #include "common/files.h"
 #include "common/forms.h"
 #include "common/lookups.h"
+#include "common/pathutil.h"
 #include "common/registry.h"
 #include "common/state.h"
 #include "runcontrol/m000f.h"
 #include "runcontrol/m000ssinfo.h"
 #include "runcontrol/m000txt.h"
-#include "runcontrol/pathutil.h"
 
 #include "text/error.h"
 #include "text/strings.h"

@@ -2,6 +2,7 @@
 
 #include "common/forms.h"
 #include "common/logs.h"
+#include "common/pathutil.h"
 #include "common/registry.h"
 #include "common/slots.h"
 #include "common/state.h"
@@ -13,7 +14,6 @@
 #include "runcontrol/m000get.h"
 #include "runcontrol/m000lod.h"
 #include "runcontrol/m000opt.h"
-#include "runcontrol/pathutil.h"
 
 #include "text/convert.h"
 #include "text/error.h"

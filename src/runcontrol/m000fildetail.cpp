@@ -5,6 +5,7 @@
 #include "common/forms.h"
 #include "common/logs.h"
 #include "common/lookups.h"
+#include "common/pathutil.h"
 #include "common/registry.h"
 #include "common/state.h"
 #include "common/texthelp.h"
@@ -12,7 +13,6 @@
 #include "runcontrol/m000f.h"
 #include "runcontrol/m000lzhtbl.h"
 #include "runcontrol/m000mntrec.h"
-#include "runcontrol/pathutil.h"
 
 #include "os/paths.h"
 #include "text/convert.h"

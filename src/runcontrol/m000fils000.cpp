@@ -2,12 +2,12 @@
 
 #include "common/forms.h"
 #include "common/lookups.h"
+#include "common/pathutil.h"
 #include "common/slots.h"
 #include "common/state.h"
 #include "runcontrol/callees.h"
 #include "runcontrol/m000f.h"
 #include "runcontrol/m000fildetail.h"
-#include "runcontrol/pathutil.h"
 
 #include "db/db.h"
 

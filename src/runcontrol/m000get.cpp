@@ -2,11 +2,11 @@
 
 #include "common/forms.h"
 #include "common/panel.h"
+#include "common/pathutil.h"
 #include "common/registry.h"
 #include "common/slots.h"
 #include "common/state.h"
 #include "runcontrol/m000f.h"
-#include "runcontrol/pathutil.h"
 
 #include "os/paths.h"
 #include "text/convert.h"

@@ -3,9 +3,9 @@
 #include "common/download.h"
 #include "common/files.h"
 #include "common/logs.h"
+#include "common/pathutil.h"
 #include "common/slots.h"
 #include "common/state.h"
-#include "runcontrol/pathutil.h"
 
 #include "db/db.h"
 #include "os/paths.h"

@@ -5,6 +5,7 @@
 #include "common/forms.h"
 #include "common/logs.h"
 #include "common/lookups.h"
+#include "common/pathutil.h"
 #include "common/progress.h"
 #include "common/registry.h"
 #include "common/slots.h"
@@ -13,7 +14,6 @@
 #include "hierarchy_core/m200tbl.h"
 #include "runcontrol/callees.h"
 #include "runcontrol/m000sbnrun.h"
-#include "runcontrol/pathutil.h"
 #include "safety/escape.h"
 #include "safety/m000bak.h"
 

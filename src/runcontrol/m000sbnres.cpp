@@ -7,6 +7,7 @@
 #include "common/files.h"
 #include "common/forms.h"
 #include "common/lookups.h"
+#include "common/pathutil.h"
 #include "common/progress.h"
 #include "common/registry.h"
 #include "common/slots.h"
@@ -14,7 +15,6 @@
 #include "common/sysdb.h"
 #include "runcontrol/callees.h"
 #include "runcontrol/m000mntrec.h"
-#include "runcontrol/pathutil.h"
 
 #include "os/paths.h"
 

@@ -3,10 +3,10 @@
 #include "common/files.h"
 #include "common/forms.h"
 #include "common/lookups.h"
+#include "common/pathutil.h"
 #include "common/state.h"
 #include "runcontrol/m000f.h"
 #include "runcontrol/m000lzhtbl.h"
-#include "runcontrol/pathutil.h"
 
 #include "text/strings.h"
 #include "ui/sheet.h"
@@ -16,24 +16,6 @@
 
 namespace vqm {
 namespace {
-
-struct KindPattern {
-  int kind;
-  const char16_t* pattern;
-};
-
-// Tried in this order; the first match decides.
-constexpr std::array<KindPattern, 9> kKindPatterns = {{
-    {kYearlyBasePrices, u"????年度基礎単価*.mdb"},
-    {kYearlyBasePrices, u"????年度基礎単価*.lzh"},
-    {kYearlyRentalPrices, u"????年度損料単価*.mdb"},
-    {kYearlyRentalPrices, u"????年度損料単価*.lzh"},
-    {kBasePrices, u"基礎単価*.mdb"},
-    {kPriceTable, u"単価表*.mdb"},
-    {kUserBasePrices, u"ﾕｰｻﾞｰ基礎単価*.mdb"},
-    {kUserPriceTable, u"ﾕｰｻﾞｰ単価表*.mdb"},
-    {kUserPricePattern, u"ﾕｰｻﾞｰ単価ﾊﾟﾀｰﾝ*.mdb"},
-}};
 
 // The differential update's row: the installed files and tables its table ID updates.
 void refillDiffRow(ui::Sheet& ss, int row) {
@@ -100,18 +82,6 @@ void M000SsInfo(int ind, int col, int row) {
     default:
       break;
   }
-}
-
-int m000sschk(bool useName, int row, const QString& name) {
-  const QString given = useName ? name : g().panel.SS(2).GetText(1, row);
-  if (given.isEmpty()) return kNoName;
-  // Letters in any case match; the name itself is only compared, never kept.
-  const QString onDisk = Dir(given);
-  const QString folded = onDisk.toLower();
-  for (const KindPattern& p : kKindPatterns) {
-    if (text::like(folded, QString::fromUtf16(p.pattern))) return p.kind;
-  }
-  return onDisk.isEmpty() ? kNoSuchFile : kNoUnitPriceFile;
 }
 
 void M000SsSort(int ind, int col) {

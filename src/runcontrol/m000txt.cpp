@@ -3,12 +3,12 @@
 #include "common/files.h"
 #include "common/forms.h"
 #include "common/logs.h"
+#include "common/pathutil.h"
 #include "common/placement.h"
 #include "common/registry.h"
 #include "common/state.h"
 #include "runcontrol/callees.h"
 #include "runcontrol/m000f.h"
-#include "runcontrol/pathutil.h"
 #include "screens/m001f.h"
 
 #include "lha/lha.h"

@@ -8,8 +8,7 @@ namespace vqm {
 
 // Checks the settings and files of the main window's operation and hands back the target,
 // backup and compaction lists (full paths, each followed by "|"). err is 0 when the run may
-// start; otherwise the check has told the user itself. The checks' own work builds it; until
-// then a stand-in (startup/standins.h) that fails the check.
+// start; otherwise the check has told the user itself (safety/runcheck.cpp).
 void M000Chk(QString& targets, QString& backups, QString& compactions, int& err, int spare,
              QString& msg);
 

@@ -424,17 +424,17 @@ TEST_F(NotBuilt, TheUpdateFailsTheRunAndTheEscapeBackupIsWrittenBack) {
   EXPECT_TRUE(textLog().contains("Mainte: not built yet"));
 }
 
-TEST_F(NotBuilt, TheCheckRefusesTheRunAndTellsTheUser) {
+TEST_F(M000SbnTest, SettingsTheCheckRefusesStopTheRunBeforeAnyStep) {
   prepare(0);
+  g().panel.ImText1(0).setText("bad.name");
   g().callees.M000Chk = nullptr;
 
   run();
 
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, "M000Chk: not built yet");
-  EXPECT_EQ(boxes[0].style, ui::vbCritical);
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_TRUE(boxes[0].text.endsWith("再度設定してください。")) << boxes[0].text.toStdString();
+  EXPECT_EQ(boxes[0].title, "確認");
   EXPECT_TRUE(stubs().calls.isEmpty());
-  EXPECT_TRUE(textLog().contains("M000Chk: not built yet"));
   EXPECT_NE(setting("Mainte", "Auto"), "2");
 }
 

@@ -1,6 +1,6 @@
 // Splitting paths, making folders and emptying work folders.
 
-#include "runcontrol/pathutil.h"
+#include "common/pathutil.h"
 #include "common/state.h"
 
 #include "support/db_fixture.h"

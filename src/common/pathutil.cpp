@@ -1,4 +1,4 @@
-#include "runcontrol/pathutil.h"
+#include "common/pathutil.h"
 
 #include "common/files.h"
 #include "common/logs.h"

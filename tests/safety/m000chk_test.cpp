@@ -1,0 +1,316 @@
+// The run-settings check: what it refuses, with which lines, and the lists it hands the run.
+
+#include "safety/m000chk.h"
+
+#include "common/state.h"
+#include "support/vqm_test.h"
+
+#include "lha/lha.h"
+#include "text/cp932.h"
+#include "ui/sheet.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+using vqm::g;
+using vqmtest::VqmTest;
+
+const QString kAgain = "\r再度設定してください。";
+
+class CheckTest : public VqmTest {
+ protected:
+  void SetUp() override {
+    VqmTest::SetUp();
+    g().panel.Lab12 = 1;
+  }
+
+  // Makes the file (and its folders) with a few bytes; returns its path.
+  QString file(const QString& name) {
+    const QString p = path(name);
+    QDir().mkpath(QFileInfo(p).path());
+    QFile f(p);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("data");
+    return p;
+  }
+  QString folder(const QString& name) {
+    QDir().mkpath(path(name));
+    return path(name);
+  }
+  static void readOnly(const QString& p) {
+    QFile::setPermissions(p, QFile::ReadOwner | QFile::ReadUser | QFile::ExeOwner);
+  }
+
+  // The operation, its folders and its grid (column headings "C1", "C2", ...).
+  ui::Sheet& operation(int ind, const QString& backup, const QString& name, const QString& work) {
+    g().panel.Lab0 = ind;
+    // Only the fields the window has for the operation.
+    if (!backup.isEmpty() || ind < 30) g().panel.ImText0(ind).setText(backup);
+    if (!name.isEmpty() || ind < 30) g().panel.ImText1(ind).setText(name);
+    if (!work.isEmpty() || ind == 0) g().panel.ImText2(ind).setText(work);
+    ui::Sheet& ss = g().panel.hasSS(ind) ? g().panel.SS(ind) : g().panel.loadSS(ind);
+    ss.setMaxCols(7);
+    for (int c = 1; c <= 7; ++c) ss.SetText(c, 0, "C" + QString::number(c));
+    return ss;
+  }
+  void rows(ui::Sheet& ss, const std::vector<QStringList>& cells) {
+    ss.setMaxRows(static_cast<int>(cells.size()));
+    for (int r = 0; r < static_cast<int>(cells.size()); ++r) {
+      for (int c = 0; c < cells[r].size(); ++c) ss.SetText(c + 1, r + 1, cells[r][c]);
+    }
+  }
+
+  void run() {
+    targets = backups = compactions = msg = QString();
+    err = 99;
+    beepsBefore = beeps();
+    vqm::M000Chk(targets, backups, compactions, err, 0, msg);
+  }
+  // The one refusal box holds exactly these lines.
+  void expectRefused(const QStringList& lines) {
+    EXPECT_EQ(err, -1);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text.toStdString(),
+              (lines.join("\r") + (lines.isEmpty() ? "" : "\r") + kAgain).toStdString());
+    EXPECT_EQ(boxes[0].title, "確認");
+    EXPECT_EQ(boxes[0].style, ui::vbCritical | ui::vbOKOnly);
+    EXPECT_EQ(beeps(), beepsBefore + 1);
+  }
+  void expectPassed() {
+    EXPECT_EQ(err, 0) << msg.toStdString();
+    EXPECT_TRUE(boxes.empty());
+  }
+
+  QString targets, backups, compactions, msg;
+  int err = 0;
+  int beepsBefore = 0;
+};
+
+TEST_F(CheckTest, FolderAndNameProblemsAreCollectedInOneBox) {
+  struct Case {
+    const char* what;
+    int ind;
+    QString backup, name, work;
+    QStringList lines;
+  };
+  const QString back = folder("back");
+  const QString roWork = folder("ro-work");
+  readOnly(roWork);
+  file("lzh/Esc.LZH");
+  readOnly(path("lzh/Esc.LZH"));
+  const std::vector<Case> cases = {
+      {"all empty",
+       0,
+       "",
+       "Esc",
+       "",
+       {"[ﾊﾞｯｸｱｯﾌﾟﾌｫﾙﾀﾞ] が指定されていません。", "[作業ﾌｫﾙﾀﾞ] が指定されていません。",
+        "[ﾊﾞｯｸｱｯﾌﾟﾌｫﾙﾀﾞ] 作業ﾌｫﾙﾀﾞと同じﾌｫﾙﾀﾞは指定できません。"}},
+      // The archive name's failure skips the work folder's writable check.
+      {"dot and read-only work",
+       0,
+       back,
+       "Esc.lzh",
+       roWork,
+       {"[ﾊﾞｯｸｱｯﾌﾟﾌｧｲﾙ] に使用不可の文字  \\/:.;*?\"<>|  が使われています。"}},
+      {"quote and new work",
+       0,
+       back,
+       "E\"sc",
+       path("new/work"),
+       {"[ﾊﾞｯｸｱｯﾌﾟﾌｧｲﾙ] に使用不可の文字  \\/:.;*?\"<>|  が使われています。"}},
+      {"read-only work",
+       4,
+       back,
+       "Esc",
+       roWork,
+       {"[作業ﾌｫﾙﾀﾞ] に指定されたﾌｫﾙﾀﾞには書き込みできません。"}},
+      {"same folders",
+       4,
+       back,
+       "Esc",
+       back + "/",
+       {"[ﾊﾞｯｸｱｯﾌﾟﾌｫﾙﾀﾞ] 作業ﾌｫﾙﾀﾞと同じﾌｫﾙﾀﾞは指定できません。"}},
+      {"read-only archive in any case",
+       30,
+       path("lzh"),
+       "Esc",
+       "",
+       {"[ﾊﾞｯｸｱｯﾌﾟﾌｧｲﾙ] に指定されたﾌｧｲﾙには書き込みできません。"}},
+      {"wildcard",
+       30,
+       folder("b*"),
+       "Esc",
+       "",
+       {"[ﾊﾞｯｸｱｯﾌﾟﾌｫﾙﾀﾞ] に使用不可の文字  \\/:.;*?\"<>|  が使われています。"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    boxes.clear();
+    operation(c.ind, c.backup, c.name, c.work);
+    run();
+    expectRefused(c.lines);
+  }
+  EXPECT_TRUE(QFileInfo(path("new/work")).isDir());
+}
+
+TEST_F(CheckTest, MissingFoldersAreMadeAndAPassEmptiesTheWorkFolder) {
+  const QString work = folder("work");
+  file("work/old.tmp");
+  file("work/sub/kept.mdb");
+  ui::Sheet& ss = operation(4, path("a/b/c/"), "Esc", work);
+  rows(ss, {{file("data/x.mdb")}});
+  run();
+  expectPassed();
+  EXPECT_TRUE(QFileInfo(path("a/b/c")).isDir());
+  EXPECT_FALSE(QFile::exists(path("work/old.tmp")));
+  EXPECT_TRUE(QFile::exists(path("work/sub/kept.mdb")));
+  EXPECT_EQ(targets, path("data/x.mdb") + "|");
+}
+
+TEST_F(CheckTest, AWorkFolderHoldingTheProgramOrTheDataIsRefusedAndKept) {
+  const QString data = file("data/sub/x.mdb");
+  for (const QString& work : {appPath(), path("data"), QDir::rootPath()}) {
+    SCOPED_TRACE(work.toStdString());
+    boxes.clear();
+    ui::Sheet& ss = operation(4, folder("back"), "Esc", work);
+    rows(ss, {{data}});
+    run();
+    expectRefused({"[作業ﾌｫﾙﾀﾞ] ﾌﾟﾛｸﾞﾗﾑやﾃﾞｰﾀのﾌｫﾙﾀﾞを含むﾌｫﾙﾀﾞは指定できません。"});
+    EXPECT_TRUE(QFile::exists(data));
+  }
+}
+
+TEST_F(CheckTest, GridRowsOfFilesGiveTheirLinesAndOneEntryPerFile) {
+  const QString work = folder("work");
+  const QString a = file("data/a.mdb");
+  const QString ro = file("data/ro.mdb");
+  readOnly(ro);
+  file("work/in.mdb");
+  const QString deeper = file("work/sub/deeper.mdb");
+  ui::Sheet& ss = operation(4, folder("back"), "Esc", work);
+  rows(ss, {{a},
+            {path("data/../data/a.mdb")},
+            {path("data/none.mdb")},
+            {ro},
+            {path("work/in.mdb")},
+            {deeper},
+            {""}});
+  run();
+  expectRefused({"行=2 列=[C1]  更新元が重複して設定されています。",
+                 "行=3 列=[C1]  指定されたﾌｧｲﾙ:[" + path("data/none.mdb") + "] はありません。",
+                 "行=4 列=[C1]  指定されたﾌｧｲﾙには書き込みできません。",
+                 "行=5 列=[C1]  作業ﾌｫﾙﾀﾞの中のﾌｧｲﾙは設定できません。",
+                 // Not directly in it, but the work folder holds its folder.
+                 "[作業ﾌｫﾙﾀﾞ] ﾌﾟﾛｸﾞﾗﾑやﾃﾞｰﾀのﾌｫﾙﾀﾞを含むﾌｫﾙﾀﾞは指定できません。"});
+  EXPECT_EQ(targets, a + "|" + ro + "|" + deeper + "|");
+  EXPECT_TRUE(backups.isEmpty());
+}
+
+TEST_F(CheckTest, DifferentialRowsPairArchivesTablesAndDataFiles) {
+  const QString db = file("src/0013.mdb");
+  const QString archive = path("upd/0013.lzh");
+  QDir().mkpath(path("upd"));
+  lha::addFile(archive, db);
+  const QString other = path("upd/0020.lzh");
+  lha::addFile(other, db);
+  const QString std = file("data/std.mdb");
+  const QString user = file("data/user.mdb");
+  g().panel.Check9(0).setChecked(true);
+  g().panel.Check8(0).setChecked(true);
+  ui::Sheet& ss = operation(0, folder("back"), "Esc", folder("work"));
+  rows(ss, {{archive, "T100", "", std, "T100", user, "T200"},
+            {archive, "T101", "", std, "T101", user, "T201"},
+            {archive, "T101", "", std, "T101", user, "T201"},
+            {archive, "T110", "", std, "T110", "", ""},
+            {archive, "T130", "", std, "T130", "", ""},
+            {other, "T100", "", std, "T100", user, "T200"}});
+  run();
+  expectRefused(
+      {"行=3 列=[C1]  更新元が重複して設定されています。",
+       "行=5 列=[C6]  更新先が設定されていません。",
+       "行=6 列=[C1]  LHa圧縮ﾌｧｲﾙ[" + other + "]の中にﾌｧｲﾙ[0020.mdb]は格納されていません。"});
+  EXPECT_EQ(targets, archive + "|" + other + "|");
+  EXPECT_EQ(backups, std + "|" + user + "|");
+  EXPECT_EQ(compactions, std + "|" + user + "|");
+}
+
+TEST_F(CheckTest, AddedDataPairsEachSourceWithOneTarget) {
+  const QString added = file("追加/district.mdb");
+  const QString std = file("data/std.mdb");
+  const QString user = file("data/user.mdb");
+  ui::Sheet& ss = operation(6, folder("back"), "Esc", "");
+  rows(ss, {{added, "", std, user}, {added, "", std, user}, {added, "", std, ""}});
+  run();
+  expectRefused({"行=2 列=[C4]  更新先が重複して設定されています。",
+                 "行=3 列=[C4]  更新先が設定されていません。"});
+  EXPECT_EQ(targets, added + "|");
+  EXPECT_EQ(backups, user + "|");
+  EXPECT_EQ(compactions, user + "|");
+}
+
+class RestoreCheckTest : public CheckTest {
+ protected:
+  // A backup archive of entries 0000.. with a manifest of the given lines.
+  QString backup(const QString& name, int entries, const QStringList& manifest) {
+    const QString dir = folder("parts-" + name);
+    const QString archive = path(name);
+    for (int i = 0; i < entries; ++i) {
+      const QString entry = dir + QString("/%1").arg(i, 4, 10, QChar('0'));
+      QFile f(entry);
+      EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write("x");
+      f.close();
+      lha::addFile(archive, entry);
+    }
+    if (!manifest.isEmpty()) {
+      QFile m(dir + "/VqBack.Txt");
+      EXPECT_TRUE(m.open(QIODevice::WriteOnly));
+      m.write(text::toCp932Lines(manifest));
+      m.close();
+      lha::addFile(archive, dir + "/VqBack.Txt");
+    }
+    return archive;
+  }
+};
+
+TEST_F(RestoreCheckTest, ArchivesAreHeldAgainstTheirManifest) {
+  const QString good = backup("good.lzh", 2, {"0000  /d/a.mdb", "0001  /d/b.mdb"});
+  const QString shortList = backup("short.lzh", 2, {"0000  /d/a.mdb"});
+  const QString escaping = backup("escape.lzh", 1, {"0000  /d/../etc/a.mdb"});
+  const QString bare = backup("bare.lzh", 1, {});
+  g().panel.Check3(31).setChecked(true);
+  ui::Sheet& ss = operation(31, "", "", folder("work"));
+  rows(ss, {{good}, {shortList}, {escaping}, {bare}, {good}});
+  run();
+  expectRefused(
+      {"行=2 列=[C1]  指定されたﾌｧｲﾙのﾊﾞｯｸｱｯﾌﾟ情報は不正です。",
+       "行=3 列=[C1]  指定されたﾌｧｲﾙのﾊﾞｯｸｱｯﾌﾟ情報は不正です。",
+       "行=4 列=[C1]  LHa圧縮ﾌｧｲﾙ[" + bare + "]の中にﾌｧｲﾙ[VqBack.Txt]は格納されていません。",
+       "行=5 列=[C1]  更新元が重複して設定されています。"});
+  EXPECT_EQ(targets, good + "|" + shortList + "|" + escaping + "|" + bare + "|");
+}
+
+TEST_F(RestoreCheckTest, AChosenFolderReadsNoManifest) {
+  const QString bare = backup("bare.lzh", 2, {});
+  ui::Sheet& ss = operation(31, "", "", folder("work"));
+  g().panel.ImText3(31).setText(path("to"));
+  rows(ss, {{bare}});
+  run();
+  expectPassed();
+  EXPECT_TRUE(QFileInfo(path("to")).isDir());
+  EXPECT_EQ(targets, bare + "|");
+}
+
+TEST_F(CheckTest, CancelDuringTheGridRefusesWithoutLines) {
+  ui::Sheet& ss = operation(32, "", "", "");
+  rows(ss, {{file("a.mdb")}, {file("b.mdb")}});
+  g().events.addBeforeYield([] { g().intCancel = 1; });
+  run();
+  expectRefused({});
+  EXPECT_EQ(targets, path("a.mdb") + "|");
+}
+
+}  // namespace
