@@ -2,6 +2,7 @@
 // run's lists; each problem adds one line naming its row and column.
 
 #include "safety/chkrun.h"
+#include "safety/m000res.h"
 #include "safety/probes.h"
 
 #include "common/files.h"
@@ -458,15 +459,10 @@ void GridCheck::unitPriceTarget(const Cell& c) {
   }
 }
 
-// A manifest line: four-digit entry name, two blanks, the absolute path backed up.
+// A sound manifest line for this entry of the archive.
 bool manifestLineFits(const QString& line, const QString& entryName) {
-  const QString number = line.left(4);
-  bool digits = number.size() == 4;
-  for (const QChar ch : number) digits = digits && ch.isDigit();
-  const QString path = line.mid(6);
-  return digits && number == entryName.left(4) && line.mid(4, 2) == QStringLiteral("  ") &&
-         QDir::isAbsolutePath(path) && QDir::cleanPath(path) == path &&
-         !path.split(QLatin1Char('/')).contains(QStringLiteral(".."));
+  const std::optional<ManifestLine> parsed = parseManifestLine(line);
+  return parsed && parsed->entry == entryName.left(4);
 }
 
 void GridCheck::restoreArchive(const Cell& c) {

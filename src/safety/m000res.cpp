@@ -41,12 +41,6 @@ struct Settings {
 };
 
 // One line of a manifest, as far as it can be trusted.
-struct Line {
-  QString entry;
-  QString folder;  // ending in "/"
-  QString name;
-};
-
 void trace(const QString& text) { traceput(QStringLiteral(",[M000Res]") + text); }
 
 void log(const QString& archive, const QString& file, const QString& action, const QString& message,
@@ -90,9 +84,9 @@ bool hasControl(const QString& s) {
   return false;
 }
 
-// Entry name, two blanks, an absolute path in its plain form (no "..", ".", "//", no
-// trailing "/"); anything else could write where no backup came from.
-std::optional<Line> parse(const QString& text) {
+}  // namespace
+
+std::optional<ManifestLine> parseManifestLine(const QString& text) {
   const QString entry = text.left(4);
   const QString path = text.mid(6);
   if (!isEntryName(entry) || text.mid(4, 2) != QStringLiteral("  ") || !path.startsWith(u'/') ||
@@ -101,8 +95,10 @@ std::optional<Line> parse(const QString& text) {
     return std::nullopt;
   }
   const qsizetype slash = path.lastIndexOf(u'/');
-  return Line{entry, path.left(slash + 1), path.mid(slash + 1)};
+  return ManifestLine{entry, path.left(slash + 1), path.mid(slash + 1)};
 }
+
+namespace {
 
 QString kb(qint64 bytes) {
   return text::format(static_cast<double>(bytes) / 1024.0, QStringLiteral("#,###,##0.0"));
@@ -119,7 +115,7 @@ QString dosTime(const lha::Entry& e) {
 }
 
 // The probes and the overwrite question of the manual restore; true to overwrite.
-bool overwrite(const QString& archive, const Line& line, const QString& folder,
+bool overwrite(const QString& archive, const ManifestLine& line, const QString& folder,
                const QString& target) {
   ProcessState& s = g();
   uint32_t handle = 0;
@@ -157,7 +153,7 @@ bool overwrite(const QString& archive, const Line& line, const QString& folder,
 }
 
 // Decodes the entry beside the target and renames it over the target.
-void writeBack(lha::Unpacker& unpacker, const QString& archive, const Line& line,
+void writeBack(lha::Unpacker& unpacker, const QString& archive, const ManifestLine& line,
                const QString& target) {
   const QString temporary = M000ResTemporary(target);
   try {
@@ -183,7 +179,7 @@ void writeBack(lha::Unpacker& unpacker, const QString& archive, const Line& line
 
 void restoreLine(const Settings& r, lha::Unpacker& unpacker, const QString& archive,
                  const QString& text) {
-  const std::optional<Line> line = parse(text);
+  const std::optional<ManifestLine> line = parseManifestLine(text);
   if (!line) {
     failed(archive, QString(),
            archiveText(archive) + QStringLiteral(" の情報 [") + text +

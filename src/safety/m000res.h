@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace vqm {
 
 // Writes back every file that the manifest "VqBack.Txt" of each archive of the list (paths,
@@ -16,5 +18,15 @@ void M000Res(const QString& list);
 
 // The one temporary name a restored file is decoded under beside its target.
 QString M000ResTemporary(const QString& target);
+
+// A line of a backup's manifest: four-digit entry name, two blanks, an absolute path in its
+// plain form (no "..", ".", "//", control characters, trailing "/"); nullopt for anything
+// else, which could write where no backup came from.
+struct ManifestLine {
+  QString entry;
+  QString folder;  // ending in "/"
+  QString name;
+};
+std::optional<ManifestLine> parseManifestLine(const QString& text);
 
 }  // namespace vqm

@@ -2,6 +2,7 @@
 // grid (chkgrid.cpp), then one box with every problem found.
 
 #include "safety/chkrun.h"
+#include "safety/m000bak.h"
 #include "safety/m000chk.h"
 #include "safety/probes.h"
 
@@ -35,8 +36,7 @@ const QString kCopyFolder = QStringLiteral("新標準ﾃﾞｰﾀのｺﾋﾟｰ
 const QString kRestoreFolder = QStringLiteral("ﾘｽﾄｱ先ﾌｫﾙﾀﾞ");
 const QString kSystemFile = QStringLiteral("ｼｽﾃﾑﾌｧｲﾙ");
 
-// Entry names of a backup archive are four digits.
-constexpr int kMaxFiles = 10000;
+constexpr int kMaxFiles = kMaxBackupFiles;
 
 // The checks of the operation's settings. code carries from check to check: a passed check
 // leaves it, a failed one sets it, and a writable check after a passed one runs only while
