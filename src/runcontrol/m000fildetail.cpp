@@ -32,20 +32,6 @@ namespace {
 
 constexpr int kNumberedFolders = 100;
 
-int columnsOf(int grid) {
-  switch (grid) {
-    case 0:
-      return 7;
-    case 1:
-    case 6:
-      return 4;
-    case 2:
-      return 6;
-    default:
-      return 1;
-  }
-}
-
 // The files of a folder whose names match the pattern in any letter case, in the order the
 // old file system listed them: by name, letter case ignored.
 QStringList dirFiles(const QString& folder, const QString& pattern) {
@@ -355,11 +341,7 @@ void redrawOn(std::initializer_list<int> grids) {
 
 }  // namespace
 
-FileGrid& fileGrid(int i) {
-  FileGrid& ss = g().panel.SS(i);
-  if (ss.MaxCols() < columnsOf(i)) ss.setMaxCols(columnsOf(i));
-  return ss;
-}
+FileGrid& fileGrid(int i) { return g().panel.SS(i); }
 
 void appendFileRow(FileGrid& grid, const QString& path) {
   const int row = grid.MaxRows();
