@@ -13,8 +13,7 @@ namespace vqm {
 // The file grids the set-up's lists write into.
 using FileGrid = ui::Sheet;
 
-// File grid i of the main window, with at least the columns its lists fill (SS(0) 7, SS(1)
-// 4, SS(2) 6, SS(6) 4, the others 1).
+// File grid i of the main window, laid out by the window's preparation (m000lod).
 FileGrid& fileGrid(int i);
 
 // Writes path into column 1 of the grid's last row and adds a new empty last row.
