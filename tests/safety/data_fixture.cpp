@@ -15,10 +15,6 @@ namespace safetytest {
 using db::FieldType;
 using vqm::g;
 
-namespace {
-constexpr qint64 kPage = 4096;
-}
-
 void DataTest::SetUp() {
   VqmTest::SetUp();
   vqmtest::writePasswords(appPath());
@@ -70,16 +66,7 @@ QStringList DataTest::contents(const QString& file, const QString& letter) {
   return out;
 }
 
-void DataTest::damagePage(const QString& file, int page) {
-  QFile f(file);
-  ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-  const qint64 pages = f.size() / kPage;
-  ASSERT_GT(pages, 3);
-  f.seek((page < 0 ? pages + page : page) * kPage);
-  QByteArray noise(kPage, '\0');
-  for (qint64 i = 0; i < kPage; ++i) noise[i] = static_cast<char>((i * 37 + 11) & 0xff);
-  f.write(noise);
-}
+void DataTest::damagePage(const QString& file, int page) { dbtest::damagePage(file, page); }
 
 int DataTest::addLastIndex(const QString& file, const QString& letter) {
   db::Workspace ws;

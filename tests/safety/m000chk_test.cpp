@@ -2,7 +2,10 @@
 
 #include "safety/m000chk.h"
 
+#include "common/slots.h"
 #include "common/state.h"
+#include "common/sysdb.h"
+#include "support/sysdb_fixture.h"
 #include "support/vqm_test.h"
 
 #include "lha/lha.h"
@@ -24,6 +27,27 @@ class CheckTest : public VqmTest {
   void SetUp() override {
     VqmTest::SetUp();
     g().panel.Lab12 = 1;
+  }
+  void TearDown() override {
+    vqm::dballclose();
+    VqmTest::TearDown();
+  }
+
+  // VQSYS.MDB open in slot 1, as the run has it.
+  QString openSysDb() {
+    vqmtest::writePasswords(appPath());
+    const QString sys = path("VQSYS.MDB");
+    vqmtest::createSysDb(sys, vqmtest::testPassword("S"));
+    g().strSysDbPath[0] = sys;
+    QString m;
+    EXPECT_EQ(vqm::s000opn(m), 0) << m.toStdString();
+    return sys;
+  }
+  // An archive at name holding the file.
+  QString archiveOf(const QString& name, const QString& file) {
+    QDir().mkpath(QFileInfo(path(name)).path());
+    lha::addFile(path(name), file);
+    return path(name);
   }
 
   // Makes the file (and its folders) with a few bytes; returns its path.
@@ -249,6 +273,120 @@ TEST_F(CheckTest, AddedDataPairsEachSourceWithOneTarget) {
   EXPECT_EQ(targets, added + "|");
   EXPECT_EQ(backups, user + "|");
   EXPECT_EQ(compactions, user + "|");
+}
+
+// The system database joins the backup and the compaction of a revision that updates the
+// system settings; the check closes it to read it and leaves it open again.
+TEST_F(CheckTest, TheSystemFileJoinsTheListsOfARevisionThatUpdatesTheSettings) {
+  const QString sys = openSysDb();
+  const QString copy = folder("copy");
+  const QString archive = archiveOf("new/vq標準.lzh", file("src/vq標準.mdb"));
+  const QString copied = file("copy/vq標準.mdb");
+  const QString std = file("data/std.mdb");
+  const QString user = file("data/user.mdb");
+  g().panel.Check9(1).setChecked(true);
+  g().panel.Check8(1).setChecked(true);
+  g().panel.Check5(1).setValue(1);
+  g().panel.ImText6(1).setText(copy);
+  g().panel.Check7(1).setValue(1);
+  ui::Sheet& ss = operation(1, folder("back"), "Esc", "");
+  rows(ss, {{archive, "", std, user}});
+  run();
+  expectPassed();
+  EXPECT_EQ(targets, archive + "|");
+  EXPECT_EQ(backups, sys + "|" + copied + "|" + user + "|");
+  EXPECT_EQ(compactions, sys + "|" + copied + "|" + user + "|");
+  EXPECT_TRUE(g().dbSlot[vqm::slotSys].isOpen());
+  EXPECT_TRUE(g().rsSlot[vqm::slotSys].isOpen());
+
+  // Without the settings update it stays out; a read-only one is refused.
+  g().panel.Check7(1).setValue(0);
+  run();
+  expectPassed();
+  EXPECT_EQ(backups, copied + "|" + user + "|");
+  readOnly(sys);
+  g().panel.Check7(1).setValue(1);
+  run();
+  expectRefused({"[ｼｽﾃﾑﾌｧｲﾙ] に指定されたﾌｧｲﾙには書き込みできません。"});
+  EXPECT_TRUE(g().dbSlot[vqm::slotSys].isOpen());
+}
+
+// The unit-price revision: each kind of source file with its targets, the copy folder of the
+// yearly files and what enters the lists.
+TEST_F(CheckTest, UnitPriceRowsAreCheckedByTheKindOfTheirSource) {
+  const QString yearly = file("src/2024年度基礎単価01.mdb");
+  const QString rental = archiveOf("src/2024年度損料単価01.lzh", file("other/x.mdb"));
+  const QString base = file("src/基礎単価01.mdb");
+  const QString userBase = file("src/ﾕｰｻﾞｰ基礎単価01.mdb");
+  const QString sheet = file("src/単価表01.mdb");
+  const QString unknown = file("src/other.mdb");
+  const QString std = file("data/std.mdb");
+  const QString std2 = file("data/std2.mdb");
+  const QString user = file("data/user.mdb");
+  const QString copied = file("copy/2024年度基礎単価01.mdb");
+  g().panel.Check9(2).setChecked(true);
+  g().panel.Check8(2).setChecked(true);
+  g().panel.ImText6(2).setText(path("copy"));
+  ui::Sheet& ss = operation(2, folder("back"), "Esc", folder("work"));
+  rows(ss, {{yearly},
+            {rental, "", "", std},
+            {base, "", "", std, user},
+            {base, "", "", std, user},
+            {userBase, "", "", std2, ""},
+            {sheet},
+            {yearly},
+            {unknown}});
+  run();
+  expectRefused({"行=2 列=[C1]  LHa圧縮ﾌｧｲﾙ[" + rental +
+                     "]の中にﾌｧｲﾙ[2024年度損料単価01.mdb]は格納されていません。",
+                 "行=4 列=[C4]  更新先が重複して設定されています。",
+                 "行=5 列=[C5]  更新先が設定されていません。",
+                 "行=7 列=[C1]  更新元が重複して設定されています。"});
+  EXPECT_EQ(targets, yearly + "|" + rental + "|" + base + "|" + userBase + "|" + sheet + "|");
+  // A yearly file without a standard file is copied: what lies there under its name is
+  // backed up, once.
+  EXPECT_EQ(backups, copied + "|" + std + "|" + user + "|" + std2 + "|");
+  EXPECT_EQ(compactions, std + "|" + user + "|" + std2 + "|");
+}
+
+TEST_F(CheckTest, TheCopyFolderIsNeededOnlyForAYearlyFileWithoutAStandardFile) {
+  const QString yearly = file("src/2024年度基礎単価01.mdb");
+  const QString base = file("src/基礎単価01.mdb");
+  const QString user = file("data/user.mdb");
+  g().panel.Check9(2).setChecked(false);
+  ui::Sheet& ss = operation(2, folder("back"), "Esc", folder("work"));
+  // Without the standard data's backup, column 4 is neither read nor required.
+  rows(ss, {{yearly, "", "", path("data/none.mdb")}, {base, "", "", "", user}});
+  run();
+  expectPassed();
+  EXPECT_EQ(backups, user + "|");
+
+  rows(ss, {{yearly, "", "", ""}});
+  run();
+  expectRefused({"[新標準ﾃﾞｰﾀのｺﾋﾟｰ先ﾌｫﾙﾀﾞ] が指定されていません。"});
+}
+
+// The entry names of a backup count four digits: a longer list is refused before anything.
+TEST_F(CheckTest, MoreFilesThanABackupCanNameAreRefused) {
+  const QString data = folder("data");
+  std::vector<QStringList> cells;
+  for (int i = 0; i < 10000; ++i) {
+    const QString p = data + QString("/%1.mdb").arg(i);
+    QFile f(p);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    cells.push_back({p});
+  }
+  ui::Sheet& ss = operation(30, folder("back"), "Esc", "");
+  rows(ss, cells);
+  run();
+  expectPassed();
+  EXPECT_EQ(targets.count('|'), 10000);
+
+  cells.push_back({file("data/one-more.mdb")});
+  rows(ss, cells);
+  boxes.clear();
+  run();
+  expectRefused({"ﾌｧｲﾙの数が10000件を超えています。"});
 }
 
 class RestoreCheckTest : public CheckTest {

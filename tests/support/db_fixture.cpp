@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <QFile>
+
 #include <algorithm>
 
 namespace dbtest {
@@ -45,6 +47,55 @@ QStringList dumpRows(db::Database& d, const QString& table, const QString& index
     out << line.join(" | ");
   }
   return out;
+}
+
+QStringList dumpDatabase(const QString& path, const QString& password) {
+  db::Workspace ws;
+  db::Database d = ws.openDatabase(path, false, true, password);
+  QStringList out;
+  const auto properties = [&out](const QString& owner, const std::vector<db::Property>& list) {
+    for (const db::Property& p : list) out << owner + " " + p.name + "=" + p.value.toString();
+  };
+  for (const QString& table : d.tableNames()) {
+    const db::TableDef def = d.tableDef(table);
+    out << QString("table %1 attributes %2").arg(table).arg(def.attributes);
+    properties(table, def.properties);
+    for (const db::FieldDef& f : def.fields) {
+      out << QString("field %1 %2 %3 %4 %5 %6")
+                 .arg(f.name)
+                 .arg(static_cast<int>(f.type))
+                 .arg(f.size)
+                 .arg(f.required)
+                 .arg(f.allowZeroLength)
+                 .arg(f.defaultValue);
+      properties(table + "." + f.name, f.properties);
+    }
+    for (const db::IndexDef& i : def.indexes) {
+      out << QString("index %1 (%2) %3%4%5%6")
+                 .arg(i.name, i.fields.join(','))
+                 .arg(i.primary)
+                 .arg(i.unique)
+                 .arg(i.required)
+                 .arg(i.ignoreNulls);
+      out << dumpRows(d, table, i.name);
+    }
+  }
+  out << d.integrityCheck();
+  d.close();
+  ws.close();
+  return out;
+}
+
+void damagePage(const QString& path, int page) {
+  constexpr qint64 kPage = 4096;
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+  const qint64 pages = f.size() / kPage;
+  ASSERT_GT(pages, 3);
+  f.seek((page < 0 ? pages + page : page) * kPage);
+  QByteArray noise(kPage, '\0');
+  for (qint64 i = 0; i < kPage; ++i) noise[i] = static_cast<char>((i * 37 + 11) & 0xff);
+  f.write(noise);
 }
 
 namespace {

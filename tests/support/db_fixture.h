@@ -40,6 +40,14 @@ QStringList column(db::Recordset& rs, const QString& fieldName);
 // Every row of `table` walked on `indexName`, each as one line of typed values.
 QStringList dumpRows(db::Database& d, const QString& table, const QString& indexName);
 
+// Everything a database file holds, opened with the password: each table's definition (fields,
+// indexes, properties) and its rows walked on each of its indexes, then the integrity check.
+QStringList dumpDatabase(const QString& path, const QString& password);
+
+// Overwrites page `page` of the file (4096 bytes, counted from 0; negative counts from the
+// end) with noise, as a failing disk or a crash in another program leaves it.
+void damagePage(const QString& path, int page);
+
 // Expects `actual` to hold everything `expected` defines (the engine may add properties).
 void expectSameDefinition(const db::TableDef& expected, const db::TableDef& actual);
 
