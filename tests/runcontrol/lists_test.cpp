@@ -91,12 +91,12 @@ TEST_F(ListsTest, TheSystemSettingsGiveTheRegisteredTablesAndTheChosenDataSets) 
   const sample::Layout& l = layout();
   EXPECT_EQ(s.strTblName[0], "LINK");
   EXPECT_EQ(s.strTblFile[0], l.linkDb());
-  const QStringList names = {"T114", "T116", "T130", "T154", "T214",
-                             "T216", "T254", "T030", "T330", "T400"};
+  const QStringList names = {"T114", "T116", "T130", "T154", "T214", "T216",
+                             "T254", "T230", "T030", "T330", "T400"};
   for (int p = 1; p <= names.size(); ++p) EXPECT_EQ(s.strTblName[p], names[p - 1]) << p;
   EXPECT_EQ(s.strTblFile[5], userFile);
-  EXPECT_EQ(s.strTblFile[9], l.learnFile());
-  EXPECT_EQ(s.strTblName[11], "");
+  EXPECT_EQ(s.strTblFile[10], l.learnFile());
+  EXPECT_EQ(s.strTblName[12], "");
   EXPECT_EQ(s.strStdFile, stdFile);
   EXPECT_EQ(s.strUserFile, userFile);
   // A base-price file with two chosen tables is listed once, the rental file once per table.
@@ -119,7 +119,7 @@ TEST_F(ListsTest, ADifferentialUpdateListsTheTablesOfTheDueArchivesAndTheirAdded
                          a + "|T114||" + stdFile + "|T114|" + userFile + "|T214",
                          a + "|T116||" + stdFile + "|T116|" + userFile + "|T216",
                          a + "|T120_2024_001||" + l.rentalFile(2024) + "|T120_2024_001||",
-                         a + "|T130||" + stdFile + "|T130||",
+                         a + "|T130||" + stdFile + "|T130|" + userFile + "|T230",
                          a + "|T154||" + stdFile + "|T154|" + userFile + "|T254",
                          // An archive was due, so every added file goes with it.
                          added + "単価表追加01.mdb|||" + stdFile + "||" + userFile + "|",

@@ -49,6 +49,8 @@ const std::vector<DataTable>& tableList() {
       {QStringLiteral("T214"), QStringLiteral("単価表"), false},
       {QStringLiteral("T216"), QStringLiteral("労務単価"), false},
       {QStringLiteral("T254"), QStringLiteral("地区単価表"), false},
+      // Every table an update brings has its user twin, which the check before a run wants.
+      {QStringLiteral("T230"), QStringLiteral("機械損料"), false},
   };
   return tables;
 }
@@ -182,7 +184,8 @@ void createStandardFile(const QString& path, const QString& password, int dataVe
 }
 
 void createUserFile(const QString& path, const QString& password) {
-  createDatabase(path, password, dataFileTables({"T214", "T216", "T254"}, kInstalledUpdate, false));
+  createDatabase(path, password,
+                 dataFileTables({"T214", "T216", "T254", "T230"}, kInstalledUpdate, false));
   withDatabase(path, password, [](db::Database& d) {
     addRows(d, QStringLiteral("Data"), {marker(QStringLiteral("基本_ﾕｰｻﾞｰ"), "VQﾕｰｻﾞｰﾃﾞｰﾀ")});
     const QVariant may = day(2024, 5, 1);

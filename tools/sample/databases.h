@@ -50,7 +50,8 @@ void createLogDb(const QString& path, const QString& password);
 // T116, T130 and T154 at the installed update number.
 void createStandardFile(const QString& path, const QString& password,
                         int dataVersion = kDataVersion);
-// The installed user data file: marker "基本_ﾕｰｻﾞｰ", tables T214, T216 and T254.
+// The installed user data file: marker "基本_ﾕｰｻﾞｰ", tables T214, T216, T254 and
+// T230.
 void createUserFile(const QString& path, const QString& password);
 // The update database 0013.mdb: T114, T116, T130 and T154 at the new update number, and a
 // base-price and a rental table of chosen data sets.
