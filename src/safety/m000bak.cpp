@@ -158,7 +158,9 @@ QString M000BakArchive(int ind) {
 
 QString M000BakTemporary(const QString& archive) { return archive + QStringLiteral(".part"); }
 
-void M000Bak(const QString& list, int& err, int /*spare*/, QString& msg) {
+namespace {
+
+void backUp(const QString& list, int& err, QString& msg) {
   ProcessState& s = g();
   if (s.intCancel != 0) return;
   progressText(kBusy);
@@ -190,6 +192,16 @@ void M000Bak(const QString& list, int& err, int /*spare*/, QString& msg) {
   if (writer && pack(*writer, ind, paths, manifest, msg)) return;
   writer.reset();  // the older archive stays
   report(ind, manifest, err, msg);
+}
+
+}  // namespace
+
+void M000Bak(const QString& list, int& err, int /*spare*/, QString& msg) {
+  // Judged by its own lines alone: the caller's text may still hold what an earlier step
+  // reported, such as the files the test before the backup found damaged and repaired.
+  QString own;
+  backUp(list, err, own);
+  msg += own;
 }
 
 }  // namespace vqm

@@ -1,0 +1,282 @@
+// Whole operations on the sample installation with the built check, backup, restore, test and
+// repair, compaction and deletion (only the update driver and the deletion guard answer as
+// stand-ins): what each leaves on disk, the boxes it shows and the records it writes.
+
+#include "common/state.h"
+#include "runcontrol/m000dellst.h"
+#include "support/db_fixture.h"
+#include "support/sysdb_fixture.h"
+
+#include "db/db.h"
+#include "lha/lha.h"
+#include "settings/store.h"
+#include "ui/sheet.h"
+
+#include "run_fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QUrl>
+
+using namespace vqm;
+using namespace vqmtest;
+
+namespace {
+
+const QString kNormal = "ﾒﾝﾃﾅﾝｽが終了しました。";
+const QString kAbnormal = "ﾒﾝﾃﾅﾝｽは異常終了しました。";
+const QString kTimes = "\r\r    開始日時 05-15-2024 10:00:00\r    終了日時 05-15-2024 10:00:00";
+const QString kAdvice =
+    "\r\n\r\nﾊﾞｯｸｱｯﾌﾟﾌｧｲﾙがある場合ﾘｽﾄｱをお勧めします。\r\n"
+    "起動ﾒﾆｭｰの[ﾒﾝﾃﾅﾝｽ]を実行し[その他の処理を実行する]を選択して[ﾘｽﾄｱ]を実行してください。";
+
+class WholeOperation : public RunTest {
+ protected:
+  // An interactive start on the operation with its panel filled as the user leaves it; the
+  // operations 30 to 33 are chosen on the page "その他".
+  M000F& start(int operation) {
+    holdLock(0);
+    M000F& f = window(operation >= 30 ? 3 : operation);
+    if (operation >= 30) f.Option(operation).setChecked(true);
+    fillPanel(f, operation);
+    builtSafety();
+    boxes.clear();
+    return f;
+  }
+  static void builtSafety() {
+    RunCallees& c = g().callees;
+    c.M000Chk = nullptr;
+    c.M000BakChk = nullptr;
+    c.M000Bak = nullptr;
+    c.M000Res = nullptr;
+    c.M000Cmp = nullptr;
+    c.m000del = nullptr;
+  }
+
+  // The files of the operation's grid, as the set-up listed them.
+  static QStringList gridFiles(int operation) {
+    const ui::Sheet& ss = g().panel.SS(operation);
+    QStringList files;
+    for (int row = 1; row <= ss.MaxRows(); ++row) {
+      if (!ss.GetText(1, row).isEmpty()) files << ss.GetText(1, row);
+    }
+    return files;
+  }
+  static QList<QByteArray> bytes(const QStringList& files) {
+    QList<QByteArray> out;
+    for (const QString& f : files) out << contents(f);
+    return out;
+  }
+
+  // The letter whose password opens the file, then everything the file holds.
+  static QStringList opened(const QString& file) {
+    for (const char* l : {"", "A", "B", "C", "D", "E", "L", "S", "N"}) {
+      const QString letter = QLatin1String(l);
+      try {
+        return QStringList{"letter " + letter} +
+               dbtest::dumpDatabase(file, letter.isEmpty() ? QString() : testPassword(letter));
+      } catch (const db::DbError& e) {
+        if (e.number() != db::kErrWrongPassword) return {e.description()};
+      }
+    }
+    return {"no password opens it"};
+  }
+
+  // The run's records of one kind other than its settings: "action|message|status".
+  QStringList records(int kind) const {
+    QStringList out;
+    for (const LogRecord& r : logRecords()) {
+      if (r.kind == kind && r.status != 2)
+        out << r.action + "|" + r.message + "|" + QString::number(r.status);
+    }
+    return out;
+  }
+  // A start and an end record for each of n files.
+  static QStringList pairs(const QString& start, const QString& end, qsizetype n) {
+    QStringList out;
+    for (qsizetype i = 0; i < n; ++i) out << start << end;
+    return out;
+  }
+  QString boxTexts() const {
+    QStringList texts;
+    for (const ui::Box& b : boxes) texts << b.title + ": " + b.text;
+    return texts.join("\n");
+  }
+
+  QString backupArchive() const { return layout().backDir + "/VqBackup02.lzh"; }
+};
+
+TEST_F(WholeOperation, ABackupThenARestoreGiveEveryFileBackByteForByte) {
+  M000F& f = start(30);
+  const QStringList files = gridFiles(30);
+  ASSERT_GE(files.size(), 4) << files.join("\n").toStdString();
+  const QList<QByteArray> before = bytes(files);
+
+  run();
+
+  ASSERT_EQ(boxes.size(), 1u) << boxTexts().toStdString();
+  EXPECT_EQ(boxes[0].text, kNormal + kTimes);
+  EXPECT_EQ(lha::list(backupArchive()).size(), files.size() + 1);
+
+  for (const QString& file : files) {
+    QFile changed(file);
+    ASSERT_TRUE(changed.open(QIODevice::Append));
+    changed.write("changed since");
+  }
+  boxes.clear();
+  f.Option(31).setChecked(true);
+  fillPanel(f, 31);
+  ui::Sheet& ss = g().panel.SS(31);
+  ss.setMaxRows(2);
+  ss.SetText(1, 1, backupArchive());
+  run();
+
+  // Each file is overwritten after its question (Yes by default).
+  ASSERT_EQ(boxes.size(), files.size() + 1) << boxTexts().toStdString();
+  EXPECT_EQ(boxes.back().text, kNormal + kTimes);
+  EXPECT_EQ(bytes(files), before);
+  const QStringList restored = records(21);
+  EXPECT_EQ(restored.size(), 2 * files.size());
+  EXPECT_EQ(restored.front(), "ﾘｽﾄｱ開始||0");
+}
+
+// An unattended differential update, as the suite's main program chains it: the check passes
+// on the sample, the escape backup holds both data files, the update fails after it changed
+// them and the run writes the backup back.
+TEST_F(WholeOperation, AFailedUnattendedUpdateGetsItsDataBackFromTheEscapeBackup) {
+  settings::Store(layout().locations()).SaveSetting("VQ", "Mainte.Shosai", "Sabun.BackDatb", "1");
+  holdLock(0);
+  builtSafety();
+  const QList<QByteArray> before = dataBytes();
+  stubs().act["Mainte(0,0)"] = StandIn{[this] { changeDataFiles(); }, 0, 0, 3};
+
+  const MainResult result = startTool("r0 %1");
+
+  EXPECT_FALSE(result.endProcess);
+  ASSERT_EQ(boxes.size(), 1u) << boxTexts().toStdString();
+  EXPECT_EQ(boxes[0].text, kAbnormal + kTimes);
+  EXPECT_EQ(dataBytes(), before);
+  // The two data files and the chosen base-price and rental files their update touches.
+  EXPECT_EQ(records(0), pairs("ﾊﾞｯｸｱｯﾌﾟ開始||0", "ﾊﾞｯｸｱｯﾌﾟ終了||0", 4));
+  EXPECT_EQ(records(21), pairs("ﾘｽﾄｱ開始||0", "ﾘｽﾄｱ終了||0", 4));
+  EXPECT_EQ(lockHolder(), "");
+}
+
+TEST_F(WholeOperation, CompactionKeepsEveryRowIndexPropertyAndPassword) {
+  start(33);
+  const QStringList files = gridFiles(33);
+  ASSERT_GE(files.size(), 8) << files.join("\n").toStdString();
+  std::vector<QStringList> before;
+  for (const QString& file : files) before.push_back(opened(file));
+
+  run();
+
+  ASSERT_EQ(boxes.size(), 1u) << boxTexts().toStdString();
+  EXPECT_EQ(boxes[0].text, kNormal + kTimes);
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    SCOPED_TRACE(files[static_cast<qsizetype>(i)].toStdString());
+    EXPECT_EQ(opened(files[static_cast<qsizetype>(i)]), before[i]);
+  }
+  EXPECT_EQ(records(33), pairs("最適化開始||0", "最適化終了||0", files.size()));
+  EXPECT_TRUE(QDir(layout().appPath + "/Temp").entryList(QDir::Files).isEmpty());
+  EXPECT_TRUE(QDir(layout().dataDir).entryList({"*.New"}).isEmpty());
+}
+
+// The test before a backup finds a file whose page a failing disk overwrote.
+class DamagedFile : public WholeOperation {
+ protected:
+  void SetUp() override {
+    WholeOperation::SetUp();
+    user = layout().userFile();
+    quarantine = layout().backDir + "/VQBrake.lzh";
+    start(30);
+    ASSERT_TRUE(gridFiles(30).contains(user));
+    // An index built last has the last page of the file: its loss costs no row.
+    {
+      db::Workspace ws;
+      db::Database d = ws.openDatabase(user, false, false, testPassword("C"));
+      d.execute("CREATE INDEX T214_Late ON T214 (A010, L000)");
+      d.close();
+    }
+    whole = opened(user);
+    dbtest::damagePage(user, -1);
+    damaged = contents(user);
+  }
+
+  QString user;
+  QString quarantine;
+  QStringList whole;
+  QByteArray damaged;
+};
+
+TEST_F(DamagedFile, IsQuarantinedSalvagedWholeAndBackedUp) {
+  answers = {ui::vbOK, ui::vbYes, ui::vbYes};
+
+  run();
+
+  ASSERT_EQ(boxes.size(), 4u) << boxTexts().toStdString();
+  EXPECT_EQ(boxes[0].title, "ﾌｧｲﾙｴﾗｰ");
+  EXPECT_TRUE(boxes[0].text.startsWith("ﾌｧｲﾙ[" + user + "]のｵｰﾌﾟﾝに失敗しました。\r\n    "));
+  EXPECT_EQ(boxes[1].text, "修復を実行しますか？");
+  EXPECT_EQ(boxes[2].text, "破損ﾌｧｲﾙを待避しますか？\r\n\r\n破損ﾌｧｲﾙは[" + quarantine +
+                               "]へ圧縮して保存されます。");
+  EXPECT_EQ(boxes[3].text, kNormal + kTimes) << boxTexts().toStdString();
+  EXPECT_EQ(opened(user), whole);
+
+  QTemporaryDir out;
+  lha::extract(quarantine, out.path());
+  EXPECT_EQ(contents(out.filePath("vqﾕｰｻﾞｰ.mdb")), damaged);
+  // The backup holds the repaired file.
+  QTemporaryDir backup;
+  lha::extract(backupArchive(), backup.path());
+  bool found = false;
+  for (const QString& entry : QDir(backup.path()).entryList(QDir::Files)) {
+    found = found || contents(backup.filePath(entry)) == contents(user);
+  }
+  EXPECT_TRUE(found);
+}
+
+TEST_F(DamagedFile, NotRepairedIsReportedAndNothingIsBackedUp) {
+  answers = {ui::vbOK, ui::vbNo};
+
+  run();
+
+  ASSERT_EQ(boxes.size(), 4u) << boxTexts().toStdString();
+  EXPECT_EQ(boxes[2].text, user + "\r\n\r\nこれらのﾌｧｲﾙは破損している可能性があります。" + kAdvice);
+  EXPECT_EQ(boxes[2].style, ui::vbExclamation);
+  EXPECT_EQ(boxes[3].text, "ﾊﾞｯｸｱｯﾌﾟを中止します。");
+  EXPECT_EQ(contents(user), damaged);
+  EXPECT_FALSE(QFile::exists(backupArchive()));
+  EXPECT_FALSE(QFile::exists(quarantine));
+}
+
+TEST_F(WholeOperation, ADeletionToTheTrashCanBeUndoneFromTheTrashFolder) {
+  M000F& f = start(32);
+  f.Combo(20).setCurrentIndex(1);  // "ﾕｰｻﾞｰ単価ﾃﾞｰﾀ"
+  M000DelLst();
+  g().panel.Option4(320).setChecked(true);
+  const QStringList files = gridFiles(32);
+  ASSERT_EQ(files, QStringList({layout().userBaseFile()}));
+  const QByteArray before = contents(files[0]);
+
+  run();
+
+  ASSERT_EQ(boxes.size(), 1u) << boxTexts().toStdString();
+  EXPECT_EQ(boxes[0].text, kNormal + kTimes);
+  EXPECT_FALSE(QFile::exists(files[0]));
+  EXPECT_EQ(records(22), QStringList({"ゴミ箱へ移動 開始||0", "ゴミ箱へ移動 終了||0"}));
+
+  // What a file manager's "restore" does: the info file names where the file was.
+  const QString name = QFileInfo(files[0]).fileName();
+  const QString trash = layout().dataHome + "/Trash";
+  QSettings info(trash + "/info/" + name + ".trashinfo", QSettings::IniFormat);
+  const QString origin =
+      QUrl::fromPercentEncoding(info.value("Trash Info/Path").toString().toUtf8());
+  EXPECT_EQ(origin, files[0]);
+  ASSERT_TRUE(QFile::rename(trash + "/files/" + name, origin));
+  EXPECT_EQ(contents(files[0]), before);
+}
+
+}  // namespace
