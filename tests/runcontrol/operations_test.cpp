@@ -135,6 +135,7 @@ TEST_F(WholeOperation, ABackupThenARestoreGiveEveryFileBackByteForByte) {
 
   // Each file is overwritten after its question (Yes by default).
   ASSERT_EQ(boxes.size(), files.size() + 1) << boxTexts().toStdString();
+  EXPECT_EQ(boxes.front().title, "ﾌｧｲﾙの上書きの確認");
   EXPECT_EQ(boxes.back().text, kNormal + kTimes);
   EXPECT_EQ(bytes(files), before);
   const QStringList restored = records(21);

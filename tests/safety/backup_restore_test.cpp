@@ -89,12 +89,15 @@ class BackupRestoreTest : public VqmTest {
     g().panel.ImText3(31).setText(folder);
   }
 
+  // The run hands the backup the text the test before it left, repaired files and all.
   int backup() {
     int err = -1;
-    QString msg;
+    QString msg = kEarlier;
     vqm::M000Bak(list, err, 0, msg);
+    EXPECT_TRUE(msg.startsWith(kEarlier));
     return err;
   }
+  const QString kEarlier = "\r\nﾌｧｲﾙ[/d/a.mdb]のｵｰﾌﾟﾝに失敗しました。\r\n    ...";
 
   std::vector<Record> records() const {
     const db::QueryResult r = g().dbSlot[vqm::slotLog].query(
@@ -333,13 +336,13 @@ TEST_F(BackupRestoreTest, AMissingFileStopsTheBackupAndKeepsTheOlderArchive) {
   const QByteArray older = contents(archive);
   QFile::remove(files[1]);
   clearLog();
-  QString msg;
+  QString msg = kEarlier;
   int err = 0;
   vqm::M000Bak(list, err, 0, msg);
 
   EXPECT_EQ(err, 1);
   const QString text = "ﾌｧｲﾙ [" + files[1] + "] の圧縮に失敗しました。\r";
-  EXPECT_EQ(msg, text);
+  EXPECT_EQ(msg, kEarlier + text);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, text);
   EXPECT_EQ(boxes[0].title, "確認");
