@@ -13,6 +13,9 @@
 
 #include "db/db.h"
 #include "os/files.h"
+#include "sample/databases.h"
+#include "sample/tables.h"
+#include "support/sysdb_fixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -215,6 +218,44 @@ TEST_F(FrameTest, AVersionCheckRowStartsAfreshAfterASkippedFile) {
     EXPECT_EQ(run.checkRowBegin(), c.goesOn);
     EXPECT_EQ(g().intMainteErr, c.errAfter);
     EXPECT_EQ(g().intSkipFile, 0);
+  }
+}
+
+TEST_F(FrameTest, TheSingleSetStepMergesASplitStandardSetOnlyWhenAsked) {
+  struct Case {
+    QString ini101;
+    bool split;
+    bool merged;
+  };
+  const QString first = path("vq標準.mdb");
+  const QString second = path("vq標準2.mdb");
+  for (const Case& c : std::vector<Case>{
+           {";GY;;1つ標準;", true, true}, {";GY;", true, false}, {";1つ標準;", false, false}}) {
+    for (const QString& file : {first, second}) {
+      QFile::remove(file);
+      std::vector<db::TableDef> tables;
+      for (const char* name : {"T150", "T151", "T152", "T153"}) {
+        tables.push_back(sample::keyedTableDef(name));
+      }
+      sample::createDatabase(file, vqmtest::testPassword("B"), tables);
+    }
+    {
+      db::Workspace ws;
+      db::Database d = ws.openDatabase(second, false, false, vqmtest::testPassword("B"));
+      sample::addRows(d, "T150", {{7, "二つ目", 1, QDateTime(QDate(2024, 4, 1), QTime())}});
+      ws.close();
+    }
+    g().strStdMdb = first;
+    g().strStdMdb2 = second;
+    g().blnStdSplit = c.split;
+    g().strIni[101] = c.ini101;
+    MainteRun run(0, 0);
+    run.singleSet();
+    EXPECT_EQ(QFileInfo::exists(second), !c.merged) << c.ini101;
+    db::Workspace ws;
+    db::Database d = ws.openDatabase(first, false, false, vqmtest::testPassword("B"));
+    EXPECT_EQ(d.query("SELECT count(*) FROM T150").rows.at(0).at(0).toInt(), c.merged ? 1 : 0);
+    ws.close();
   }
 }
 
