@@ -6,6 +6,8 @@
 // normally, fail or be cancelled at any of its steps, and a window shows what a test gives it. The
 // table lives in the process state and starts empty with every fresh one.
 
+#include "common/sibling.h"
+
 #include <QString>
 
 #include <functional>
@@ -37,6 +39,8 @@ struct RunCallees {
   std::function<void(M001F& window, const QString& path, int mode, int& err, bool show,
                      QString& msg)>
       m001get;
+  // The sibling estimating component (common/sibling.h); empty: the configured program.
+  ComponentCall component;
 };
 
 }  // namespace vqm

@@ -7,9 +7,14 @@
 namespace vqm {
 
 bool startSuiteProgram(const QString& fileName, const QStringList& args) {
+  qint64 pid = 0;
+  return startSuiteProgram(fileName, args, pid);
+}
+
+bool startSuiteProgram(const QString& fileName, const QStringList& args, qint64& pid) {
   // The started program may open the databases this process has written.
   if (g().workspace && !g().workspace->isClosed()) g().workspace->commitAll();
-  return os::startProgram(g().strAppPath, fileName, args);
+  return os::startProgram(g().strAppPath, fileName, args, pid);
 }
 
 }  // namespace vqm

@@ -18,6 +18,10 @@ class Progress {
   virtual bool cancelEnabled() const = 0;
   // Closes the window by code; whoever loaded it drops it afterwards.
   virtual void unload() = 0;
+  // The status rows of Q001F (0 標準改訂, 1 単価改訂, 2 差分改訂, 3 地区改訂): whether the
+  // window has them, and marking one done (its arrow goes, its check shows).
+  virtual bool hasStatusRows() const { return false; }
+  virtual void markStatusRowDone(int /*row*/) {}
 
  protected:
   ~Progress() = default;

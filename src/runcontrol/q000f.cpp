@@ -386,6 +386,11 @@ const Q001F::StatusRow& Q001F::row(int r) const {
 QLineEdit& Q001F::txtMainte(int r) const { return *row(r).txtMainte; }
 QLabel& Q001F::Img_Arrow(int r) const { return *row(r).Img_Arrow; }
 QLabel& Q001F::Img_Check(int r) const { return *row(r).Img_Check; }
+
+void Q001F::markStatusRowDone(int r) {
+  Img_Arrow(r).setVisible(false);
+  Img_Check(r).setVisible(true);
+}
 CaptionLabel& Q001F::lblCnt(int r) const { return *row(r).lblCnt; }
 CaptionLabel& Q001F::lblMax(int r) const { return *row(r).lblMax; }
 CaptionLabel& Q001F::Lbl(int i) const { return element(lbl_, i); }

@@ -421,7 +421,8 @@ TEST_F(NotBuilt, TheUpdateFailsTheRunAndTheEscapeBackupIsWrittenBack) {
   EXPECT_EQ(dataBytes(), before);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, kAbnormal + times());
-  EXPECT_TRUE(textLog().contains("Mainte: not built yet"));
+  // The driver's frame runs; the phases of the differential update are not built yet.
+  EXPECT_TRUE(textLog().contains("mainteDiffApply: not built yet"));
 }
 
 TEST_F(M000SbnTest, SettingsTheCheckRefusesStopTheRunBeforeAnyStep) {

@@ -1,7 +1,7 @@
 // The in-house merge of a split standard set: the four tables replaced whole, the second file
 // deleted only after a verified merge, and every failure leaving both files as they were.
 
-#include "runcontrol/merge.h"
+#include "common/merge.h"
 #include "common/slots.h"
 #include "common/state.h"
 #include "runcontrol/q000f.h"

@@ -8,6 +8,7 @@
 
 #include "common/logs.h"
 #include "common/registry.h"
+#include "common/sibling.h"
 #include "common/slots.h"
 #include "common/state.h"
 #include "common/sysdb.h"
@@ -282,6 +283,15 @@ TEST_F(SampleTest, StandInsRecordHowTheyWereCalled) {
   for (const QString& name : sample::standInNames()) {
     EXPECT_TRUE(QFileInfo(layout().appPath + "/" + name).isExecutable()) << name.toStdString();
   }
+}
+
+TEST_F(SampleTest, TheConfiguredComponentAnswersAndRecordsItsCall) {
+  ComponentTexts out;
+  ComponentError error;
+  EXPECT_TRUE(callComponent("Show_Kihon", {{"明細区分", "D"}, {"ProKubu", "0"}}, out, error));
+  EXPECT_EQ(error.number, 0);
+  EXPECT_EQ(readText(layout().recordFile),
+            "VqComponent\tShow_Kihon\t{\"明細区分\":\"D\",\"ProKubu\":\"0\"}\n");
 }
 
 TEST_F(SampleTest, ChainedStepTakesTheLockAndAddsItsJob) {

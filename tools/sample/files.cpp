@@ -107,6 +107,22 @@ QString buildUpdateArchive(const QString& folder, const QString& workDir,
 
 QStringList standInNames() { return {"VQ.EXE", "VqD.exe", "VQV.EXE", "TW.Halvern.EXE"}; }
 
+QString componentName() { return QStringLiteral("VqComponent"); }
+
+namespace {
+
+void writeScript(const QString& path, const QString& script) {
+  const os::FileResult r = os::writeFileAtomic(path, script.toUtf8());
+  check(r.ok(), r.message);
+  check(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                        QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                                        QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                        QFileDevice::ExeOther),
+        path + QStringLiteral(": 実行権を付けられません。"));
+}
+
+}  // namespace
+
 void writeStandIns(const QString& folder, const QString& recordFile) {
   for (const QString& name : standInNames()) {
     const QString script = QStringLiteral(
@@ -118,15 +134,19 @@ void writeStandIns(const QString& folder, const QString& recordFile) {
                                "  printf '\\n'\n"
                                "} >> %2\n")
                                .arg(shellQuoted(name), shellQuoted(recordFile));
-    const QString path = folder + QLatin1Char('/') + name;
-    const os::FileResult r = os::writeFileAtomic(path, script.toUtf8());
-    check(r.ok(), r.message);
-    check(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                          QFileDevice::ExeOwner | QFileDevice::ReadGroup |
-                                          QFileDevice::ExeGroup | QFileDevice::ReadOther |
-                                          QFileDevice::ExeOther),
-          path + QStringLiteral(": 実行権を付けられません。"));
+    writeScript(folder + QLatin1Char('/') + name, script);
   }
+  // The estimating component: records the method and the texts it was given, and answers
+  // that it has done the work.
+  const QString component =
+      QStringLiteral(
+          "#!/bin/sh\n"
+          "# Stand-in for the suite's estimating component: records each call and answers done.\n"
+          "input=$(cat)\n"
+          "printf '%s\\t%s\\t%s\\n' %1 \"$1\" \"$input\" >> %2\n"
+          "printf '{\"result\": true}\\n'\n")
+          .arg(shellQuoted(componentName()), shellQuoted(recordFile));
+  writeScript(folder + QLatin1Char('/') + componentName(), component);
 }
 
 }  // namespace sample

@@ -44,7 +44,10 @@ QString shellQuoted(const QString& text);
 
 // The suite's other programs as small scripts that append one line to recordFile per call:
 // the program's name and then each argument, separated by tabs.
+// Beside them the estimating component's stand-in (componentName()), which records the method
+// and the JSON it was given on one line and answers {"result": true}.
 QStringList standInNames();
+QString componentName();
 void writeStandIns(const QString& folder, const QString& recordFile);
 
 }  // namespace sample

@@ -17,6 +17,11 @@ void writeSettings(const Layout& layout, const QString& regSuffix, int edition) 
                          QString::number(edition))) {
     throw Error(QStringLiteral("ProKubu: ") + layout.systemConfig);
   }
+  // The estimating component's stand-in in the program folder.
+  if (!store.regsetvalue(settings::Root::LocalMachine, machine, QStringLiteral("ComponentProgram"),
+                         componentName())) {
+    throw Error(QStringLiteral("ComponentProgram: ") + layout.systemConfig);
+  }
   const QString temp = layout.appPath + QStringLiteral("/Temp");
   // The maintenance folders get sub-folder names appended directly, so they end in '/'.
   const QString mente = layout.menteDir + QLatin1Char('/');

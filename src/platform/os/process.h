@@ -13,5 +13,12 @@ QString programFolder();
 // working folder. False when no such file exists or it could not be started. Pending database
 // writes are the caller's to commit first: the started program may open the same files.
 bool startProgram(const QString& folder, const QString& fileName, const QStringList& args = {});
+// The same, handing back the started process's id so that the caller can watch it.
+bool startProgram(const QString& folder, const QString& fileName, const QStringList& args,
+                  qint64& pid);
+
+// Whether a process this one started detached is still running (a finished one that nobody
+// has reaped yet counts as ended).
+bool processRunning(qint64 pid);
 
 }  // namespace os

@@ -1,4 +1,4 @@
-#include "runcontrol/merge.h"
+#include "common/merge.h"
 
 #include "common/progress.h"
 #include "common/slots.h"

@@ -1,0 +1,24 @@
+#include "update/maintephases.h"
+
+#include "common/standins.h"
+#include "common/state.h"
+
+namespace vqm {
+namespace {
+
+void standIn(const char* routine) { g().intMainteErr = notBuilt(QString::fromLatin1(routine)); }
+
+}  // namespace
+
+void maintePreRevision(MainteRun& /*run*/) { standIn("maintePreRevision"); }
+void mainteUserList(MainteRun& /*run*/) { standIn("mainteUserList"); }
+void mainteDiffCheck(MainteRun& /*run*/) { standIn("mainteDiffCheck"); }
+void mainteStdCheck(MainteRun& /*run*/) { standIn("mainteStdCheck"); }
+void mainteTankaCheck(MainteRun& /*run*/) { standIn("mainteTankaCheck"); }
+void mainteTikuCheck(MainteRun& /*run*/) { standIn("mainteTikuCheck"); }
+void mainteDiffApply(MainteRun& /*run*/) { standIn("mainteDiffApply"); }
+void mainteStdApply(MainteRun& /*run*/) { standIn("mainteStdApply"); }
+void mainteTankaApply(MainteRun& /*run*/) { standIn("mainteTankaApply"); }
+void mainteTikuApply(MainteRun& /*run*/) { standIn("mainteTikuApply"); }
+
+}  // namespace vqm

@@ -1,0 +1,45 @@
+#include "update_fixture.h"
+
+#include "common/slots.h"
+#include "common/state.h"
+
+#include "support/db_fixture.h"
+#include "support/sysdb_fixture.h"
+
+#include <QDir>
+
+namespace updatetest {
+
+void UpdateTest::SetUp() {
+  VqmTest::SetUp();
+  vqm::g().strLogDir = appPath();
+  vqmtest::writePasswords(appPath());
+  vqmtest::openNewLogDb(appPath());
+}
+
+void UpdateTest::TearDown() {
+  vqm::dballclose();
+  VqmTest::TearDown();
+}
+
+QStringList UpdateTest::records() {
+  return vqmtest::logRecords("I000, A010, A011, M010, M011, I001");
+}
+
+QString UpdateTest::textLog() const {
+  QStringList lines;
+  for (const QString& name : QDir(appPath()).entryList({"VQS*.log"}, QDir::Files, QDir::Name)) {
+    for (const QString& line : vqmtest::readLogLines(path(name))) lines << line.section(',', 1);
+  }
+  return lines.join('\n');
+}
+
+QString UpdateTest::makeDatabase(const QString& name, const QString& letter) {
+  const QString file = path(name);
+  vqmtest::createDatabase(file, letter.isEmpty() ? QString() : vqmtest::testPassword(letter),
+                          {dbtest::table("T1", {dbtest::field("ID", db::FieldType::Long)},
+                                         {dbtest::index("Key00", {"ID"}, true)})});
+  return file;
+}
+
+}  // namespace updatetest
