@@ -1,10 +1,11 @@
 #include "appliers/makechk.h"
 
+#include "appliers/conventions.h"
 #include "appliers/nullable.h"
+#include "appliers/trap.h"
 
 #include "common/forms.h"
 #include "common/logs.h"
-#include "common/pathutil.h"
 #include "common/progress.h"
 #include "common/slots.h"
 #include "common/state.h"
@@ -69,13 +70,6 @@ QStringList fullKey(int ind) {
   }
 }
 
-QString fileName(const QString& path) {
-  QString folder;
-  QString file;
-  M000SplitPath(path, folder, file);
-  return file;
-}
-
 // A day field in the pattern; Null gives "".
 QString dayText(const QVariant& field, const QString& pattern) {
   const std::optional<double> serial = daySerialOf(field);
@@ -123,13 +117,7 @@ class Check {
 
 template <typename F>
 bool Check::guarded(F step) {
-  try {
-    step();
-    return true;
-  } catch (const text::RuntimeError& e) {
-    fail(e.number(), e.description());
-    return false;
-  }
+  return trapped(step, [this](const text::RuntimeError& e) { fail(e.number(), e.description()); });
 }
 
 void Check::run(int rowSlot, int keySlot, int targetSlot) {
@@ -149,7 +137,7 @@ void Check::readRow(int rowSlot) {
   guarded([&] { start_ = dateOf(r, QStringLiteral("D000")); });
   guarded([&] { end_ = dateOf(r, QStringLiteral("D001")); });
   guarded([&] { incomingL000_ = longOf(r, QStringLiteral("L000")); });
-  guarded([&] { sourceFile_ = fileName(s.dbSlot[rowSlot].name()); });
+  sourceFile_ = slotFileName(rowSlot);
 }
 
 void Check::testPeriod() {
@@ -266,7 +254,7 @@ void Check::fail(qint32 code, const QString& description) {
     const QString pattern = QStringLiteral("yyyy/mm/dd");
     message = sourceFile_ + QStringLiteral(":[") + text::format(*start_, pattern) +
               QStringLiteral("～") + text::format(*end_, pattern) + QStringLiteral("]\r") +
-              fileName(subject1_) + QStringLiteral(":[") + dayText(rowStart_, pattern) +
+              slotFileName(targetSlot_) + QStringLiteral(":[") + dayText(rowStart_, pattern) +
               QStringLiteral("～") + dayText(rowEnd_, pattern) + QLatin1Char(']');
   } else {
     action = QStringLiteral("ｴﾗｰ発生");

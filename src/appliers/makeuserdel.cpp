@@ -2,6 +2,7 @@
 
 #include "appliers/conventions.h"
 #include "appliers/nullable.h"
+#include "appliers/trap.h"
 
 #include "common/logs.h"
 #include "common/progress.h"
@@ -102,13 +103,7 @@ class Removal {
 
 template <typename F>
 bool Removal::guarded(F step) {
-  try {
-    step();
-    return true;
-  } catch (const text::RuntimeError& e) {
-    fail(e.number(), e.description());
-    return false;
-  }
+  return trapped(step, [this](const text::RuntimeError& e) { fail(e.number(), e.description()); });
 }
 
 void Removal::run() {
