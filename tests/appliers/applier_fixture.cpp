@@ -1,5 +1,6 @@
 #include "applier_fixture.h"
 
+#include "common/progress.h"
 #include "common/slots.h"
 #include "common/state.h"
 
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QWidget>
 
 #include <memory>
 
@@ -74,6 +76,29 @@ void ApplierTest::open(const db::TableDef& incomingDef, const QString& incomingD
   tableName = targetDef.name;
   openSide(incomingPath(), slotDiff, QStringLiteral("N"), incomingDef, incomingDesc, incoming);
   openSide(targetPath(), slotStd, QStringLiteral("B"), targetDef, targetDesc, target);
+}
+
+namespace {
+
+class RecordingProgress : public QWidget, public Progress {
+ public:
+  explicit RecordingProgress(QStringList& texts) : texts_(texts) {}
+  void setProgressText(const QString& panel, const QString& line) override {
+    texts_ << panel + " / " + line;
+  }
+  void setCancelEnabled(bool) override {}
+  bool cancelEnabled() const override { return true; }
+  void unload() override {}
+
+ private:
+  QStringList& texts_;
+};
+
+}  // namespace
+
+void ApplierTest::loadProgress() {
+  vqmtest::ensureWidgetApplication();
+  g().frmProgress = std::make_unique<RecordingProgress>(progressTexts);
 }
 
 void ApplierTest::reopenTargetReadOnly() {

@@ -53,6 +53,10 @@ class ApplierTest : public vqmtest::VqmTest {
   // Fails the run the way the cancel button does, at the n-th yield of the applier.
   void cancelAtYield(int n);
 
+  // Loads a progress window that keeps every text it is given, as "panel / line".
+  void loadProgress();
+  QStringList progressTexts;
+
   // The target's rows in Key00 order, each "v1,v2,..." (a day as yyyy-mm-dd, Null as "-").
   QStringList rows() const;
   QString targetDescription() const;

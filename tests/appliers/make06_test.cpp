@@ -111,11 +111,14 @@ TEST_F(Make06Test, OverwritesOrAddsByKeyUnderBothTests) {
   }
 }
 
-TEST_F(Make06Test, PairKeysKeepRowsOfOneL000Apart) {
+TEST_F(Make06Test, PairKeysKeepRowsOfOneL000ApartAndShowEachRowsL000) {
+  loadProgress();
   open(pairKeyed(), desc(13, 1), {{5, 1, "a"}, {5, 2, "b"}}, desc(12, 1), {{5, 2, "old"}});
   make06(0, 31);
   EXPECT_EQ(rows(), (QStringList{"5,1,a", "5,2,b"}));
   EXPECT_EQ(targetDescription(), desc(13, 1));
+  const QString header = "更新中...\r0013.mdb[T131] → 標準.mdb[T131]\r";
+  EXPECT_EQ(progressTexts, (QStringList{header + "5 / 更新中...", header + "5 / 更新中..."}));
 }
 
 TEST_F(Make06Test, AFailedSaveDoesNotStopTheOtherRows) {

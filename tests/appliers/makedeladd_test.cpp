@@ -138,6 +138,17 @@ TEST_F(MakeDelAddTest, ReplacesEachIncomingGroupWhole) {
        {"1|ﾌｧｲﾙ操作|ｺｰﾄﾞ=13 内容=型が一致しません。|||",
         "1|更新種類|[差分ﾃﾞｰﾀ更新種類番号1] [更新先の更新種類番号0]|||"},
        13},
+      {"the same after a failed serial test: three records, the error among them",
+       desc(12, 1),
+       "0012          表",
+       {row(1, 1, "n")},
+       {row(1, 1, "o")},
+       {line(1, 1, "o")},
+       "0012          表",
+       "",
+       {kSerial, "1|ﾌｧｲﾙ操作|ｺｰﾄﾞ=13 内容=型が一致しません。|||",
+        "1|更新種類|[差分ﾃﾞｰﾀ更新種類番号1] [更新先の更新種類番号0]|||"},
+       13},
   };
   for (const Case& c : cases) {
     restart();
@@ -154,11 +165,13 @@ TEST_F(MakeDelAddTest, ReplacesEachIncomingGroupWhole) {
   }
 }
 
-TEST_F(MakeDelAddTest, ListsTheTableOnceAmongOthers) {
+TEST_F(MakeDelAddTest, ListsTheTableOnceAmongOthersAndShowsTheHeaderOnce) {
+  loadProgress();
   g().strUpdTables = "T126";
-  openGroups({row(1, 1, "n")}, {});
+  openGroups({row(1, 1, "n"), row(2, 1, "m")}, {});
   makedeladd(0, 16);
   EXPECT_EQ(g().strUpdTables, "T126:T116");
+  EXPECT_EQ(progressTexts, QStringList{"更新中...\r0013.mdb[T116] → 標準.mdb[T116] / 更新中..."});
 }
 
 TEST_F(MakeDelAddTest, CancelBetweenGroupsKeepsTheDoneGroupsAndTheOldNumber) {

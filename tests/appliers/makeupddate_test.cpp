@@ -4,6 +4,7 @@
 
 #include "applier_fixture.h"
 
+#include "common/slots.h"
 #include "common/state.h"
 
 #include "sample/tables.h"
@@ -166,6 +167,18 @@ TEST_F(MakeUpdDateTest, ARuntimeErrorIsLoggedAndTheRowNotSavedHalfFilled) {
   EXPECT_TRUE(
       records[0].startsWith("1|ｴﾗｰ発生|ｺｰﾄﾞ=" + QString::number(g().intMainteErr) + " 内容="))
       << records[0].toStdString();
+}
+
+TEST_F(MakeUpdDateTest, AMissingTableStateIsAnErrorAndChangesNothing) {
+  open(datedRows(), desc(13, 1), {{1, "a", day(2024, 1, 2), 200}}, desc(12, 1), {});
+  g().dbSlot[slotStd].deleteProperty("T110", "", "Description");
+  makeupddate(0, 10);
+  EXPECT_EQ(g().intMainteErr, 3270);
+  EXPECT_TRUE(rows().isEmpty());
+  EXPECT_FALSE(g().dbSlot[slotStd].hasProperty("T110", "", "Description"));
+  const QStringList records = log();
+  ASSERT_EQ(records.size(), 1);
+  EXPECT_TRUE(records[0].startsWith("1|ｴﾗｰ発生|ｺｰﾄﾞ=3270 内容=")) << records[0].toStdString();
 }
 
 TEST_F(MakeUpdDateTest, CancelEndsTheWalkWithoutRecordOrNewUpdateNumber) {
