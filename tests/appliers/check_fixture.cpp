@@ -43,10 +43,6 @@ QString cell(const QVariant& v) {
 
 }  // namespace
 
-QVariant day(int year, int month, int dayOfMonth) {
-  return QDateTime(QDate(year, month, dayOfMonth), QTime(0, 0));
-}
-
 void SlotTest::SetUp() {
   VqmTest::SetUp();
   vqmtest::ensureWidgetApplication();

@@ -4,6 +4,8 @@
 // log open in slot 19, data files opened by slot with their slot's password, and a progress
 // window that keeps every text it was given.
 
+#include "applier_fixture.h"  // day()
+
 #include "support/vqm_test.h"
 
 #include "db/db.h"
@@ -16,9 +18,6 @@
 #include <vector>
 
 namespace appliertest {
-
-// A day of the tests' periods as a field value.
-QVariant day(int year, int month, int dayOfMonth);
 
 class SlotTest : public vqmtest::VqmTest {
  protected:
