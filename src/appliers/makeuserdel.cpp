@@ -110,7 +110,8 @@ void Removal::run() {
   enter();
   if (item_.namesOnly == 0 && findIncoming()) {
     deleteStandard();
-    const QString code = g().rsSlot[slotStd].name().mid(2, 2);
+    QString code;
+    guarded([&] { code = g().rsSlot[slotStd].name().mid(2, 2); });
     if ((code == QLatin1String("53") || code == QLatin1String("63")) && item_.mode == 0) {
       removeUser();
     }
