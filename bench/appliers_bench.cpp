@@ -1,0 +1,182 @@
+// The delete-and-add applier (makedeladd) replacing 10,000 groups of 10 rows (100,000
+// incoming rows) in a 1,000,000-row table, against raw SQLCipher doing the same deletions and
+// insertions, read from the same update file, in one transaction. Prints the times, the
+// ratio and each side's peak resident memory.
+
+#include "appliers/conventions.h"
+#include "appliers/makedeladd.h"
+#include "common/slots.h"
+#include "common/state.h"
+
+#include "db/db.h"
+#include "sample/tables.h"
+
+#include "peak_meter.h"
+
+#include <sqlite3.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kGroups = 100'000;    // installed groups of 10 rows
+constexpr int kIncomingEvery = 10;  // every tenth group comes again
+constexpr int kRowsPerGroup = 10;
+constexpr double kGoal = 2.0;
+const QString kPassword = QStringLiteral("bench-password");
+const QString kTable = QStringLiteral("T116");
+
+double msSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Days 43922 (2020-04-01) to 73050 (2099-12-31), as the engine keeps dates.
+void makeFile(const QString& path, int updateNo, int every, const char* text) {
+  db::Workspace ws;
+  db::Database d = ws.createDatabase(path, kPassword);
+  d.createTable(sample::describedTable(sample::groupTableDef(kTable), updateNo, 1, "表"));
+  d.execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE "
+                           "i < ? - 1) INSERT INTO T116 (L000, L001, D000, D001, A010, C000) "
+                           "SELECT (i / %1) * %2, i % %1, 43922, 73050, '%3' || i, i FROM n")
+                .arg(kRowsPerGroup)
+                .arg(every)
+                .arg(QString::fromLatin1(text)),
+            {kGroups / every * kRowsPerGroup});
+  ws.close();
+}
+
+void check(int rc, sqlite3* h, const char* what) {
+  if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
+    throw std::runtime_error(std::string(what) + ": " + sqlite3_errmsg(h));
+  }
+}
+
+sqlite3_stmt* prepare(sqlite3* h, const char* sql) {
+  sqlite3_stmt* s = nullptr;
+  check(sqlite3_prepare_v2(h, sql, -1, &s, nullptr), h, sql);
+  return s;
+}
+
+// The reference: the incoming rows in key order; per group a DELETE by L000 and the INSERTs.
+void rawApply(const QString& target, const QString& incoming) {
+  sqlite3* h = nullptr;
+  const QByteArray pw = kPassword.toUtf8();
+  check(sqlite3_open_v2(QFile::encodeName(target).constData(), &h, SQLITE_OPEN_READWRITE, nullptr),
+        h, "open");
+  check(sqlite3_key(h, pw.constData(), pw.size()), h, "key");
+  // The engine's page cache (64 MiB), so that both sides keep as much of the file.
+  check(sqlite3_exec(h, "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr), h, "cache");
+  sqlite3_stmt* attach = prepare(h, "ATTACH DATABASE ? AS inc KEY ?");
+  const QByteArray inc = QFile::encodeName(incoming);
+  sqlite3_bind_text(attach, 1, inc.constData(), inc.size(), SQLITE_TRANSIENT);
+  sqlite3_bind_text(attach, 2, pw.constData(), pw.size(), SQLITE_TRANSIENT);
+  check(sqlite3_step(attach), h, "attach");
+  sqlite3_finalize(attach);
+  check(sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr), h, "begin");
+  sqlite3_stmt* read = prepare(h,
+                               "SELECT L000, L001, D000, D001, A010, C000 FROM inc.T116 "
+                               "ORDER BY L000, L001, D000, D001");
+  sqlite3_stmt* del = prepare(h, "DELETE FROM main.T116 WHERE L000 = ?");
+  sqlite3_stmt* ins = prepare(h,
+                              "INSERT INTO main.T116 (L000, L001, D000, D001, A010, C000) "
+                              "VALUES (?, ?, ?, ?, ?, ?)");
+  sqlite3_int64 group = -1;
+  while (sqlite3_step(read) == SQLITE_ROW) {
+    const sqlite3_int64 l000 = sqlite3_column_int64(read, 0);
+    if (l000 != group) {
+      group = l000;
+      sqlite3_bind_int64(del, 1, l000);
+      check(sqlite3_step(del), h, "delete");
+      sqlite3_reset(del);
+    }
+    for (int c = 0; c < 6; ++c) sqlite3_bind_value(ins, c + 1, sqlite3_column_value(read, c));
+    check(sqlite3_step(ins), h, "insert");
+    sqlite3_reset(ins);
+  }
+  sqlite3_finalize(read);
+  sqlite3_finalize(del);
+  sqlite3_finalize(ins);
+  check(sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr), h, "commit");
+  sqlite3_close(h);
+}
+
+void open(int slot, const QString& path) {
+  vqm::ProcessState& s = vqm::g();
+  s.dbSlot[slot] = s.workspace->openDatabase(path, false, false, kPassword);
+  s.rsSlot[slot] = s.dbSlot[slot].openRecordset(kTable);
+}
+
+void engineApply(const QString& target, const QString& incoming) {
+  open(vqm::slotDiff, incoming);
+  open(vqm::slotStd, target);
+  vqm::makedeladd(0, 16);
+  vqm::g().workspace->commitAll();
+  if (vqm::g().intMainteErr != 0) throw std::runtime_error("makedeladd failed");
+}
+
+// Rows, their sum of C000 and the rows from the update: both sides must agree.
+QString summary(const QString& path) {
+  db::Workspace ws;
+  db::Database d = ws.openDatabase(path, false, true, kPassword);
+  const db::QueryResult r =
+      d.query("SELECT count(*), sum(C000), sum(A010 LIKE 'new%'), count(DISTINCT L000) FROM T116");
+  QStringList cells;
+  for (const QVariant& v : r.rows.at(0)) cells << v.toString();
+  return cells.join(QLatin1Char('/'));
+}
+
+}  // namespace
+
+int main() {
+  QTemporaryDir dir;
+  const QString engineTarget = dir.filePath("engine.mdb");
+  const QString rawTarget = dir.filePath("raw.mdb");
+  const QString incoming = dir.filePath("0013.mdb");
+  makeFile(engineTarget, 12, 1, "old");
+  makeFile(incoming, 13, kIncomingEvery, "new");
+  QFile::copy(engineTarget, rawTarget);
+  vqm::resetProcessState();
+  // Key derivation outside the timed parts, on both sides alike.
+  summary(rawTarget);
+  summary(incoming);
+
+  const bench::PeakMeter rawMeter;
+  auto start = Clock::now();
+  rawApply(rawTarget, incoming);
+  const double raw = msSince(start);
+  const double rawPeak = rawMeter.peakMiB();
+  const double rawGrowth = rawMeter.growthMiB();
+
+  const bench::PeakMeter engineMeter;
+  start = Clock::now();
+  engineApply(engineTarget, incoming);
+  const double engine = msSince(start);
+  const double enginePeak = engineMeter.peakMiB();
+  const double engineGrowth = engineMeter.growthMiB();
+  const QString number = vqm::updateNumber(
+      vqm::g().dbSlot[vqm::slotStd].property(kTable, QString(), "Description").toString());
+  vqm::resetProcessState();
+
+  const QString e = summary(engineTarget);
+  const QString r = summary(rawTarget);
+  const int incomingRows = kGroups / kIncomingEvery * kRowsPerGroup;
+  std::printf("makedeladd: %d incoming rows over %d rows: engine %.0f ms, raw SQLCipher %.0f ms\n",
+              incomingRows, kGroups * kRowsPerGroup, engine, raw);
+  std::printf("makedeladd engine / raw SQLCipher: ratio %.2f (goal <= %.1f)\n", engine / raw,
+              kGoal);
+  std::printf("peak memory: engine %.1f MiB (rose %.1f), raw %.1f MiB (rose %.1f)\n", enginePeak,
+              engineGrowth, rawPeak, rawGrowth);
+  if (e != r || number != QStringLiteral("0013")) {
+    std::printf("the sides differ: engine %s (update number %s), raw %s\n", qPrintable(e),
+                qPrintable(number), qPrintable(r));
+    return 1;
+  }
+  return 0;
+}
