@@ -22,14 +22,7 @@ constexpr qint64 kPage = 4096;
 void DataTest::SetUp() {
   VqmTest::SetUp();
   vqmtest::writePasswords(appPath());
-  vqmtest::createLogDb(path("Vqm.Mdb"), vqmtest::testPassword("S"));
-  int err = 0;
-  QString msg;
-  vqm::dbopen(path("Vqm.Mdb"), vqm::slotLog, false, err, false, msg);
-  ASSERT_EQ(err, 0) << msg.toStdString();
-  vqm::rsopen("T000", vqm::slotLog, vqm::slotLog, err, false, msg);
-  ASSERT_EQ(err, 0) << msg.toStdString();
-  g().Lab8 = 1;
+  ASSERT_NO_FATAL_FAILURE(vqmtest::openNewLog(path("Vqm.Mdb")));
 }
 
 void DataTest::TearDown() {
@@ -91,17 +84,7 @@ int DataTest::addLastIndex(const QString& file, const QString& letter) {
   return -1;
 }
 
-QStringList DataTest::records() {
-  const db::QueryResult r = g().dbSlot[vqm::slotLog].query(
-      "SELECT I000, A010, M010, M011, I001 FROM T000 ORDER BY L000, L001");
-  QStringList out;
-  for (const QVariantList& row : r.rows) {
-    QStringList cells;
-    for (const QVariant& v : row) cells << v.toString();
-    out << cells.join('|');
-  }
-  return out;
-}
+QStringList DataTest::records() { return vqmtest::logRecords("I000, A010, M010, M011, I001"); }
 
 QStringList archiveNames(const QString& archive) {
   QStringList out;
