@@ -38,6 +38,7 @@ struct ProcessState {
 
   int intCancel = 0;
   int intMainteErr = 0;
+  int intSkipFile = 0;  // -1 while the current update file is to be passed over
 
   int intLogFlg = 0;     // text log on (non-zero) or off
   int intTraceNo = 0;    // above 0 while the trace file is open
