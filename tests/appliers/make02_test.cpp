@@ -17,12 +17,6 @@ using sample::index;
 
 namespace {
 
-// The validity check is still a stand-in that fails every block; the cases that reach it run
-// once it is built.
-constexpr bool kCheckIsStandIn = true;
-#define SKIP_WHILE_CHECK_IS_STAND_IN() \
-  if (kCheckIsStandIn) GTEST_SKIP() << "makechk is still a stand-in"
-
 db::TableDef datedGroups() {
   return sample::table("T122",
                        {field("L000", FieldType::Long), field("D000", FieldType::Date),
@@ -104,7 +98,6 @@ TEST_F(Make02Test, TablesThatNeedNoBlockOrAreRefused) {
 }
 
 TEST_F(Make02Test, ReplacesTheRowsOfEachBlocksKeyAndStartDate) {
-  SKIP_WHILE_CHECK_IS_STAND_IN();
   run({"the rows of the start date go whatever their end; other dates and keys stay",
        {{0, kApr24, kEnd, "a", 10}, {0, kApr24, kEnd, "b", 11}},
        {{0, kApr23, kMar24, "a", 1},
@@ -137,7 +130,6 @@ TEST_F(Make02Test, ReplacesTheRowsOfEachBlocksKeyAndStartDate) {
 }
 
 TEST_F(Make02Test, AFailedValidityCheckStopsTheRunUnchanged) {
-  SKIP_WHILE_CHECK_IS_STAND_IN();
   run({"inverted period",
        {{0, kApr24, kMar24, "a", 10}},
        {},
@@ -156,7 +148,6 @@ TEST_F(Make02Test, AFailedValidityCheckStopsTheRunUnchanged) {
 }
 
 TEST_F(Make02Test, AFailedAdditionEndsTheBlockAndTheRun) {
-  SKIP_WHILE_CHECK_IS_STAND_IN();
   open(datedGroups(), desc(13, 1),
        {{0, kApr24, kEnd, "a", 1}, {0, kApr24, kEnd, "b", 2}, {1, kApr24, kEnd, "c", 3}},
        desc(12, 1), {});
@@ -172,7 +163,6 @@ TEST_F(Make02Test, AFailedAdditionEndsTheBlockAndTheRun) {
 }
 
 TEST_F(Make02Test, CancelKeepsTheBlocksDoneAndTheOldNumber) {
-  SKIP_WHILE_CHECK_IS_STAND_IN();
   open(datedGroups(), desc(13, 1), {{1, kApr24, kEnd, "n1", 10}, {2, kApr24, kEnd, "n2", 20}},
        desc(12, 1), {{1, kApr24, kEnd, "o1", 1}, {2, kApr24, kEnd, "o2", 2}});
   cancelAtYield(1);  // pressed while the first block is shown

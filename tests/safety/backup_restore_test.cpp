@@ -54,13 +54,7 @@ class BackupRestoreTest : public VqmTest {
   void SetUp() override {
     VqmTest::SetUp();
     vqmtest::writePasswords(appPath());
-    vqmtest::createLogDb(path("Vqm.Mdb"), vqmtest::testPassword("S"));
-    int err = 0;
-    QString msg;
-    vqm::dbopen(path("Vqm.Mdb"), vqm::slotLog, false, err, false, msg);
-    vqm::rsopen("T000", vqm::slotLog, vqm::slotLog, err, false, msg);
-    ASSERT_EQ(err, 0) << msg.toStdString();
-    g().Lab8 = 1;
+    ASSERT_NO_FATAL_FAILURE(vqmtest::openNewLog(path("Vqm.Mdb")));
     QDir().mkpath(path("data/a"));
     QDir().mkpath(path("data/b"));
     files = {path("data/a/vq標準.mdb"), path("data/b/vq標準.mdb"), path("data/a/user.mdb")};

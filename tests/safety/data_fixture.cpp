@@ -18,7 +18,7 @@ using vqm::g;
 void DataTest::SetUp() {
   VqmTest::SetUp();
   vqmtest::writePasswords(appPath());
-  vqmtest::openNewLogDb(appPath());
+  ASSERT_NO_FATAL_FAILURE(vqmtest::openNewLog(path("Vqm.Mdb")));
 }
 
 void DataTest::TearDown() {

@@ -1,5 +1,7 @@
 #include "support/sysdb_fixture.h"
 
+#include "common/slots.h"
+#include "common/state.h"
 #include "sample/databases.h"
 #include "sample/files.h"
 #include "sample/tables.h"
@@ -43,6 +45,28 @@ void createLogDb(const QString& path, const QString& password) {
   sample::createLogDb(path, password);
 }
 
+void openNewLog(const QString& path) {
+  createLogDb(path, testPassword(QStringLiteral("S")));
+  int err = 0;
+  QString msg;
+  vqm::dbopen(path, vqm::slotLog, false, err, false, msg);
+  if (err == 0) vqm::rsopen(QStringLiteral("T000"), vqm::slotLog, vqm::slotLog, err, false, msg);
+  ASSERT_EQ(err, 0) << msg.toStdString();
+  vqm::g().Lab8 = 1;
+}
+
+QStringList logRecords(const QString& columns) {
+  const db::QueryResult r = vqm::g().dbSlot[vqm::slotLog].query(
+      QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM T000 ORDER BY L000, L001"));
+  QStringList out;
+  for (const QVariantList& row : r.rows) {
+    QStringList cells;
+    for (const QVariant& v : row) cells << v.toString();
+    out << cells.join(QLatin1Char('|'));
+  }
+  return out;
+}
+
 QStringList readLogLines(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return {};
@@ -59,30 +83,6 @@ QStringList readLogLines(const QString& path) {
     start = end + 2;
   }
   return lines;
-}
-
-void openNewLogDb(const QString& folder) {
-  const QString file = folder + QStringLiteral("/Vqm.Mdb");
-  createLogDb(file, testPassword(QStringLiteral("S")));
-  int err = 0;
-  QString msg;
-  vqm::dbopen(file, vqm::slotLog, false, err, false, msg);
-  ASSERT_EQ(err, 0) << msg.toStdString();
-  vqm::rsopen(QStringLiteral("T000"), vqm::slotLog, vqm::slotLog, err, false, msg);
-  ASSERT_EQ(err, 0) << msg.toStdString();
-  vqm::g().Lab8 = 1;
-}
-
-QStringList logRecords(const QString& fields) {
-  const db::QueryResult r = vqm::g().dbSlot[vqm::slotLog].query(
-      QStringLiteral("SELECT ") + fields + QStringLiteral(" FROM T000 ORDER BY L000, L001"));
-  QStringList out;
-  for (const QVariantList& row : r.rows) {
-    QStringList cells;
-    for (const QVariant& v : row) cells << v.toString();
-    out << cells.join(QLatin1Char('|'));
-  }
-  return out;
 }
 
 }  // namespace vqmtest

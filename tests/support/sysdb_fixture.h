@@ -37,12 +37,12 @@ db::TableDef logTableDef();
 // Vqm.Mdb with its empty log table.
 void createLogDb(const QString& path, const QString& password);
 
-// A new Vqm.Mdb in the folder, open in slot 19 with its log table as a run has it, and run
-// number 1; the passwords file must be written first.
-void openNewLogDb(const QString& folder);
-// The records of the open log in their order, each as its fields (for instance
-// "I000, A010, M010") joined by "|".
-QStringList logRecords(const QString& fields);
+// A new Vqm.Mdb at path (password of S), open in database and recordset slot 19 as a run keeps
+// it, with run number 1; assert with ASSERT_NO_FATAL_FAILURE.
+void openNewLog(const QString& path);
+// The records of the log open in slot 19 in their order, each as the given columns (a list for
+// SELECT) joined by "|".
+QStringList logRecords(const QString& columns);
 
 // The lines of a CP932 text file, each ended by CRLF; an empty list when it is missing. A lone
 // LF or CR stays inside its line and a last line without CRLF is marked "<no CRLF>", so a

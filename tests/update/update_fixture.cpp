@@ -14,7 +14,7 @@ void UpdateTest::SetUp() {
   VqmTest::SetUp();
   vqm::g().strLogDir = appPath();
   vqmtest::writePasswords(appPath());
-  vqmtest::openNewLogDb(appPath());
+  ASSERT_NO_FATAL_FAILURE(vqmtest::openNewLog(path("Vqm.Mdb")));
 }
 
 void UpdateTest::TearDown() {
