@@ -140,6 +140,21 @@ TEST_F(DbTest, LockFileOfAKilledProcessIsTakenOverAndRemoved) {
   ws().openDatabase(file, false, false, "").close();
   EXPECT_FALSE(QFile::exists(lock));
 
+  // A process killed while it wrote its lock file left the file under its own name only;
+  // the marker itself is never left empty.
+  const QString left = lock + "." + QString::number(child);
+  QFile(left).open(QIODevice::WriteOnly);
+  db::Database d = ws().openDatabase(file, false, false, "");
+  EXPECT_FALSE(QFile::exists(left));
+  QFile marker(lock);
+  ASSERT_TRUE(marker.open(QIODevice::ReadOnly));
+  EXPECT_EQ(
+      marker.readAll(),
+      QStringLiteral("VQM %1@%2\r\n").arg(getpid()).arg(QSysInfo::machineHostName()).toUtf8());
+  marker.close();
+  d.close();
+  EXPECT_FALSE(QFile::exists(lock));
+
   writeLock(getpid());  // a live holder keeps its file
   ws().openDatabase(file, false, false, "").close();
   EXPECT_TRUE(QFile::exists(lock));
