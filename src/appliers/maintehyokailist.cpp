@@ -91,8 +91,7 @@ void Listing::run() {
   if (isOpen(slotUser)) tableBlock();
   lines_ << QStringLiteral("End ") + userTable_;
   ProcessState& s = g();
-  const bool side =
-      userTable_ == QLatin1String("T254") || userTable_ == QLatin1String("T264");
+  const bool side = userTable_ == QLatin1String("T254") || userTable_ == QLatin1String("T264");
   if (side && isOpen(slotUser) && s.intMainteErr == 0 && s.intCancel == 0) sideBlock();
   guarded([this] { appendUpdateList(path_, lines_); });
 }
@@ -104,8 +103,8 @@ void Listing::setUp() {
   const QString standard = s.rsSlot[slotStd].name();
   s.rsSlot[slotStd].setIndex(QStringLiteral("Key00"));
   // A user twin the revision does not find stays unopened: its block is empty.
-  userTable_ = isOpen(slotUser) ? s.rsSlot[slotUser].name()
-                                : QStringLiteral("T2") + standard.mid(2, 2);
+  userTable_ =
+      isOpen(slotUser) ? s.rsSlot[slotUser].name() : QStringLiteral("T2") + standard.mid(2, 2);
   progress_ = kUpdating + QLatin1Char('\r') + slotFileName(slotUser) + QLatin1Char('[') +
               userTable_ + QStringLiteral("] → ") + slotFileName(slotStd) + QLatin1Char('[') +
               QStringLiteral("T1") + userTable_.mid(2, 2) + QLatin1Char(']');
@@ -175,8 +174,8 @@ QString Listing::differingFields() const {
 
 void Listing::sideBlock() {
   ProcessState& s = g();
-  const QString side = userTable_ == QLatin1String("T254") ? QStringLiteral("T253")
-                                                           : QStringLiteral("T263");
+  const QString side =
+      userTable_ == QLatin1String("T254") ? QStringLiteral("T253") : QStringLiteral("T263");
   int err = 0;
   QString msg;
   rsopen(side, slotUpdStd, slotUser, err, false, msg);
@@ -215,7 +214,8 @@ bool Listing::listGroup() {
              << QStringLiteral("Key3") + fieldText(slotStd, QStringLiteral("A004"))
              << QStringLiteral("Key4") + listDate(std.value(QStringLiteral("D000")))
              << QStringLiteral("Key5") + listDate(std.value(QStringLiteral("D001")))
-             << QStringLiteral("List") + QString::number(snull(slotStd, QStringLiteral("I010")).toInt());
+             << QStringLiteral("List") +
+                    QString::number(snull(slotStd, QStringLiteral("I010")).toInt());
     }
   }
   sideRs.seek(QStringLiteral(">"), {l000, lastCode_, kAfterEverySideRow});

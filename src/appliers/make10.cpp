@@ -387,6 +387,12 @@ void Carry::collectCarried() {
 void Carry::copyStep() {
   ProcessState& s = g();
   db::Recordset& user = s.rsSlot[slotUser];
+  if (chk_ != QLatin1String("1") && chk_ != QLatin1String("2") && chk_ != QLatin1String("3")) {
+    msgwarnSelect(QStringLiteral("vqmsabn"), 24, QStringLiteral("make10"), QStringLiteral("chk"),
+                  chk_);
+    dropPending();
+    return;
+  }
   // A row that cannot be filled is dropped, never saved half filled.
   if (!guarded([&] { fill(user); })) {
     dropPending();
@@ -408,11 +414,6 @@ void Carry::copyStep() {
 void Carry::fill(db::Recordset& user) {
   const db::Recordset& src = g().rsSlot[src_];
   const bool later = chk_ == QLatin1String("3");
-  if (!later && chk_ != QLatin1String("1") && chk_ != QLatin1String("2")) {
-    msgwarnSelect(QStringLiteral("vqmsabn"), 24, QStringLiteral("make10"), QStringLiteral("chk"),
-                  chk_);
-    return;
-  }
   for (int i = 0; i < user.fieldCount(); ++i) {
     const QString& name = user.fieldDef(i).name;
     if (!hasField(src, name)) continue;

@@ -18,14 +18,14 @@ using sample::index;
 
 db::TableDef generalTable(const QString& name, int updateNo) {
   return sample::describedTable(
-      sample::table(name,
-                    {field("L000", FieldType::Long), field("A000", FieldType::Text, 27),
-                     field("A001", FieldType::Text, 20), field("A004", FieldType::Text, 20),
-                     field("D000", FieldType::Date), field("D001", FieldType::Date),
-                     field("C000", FieldType::Currency), field("I010", FieldType::Integer),
-                     field("M900", FieldType::Memo)},
-                    {index("Key00", {"L000", "A000"}),
-                     index("Key01", {"L000", "A004", "D000", "D001"})}),
+      sample::table(
+          name,
+          {field("L000", FieldType::Long), field("A000", FieldType::Text, 27),
+           field("A001", FieldType::Text, 20), field("A004", FieldType::Text, 20),
+           field("D000", FieldType::Date), field("D001", FieldType::Date),
+           field("C000", FieldType::Currency), field("I010", FieldType::Integer),
+           field("M900", FieldType::Memo)},
+          {index("Key00", {"L000", "A000"}), index("Key01", {"L000", "A004", "D000", "D001"})}),
       updateNo, 1, QStringLiteral("表"));
 }
 

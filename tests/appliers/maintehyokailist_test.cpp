@@ -24,8 +24,12 @@ const QVariant kFrom = day(2024, 4, 1);
 const QVariant kTo = day(2099, 12, 31);
 
 QStringList listed(qint32 l000, const QString& a000, const QString& a004, const QString& list) {
-  return {"Key1" + QString::number(l000), "Key2" + a000, "Key3" + a004, "Key42024/04/01",
-          "Key52099/12/31", "List" + list};
+  return {"Key1" + QString::number(l000),
+          "Key2" + a000,
+          "Key3" + a004,
+          "Key42024/04/01",
+          "Key52099/12/31",
+          "List" + list};
 }
 
 class MainteHyoKaiListTest : public appliertest::CarryTest {
@@ -68,16 +72,17 @@ TEST_F(MainteHyoKaiListTest, ListsEveryCopyWithTheFieldsThatDiffer) {
 // The side block of T254 lists every side group that has a standard twin, with the twin's
 // I010, also when its user row is not listed; the blocks of later calls follow.
 TEST_F(MainteHyoKaiListTest, SideBlockOfT254AndAppendedBlocks) {
-  prepare(54,
-          {item(1, code(1, 1), "X", kFrom, kTo, 100, 3),
-           item(1, code(8, 1), "Y", kFrom, kTo, 100, 4)},
-          {item(1, code(1, 1), "X", kFrom, kTo, 100, 3)},
-          {sideRow(1, code(1, 1), 1), sideRow(1, code(1, 1), 2), sideRow(1, code(6, 1), 1),
-           sideRow(1, code(7, 1, '@'), 1), sideRow(1, code(8, 1), 1)});
+  prepare(
+      54,
+      {item(1, code(1, 1), "X", kFrom, kTo, 100, 3), item(1, code(8, 1), "Y", kFrom, kTo, 100, 4)},
+      {item(1, code(1, 1), "X", kFrom, kTo, 100, 3)},
+      {sideRow(1, code(1, 1), 1), sideRow(1, code(1, 1), 2), sideRow(1, code(6, 1), 1),
+       sideRow(1, code(7, 1, '@'), 1), sideRow(1, code(8, 1), 1)});
   list();
   QStringList expected{"T254"};
   QStringList first = listed(1, code(1, 1), "X", "");
-  expected << first << "End T254" << "T253";
+  expected << first << "End T254"
+           << "T253";
   first.last() = "List3";
   QStringList second = listed(1, code(8, 1), "Y", "");
   second.last() = "List4";
@@ -92,7 +97,10 @@ TEST_F(MainteHyoKaiListTest, SideBlockOfT254AndAppendedBlocks) {
   g().dbSlot[vqm::slotUser].execute("DELETE FROM T254");
   vqm::rsopen("T254", vqm::slotUser, vqm::slotUser, err, false, msg);
   list();
-  expected << "T254" << "End T254" << "T254" << "End T254"
+  expected << "T254"
+           << "End T254"
+           << "T254"
+           << "End T254"
            << "T253" << first << second << "End T253";
   EXPECT_EQ(listItems(), expected);
   EXPECT_EQ(g().intMainteErr, 0);
@@ -109,8 +117,8 @@ TEST_F(MainteHyoKaiListTest, SideTableThatCannotBeOpenedIsLogged) {
   EXPECT_EQ(g().intMainteErr, -10);
   const QStringList r = records();
   ASSERT_EQ(r.size(), 1);
-  EXPECT_TRUE(r[0].startsWith("1|" + path("ﾕｰｻﾞｰ.mdb") + "|T253|" + code(1, 1) +
-                              "|ｵｰﾌﾟﾝ|ｺｰﾄﾞ=3078 内容="))
+  EXPECT_TRUE(
+      r[0].startsWith("1|" + path("ﾕｰｻﾞｰ.mdb") + "|T253|" + code(1, 1) + "|ｵｰﾌﾟﾝ|ｺｰﾄﾞ=3078 内容="))
       << r[0].toStdString();
   EXPECT_TRUE(r[0].endsWith("|1"));
 }
@@ -129,8 +137,7 @@ TEST_F(MainteHyoKaiListTest, CancelEndsTheBlock) {
   expected << listed(1, code(1, 1), "X", "") << "End T254";
   EXPECT_EQ(listItems(), expected);
   EXPECT_EQ(records(), QStringList());
-  EXPECT_EQ(progressTexts().last(),
-            "更新中...^ﾕｰｻﾞｰ.mdb[T254] → vq標準.mdb[T154]^X/更新中...");
+  EXPECT_EQ(progressTexts().last(), "更新中...^ﾕｰｻﾞｰ.mdb[T254] → vq標準.mdb[T154]^X/更新中...");
 }
 
 }  // namespace
