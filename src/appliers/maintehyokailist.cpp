@@ -63,6 +63,7 @@ class Listing {
   void tableBlock();
   // False when the walk is to end (cancel).
   bool listRow();
+  QStringList twinLines(qint32 l000, const QString& list) const;
   QString differingFields() const;
   void sideBlock();
   bool listGroup();
@@ -154,14 +155,20 @@ bool Listing::listRow() {
   db::Recordset& std = s.rsSlot[slotStd];
   std.seek(QStringLiteral("="), {l000, lastCode_});
   if (std.noMatch()) return true;
-  QStringList row{QStringLiteral("Key1") + QString::number(l000),
-                  QStringLiteral("Key2") + lastCode_,
-                  QStringLiteral("Key3") + fieldText(slotStd, QStringLiteral("A004")),
-                  QStringLiteral("Key4") + listDate(std.value(QStringLiteral("D000"))),
-                  QStringLiteral("Key5") + listDate(std.value(QStringLiteral("D001"))),
-                  QStringLiteral("List") + differingFields()};
-  lines_ << row;
+  lines_ << twinLines(l000, differingFields());
   return true;
+}
+
+// A listed row's lines: its L000 and code, its standard twin's item code and period, and the
+// list. They are made whole before any goes in.
+QStringList Listing::twinLines(qint32 l000, const QString& list) const {
+  const db::Recordset& std = g().rsSlot[slotStd];
+  return {QStringLiteral("Key1") + QString::number(l000),
+          QStringLiteral("Key2") + lastCode_,
+          QStringLiteral("Key3") + fieldText(slotStd, QStringLiteral("A004")),
+          QStringLiteral("Key4") + listDate(std.value(QStringLiteral("D000"))),
+          QStringLiteral("Key5") + listDate(std.value(QStringLiteral("D001"))),
+          QStringLiteral("List") + list};
 }
 
 QString Listing::differingFields() const {
@@ -210,12 +217,7 @@ bool Listing::listGroup() {
     db::Recordset& std = s.rsSlot[slotStd];
     std.seek(QStringLiteral("="), {l000, lastCode_});
     if (!std.noMatch()) {
-      lines_ << QStringLiteral("Key1") + QString::number(l000) << QStringLiteral("Key2") + lastCode_
-             << QStringLiteral("Key3") + fieldText(slotStd, QStringLiteral("A004"))
-             << QStringLiteral("Key4") + listDate(std.value(QStringLiteral("D000")))
-             << QStringLiteral("Key5") + listDate(std.value(QStringLiteral("D001")))
-             << QStringLiteral("List") +
-                    QString::number(snull(slotStd, QStringLiteral("I010")).toInt());
+      lines_ << twinLines(l000, QString::number(snull(slotStd, QStringLiteral("I010")).toInt()));
     }
   }
   sideRs.seek(QStringLiteral(">"), {l000, lastCode_, kAfterEverySideRow});
