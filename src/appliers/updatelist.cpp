@@ -30,6 +30,50 @@ void check(const os::FileResult& r, const QString& path) {
   }
 }
 
+// True when CP932 gives every character of text back as it was.
+bool roundTrips(const QString& text) {
+  bool ok = true;
+  text::toCp932(text, &ok);
+  return ok && text::cp932Forms(text) == text;
+}
+
+// A quoted line with the characters that CP932 would not give back written as "\u" and four
+// hex digits (one per UTF-16 unit); backslashes are escaped already, so "\u" is always ours.
+QString withUnitEscapes(const QString& line) {
+  QString out;
+  for (const QChar c : line) {
+    if (roundTrips(QString(c))) {
+      out += c;
+    } else {
+      out += QStringLiteral("\\u") +
+             QString::number(c.unicode(), 16).rightJustified(4, QLatin1Char('0'));
+    }
+  }
+  return out;
+}
+
+// The "\u" escapes read back; every other escape is left for text::unescapeLine.
+QString withoutUnitEscapes(QStringView raw) {
+  QString out;
+  for (qsizetype i = 0; i < raw.size(); ++i) {
+    if (raw.at(i) != QLatin1Char('\\') || i + 1 == raw.size()) {
+      out += raw.at(i);
+      continue;
+    }
+    bool hex = false;
+    const ushort unit =
+        raw.at(i + 1) == QLatin1Char('u') ? raw.mid(i + 2, 4).toUShort(&hex, 16) : 0;
+    if (hex && i + 6 <= raw.size()) {
+      out += QChar(unit);
+      i += 5;
+    } else {
+      out += raw.mid(i, 2);
+      ++i;
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 QString updateListPath(const QString& workFolder) {
@@ -52,8 +96,8 @@ QString quoteItem(const QString& text) {
 
 QString unquoteItem(const QString& line) {
   if (line.size() < 2 || !line.startsWith(kQuote) || !line.endsWith(kQuote)) return line;
-  const std::optional<QString> plain =
-      text::unescapeLine(QStringView(line).mid(1, line.size() - 2), u"\"", true);
+  const std::optional<QString> plain = text::unescapeLine(
+      withoutUnitEscapes(QStringView(line).mid(1, line.size() - 2)), u"\"", true);
   return plain ? *plain : line;
 }
 
@@ -71,6 +115,12 @@ void appendUpdateList(const QString& path, const QStringList& items) {
   QStringList lines;
   lines.reserve(items.size());
   for (const QString& item : items) lines << quoteItem(item);
+  // One test of the whole; the lines are looked at one by one only when it fails.
+  if (!roundTrips(lines.join(QString()))) {
+    for (QString& line : lines) {
+      if (!roundTrips(line)) line = withUnitEscapes(line);
+    }
+  }
   bytes += text::toCp932Lines(lines);
   check(os::writeFileAtomic(path, bytes), path);
 }

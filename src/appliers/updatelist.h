@@ -6,8 +6,9 @@
 // yyyy/MM/dd) and "List" + the rest, and "End " + the name.
 //
 // The file lives for one run and only this program reads it back, so a value's quotation
-// marks, backslashes and line breaks are written as backslash escapes: a code or item code
-// that holds them still finds its row again.
+// marks, backslashes and line breaks are written as backslash escapes, and so are characters
+// that CP932 would not give back ("\u" and four hex digits): a code or item code that holds
+// them still finds its row again.
 
 #include "text/error.h"
 

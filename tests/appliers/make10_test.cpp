@@ -35,6 +35,11 @@ QString row(const QString& a000, const QString& a001, const QString& start, cons
       .join('|');
 }
 
+QString withMark(QString a000) {
+  a000[1] = '@';
+  return a000;
+}
+
 const QString kUser = row(code(1, 1), "旧名", "2024-04-01", "2025-03-31", "150", 1, "u");
 const QString kOldSerial = "0012      0001 表";
 const QString kNewSerial = "0013      0001 表";
@@ -263,12 +268,14 @@ TEST_F(Make10Test, NothingToCarry) {
   EXPECT_TRUE(records()[0].startsWith("1||||ｴﾗｰ発生|ｺｰﾄﾞ=")) << records()[0].toStdString();
 }
 
-// The list written before the revision is read back after it, a code with a quotation mark
-// and a line break included.
+// The list written before the revision is read back after it, a code with a quotation mark,
+// a line break and characters that CP932 does not give back included.
 TEST_F(Make10Test, ReadsBackTheListingsList) {
   QString odd = code(1, 1);
   odd[2] = '"';
   odd[3] = '\n';
+  odd[4] = QChar(0x301C);                                    // CP932 writes it as U+FF5E
+  odd.replace(5, 2, QString::fromUtf8("\xF0\xA0\xAE\xB7"));  // no CP932 form at all
   QString revisedCode = odd;
   revisedCode.replace(23, 4, "0002");
   prepare(14, {item(1, odd, "X", kFrom, kTo, 100, 1, "s", "名")},
@@ -277,8 +284,8 @@ TEST_F(Make10Test, ReadsBackTheListingsList) {
   g().dbSlot[vqm::slotStd].execute("DELETE FROM T114");
   addRows(vqm::slotStd, "T114", {item(1, revisedCode, "X", kFrom, kTo, 200, 2, "r", "新名")});
   carry();
-  EXPECT_EQ(userRows(), QStringList{row(code(1, 2, '@').replace(2, 2, "\"\n"), "新名", "2024-04-01",
-                                        "2025-03-31", "150", 2, "r")});
+  EXPECT_EQ(userRows(), QStringList{row(withMark(revisedCode), "新名", "2024-04-01", "2025-03-31",
+                                        "150", 2, "r")});
   EXPECT_EQ(records(), QStringList());
 }
 
