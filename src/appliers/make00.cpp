@@ -134,7 +134,7 @@ void Worker::oneRow() {
   bool found = false;
   guarded([&] {
     db::Recordset& in = g().rsSlot[slotDiff];
-    in.setIndex(QStringLiteral("Key00"));
+    useIndex(in, QStringLiteral("Key00"));
     in.seek(QStringLiteral("="), {l000_, a000_});
     found = !in.noMatch();
   });
@@ -151,7 +151,7 @@ void Worker::oneRow() {
 bool Worker::nextRow() {
   return guarded([this] {
     db::Recordset& in = g().rsSlot[slotDiff];
-    in.setIndex(QStringLiteral("Key01"));
+    useIndex(in, QStringLiteral("Key01"));
     if (ind_ == 27) {
       in.seek(QStringLiteral(">"), {l000_, a004_, d000_, d001_, 99999999});
     } else if (generalCode()) {
@@ -200,7 +200,7 @@ bool Worker::generalCode() const {
 
 void Worker::classify() {
   db::Recordset& std = g().rsSlot[slotStd];
-  std.setIndex(QStringLiteral("Key01"));
+  useIndex(std, QStringLiteral("Key01"));
   std.seek(QStringLiteral("="), {l000_, a004_, d000_, d001_});
   if (!std.noMatch()) {
     if (!newerStandard()) {
@@ -256,7 +256,7 @@ void Worker::classifyUser() {
   db::Recordset& user = s.rsSlot[slotUser];
   const QString standardCode = textOrEmpty(std.value(QStringLiteral("A000")));
   const QString item = standardCode.left(23);
-  user.setIndex(QStringLiteral("Key00"));
+  useIndex(user, QStringLiteral("Key00"));
   user.seek(QStringLiteral(">="), {l000_, item + QStringLiteral("0000")});
   while (!user.noMatch() && !user.eof()) {
     const QString code = textOrEmpty(user.value(QStringLiteral("A000")));

@@ -78,3 +78,11 @@ void logRecord(int mode, const QString& a010, const QString& a011, const QString
 }
 
 }  // namespace vqm::make00detail
+
+namespace vqm::make00detail {
+
+void useIndex(db::Recordset& rs, const QString& name) {
+  if (rs.index() != name) rs.setIndex(name);
+}
+
+}  // namespace vqm::make00detail

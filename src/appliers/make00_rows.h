@@ -25,3 +25,15 @@ void logRecord(int mode, const QString& a010, const QString& a011, const QString
                const QString& title, const QString& message, int status);
 
 }  // namespace vqm::make00detail
+
+namespace db {
+class Recordset;
+}
+
+namespace vqm::make00detail {
+
+// Sets the index unless it is already the current one: every step seeks after choosing its
+// index, and choosing it again would only cost a new statement.
+void useIndex(db::Recordset& rs, const QString& name);
+
+}  // namespace vqm::make00detail

@@ -87,7 +87,7 @@ void Worker::newItem() {
   db::Recordset& std = g().rsSlot[slotStd];
   const QString head = a000_.left(3);
   QString serial;
-  std.setIndex(QStringLiteral("Key00"));
+  useIndex(std, QStringLiteral("Key00"));
   std.seek(QStringLiteral("<="),
            {l000_, head + QString(20, QChar(0xFF9D)) + QStringLiteral("9999")});
   if (!std.noMatch()) {
@@ -110,7 +110,7 @@ void Worker::newBranch() {
   showProgress();
   makechk(mode_, ind_, slotStd, 0, result_);
   if (result_ != 0) return;
-  std.setIndex(QStringLiteral("Key00"));
+  useIndex(std, QStringLiteral("Key00"));
   std.seek(QStringLiteral("<="), {l000_, item + QStringLiteral("9999")});
   if (!std.noMatch()) {
     const QString code = textOrEmpty(std.value(QStringLiteral("A000")));
@@ -122,11 +122,11 @@ void Worker::newBranch() {
   addRows();
 
   db::Recordset& user = g().rsSlot[slotUser];
-  user.setIndex(QStringLiteral("Key00"));
+  useIndex(user, QStringLiteral("Key00"));
   user.seek(QStringLiteral("="), {l000_, oldCode_});
   if (user.noMatch()) return;
   // The user's changes go only onto a standard row that is there.
-  std.setIndex(QStringLiteral("Key00"));
+  useIndex(std, QStringLiteral("Key00"));
   if (ind_ == 27) {
     std.seek(QStringLiteral("="), {l000_, targetCode_, QStringLiteral("0")});
   } else {
@@ -139,7 +139,7 @@ void Worker::newBranch() {
 void Worker::clearCode() {
   ProcessState& s = g();
   db::Recordset& std = s.rsSlot[slotStd];
-  std.setIndex(QStringLiteral("Key00"));
+  useIndex(std, QStringLiteral("Key00"));
   if (ind_ == 27) {
     std.seek(QStringLiteral("="), {l000_, targetCode_, QStringLiteral("0")});
   } else if (generalCode()) {
@@ -165,7 +165,7 @@ void Worker::addRows() {
   ProcessState& s = g();
   db::Recordset& in = s.rsSlot[slotDiff];
   db::Recordset& std = s.rsSlot[slotStd];
-  in.setIndex(QStringLiteral("Key00"));
+  useIndex(in, QStringLiteral("Key00"));
   if (ind_ == 27) {
     in.seek(QStringLiteral("="), {l000_, a000_, 0});
   } else if (generalCode()) {
@@ -206,8 +206,8 @@ void Worker::carryOver() {
   ProcessState& s = g();
   db::Recordset& std = s.rsSlot[slotStd];
   db::Recordset& user = s.rsSlot[slotUser];
-  std.setIndex(QStringLiteral("Key00"));
-  user.setIndex(QStringLiteral("Key00"));
+  useIndex(std, QStringLiteral("Key00"));
+  useIndex(user, QStringLiteral("Key00"));
   const auto key = [this](const QString& code) -> QVariantList {
     if (ind_ == 27) return {l000_, code, QStringLiteral("0")};
     return {l000_, code};

@@ -68,7 +68,7 @@ void Worker::userStep() {
     makechk(mode_, ind_, slotUser, slotStd, result_);
     showProgress();
     if (result_ == 0) {
-      user.setIndex(QStringLiteral("Key00"));
+      useIndex(user, QStringLiteral("Key00"));
       user.seek(QStringLiteral("="), {l000_, targetCode_});
       if (!user.noMatch()) {
         rsedit(slotUser, err, false, msg_);
@@ -94,7 +94,7 @@ void Worker::laterVersions() {
   db::Recordset& in = s.rsSlot[slotDiff];
   db::Recordset& user = s.rsSlot[slotUser];
   db::Recordset& std = s.rsSlot[slotStd];
-  in.setIndex(QStringLiteral("Key01"));
+  useIndex(in, QStringLiteral("Key01"));
   in.seek(QStringLiteral(">"), {l000_, a004_, userStart_, lastDay()});
   while (!in.noMatch() && !in.eof() && s.intMainteErr == 0 &&
          sameValue(in.value(QStringLiteral("A004")), a004_).isTrue()) {
@@ -106,7 +106,7 @@ void Worker::laterVersions() {
     chk_[1] = inside && result_ == 0 ? u'3' : u'0';
     if (chk_.at(1) == u'3')
       guarded([&] {
-        user.setIndex(QStringLiteral("Key01"));
+        useIndex(user, QStringLiteral("Key01"));
         user.seek(QStringLiteral("<="), {l000_, userA004_, d000_, d001_});
         if (user.noMatch()) return;
         makechk(mode_, ind_, slotUser, slotStd, result_);
@@ -114,10 +114,10 @@ void Worker::laterVersions() {
         if (result_ != 0) return;
         user.seek(QStringLiteral("="), {l000_, userA004_, d000_, d001_});
         if (user.noMatch()) return;
-        std.setIndex(QStringLiteral("Key01"));
+        useIndex(std, QStringLiteral("Key01"));
         std.seek(QStringLiteral("<="), {l000_, a004_, userStart_, userEnd_});
         const Differences list = std.noMatch() ? Differences() : differences(slotStd);
-        user.setIndex(QStringLiteral("Key00"));
+        useIndex(user, QStringLiteral("Key00"));
         const QString item = targetCode_.left(23);
         user.seek(QStringLiteral("<="), {l000_, item + QStringLiteral("9999")});
         if (user.noMatch()) return;
@@ -135,7 +135,7 @@ void Worker::laterVersions() {
         }
         fillUserRow(list);
       });
-    in.setIndex(QStringLiteral("Key01"));
+    useIndex(in, QStringLiteral("Key01"));
     in.seek(QStringLiteral(">"), {l000_, laterA004, laterStart, laterEnd});
   }
 }
@@ -201,7 +201,7 @@ void Worker::cleanUp() {
   // The pass renames rows, which moves them in the index: it collects first, then works.
   std::vector<UserRow> rows;
   if (!guarded([&] {
-        user.setIndex(QStringLiteral("Key00"));
+        useIndex(user, QStringLiteral("Key00"));
         if (rsmovefirst(slotUser) != 0) return;
         while (!user.eof()) {
           rows.push_back({user.value(QStringLiteral("L000")),
@@ -229,7 +229,7 @@ void Worker::cleanUpRow(const QVariant& l000, const QString& a000, const QVarian
   const std::optional<double> start = daySerialOf(d000);
   if (!start || *start >= text::toDaySerial(kFarDay)) return;
   bool keep = false;
-  std.setIndex(QStringLiteral("Key00"));
+  useIndex(std, QStringLiteral("Key00"));
   std.seek(QStringLiteral(">="), {l000, a000.left(23)});
   while (!std.noMatch() && !std.eof() && s.intMainteErr == 0) {
     const QString code = textOrEmpty(std.value(QStringLiteral("A000")));
@@ -241,7 +241,7 @@ void Worker::cleanUpRow(const QVariant& l000, const QString& a000, const QVarian
          sameValue(std.value(QStringLiteral("D001")), d001))
             .isTrue()) {
       if (code != a000) {
-        user.setIndex(QStringLiteral("Key00"));
+        useIndex(user, QStringLiteral("Key00"));
         user.seek(QStringLiteral("="), {l000, code});
         if (user.noMatch()) {
           user.seek(QStringLiteral("="), {l000, a000});
@@ -267,7 +267,7 @@ void Worker::cleanUpRow(const QVariant& l000, const QString& a000, const QVarian
     std.seek(QStringLiteral(">"), {std.value(QStringLiteral("L000")), code});
   }
   if (keep) return;
-  user.setIndex(QStringLiteral("Key00"));
+  useIndex(user, QStringLiteral("Key00"));
   user.seek(QStringLiteral("="), {l000, a000});
   if (user.noMatch()) return;
   qint32 err = 0;
