@@ -62,6 +62,9 @@ void Worker::run() {
   } else {
     rowLoop();
   }
+  for (auto* mine : {&diffByCode_, &stdByCode_}) {
+    if (*mine && (*mine)->isOpen()) guarded([&] { (*mine)->close(); });
+  }
   if (ApplierRun::stopped()) return;
   if (ind_ != 27 && flag_ == 0) cleanUp();
   finish();
@@ -133,9 +136,10 @@ void Worker::oneRow() {
   }
   bool found = false;
   guarded([&] {
+    // The earlier steps move slot 20; the validity checks read the current row from it.
     db::Recordset& in = g().rsSlot[slotDiff];
-    useIndex(in, QStringLiteral("Key00"));
-    in.seek(QStringLiteral("="), {l000_, a000_});
+    useIndex(in, QStringLiteral("Key01"));
+    in.seek(QStringLiteral("="), {l000_, a004_, d000_, d001_});
     found = !in.noMatch();
   });
   if (!found) {
@@ -162,6 +166,15 @@ bool Worker::nextRow() {
       g().intMainteErr = g().intMainteErr == 0 ? text::kErrInvalidCall : g().intMainteErr;
     }
   });
+}
+
+db::Recordset& Worker::byCode(int slot) {
+  std::unique_ptr<db::Recordset>& mine = slot == slotDiff ? diffByCode_ : stdByCode_;
+  if (!mine || !mine->isOpen()) {
+    mine = std::make_unique<db::Recordset>(g().dbSlot[slot].openRecordset(tableOf(slot)));
+    mine->setIndex(QStringLiteral("Key00"));
+  }
+  return *mine;
 }
 
 void Worker::finish() {

@@ -137,9 +137,7 @@ void Worker::newBranch() {
 }
 
 void Worker::clearCode() {
-  ProcessState& s = g();
-  db::Recordset& std = s.rsSlot[slotStd];
-  useIndex(std, QStringLiteral("Key00"));
+  db::Recordset& std = byCode(slotStd);
   if (ind_ == 27) {
     std.seek(QStringLiteral("="), {l000_, targetCode_, QStringLiteral("0")});
   } else if (generalCode()) {
@@ -154,18 +152,20 @@ void Worker::clearCode() {
         textOrEmpty(std.value(QStringLiteral("A000"))) != targetCode_) {
       return;
     }
-    qint32 err = 0;
-    rsdelete(slotStd, err, false, msg_);
-    if (err != 0) report(kDelete, slotStd);
+    try {
+      std.deleteRecord();
+    } catch (const text::RuntimeError& e) {
+      msg_ += e.description();
+      report(kDelete, slotStd);
+    }
     std.moveNext();
   }
 }
 
 void Worker::addRows() {
   ProcessState& s = g();
-  db::Recordset& in = s.rsSlot[slotDiff];
+  db::Recordset& in = byCode(slotDiff);
   db::Recordset& std = s.rsSlot[slotStd];
-  useIndex(in, QStringLiteral("Key00"));
   if (ind_ == 27) {
     in.seek(QStringLiteral("="), {l000_, a000_, 0});
   } else if (generalCode()) {

@@ -8,6 +8,7 @@
 #include <QVariant>
 #include <QtGlobal>
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -95,6 +96,9 @@ class Worker {
   bool generalCode() const;
   bool labourCode() const { return ind_ == 54 || ind_ == 64; }
   Differences differences(int walkSlot) const;
+  // The table of a slot on Key00, kept beside the slot so that a walk by code does not
+  // change the slot's index back and forth for every row.
+  db::Recordset& byCode(int slot);
 
   const int mode_;
   const int ind_;
@@ -126,6 +130,9 @@ class Worker {
   QString tableSubject_;
   QString keySubject_;
   QString lastA004_;
+
+  std::unique_ptr<db::Recordset> diffByCode_;
+  std::unique_ptr<db::Recordset> stdByCode_;
 
   QString diffText_;
   QString targetText_;
