@@ -54,6 +54,11 @@ QString titleOf(qint32 code) {
 // Frame
 
 void Worker::run() {
+  if (!generalCode()) {
+    // Without its key the table cannot be walked; it keeps its rows and its update number.
+    ApplierRun::warnCode(11, QStringLiteral("make00"), ind_);
+    return;
+  }
   if (!enter() || !startTests()) return;
   if (rsmovefirst(slotDiff) != 0) {
     // Nothing comes in, but the dependent tables still take the update; a code-74 table
@@ -162,8 +167,6 @@ bool Worker::nextRow() {
       in.seek(QStringLiteral(">"), {l000_, a004_, d000_, d001_});
     } else {
       ApplierRun::warnCode(11, QStringLiteral("make00"), ind_);
-      // Without a key the walk cannot go on.
-      g().intMainteErr = g().intMainteErr == 0 ? text::kErrInvalidCall : g().intMainteErr;
     }
   });
 }

@@ -358,27 +358,34 @@ db::TableDef labourTable(const QString& name, int updateNo) {
 
 class CascadeTest : public Make00Test {
  protected:
-  // Code 54 with its four labour-rate tables on every side.
-  void prepareLabour(const Rows& incoming, const Rows& standard) {
-    ind_ = 54;
-    std_ = "T154";
-    user_ = "T254";
-    std::vector<db::TableDef> in{detailTable("T154", 13, 1, true)};
-    std::vector<db::TableDef> st{detailTable("T154", 12, 1, true)};
-    std::vector<db::TableDef> us{detailTable("T254", 12, 1, true)};
-    for (int i = 0; i < 4; ++i) {
-      in.push_back(labourTable(QString("T15%1").arg(i), 13));
-      st.push_back(labourTable(QString("T15%1").arg(i), 12));
-      us.push_back(labourTable(QString("T25%1").arg(i), 12));
+  // The code's table with its dependent tables in the incoming database and the standard
+  // file, and the user tables in the user file.
+  void prepareDependent(int ind, const Rows& incoming, const Rows& standard,
+                        const QStringList& dependent, const QStringList& userDependent = {}) {
+    ind_ = ind;
+    std_ = "T1" + QString::number(ind);
+    user_ = "T2" + QString::number(ind);
+    const bool labour = ind == 54 || ind == 64;
+    std::vector<db::TableDef> in{detailTable(std_, 13, 1, labour)};
+    std::vector<db::TableDef> st{detailTable(std_, 12, 1, labour)};
+    std::vector<db::TableDef> us{detailTable(user_, 12, 1, labour)};
+    for (const QString& t : dependent) {
+      in.push_back(labourTable(t, 13));
+      st.push_back(labourTable(t, 12));
     }
+    for (const QString& t : userDependent) us.push_back(labourTable(t, 12));
     openDatabase(vqm::slotDiff, "0013.mdb", in);
     openDatabase(vqm::slotStd, "vq標準.mdb", st);
     openDatabase(vqm::slotUser, "ﾕｰｻﾞｰ.mdb", us);
-    addRows(vqm::slotDiff, "T154", incoming);
-    addRows(vqm::slotStd, "T154", standard);
-    openTable(vqm::slotDiff, vqm::slotDiff, "T154");
-    openTable(vqm::slotStd, vqm::slotStd, "T154");
-    openTable(vqm::slotUser, vqm::slotUser, "T254");
+    addRows(vqm::slotDiff, std_, incoming);
+    addRows(vqm::slotStd, std_, standard);
+    openTable(vqm::slotDiff, vqm::slotDiff, std_);
+    openTable(vqm::slotStd, vqm::slotStd, std_);
+    openTable(vqm::slotUser, vqm::slotUser, user_);
+  }
+  void prepareLabour(const Rows& incoming, const Rows& standard) {
+    prepareDependent(54, incoming, standard, {"T150", "T151", "T152", "T153"},
+                     {"T250", "T251", "T252", "T253"});
   }
 };
 
@@ -419,6 +426,38 @@ TEST_F(CascadeTest, AnEmptyTableStillBringsTheLabourTablesInStep) {
   EXPECT_EQ(records(), QStringList());
   EXPECT_EQ(standardText().left(4), "0013");
 }
+
+struct TurnCase {
+  const char* name;
+  QString head;
+  QStringList touched;
+};
+
+class Code74Test : public CascadeTest, public ::testing::WithParamInterface<TurnCase> {};
+
+TEST_P(Code74Test, TheCodeChoosesTheLabourTables) {
+  const TurnCase& c = GetParam();
+  const QStringList all = {"T170", "T171", "T172", "T173", "T178"};
+  const QString in = code(c.head, 9, 0);
+  prepareDependent(74, {{1, in, "新", "X", day(2020, 4, 1), day(2099, 12, 31), kNull, 0, 1, 0}}, {},
+                   all);
+  for (const QString& t : all) addRows(vqm::slotDiff, t, {{1, in, 1, 5}});
+  run();
+  const QString target = code(c.head, 1, 0);
+  for (const QString& t : all) {
+    EXPECT_EQ(rows(vqm::slotStd, t),
+              c.touched.contains(t) ? QStringList({"1|" + target + "|1|5"}) : QStringList())
+        << t.toStdString();
+  }
+  EXPECT_EQ(records(), QStringList());
+  EXPECT_EQ(g().intMainteErr, 0);
+  EXPECT_EQ(standardText().left(4), "0013");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Code74Test,
+                         ::testing::Values(TurnCase{"R", "R01", {"T170", "T171", "T172", "T173"}},
+                                           TurnCase{"Q", "Q01", {"T178"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Make00Test, AnEmptyCode74TableHasNoLabourTablesToChoose) {
   prepare({}, {}, {}, 74);
