@@ -186,10 +186,13 @@ void Worker::fillUserRow(const Differences& differences) {
 
 void Worker::stampUserTable() {
   const QString table = tableOf(slotUser);
+  // Nothing else in this call writes the user table's text: once it has the number, it keeps it.
+  if (table == stampedUserTable_) return;
   const QString text = readDescription(slotUser, table);
   if (updateNumber(text) != updateNumber(diffText_)) {
     writeDescription(slotUser, table, withUpdateNumber(text, diffText_));
   }
+  stampedUserTable_ = table;
 }
 
 // ---------------------------------------------------------------------------------------

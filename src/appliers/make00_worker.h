@@ -134,6 +134,7 @@ class Worker {
   std::unique_ptr<db::Recordset> diffByCode_;
   std::unique_ptr<db::Recordset> stdByCode_;
 
+  QString stampedUserTable_;  // the user table that already has the incoming number
   QString diffText_;
   QString targetText_;
   QString header_;
