@@ -1,5 +1,7 @@
 #include "text/dayserial.h"
 
+#include <array>
+#include <bit>
 #include <cmath>
 
 namespace text {
@@ -18,8 +20,9 @@ double toDaySerial(const QDateTime& dt) {
   return days < 0 ? days - frac : days + frac;
 }
 
-QDateTime fromDaySerial(double serial) {
-  if (!std::isfinite(serial)) return QDateTime();
+namespace {
+
+QDateTime build(double serial) {
   const double whole = std::trunc(serial);
   const double frac = std::fabs(serial - whole);
   qint64 ms = std::llround(frac * kMsPerDay);
@@ -29,6 +32,23 @@ QDateTime fromDaySerial(double serial) {
     days += 1;
   }
   return QDateTime(kEpoch.addDays(days), QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)));
+}
+
+}  // namespace
+
+QDateTime fromDaySerial(double serial) {
+  if (!std::isfinite(serial)) return QDateTime();
+  // A local date-time asks the time zone (a file look-up) each time it is built, and tables hold
+  // few distinct dates: the last ones built are kept, found by their exact bits.
+  struct Built {
+    quint64 bits = ~quint64{0};  // the bits of a NaN, which never comes here
+    QDateTime value;
+  };
+  thread_local std::array<Built, 64> built;
+  const auto bits = std::bit_cast<quint64>(serial);
+  Built& slot = built[(bits ^ (bits >> 29) ^ (bits >> 47)) % built.size()];
+  if (slot.bits != bits) slot = {bits, build(serial)};
+  return slot.value;
 }
 
 }  // namespace text
