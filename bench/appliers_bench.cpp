@@ -12,6 +12,7 @@
 #include "sample/tables.h"
 
 #include "peak_meter.h"
+#include "raw_sqlite.h"
 
 #include <sqlite3.h>
 
@@ -50,18 +51,6 @@ void makeFile(const QString& path, int updateNo, int every, const char* text) {
                 .arg(QString::fromLatin1(text)),
             {kGroups / every * kRowsPerGroup});
   ws.close();
-}
-
-void check(int rc, sqlite3* h, const char* what) {
-  if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
-    throw std::runtime_error(std::string(what) + ": " + sqlite3_errmsg(h));
-  }
-}
-
-sqlite3_stmt* prepare(sqlite3* h, const char* sql) {
-  sqlite3_stmt* s = nullptr;
-  check(sqlite3_prepare_v2(h, sql, -1, &s, nullptr), h, sql);
-  return s;
 }
 
 // The reference: the incoming rows in key order; per group a DELETE by L000 and the INSERTs.

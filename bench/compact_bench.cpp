@@ -4,6 +4,8 @@
 
 #include "db/db.h"
 
+#include "raw_sqlite.h"
+
 #include <sqlite3.h>
 
 #include <QFile>
@@ -39,10 +41,6 @@ void makeFile(const QString& path) {
   // Deleted rows leave free pages, as a file that has been worked on has.
   d.execute("DELETE FROM T1 WHERE ID % 10 = 0");
   d.close();
-}
-
-void check(int rc, sqlite3* h, const char* what) {
-  if (rc != SQLITE_OK) throw std::runtime_error(std::string(what) + ": " + sqlite3_errmsg(h));
 }
 
 // The reference: open with the passphrase, attach a new file with it, export, detach.

@@ -13,6 +13,7 @@
 #include "sample/tables.h"
 
 #include "peak_meter.h"
+#include "raw_sqlite.h"
 
 #include <sqlite3.h>
 
@@ -74,18 +75,6 @@ void makeFile(const QString& path, const QString& table, int updateNo, int every
                 .arg(user),
             {kItems});
   ws.close();
-}
-
-void check(int rc, sqlite3* h, const char* what) {
-  if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
-    throw std::runtime_error(std::string(what) + ": " + sqlite3_errmsg(h));
-  }
-}
-
-sqlite3_stmt* prepare(sqlite3* h, const char* sql) {
-  sqlite3_stmt* s = nullptr;
-  check(sqlite3_prepare_v2(h, sql, -1, &s, nullptr), h, sql);
-  return s;
 }
 
 void attach(sqlite3* h, const QString& path, const char* alias) {

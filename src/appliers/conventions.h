@@ -6,6 +6,7 @@
 // changed-table list, and the progress text with its yield and cancel test. These rules live
 // here only; the appliers say which of them they apply.
 
+#include "appliers/trap.h"
 #include "text/error.h"
 
 #include <QString>
@@ -96,13 +97,8 @@ class ApplierRun {
   // Runs one step under the runtime-error trap; false when it raised (already reported).
   template <typename Step>
   bool guarded(Step&& step) {
-    try {
-      std::forward<Step>(step)();
-      return true;
-    } catch (const text::RuntimeError& e) {
-      reportError(e);
-      return false;
-    }
+    return trapped(std::forward<Step>(step),
+                   [this](const text::RuntimeError& e) { reportError(e); });
   }
 
   // Fills the started target row (slot 11) from the current incoming row and saves it; a

@@ -2,6 +2,7 @@
 
 // The state of one call of the general applier, shared by its steps (make00*.cpp).
 
+#include "appliers/trap.h"
 #include "text/error.h"
 
 #include <QString>
@@ -80,13 +81,8 @@ class Worker {
   void reportError(const text::RuntimeError& e);
   template <typename Step>
   bool guarded(Step&& step) {
-    try {
-      std::forward<Step>(step)();
-      return true;
-    } catch (const text::RuntimeError& e) {
-      reportError(e);
-      return false;
-    }
+    return trapped(std::forward<Step>(step),
+                   [this](const text::RuntimeError& e) { reportError(e); });
   }
   QString dateMessage() const;
   QString kindMessage() const;
