@@ -4,7 +4,7 @@
 #include "common/logs.h"
 #include "common/sibling.h"
 #include "common/state.h"
-#include "hierarchy_core/m200tbl.h"
+#include "hierarchy_parts/m200tbl.h"
 
 #include "os/paths.h"
 

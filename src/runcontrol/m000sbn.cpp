@@ -11,7 +11,7 @@
 #include "common/slots.h"
 #include "common/state.h"
 #include "common/sysdb.h"
-#include "hierarchy_core/m200tbl.h"
+#include "hierarchy_parts/m200tbl.h"
 #include "runcontrol/callees.h"
 #include "runcontrol/m000sbnrun.h"
 #include "safety/escape.h"

@@ -1,4 +1,4 @@
-#include "hierarchy_core/m200tbl.h"
+#include "hierarchy_parts/m200tbl.h"
 
 #include "common/lookups.h"
 
