@@ -97,6 +97,12 @@ struct ProcessState {
   bool blnTaskSchedule = false;  // started by the scheduler ("mainte.Taskschedule" = "1")
   bool blnTankaChange = false;   // the run changed unit prices
   QString strUpdTables;          // the update tables a run has applied
+
+  // --- hierarchy maintenance, for the whole program run ---
+  QString strRunMark;          // one character a data kind, "*" once a file of it was applied
+  bool blnShowBefore = false;  // the current hierarchy file shows its nodes first (階層前表示)
+  int blnSabunFile = 0;        // 1: the current hierarchy file is a differential one (_差分)
+  QString strNodeList;         // source ids matched by name (CR + id [+ "=" + order] + CR)
   std::unique_ptr<os::InstanceLock> instanceLock;  // held while this is the running instance
 
   // --- main window and run control ---
