@@ -134,14 +134,16 @@ void rawApply(const QString& standard, const QString& user, const QString& incom
   sqlite3_close(h);
 }
 
-void open(int slot, const QString& path, const QString& table) {
+// The update file is opened exclusive and read-only, as the update driver opens it.
+void open(int slot, const QString& path, const QString& table, bool update = false) {
   vqm::ProcessState& s = vqm::g();
-  s.dbSlot[slot] = s.workspace->openDatabase(path, false, false, kPassword);
+  s.dbSlot[slot] = s.workspace->openDatabase(path, update, update, kPassword);
+  if (update) s.dbSlot[slot].keepReadLock();
   s.rsSlot[slot] = s.dbSlot[slot].openRecordset(table);
 }
 
 void engineApply(const QString& standard, const QString& user, const QString& incoming) {
-  open(vqm::slotDiff, incoming, "T114");
+  open(vqm::slotDiff, incoming, "T114", true);
   open(vqm::slotStd, standard, "T114");
   open(vqm::slotUser, user, "T214");
   vqm::make00(0, 14, QString(), 0);

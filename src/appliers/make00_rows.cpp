@@ -45,7 +45,11 @@ QString pathOf(int dbslot) {
   return d.isSet() && d.isOpen() ? d.name() : QString();
 }
 
-QVariant lastDay() { return QDateTime(QDate(2099, 12, 31), QTime(0, 0)); }
+QVariant lastDay() {
+  // Built once: a local date-time asks the time zone each time it is built.
+  static const QVariant day = QDateTime(QDate(2099, 12, 31), QTime(0, 0));
+  return day;
+}
 
 double dayOrToday(int rsslot, const QString& field) {
   const std::optional<double> day = daySerialOf(g().rsSlot[rsslot].value(field));

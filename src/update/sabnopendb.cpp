@@ -15,8 +15,10 @@ void sabnopendb(const QString& path, int slot, int kind, bool flag, int& err, bo
                                                               : QStringLiteral(" ");
   try {
     if (slot < 0 || slot >= kDbSlotCount) db::raise(db::kErrSubscript);
-    g().dbSlot[static_cast<std::size_t>(slot)] =
-        g().workspace->openDatabase(path, flag, flag, dpwd(letter));
+    db::Database& d = g().dbSlot[static_cast<std::size_t>(slot)];
+    d = g().workspace->openDatabase(path, flag, flag, dpwd(letter));
+    // The update file is the run's own: nobody writes it while it is applied.
+    if (flag) d.keepReadLock();
   } catch (const text::RuntimeError& e) {
     err = e.number();
     msg += QLatin1Char('\r') + QString::number(e.number()) + QLatin1Char(':') + e.description();

@@ -335,6 +335,55 @@ TEST_F(Make00Test, CleanUpIsLeftOutWhenAsked) {
 }
 
 // ---------------------------------------------------------------------------------------
+// Code 27: its rows carry a third key part (I000) and a fifth (L001); a code's rows go and
+// come all together, the user's side is left alone and there is no clean-up pass.
+
+TEST_F(Make00Test, Code27ReplacesAllRowsOfTheCodeAndLeavesTheUserSide) {
+  const auto table = [](const QString& name, int updateNo) {
+    return sample::describedTable(
+        sample::table(name,
+                      {field("L000", FieldType::Long), field("A000", FieldType::Text, 27),
+                       field("I000", FieldType::Integer), field("A001", FieldType::Text, 40),
+                       field("A004", FieldType::Text, 27), field("D000", FieldType::Date),
+                       field("D001", FieldType::Date), field("D010", FieldType::Date),
+                       field("B000", FieldType::Byte), field("L001", FieldType::Long)},
+                      {index("Key00", {"L000", "A000", "I000"}, true),
+                       index("Key01", {"L000", "A004", "D000", "D001", "L001"})}),
+        updateNo, 1, QStringLiteral("明細"));
+  };
+  const QString k = code("K01", 3, 0);
+  const auto row = [&](int part, const char* name, const QVariant& d010) {
+    return QVariantList{1, k, part, name, "X", day(2020, 4, 1), day(2099, 12, 31), d010, 0, part};
+  };
+  ind_ = 27;
+  std_ = "T127";
+  user_ = "T227";
+  openDatabase(vqm::slotDiff, "0013.mdb", {table(std_, 13)});
+  openDatabase(vqm::slotStd, "vq標準.mdb", {table(std_, 12)});
+  openDatabase(vqm::slotUser, "ﾕｰｻﾞｰ.mdb", {table(user_, 12)});
+  addRows(vqm::slotDiff, std_,
+          {row(0, "新0", day(2021, 1, 1)), row(1, "新1", day(2021, 1, 1)),
+           row(2, "新2", day(2021, 1, 1))});
+  addRows(vqm::slotStd, std_, {row(0, "旧0", day(2020, 1, 1)), row(1, "旧1", day(2020, 1, 1))});
+  // A user row without its standard item: the clean-up pass of the other codes removes it.
+  const QVariantList own{
+      1, code("K01", 8, 0), 0, "自", "Y", day(2020, 4, 1), day(2099, 12, 31), kNull, 0, 0};
+  addRows(vqm::slotUser, user_, {own});
+  openTable(vqm::slotDiff, vqm::slotDiff, std_);
+  openTable(vqm::slotStd, vqm::slotStd, std_);
+  openTable(vqm::slotUser, vqm::slotUser, user_);
+  run();
+  EXPECT_EQ(records(), QStringList());
+  QStringList names;
+  for (const QString& r : standardRows()) names << r.section('|', 1, 3);
+  EXPECT_EQ(names, QStringList({k + "|0|新0", k + "|1|新1", k + "|2|新2"}));
+  EXPECT_EQ(userRows().size(), 1);
+  EXPECT_EQ(standardText(), kText13);
+  EXPECT_EQ(userText(), kText12);
+  EXPECT_EQ(g().intMainteErr, 0);
+}
+
+// ---------------------------------------------------------------------------------------
 // Name-only rows and the labour-rate cascade.
 
 TEST_F(Make00Test, NameOnlyChangeIsRecordedAndStoredAsAnOrdinaryRow) {

@@ -362,6 +362,12 @@ void Connection::setPageCache(int mebibytes) {
            .constData());
 }
 
+void Connection::holdReadLock(bool hold) {
+  if (hold == holdingReadLock) return;
+  exec(hold ? "PRAGMA main.locking_mode = EXCLUSIVE" : "PRAGMA main.locking_mode = NORMAL");
+  holdingReadLock = hold;
+}
+
 bool Connection::hasPropertyTable() { return !actualTableName(kPropertyTable).isEmpty(); }
 
 void Connection::ensurePropertyTable() {

@@ -91,6 +91,11 @@ QString Database::name() const { return live().conn->path; }
 
 bool Database::updatable() const { return !live().readOnly; }
 
+void Database::keepReadLock() {
+  DatabaseImpl& d = live();
+  if (d.readOnly) d.conn->holdReadLock(true);
+}
+
 Recordset Database::openRecordset(const QString& table) {
   DatabaseImpl& d = live();
   auto meta = d.conn->meta(table);

@@ -111,6 +111,12 @@ class Database {
 
   QString name() const;  // full path
   bool updatable() const;
+  // For a file only read, that nobody changes while it is open (an update file of the run):
+  // its read lock is kept from the first read to the close, so that other connections cannot
+  // write it, and its statements no longer take the lock and check the file anew each time,
+  // which costs more than a short statement. A database open for writing, or opening the
+  // file for writing later, keeps the usual locking.
+  void keepReadLock();
 
   Recordset openRecordset(const QString& table);
 

@@ -147,7 +147,8 @@ struct Connection {
   std::unordered_map<QString, Stmt> cache;
   std::vector<std::weak_ptr<RecordsetImpl>> cursors;
 
-  int attached = 0;  // other files attached: writes through them are not batched
+  int attached = 0;              // other files attached: writes through them are not batched
+  bool holdingReadLock = false;  // the lock is kept between statements (exclusive reading)
   std::weak_ptr<LateFailures> lateFailures;
 
   // Authorizer capture of the tables an SQL statement drops.
@@ -183,6 +184,9 @@ struct Connection {
   QString actualTableName(const QString& table);                // "" when missing
   void schemaChanged();
   void setPageCache(int mebibytes);
+  // Keeps the lock of the first read until the file is closed (hold), or drops it again after
+  // each statement, as usual (!hold).
+  void holdReadLock(bool hold);
   bool hasPropertyTable();
   void ensurePropertyTable();
 };

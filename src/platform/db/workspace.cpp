@@ -238,6 +238,7 @@ Database Workspace::openDatabase(const QString& path, bool exclusive, bool readO
   d->workspace = impl_;
   d->conn = impl_->connect(found, password);
   d->readOnly = readOnly || d->conn->readOnly;
+  if (!d->readOnly) d->conn->holdReadLock(false);  // see Database::keepReadLock
   impl_->databases.push_back(d);
   return Database(d);
 }

@@ -44,9 +44,10 @@ QDateTime fromDaySerial(double serial) {
     quint64 bits = ~quint64{0};  // the bits of a NaN, which never comes here
     QDateTime value;
   };
-  thread_local std::array<Built, 64> built;
+  thread_local std::array<Built, 64> built;  // indexed by the top 6 bits of a product
   const auto bits = std::bit_cast<quint64>(serial);
-  Built& slot = built[(bits ^ (bits >> 29) ^ (bits >> 47)) % built.size()];
+  // Whole days leave the low bits of a double empty: multiplying spreads the high ones.
+  Built& slot = built[(bits * 0x9E3779B97F4A7C15ULL) >> 58];
   if (slot.bits != bits) slot = {bits, build(serial)};
   return slot.value;
 }

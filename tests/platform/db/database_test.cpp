@@ -123,6 +123,30 @@ TEST_F(DbTest, LockFileMarksAnOpenDatabaseUntilItsLastClose) {
   EXPECT_FALSE(QFile::exists(lock));
 }
 
+// An update file keeps its read lock from the first read to its close: nobody changes it under
+// the run, and its statements do not check the file anew each time.
+TEST_F(DbTest, AFileThatKeepsItsReadLockCannotBeWrittenByOthersUntilClosed) {
+  const QString file = path("0013.mdb");
+  createWithRows(ws(), file, "", {"a", "b"}).close();
+  const auto writeFromOutside = [&] {
+    sqlite3* other = nullptr;
+    sqlite3_open_v2(file.toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr);
+    const int rc = sqlite3_exec(other, "UPDATE Data SET L000 = 9", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    return rc;
+  };
+  db::Database update = ws().openDatabase(file, true, true, "");
+  update.keepReadLock();
+  db::Recordset rs = update.openRecordset("Data");
+  EXPECT_EQ(rs.value("A000").toString(), "a");
+  rs.moveNext();
+  EXPECT_EQ(rs.value("A000").toString(), "b");
+  EXPECT_EQ(writeFromOutside(), SQLITE_BUSY);
+  rs.close();
+  update.close();
+  EXPECT_EQ(writeFromOutside(), SQLITE_OK);
+}
+
 TEST_F(DbTest, LockFileOfAKilledProcessIsTakenOverAndRemoved) {
   const QString file = path("data.mdb");
   const QString lock = path("data.ldb");
