@@ -243,4 +243,22 @@ TEST_F(MainteTankaTest, AFailedDataRowKeepsTheOldTable) {
   EXPECT_FALSE(g().dbSlot[vqm::slotStd].hasTable(kBaseNewer));
 }
 
+// A table that begins like a data set but has no data set's name is recorded and passed over;
+// the run goes on.
+TEST_F(MainteTankaTest, NamesThatAreNoDataSetArePassedOver) {
+  const QString target = installed();
+  const QString file = makeFile("mente/2015年度基礎単価.mdb", "B",
+                                {{sample::dataTableDef(), "", {}},
+                                 {newSet("T110_2015"), desc(13), {{1, "odd", 1}}},
+                                 {newSet("T120_2015_003"), desc(13), {{3, "due", 3}}}});
+  run(file, target);
+  EXPECT_EQ(
+      records(),
+      QStringList{"2|" + file + "|T110_2015|ﾃｰﾌﾞﾙ名|想定外のﾃｰﾌﾞﾙ名のため更新しませんでした。|1"});
+  EXPECT_EQ(g().intMainteErr, 0);
+  ASSERT_NO_FATAL_FAILURE(look(target));
+  EXPECT_FALSE(g().dbSlot[vqm::slotStd].hasTable("T110_2015"));
+  EXPECT_EQ(rowsOf(vqm::slotStd, "T120_2015_003"), QStringList{"3,due,3"});
+}
+
 }  // namespace
