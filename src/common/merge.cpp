@@ -2,6 +2,7 @@
 
 #include "common/progress.h"
 #include "common/slots.h"
+#include "common/sqlcopy.h"
 #include "common/state.h"
 
 #include "db/db.h"
@@ -27,34 +28,9 @@ void progress(const QString& panel, const QString& line) {
   if (Progress* p = vqm::progress()) p->setProgressText(panel, line);
 }
 
-QString quoted(const QString& name) {
-  QString q = name;
-  q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-  return QLatin1Char('"') + q + QLatin1Char('"');
-}
-
-// The columns of the second file's table, by name, so that a differing field order cannot
-// put values into the wrong fields.
-QString columnsOf(const db::Database& d, const QString& table) {
-  const db::QueryResult r = d.query(
-      QStringLiteral("SELECT name FROM pragma_table_info(?, ?) ORDER BY cid"), {table, kAlias});
-  if (r.rows.empty()) db::raise(db::kErrTableNotFound, table);
-  QStringList columns;
-  for (const QVariantList& row : r.rows) columns << quoted(row.at(0).toString());
-  return columns.join(QStringLiteral(", "));
-}
-
-void replaceRows(db::Database& d, const QString& table) {
-  const QString columns = columnsOf(d, table);
-  d.execute(QStringLiteral("DELETE FROM main.") + quoted(table));
-  d.execute(QStringLiteral("INSERT INTO main.") + quoted(table) + QStringLiteral(" (") + columns +
-            QStringLiteral(") SELECT ") + columns + QStringLiteral(" FROM ") + kAlias +
-            QLatin1Char('.') + quoted(table) + QStringLiteral(" ORDER BY rowid"));
-}
-
 qint64 rowCount(const db::Database& d, const QString& schema, const QString& table) {
   return d
-      .query(QStringLiteral("SELECT count(*) FROM ") + schema + QLatin1Char('.') + quoted(table))
+      .query(QStringLiteral("SELECT count(*) FROM ") + schema + QLatin1Char('.') + sqlName(table))
       .rows.at(0)
       .at(0)
       .toLongLong();
@@ -119,7 +95,7 @@ void mergeTables(db::Database& d, const QString& second, const QString& target) 
     for (const QString& table : kTables) {
       progress(kMode + QLatin1Char('\r') + kExpanded + QLatin1Char('(') + table + QLatin1Char(')'),
                kMode + QLatin1Char(' ') + kExpanding);
-      replaceRows(d, table);
+      replaceRows(d, kAlias, table);
       g().events.doEvents();
     }
     verify(d, target);

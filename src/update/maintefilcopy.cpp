@@ -1,18 +1,15 @@
 #include "update/maintefilcopy.h"
 
-#include "common/files.h"
 #include "common/pathutil.h"
-#include "common/progress.h"
 #include "common/state.h"
 #include "update/dataopen.h"
+#include "update/place.h"
 
 #include "text/error.h"
 #include "text/strings.h"
 
 namespace vqm {
 namespace {
-
-constexpr QChar kQuote = u'"';
 
 void failure(int mode, int code, const QString& action, const QString& message) {
   logRecord(static_cast<qint16>(mode), QString(), QString(), QString(), action, message, 1);
@@ -24,35 +21,6 @@ QString fileNameOf(const QString& path) {
   QString name;
   M000SplitPath(path, folder, name);
   return name;
-}
-
-// A destination folder that is not given would be wherever the process stands, or the root.
-void requireFolder(const QString& folder, const QString& destination) {
-  if (folder.isEmpty() || folder == QLatin1String("/")) {
-    text::raiseFileError(text::kErrPathNotFound, destination);
-  }
-}
-
-// A failure is recorded; the attribute step still follows.
-void unpack(int mode, const QString& incoming, const QString& destination) {
-  if (Progress* p = progress()) {
-    p->setProgressText(
-        QStringLiteral("解凍中") + QLatin1Char('\r') + incoming + QStringLiteral("→") + destination,
-        QStringLiteral("解凍中(") + M000FsoFileName(incoming) + QLatin1Char(')'));
-  }
-  const QString command = QStringLiteral("E ") + kQuote + incoming + kQuote + QLatin1Char(' ') +
-                          kQuote + destination + kQuote + QStringLiteral(" -ncm");
-  if (g().unlha.Unlha(command) != 0) {
-    failure(mode, -8, QStringLiteral("ﾌｧｲﾙの解凍"),
-            incoming + QStringLiteral("から") + destination + QStringLiteral("への解凍に失敗"));
-  }
-}
-
-// The file copied over the installed one, replaced as a whole or not at all.
-void copy(const QString& incoming, const QString& destination) {
-  const int result = hvFileSystemObject(QStringLiteral("CopyFile"), incoming, destination);
-  // The old copy stays whole after a failure: without this it would pass as the new one.
-  if (result != 0) throw text::RuntimeError(result);
 }
 
 void place(int mode, qint32 row, const QString& incoming) {
@@ -67,10 +35,10 @@ void place(int mode, qint32 row, const QString& incoming) {
     destination = folder + QLatin1Char('/');
     requireFolder(folder, destination);
     attributeOf = folder;
-    unpack(mode, incoming, destination);
+    unpackArchive(mode, incoming, destination);
   } else {
     requireFolder(folder, destination);
-    copy(incoming, destination);
+    copyFileOver(incoming, destination);
   }
   if (!clearReadOnly(attributeOf)) {
     failure(mode, -7, QStringLiteral("ﾌｧｲﾙの属性変更"), QStringLiteral("失敗"));

@@ -236,6 +236,34 @@ void Database::detach(const QString& alias) {
   c.schemaChanged();
 }
 
+void Database::transaction(const std::function<void()>& work) {
+  DatabaseImpl& d = live();
+  if (d.readOnly) raise(kErrReadOnly);
+  Connection& c = *d.conn;
+  if (!c.inTxn && !sqlite3_get_autocommit(c.h)) {
+    work();
+    return;
+  }
+  c.commit();
+  c.releaseCursors();
+  // Begun outside the batch: the batch's own commits (by age, after writes through an attached
+  // file) find no batch open, so nothing of the work is saved before its end.
+  c.execWrite("SAVEPOINT vqm_transaction");
+  try {
+    work();
+    c.execWrite("RELEASE vqm_transaction");
+  } catch (...) {
+    c.releaseCursors();
+    if (!sqlite3_get_autocommit(c.h)) {
+      sqlite3_exec(c.h, "ROLLBACK TO vqm_transaction", nullptr, nullptr, nullptr);
+      sqlite3_exec(c.h, "RELEASE vqm_transaction", nullptr, nullptr, nullptr);
+    }
+    // Definitions and rows read during the work may be gone again.
+    c.discardCaches();
+    throw;
+  }
+}
+
 QString Database::integrityCheck() const {
   Connection& c = *live().conn;
   c.commit();

@@ -14,6 +14,7 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -144,6 +145,12 @@ class Database {
   // Another database file reached from SQL as alias.table.
   void attach(const QString& path, const QString& alias, const QString& password);
   void detach(const QString& alias);
+
+  // Runs work as one transaction of this file: every change it makes (rows, table
+  // definitions, properties) is kept, or none is when it raises, and the raise goes on. The
+  // writes before it are saved first. Files it reads must be attached before. Inside another
+  // transaction of the file it joins that one.
+  void transaction(const std::function<void()>& work);
 
   // "ok", or the problems the file's integrity check found; 3049 when a page cannot be read
   // at all.

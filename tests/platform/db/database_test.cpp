@@ -301,4 +301,48 @@ TEST_F(DbTest, AttachReachesAnotherProtectedDatabase) {
   EXPECT_EQ(column(rs, "A000"), QStringList({"a", "b"}));
 }
 
+// A transaction keeps all of its work or none: rows, a table made or dropped and properties,
+// also while another file is attached (whose writes are otherwise saved at once); the writes
+// before it stay whatever becomes of it, and recordsets see the file as it is afterwards.
+TEST_F(DbTest, TransactionKeepsAllOfItsWorkOrNone) {
+  createWithRows(ws(), path("other.mdb"), "他のpw", {"x", "y"}).close();
+  db::Database d = createWithRows(ws(), path("t.mdb"), "pw", {"b", "a"});
+  d.createTable(table("Old", {field("L000", db::FieldType::Long)}));
+  d.createProperty("Data", "", "Description", "0012");
+  db::Recordset rs = d.openRecordset("Data");
+  rs.setIndex("Key00");
+  addRow(rs, {"c", 1});
+  d.attach(path("other.mdb"), "o", "他のpw");
+
+  const auto work = [&](bool fail) {
+    d.transaction([&] {
+      d.execute("DELETE FROM Data");
+      d.execute("INSERT INTO Data (A000, L000) SELECT A000, L000 FROM o.Data");
+      d.deleteTable("Old");
+      d.createTable(table("New", {field("L000", db::FieldType::Long)}));
+      d.setProperty("Data", "", "Description", "0013");
+      addRow(rs, {"z", 2});
+      if (fail) db::raise(db::kErrDuplicateKey);
+    });
+  };
+  EXPECT_EQ(errorOf([&] { work(true); }), db::kErrDuplicateKey);
+  EXPECT_EQ(column(rs, "A000"), QStringList({"a", "b", "c"}));
+  EXPECT_EQ(d.property("Data", "", "Description").toString(), "0012");
+  EXPECT_TRUE(d.hasTable("Old"));
+  EXPECT_FALSE(d.hasTable("New"));
+
+  work(false);
+  d.detach("o");
+  d.close();
+  ws().close();
+  db::Workspace again;
+  db::Database reopened = again.openDatabase(path("t.mdb"), false, false, "pw");
+  db::Recordset after = reopened.openRecordset("Data");
+  after.setIndex("Key00");
+  EXPECT_EQ(column(after, "A000"), QStringList({"x", "y", "z"}));
+  EXPECT_EQ(reopened.property("Data", "", "Description").toString(), "0013");
+  EXPECT_FALSE(reopened.hasTable("Old"));
+  EXPECT_TRUE(reopened.hasTable("New"));
+}
+
 }  // namespace
