@@ -62,6 +62,13 @@ bool unpack(MainteRun& run, const QString& archive, const QString& database) {
   return false;
 }
 
+bool among(const QString& code, std::initializer_list<const char*> codes) {
+  for (const char* c : codes) {
+    if (code == QLatin1String(c)) return true;
+  }
+  return false;
+}
+
 bool stopped() { return g().intMainteErr != 0 || g().intCancel != 0; }
 
 void failing(MainteRun& run, const std::function<void()>& work) {

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <functional>
+#include <initializer_list>
 
 namespace vqm {
 
@@ -23,6 +24,8 @@ QString workDatabase(const MainteRun& run, const QString& fileName);
 // Unpacks the archive whole into the work folder and notes `database` as this call's; false
 // after a failure, which is recorded and fails the run.
 bool unpack(MainteRun& run, const QString& archive, const QString& database);
+// The table code is one of these.
+bool among(const QString& code, std::initializer_list<const char*> codes);
 // The run is failing or cancelled.
 bool stopped();
 // Runs a phase's work; a runtime error it raises is recorded and fails the run, so that the

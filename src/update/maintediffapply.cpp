@@ -25,19 +25,10 @@
 
 #include "text/format.h"
 
-#include <initializer_list>
-
 namespace vqm {
 namespace {
 
 using namespace diff;
-
-bool among(const QString& code, std::initializer_list<const char*> codes) {
-  for (const char* c : codes) {
-    if (code == QLatin1String(c)) return true;
-  }
-  return false;
-}
 
 QString cell(int col, int row) { return g().panel.SS(0).GetText(col, row).trimmed(); }
 

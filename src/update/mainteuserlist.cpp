@@ -27,18 +27,11 @@ struct Columns {
 
 Columns columnsOf(int mode) { return mode == 1 ? Columns{3, 4} : Columns{4, 6}; }
 
-bool among(const QString& code) {
-  for (const char* c : {"14", "24", "44", "54", "64", "84", "74"}) {
-    if (code == QLatin1String(c)) return true;
-  }
-  return false;
-}
-
 void listTables(MainteRun& run, const QString& folder) {
   for (const QString& name : g().dbSlot[11].tableNames()) {
     if (stopped()) break;
     const QString code = name.mid(2, 2);
-    if (!among(code)) continue;
+    if (!diff::among(code, {"14", "24", "44", "54", "64", "84", "74"})) continue;
     run.strTable = QStringLiteral("T1") + code;
     run.openTable(1);
     run.strTable = QStringLiteral("T2") + code;
