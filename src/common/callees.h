@@ -30,6 +30,13 @@ struct RunCallees {
   std::function<void(int& mode, int& sub)> Mainte;
   std::function<bool(const QString& stdFile, qint32 dataVersion, qint32 tableVersion)> maintestdver;
   std::function<qint32(const QString& dataFile, QString& list)> maintelink;
+  // Ends the program once the system self-update has handed over to its updater: the main
+  // window is unloaded (placement, lock row, databases) and the process ends.
+  std::function<void()> endProgram;
+  // The hierarchy maintenance of one update file (hierarchy_core/m200mnt.h).
+  std::function<int(const QString& updateFile, QString& otherFile, QString& targetFile,
+                    QString& linkFile, int& intKindPos, int inttiku, int intmode)>
+      M200Mnt;
   // The system settings.
   std::function<void(int& result, int spare, const QString& msg)> m000chksys;
   std::function<void()> M000TanClr;

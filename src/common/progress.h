@@ -22,6 +22,8 @@ class Progress {
   // window has them, and marking one done (its arrow goes, its check shows).
   virtual bool hasStatusRows() const { return false; }
   virtual void markStatusRowDone(int /*row*/) {}
+  // The counter of a status row (lblCnt): the grid row being worked on.
+  virtual void setStatusRowCount(int /*row*/, const QString& /*count*/) {}
 
  protected:
   ~Progress() = default;

@@ -1,6 +1,10 @@
 #include "runcontrol/callees.h"
 
+#include "common/logs.h"
+#include "common/slots.h"
 #include "common/state.h"
+#include "hierarchy_core/m200mnt.h"
+#include "runcontrol/m000f.h"
 #include "safety/m000bak.h"
 #include "safety/m000bakchk.h"
 #include "safety/m000chk.h"
@@ -13,12 +17,23 @@
 #include "update/maintelink.h"
 #include "update/maintestdver.h"
 
+#include <cstdlib>
+
 namespace vqm {
 namespace {
 
 template <typename Function, typename Routine>
 void bind(Function& entry, Routine routine) {
   if (!entry) entry = routine;
+}
+
+// The updater replaces the program's files: nothing of this process may stay.
+void endProgram() {
+  unloadM000F();
+  dballclose();
+  traceclose();
+  g().instanceLock.reset();
+  std::exit(0);
 }
 
 }  // namespace
@@ -34,6 +49,8 @@ const RunCallees& runCallees() {
   bind(c.Mainte, Mainte);
   bind(c.maintestdver, maintestdver);
   bind(c.maintelink, maintelink);
+  bind(c.endProgram, endProgram);
+  bind(c.M200Mnt, M200Mnt);
   bind(c.m000chksys, m000chksys);
   bind(c.M000TanClr, M000TanClr);
   bind(c.M000SysUpd, M000SysUpd);

@@ -391,6 +391,7 @@ void Q001F::markStatusRowDone(int r) {
   Img_Arrow(r).setVisible(false);
   Img_Check(r).setVisible(true);
 }
+void Q001F::setStatusRowCount(int r, const QString& count) { lblCnt(r).setCaption(count); }
 CaptionLabel& Q001F::lblCnt(int r) const { return *row(r).lblCnt; }
 CaptionLabel& Q001F::lblMax(int r) const { return *row(r).lblMax; }
 CaptionLabel& Q001F::Lbl(int i) const { return element(lbl_, i); }

@@ -126,6 +126,7 @@ class Q001F final : public ProgressWindow {
   void lbl_DisChange_Click();
   bool hasStatusRows() const override { return true; }
   void markStatusRowDone(int r) override;
+  void setStatusRowCount(int r, const QString& count) override;
   void Timer1_Timer();
 
   // The status rows r = 0 (標準改訂), 1 (単価改訂), 2 (差分改訂), 3 (地区改訂).

@@ -11,12 +11,9 @@ void standIn(const char* routine) { g().intMainteErr = notBuilt(QString::fromLat
 }  // namespace
 
 void maintePreRevision(MainteRun& /*run*/) { standIn("maintePreRevision"); }
-void mainteUserList(MainteRun& /*run*/) { standIn("mainteUserList"); }
-void mainteDiffCheck(MainteRun& /*run*/) { standIn("mainteDiffCheck"); }
 void mainteStdCheck(MainteRun& /*run*/) { standIn("mainteStdCheck"); }
 void mainteTankaCheck(MainteRun& /*run*/) { standIn("mainteTankaCheck"); }
 void mainteTikuCheck(MainteRun& /*run*/) { standIn("mainteTikuCheck"); }
-void mainteDiffApply(MainteRun& /*run*/) { standIn("mainteDiffApply"); }
 void mainteStdApply(MainteRun& /*run*/) { standIn("mainteStdApply"); }
 void mainteTankaApply(MainteRun& /*run*/) { standIn("mainteTankaApply"); }
 void mainteTikuApply(MainteRun& /*run*/) { standIn("mainteTikuApply"); }

@@ -5,6 +5,7 @@
 // record). Mainte (update/mainte.h) makes one per call; tests drive the steps on their own.
 
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <functional>
@@ -72,6 +73,12 @@ struct MainteRun {
   QString cmdFolder;         // the command line after its first blank
   bool versionUp = false;    // a row of the version check needs the version-up program
   bool selfUpdated = false;  // the call ended in the system self-update: no end of the run
+
+  // What the differential update's check hands to its apply phase: the databases this call
+  // put into the work folder (only these stand in for a row's file; one an earlier run left
+  // there may be anything), and the files (the grid's column 1) that are not to be applied.
+  QStringList workFiles;
+  QStringList refused;
 
   // Start of the call: traces, resets the run state, sets the mode's configuration, makes
   // the folder Mente and fills the slot lists.

@@ -421,8 +421,9 @@ TEST_F(NotBuilt, TheUpdateFailsTheRunAndTheEscapeBackupIsWrittenBack) {
   EXPECT_EQ(dataBytes(), before);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, kAbnormal + times());
-  // The driver's frame runs; the phases of the differential update are not built yet.
-  EXPECT_TRUE(textLog().contains("mainteDiffApply: not built yet"));
+  // The driver applies; the run fails on what the sample's differential source does not hold
+  // yet (its system update brings no updater).
+  EXPECT_TRUE(textLog().contains("[Mainte]　差分ﾒﾝﾃﾅﾝｽ実行"));
 }
 
 TEST_F(M000SbnTest, SettingsTheCheckRefusesStopTheRunBeforeAnyStep) {

@@ -104,6 +104,8 @@ void installStandIns() {
     intoMainteErr(standIn(QStringLiteral("M000SysUpd"), targets));
   };
   c.M000Sys02 = [](int ind) { intoMainteErr(standIn(QStringLiteral("M000Sys02"), number(ind))); };
+  // The process ends after a system self-update: here it is only recorded.
+  c.endProgram = [] { standIn(QStringLiteral("endProgram"), QString()); };
 }
 
 }  // namespace vqmtest

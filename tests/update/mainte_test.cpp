@@ -265,11 +265,19 @@ TEST_F(FrameTest, EachCallRunsThePhasesOfItsModeAndEndsWithItsRecord) {
     int mode, cdc;
     QString hyojynUser;
     QStringList phases;
+    QStringList records = {};  // before "終了"
+    int err = kNotBuilt;
   };
+  const QString list = "0|||ﾕｰｻﾞﾃﾞｰﾀﾘｽﾄ作成||0";
+  // The differential update's phases are built: on an empty grid they do nothing.
   const std::vector<Case> cases = {
-      {0, 0, "", {"mainteUserList", "mainteDiffCheck", "mainteDiffApply"}},
-      {0, -1, "", {"mainteDiffApply"}},
-      {1, 2, "", {"maintePreRevision", "mainteUserList", "mainteStdCheck", "mainteStdApply"}},
+      {0, 0, "", {}, {list}, 0},
+      {0, -1, "", {}, {}, 0},
+      {1,
+       2,
+       "",
+       {"maintePreRevision", "mainteStdCheck", "mainteStdApply"},
+       {"1|||ﾕｰｻﾞﾃﾞｰﾀﾘｽﾄ作成||0"}},
       {1, 2, "1", {"maintePreRevision", "mainteStdCheck", "mainteStdApply"}},
       {1, 3, "", {"maintePreRevision", "mainteStdCheck", "mainteStdApply"}},
       {1, -2, "", {"maintePreRevision", "mainteStdApply"}},
@@ -288,8 +296,9 @@ TEST_F(FrameTest, EachCallRunsThePhasesOfItsModeAndEndsWithItsRecord) {
       if (line.endsWith(": not built yet")) ran << line.section(':', 0, 0);
     }
     EXPECT_EQ(ran, c.phases) << c.mode << "," << c.cdc;
-    EXPECT_EQ(records(), QStringList{QString::number(c.mode) + "|||終了||0"});
-    EXPECT_EQ(g().intMainteErr, kNotBuilt);
+    EXPECT_EQ(records(), QStringList(c.records) << QString::number(c.mode) + "|||終了||0")
+        << c.mode << "," << c.cdc;
+    EXPECT_EQ(g().intMainteErr, c.err) << c.mode << "," << c.cdc;
     EXPECT_EQ(cdc, c.cdc);
   }
 }

@@ -26,13 +26,18 @@ QStringList UpdateTest::records() {
   return vqmtest::logRecords("I000, A010, A011, M010, M011, I001");
 }
 
-QString UpdateTest::textLog() const {
+QString textLogIn(const QString& folder) {
   QStringList lines;
-  for (const QString& name : QDir(appPath()).entryList({"VQS*.log"}, QDir::Files, QDir::Name)) {
-    for (const QString& line : vqmtest::readLogLines(path(name))) lines << line.section(',', 1);
+  const QDir dir(folder);
+  for (const QString& name : dir.entryList({"VQS*.log"}, QDir::Files, QDir::Name)) {
+    for (const QString& line : vqmtest::readLogLines(dir.filePath(name))) {
+      lines << line.section(',', 1);
+    }
   }
   return lines.join('\n');
 }
+
+QString UpdateTest::textLog() const { return textLogIn(appPath()); }
 
 QString UpdateTest::makeDatabase(const QString& name, const QString& letter) {
   const QString file = path(name);

@@ -17,6 +17,9 @@ inline std::ostream& operator<<(std::ostream& os, const QString& s) {
 
 namespace updatetest {
 
+// The lines of the weekday text logs in a folder, without their times.
+QString textLogIn(const QString& folder);
+
 class UpdateTest : public vqmtest::VqmTest {
  protected:
   void SetUp() override;

@@ -1,0 +1,36 @@
+#pragma once
+
+// What the differential update's version check and apply phase (update/maintephases.h) share.
+
+#include <QString>
+
+#include <functional>
+#include <initializer_list>
+
+namespace vqm {
+
+struct MainteRun;
+
+namespace diff {
+
+// The file name of path as it is spelled on disk (as given when missing), in lower case.
+QString fileNameOf(const QString& path);
+// An update file: a four-digit update number + extension (".lzh" or ".mdb").
+bool isUpdateFile(const QString& lowerName);
+// A unit-price file: 101 "基礎単価*", 106 "単価表*"; 0 for any other name.
+int unitPriceKind(const QString& lowerName);
+// The database that stands for a file in the work folder: its name up to the first "." + ".mdb".
+QString workDatabase(const MainteRun& run, const QString& fileName);
+// Unpacks the archive whole into the work folder and notes `database` as this call's; false
+// after a failure, which is recorded and fails the run.
+bool unpack(MainteRun& run, const QString& archive, const QString& database);
+// The table code is one of these.
+bool among(const QString& code, std::initializer_list<const char*> codes);
+// The run is failing or cancelled.
+bool stopped();
+// Runs a phase's work; a runtime error it raises is recorded and fails the run, so that the
+// rows it did not reach are never taken for applied.
+void failing(MainteRun& run, const std::function<void()>& work);
+
+}  // namespace diff
+}  // namespace vqm
