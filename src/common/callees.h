@@ -46,6 +46,14 @@ struct RunCallees {
   std::function<void(M001F& window, const QString& path, int mode, int& err, bool show,
                      QString& msg)>
       m001get;
+  // The user price-file updates of the hierarchy maintenance (update folder, file name, its
+  // database slot, target folder); empty: the routines themselves.
+  std::function<int(const QString& folder, const QString& fileName, int updSlot,
+                    const QString& targetFolder)>
+      M200UpdKiso;
+  std::function<int(const QString& folder, const QString& fileName, int updSlot,
+                    const QString& targetFolder)>
+      M200UpdSonryo;
   // The sibling estimating component (common/sibling.h); empty: the configured program.
   ComponentCall component;
 };

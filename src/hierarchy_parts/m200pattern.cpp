@@ -1,0 +1,16 @@
+#include "hierarchy_parts/m200pattern.h"
+
+#include "common/standins.h"
+
+namespace vqm {
+
+int M200MntPattern(const QString& /*fileName*/, int /*updSlot*/, int /*kind*/,
+                   const M200Slots& /*rsTwin*/, const M200Slots& /*rsSrc*/,
+                   const M200Slots& /*rsOther*/, const M200Slots& /*rsTarget*/,
+                   qint32& /*lastBook*/, const QString& /*otherFile*/,
+                   const QString& /*targetFile*/, int /*otherSlot*/, int /*targetSlot*/,
+                   int /*inttiku*/, int /*intmode*/) {
+  return notBuilt(QStringLiteral("M200MntPattern"));
+}
+
+}  // namespace vqm

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "hierarchy_parts/m200kindorder.h"
+
+#include <QString>
+#include <QtGlobal>
+
+namespace vqm {
+
+// Data kinds 31 "帳票パターン定義" and 32 "コード付替定義", row by row through the sibling
+// component. The arguments are those of m200mnt_17. Result 0, or non-zero after a failure,
+// which it has logged (M200Log).
+int M200MntPattern(const QString& fileName, int updSlot, int kind, const M200Slots& rsTwin,
+                   const M200Slots& rsSrc, const M200Slots& rsOther, const M200Slots& rsTarget,
+                   qint32& lastBook, const QString& otherFile, const QString& targetFile,
+                   int otherSlot, int targetSlot, int inttiku, int intmode);
+
+}  // namespace vqm

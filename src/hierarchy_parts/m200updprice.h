@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+namespace vqm {
+
+// The user base-price file (M200UpdKiso) and the user rental-price file (M200UpdSonryo):
+// brings targetFolder + fileName up to the update file folder + fileName, which it opens
+// itself into updSlot (the caller has closed it). Result -1 after a failure it logged, else 0.
+// Tests replace them through the run's table of callees.
+int M200UpdKiso(const QString& folder, const QString& fileName, int updSlot,
+                const QString& targetFolder);
+int M200UpdSonryo(const QString& folder, const QString& fileName, int updSlot,
+                  const QString& targetFolder);
+
+}  // namespace vqm
