@@ -49,6 +49,10 @@ struct M200Call {
   qint32 lngBookFrom = 0;
   qint32 lngBookTo = 0;
   int intSideMax = 0;  // last side-table position of the general path (0: none)
+
+  // The special-row reset the completion step runs after the general path's detail pass:
+  // 0 none, 1 T114 (and T154), 2 T154 only.
+  int intDelHantei = 0;
 };
 
 }  // namespace vqm
