@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <set>
 
@@ -129,17 +130,28 @@ db::TableDef defOf(const QString& name) {
   return detailDef(name);
 }
 
+// An empty database of the password, made once: its copies share its salt, so the key of
+// the password is derived once for all the files the tests build.
+QString emptyDatabase(const QString& password) {
+  static QTemporaryDir dir;
+  static std::map<QString, QString> made;
+  auto it = made.find(password);
+  if (it != made.end()) return it->second;
+  const QString file = dir.filePath(QString::number(made.size()) + QStringLiteral(".mdb"));
+  sample::createDatabase(file, password, {});
+  return made.emplace(password, file).first->second;
+}
+
 void build(const QString& file, int slot, const QStringList& tables, const Content& rows) {
-  std::vector<db::TableDef> defs;
-  for (const QString& t : tables) defs.push_back(defOf(t));
-  for (const auto& [name, unused] : rows) {
-    if (!tables.contains(name)) defs.push_back(defOf(name));
-  }
   const QString password = vqmtest::testPassword(pwdLetter(slot));
-  sample::createDatabase(file, password, defs);
+  ASSERT_TRUE(QFile::copy(emptyDatabase(password), file));
   db::Workspace ws;
   db::Database d = ws.openDatabase(file, false, false, password);
-  for (const auto& [name, list] : rows) sample::addRows(d, name, list);
+  for (const QString& t : tables) d.createTable(defOf(t));
+  for (const auto& [name, list] : rows) {
+    if (!tables.contains(name)) d.createTable(defOf(name));
+    sample::addRows(d, name, list);
+  }
   ws.close();
 }
 
