@@ -263,6 +263,19 @@ void PathTest::open(int kind, int inttiku, int intmode, const Content& target,
   }
 }
 
+void PathTest::dropUpdateTable(const QString& table) {
+  int err = 0;
+  QString msg;
+  dbclose(call.intUpdSlot, err, false, msg);
+  {
+    db::Database d = g().workspace->openDatabase(updatePath(), false, false,
+                                                 vqmtest::testPassword(pwdLetter(call.intUpdSlot)));
+    d.deleteTable(table);
+    d.close();
+  }
+  ASSERT_NO_FATAL_FAILURE(openDb(updatePath(), call.intUpdSlot, true));
+}
+
 void PathTest::reopenTargetReadOnly() {
   int err = 0;
   QString msg;

@@ -59,6 +59,8 @@ class PathTest : public vqmtest::VqmTest {
   // database gets the work tables in `work` (none: it has none).
   void open(int kind, int inttiku, int intmode, const Content& target, const Content& source = {},
             const Content& work = {});
+  // The update file without one of its tables, open again as before.
+  void dropUpdateTable(const QString& table);
   // The target data file opened again read-only, with positions 0 and 1: writes fail.
   void reopenTargetReadOnly();
 

@@ -112,17 +112,7 @@ TEST_F(PrepTest, KindSevenOpensItsLearningTable) {
 
 TEST_F(PrepTest, AMissingSideTableIsLoggedAndEndsTheOpening) {
   open(3, 0, 0, {});
-  {
-    int err = 0;
-    QString msg;
-    dbclose(call.intUpdSlot, err, false, msg);
-    db::Database d = g().workspace->openDatabase(updatePath(), false, false,
-                                                 vqmtest::testPassword(pwdLetter(call.intUpdSlot)));
-    d.deleteTable("T250");
-    d.close();
-    dbopen(updatePath(), call.intUpdSlot, true, err, false, msg);
-    ASSERT_EQ(err, 0);
-  }
+  ASSERT_NO_FATAL_FAILURE(dropUpdateTable("T250"));
   m200Prepare(call);
   EXPECT_EQ(call.lngErr, 3078);
   EXPECT_EQ(g().intMainteErr, 3078);
