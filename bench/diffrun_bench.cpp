@@ -167,7 +167,10 @@ double engineRun(const Files& f) {
   const double ms = msSince(start);
   const int err = vqm::g().intMainteErr;
   vqm::resetProcessState();
-  if (err != 0) throw std::runtime_error("the run failed: " + std::to_string(err));
+  if (err != 0) {
+    throw std::runtime_error("the run failed (intMainteErr " + std::to_string(err) +
+                             "; see the maintenance log and the text log)");
+  }
   return ms;
 }
 
@@ -225,7 +228,13 @@ int main() {
   const int sizes[] = {kItems / 10, kItems};
   bool same = true;
   for (const int items : sizes) {
-    const Result r = measure(items);
+    Result r;
+    try {
+      r = measure(items);
+    } catch (const std::exception& e) {
+      std::printf("differential run at %d rows: %s\n", items, e.what());
+      return 1;
+    }
     same = same && r.same;
     std::printf(
         "differential run: %d changed rows over %d rows: whole run %.0f ms, raw SQLCipher "
