@@ -55,19 +55,8 @@ void makeFile(const QString& path, int updateNo, int every, const char* text) {
 
 // The reference: the incoming rows in key order; per group a DELETE by L000 and the INSERTs.
 void rawApply(const QString& target, const QString& incoming) {
-  sqlite3* h = nullptr;
-  const QByteArray pw = kPassword.toUtf8();
-  check(sqlite3_open_v2(QFile::encodeName(target).constData(), &h, SQLITE_OPEN_READWRITE, nullptr),
-        h, "open");
-  check(sqlite3_key(h, pw.constData(), pw.size()), h, "key");
-  // The engine's page cache (64 MiB), so that both sides keep as much of the file.
-  check(sqlite3_exec(h, "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr), h, "cache");
-  sqlite3_stmt* attach = prepare(h, "ATTACH DATABASE ? AS inc KEY ?");
-  const QByteArray inc = QFile::encodeName(incoming);
-  sqlite3_bind_text(attach, 1, inc.constData(), inc.size(), SQLITE_TRANSIENT);
-  sqlite3_bind_text(attach, 2, pw.constData(), pw.size(), SQLITE_TRANSIENT);
-  check(sqlite3_step(attach), h, "attach");
-  sqlite3_finalize(attach);
+  sqlite3* h = openKeyedWith(QFile::encodeName(target).toStdString(), kPassword.toStdString(),
+                             QFile::encodeName(incoming).toStdString(), "inc");
   check(sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr), h, "begin");
   sqlite3_stmt* read = prepare(h,
                                "SELECT L000, L001, D000, D001, A010, C000 FROM inc.T116 "

@@ -18,3 +18,19 @@ inline sqlite3_stmt* prepare(sqlite3* h, const char* sql) {
   check(sqlite3_prepare_v2(h, sql, -1, &s, nullptr), h, sql);
   return s;
 }
+
+// A file opened with its key and the engine's page cache (64 MiB), so that both sides keep as
+// much of it, with a second file attached under alias with the same key.
+inline sqlite3* openKeyedWith(const std::string& file, const std::string& key,
+                              const std::string& attached, const char* alias) {
+  sqlite3* h = nullptr;
+  check(sqlite3_open_v2(file.c_str(), &h, SQLITE_OPEN_READWRITE, nullptr), h, "open");
+  check(sqlite3_key(h, key.data(), static_cast<int>(key.size())), h, "key");
+  check(sqlite3_exec(h, "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr), h, "cache");
+  sqlite3_stmt* a = prepare(h, (std::string("ATTACH DATABASE ? AS ") + alias + " KEY ?").c_str());
+  sqlite3_bind_text(a, 1, attached.data(), static_cast<int>(attached.size()), SQLITE_TRANSIENT);
+  sqlite3_bind_text(a, 2, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+  check(sqlite3_step(a), h, "attach");
+  sqlite3_finalize(a);
+  return h;
+}

@@ -2,10 +2,15 @@
 //                       builds a sample installation of edition N (ProKubu; default 0) under
 //                       DIR and lists what it made
 // vqm-sample --log DIR  prints the maintenance-log records of the installation under DIR
+// vqm-sample --dump DIR  prints what the data files of the installation under DIR hold, a row
+//                       a line (sample/datadump.h)
+// vqm-sample --changes BEFORE AFTER
+//                       prints what changed between two such dumps, a line a table
 // vqm-sample --chain DIR OPERATION
 //                       prepares a chained step of the operation as the suite's main program
 //                       does: takes the lock row "Maintenance" and records the job in "Renzoku"
 
+#include "sample/datadump.h"
 #include "sample/installation.h"
 #include "sample/maintelog.h"
 
@@ -14,13 +19,17 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
+
+#include <stdexcept>
 
 namespace {
 
 int usage() {
   QTextStream(stderr) << "使い方: vqm-sample [--edition N] DIR | vqm-sample --log DIR | "
+                         "vqm-sample --dump DIR | vqm-sample --changes BEFORE AFTER | "
                          "vqm-sample --chain DIR OPERATION\n";
   return 2;
 }
@@ -63,6 +72,28 @@ int printLog(const QString& dir) {
   return 0;
 }
 
+int printDump(const QString& dir) {
+  QTextStream out(stdout);
+  for (const QString& line : sample::dataDump(sample::Layout(dir))) out << line << '\n';
+  return 0;
+}
+
+QStringList linesOf(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    throw std::runtime_error(path.toStdString() + ": cannot be read");
+  }
+  return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+int printChanges(const QString& before, const QString& after) {
+  QTextStream out(stdout);
+  const QStringList changes = sample::dataChanges(linesOf(before), linesOf(after));
+  if (changes.isEmpty()) out << "(データの変化はありません)\n";
+  for (const QString& line : changes) out << line << '\n';
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -77,6 +108,10 @@ int main(int argc, char* argv[]) {
       return build(args[2], edition);
     }
     if (args.size() == 2 && args[0] == QLatin1String("--log")) return printLog(args[1]);
+    if (args.size() == 2 && args[0] == QLatin1String("--dump")) return printDump(args[1]);
+    if (args.size() == 3 && args[0] == QLatin1String("--changes")) {
+      return printChanges(args[1], args[2]);
+    }
     if (args.size() == 3 && args[0] == QLatin1String("--chain")) {
       bool number = false;
       const int operation = args[2].toInt(&number);

@@ -44,7 +44,7 @@ class DownloadChecksTest : public SampleInstallation {
     db::Workspace ws;
     db::Database d = ws.openDatabase(list, false, false, testPassword("W"));
     std::vector<QVariantList> rows;
-    int no = 10;
+    int no = 100;  // after the rows the sample's lists hold
     for (const QVariantList& f : files) {
       rows.push_back({++no, f[0], f[1], f[2], QVariant(), QVariant(), f.value(3, 0), 0});
     }
@@ -137,19 +137,19 @@ TEST_F(DownloadChecksTest, AFileIsDueByTheLocalVersion) {
 TEST_F(DownloadChecksTest, TheWalkGoesOnPastCurrentFilesAndStopsAtAWrongSize) {
   clock->setNow(at(2024, 7, 1, 0, 0));
   addFiles(layout().localList(), {{"0013.lzh", "差分/", kVersion}});
-  writeArchive("0014.lzh", 50);
-  addFiles(layout().suppliedList(), {{"0014.lzh", "差分/", kVersion, 50}});
+  writeArchive("0016.lzh", 50);
+  addFiles(layout().suppliedList(), {{"0016.lzh", "差分/", kVersion, 50}});
   openLists();
-  EXPECT_TRUE(verChk("*.lzh"));    // 0013 is current, 0014 is not listed locally
+  EXPECT_TRUE(verChk("*.lzh"));    // 0013 is current, 0016 is not listed locally
   EXPECT_FALSE(verChk("0013.*"));  // only the current one
   EXPECT_FALSE(verChk("*.txt"));
   // A file of another folder never counts.
   EXPECT_FALSE(M000VerChk(layout().menteDir + "/", "*.lzh", layout().suppliedList()));
 
-  // 0013.lzh on disk no longer has the listed size: the whole call says no, though 0014 is due.
+  // 0013.lzh on disk no longer has the listed size: the whole call says no, though 0016 is due.
   writeArchive("0013.lzh", archiveSize() + 1);
   EXPECT_FALSE(verChk("*.lzh"));
-  EXPECT_TRUE(verChk("0014.lzh"));
+  EXPECT_TRUE(verChk("0016.lzh"));
 }
 
 TEST_F(DownloadChecksTest, NamesCompareInLowerCaseAndANullSuppliedDateIsTheZeroDate) {

@@ -91,12 +91,13 @@ TEST_F(ListsTest, TheSystemSettingsGiveTheRegisteredTablesAndTheChosenDataSets) 
   const sample::Layout& l = layout();
   EXPECT_EQ(s.strTblName[0], "LINK");
   EXPECT_EQ(s.strTblFile[0], l.linkDb());
-  const QStringList names = {"T114", "T116", "T130", "T154", "T214", "T216",
-                             "T254", "T230", "T030", "T330", "T400"};
+  const QStringList names = {"T114", "T116", "T130", "T154", "T214", "T216", "T254",
+                             "T230", "T122", "T124", "T126", "T171", "T222", "T224",
+                             "T226", "T271", "T030", "T330", "T400"};
   for (int p = 1; p <= names.size(); ++p) EXPECT_EQ(s.strTblName[p], names[p - 1]) << p;
   EXPECT_EQ(s.strTblFile[5], userFile);
-  EXPECT_EQ(s.strTblFile[10], l.learnFile());
-  EXPECT_EQ(s.strTblName[12], "");
+  EXPECT_EQ(s.strTblFile[18], l.learnFile());
+  EXPECT_EQ(s.strTblName[20], "");
   EXPECT_EQ(s.strStdFile, stdFile);
   EXPECT_EQ(s.strUserFile, userFile);
   // A base-price file with two chosen tables is listed once, the rental file once per table.
@@ -110,21 +111,23 @@ TEST_F(ListsTest, TheSystemSettingsGiveTheRegisteredTablesAndTheChosenDataSets) 
   EXPECT_TRUE(setUpErrors().empty());
 }
 
-TEST_F(ListsTest, ADifferentialUpdateListsTheTablesOfTheDueArchivesAndTheirAddedFiles) {
+TEST_F(ListsTest, ADifferentialUpdateListsTheTablesOfTheDueArchivesWithoutAddedFiles) {
   M000F& f = window(0);
   const sample::Layout& l = layout();
   const QString a = l.diffArchive();
+  const QString newer = l.diffDir + "/0014.lzh";
   EXPECT_EQ(rows(f.SS(0).sheet()),
             QStringList({a + "|T110_202404_0000001||" + l.baseFile(2024) + "|T110_202404_0000001||",
-                         a + "|T114||" + stdFile + "|T114|" + userFile + "|T214",
-                         a + "|T116||" + stdFile + "|T116|" + userFile + "|T216",
                          a + "|T120_2024_001||" + l.rentalFile(2024) + "|T120_2024_001||",
+                         a + "|T122||" + stdFile + "|T122|" + userFile + "|T222",
+                         a + "|T124||" + stdFile + "|T124|" + userFile + "|T224",
+                         a + "|T126||" + stdFile + "|T126|" + userFile + "|T226",
                          a + "|T130||" + stdFile + "|T130|" + userFile + "|T230",
-                         a + "|T154||" + stdFile + "|T154|" + userFile + "|T254",
-                         // An archive was due, so every added file goes with it.
-                         added + "単価表追加01.mdb|||" + stdFile + "||" + userFile + "|",
-                         added + "基礎単価追加01.mdb|||" + stdFile + "||" + userFile + "|"}));
-  EXPECT_EQ(g().strAddKind, (std::array<QString, 2>{"単価表", "基礎単価"}));
+                         a + "|T171||" + stdFile + "|T171|" + userFile + "|T271",
+                         newer + "|T130||" + stdFile + "|T130|" + userFile + "|T230"}));
+  // Neither archive brings unit-price tables or base prices: no added file goes with them
+  // (the listing without download lists shows the added files of an archive that does).
+  EXPECT_EQ(g().strAddKind, (std::array<QString, 2>{}));
   EXPECT_TRUE(g().blnDownDb);
   // The lists are closed again, the work copies of the archives gone.
   EXPECT_FALSE(g().dbSlot[slotListSrc].isSet());
@@ -137,12 +140,13 @@ TEST_F(ListsTest, WithoutTheDownloadListsEveryArchiveButTheSystemOnesIsListedAnd
   removeSuppliedList();
   M000F& f = window(0);
   const QStringList listed = rows(f.SS(0).sheet());
-  ASSERT_EQ(listed.size(), 9);
-  // The applied archive's one table with an update, sorted in before the due archive's.
+  ASSERT_EQ(listed.size(), 10);
+  // The applied archive's one table with an update, sorted in before the due archive's; its
+  // base prices (T114) bring the added base-price file.
   EXPECT_EQ(listed[0],
             layout().appliedArchive() + "|T114||" + stdFile + "|T114|" + userFile + "|T214");
   EXPECT_TRUE(listed[1].startsWith(layout().diffArchive() + "|T110_202404_0000001|"));
-  EXPECT_EQ(listed[7], added + "単価表追加01.mdb|||" + stdFile + "||" + userFile + "|");
+  EXPECT_EQ(listed[9], added + "基礎単価追加01.mdb|||" + stdFile + "||" + userFile + "|");
   EXPECT_FALSE(listed.join("\n").contains("SYS0014"));
   EXPECT_FALSE(g().blnDownDb);
 }
@@ -372,7 +376,7 @@ TEST_F(ListEdges, BasePriceAndRentalTablesGoBesideTheChosenDataSetsThatHoldThem)
   ASSERT_GE(listed.size(), 5);
   EXPECT_EQ(listed[0], a + "|T110_202404_0000001||" + l.baseFile(2024) + "|T110_202404_0000001||");
   EXPECT_EQ(listed[1], a + "|T110_202404_0000001||" + l.baseFile(2023) + "|T110_202404_0000001||");
-  EXPECT_EQ(listed[4], a + "|T120_2024_001|||||");
+  EXPECT_EQ(listed[2], a + "|T120_2024_001|||||");
 }
 
 TEST_F(ListEdges, AnArchiveThatIsNoArchiveAddsNothingAndSaysNothing) {
@@ -382,7 +386,7 @@ TEST_F(ListEdges, AnArchiveThatIsNoArchiveAddsNothingAndSaysNothing) {
   bad.write("not an archive");
   bad.close();
   M000F& f = window(0);
-  EXPECT_EQ(rows(f.SS(0).sheet()).size(), 9);
+  EXPECT_EQ(rows(f.SS(0).sheet()).size(), 10);
   EXPECT_TRUE(boxes.empty());
   EXPECT_TRUE(setUpErrors().empty());
 }
@@ -401,7 +405,7 @@ TEST_F(ListEdges, AnArchiveWhoseTablesCannotBeListedLeavesNoWorkCopyBehind) {
   EXPECT_FALSE(QFileInfo::exists(work + "/0016.mdb"));
   EXPECT_FALSE(g().dbSlot[slotUpdStd].isSet() && g().dbSlot[slotUpdStd].isOpen());
   // The lists went on with the other archives and the added files, the set-up with the panel.
-  EXPECT_EQ(rows(f.SS(0).sheet()).size(), 9);
+  EXPECT_EQ(rows(f.SS(0).sheet()).size(), 10);
   EXPECT_TRUE(f.VSE0(0).isVisibleTo(&f));
 }
 
@@ -429,7 +433,7 @@ TEST_F(ListEdges, ALocalListThatCannotBeOpenedIsLoggedAndEveryFileIsListed) {
   // A file of no database at all reads as one of another password.
   EXPECT_EQ(messages[0], "ｺｰﾄﾞ=3031 内容=『パスワードが正しくありません。』");
   EXPECT_EQ(g().intMainteErr, 3031);
-  EXPECT_EQ(rows(f.SS(0).sheet()).size(), 9);
+  EXPECT_EQ(rows(f.SS(0).sheet()).size(), 10);
   EXPECT_FALSE(g().dbSlot[slotListSrc].isSet());
 }
 

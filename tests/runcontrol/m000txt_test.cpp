@@ -34,8 +34,8 @@ using namespace vqmtest;
 namespace {
 
 // The tables of the sample's update file, as the viewer lists them.
-const QStringList kUpdateTables = {"T110_202404_0000001", "T114", "T116",
-                                   "T120_2024_001",       "T130", "T154"};
+const QStringList kUpdateTables = {"T110_202404_0000001", "T120_2024_001", "T122", "T124",
+                                   "T126",                "T130",          "T171"};
 
 // What the information window showed when it was shown.
 struct Shown {
@@ -190,7 +190,7 @@ TEST_F(ViewerTest, ADifferentialRowShowsTheArchivesInformationText) {
   ASSERT_EQ(shown.size(), 1u);
   const Shown& s = shown[0];
   EXPECT_EQ(s.title, "差分情報");
-  EXPECT_TRUE(s.text.startsWith("差分ﾃﾞｰﾀ 0013\r\n作成日 2024/06/01\r\n\r\nT114 "))
+  EXPECT_TRUE(s.text.startsWith("差分ﾃﾞｰﾀ 0013\r\n作成日 2024/06/01\r\n\r\nT110_202404_0000001 "))
       << s.text.toStdString();
   EXPECT_TRUE(s.text.endsWith("\r\n"));
   EXPECT_TRUE(s.textShown);
@@ -306,7 +306,7 @@ TEST_F(ViewerTest, PickingTablesOfADifferentialArchiveReadsTheDataFileOfItsNumbe
     w.ok();
     return int(QDialog::Accepted);
   };
-  EXPECT_EQ(look(1, 2, 1), "T114 T130");
+  EXPECT_EQ(look(1, 2, 1), "T120_2024_001 T126");
   ASSERT_EQ(listed.size(), 1u);
   EXPECT_EQ(listed[0].mode, -1);
   EXPECT_TRUE(listed[0].file.endsWith("/0013.mdb"));

@@ -2,6 +2,8 @@
 // expects of an installation, seen through the tool's own services.
 
 #include "sample/databases.h"
+#include "sample/datadump.h"
+#include "sample/datasets.h"
 #include "sample/installation.h"
 #include "sample/maintelog.h"
 #include "sample/tables.h"
@@ -151,7 +153,7 @@ TEST_F(SampleTest, UpdateArchiveHoldsItsDatabaseAndInformationText) {
   QStringList lines;
   ASSERT_TRUE(os::readCp932Lines(layout().appPath + "/Temp/Mainte.txt", &lines));
   EXPECT_EQ(lines.value(0), "差分ﾃﾞｰﾀ 0013");
-  EXPECT_TRUE(lines.contains("T114 単価表"));
+  EXPECT_TRUE(lines.contains("T124 材料単価"));
 }
 
 TEST_F(SampleTest, UpdateIsNewerThanTheInstalledTablesAndMeantForThem) {
@@ -163,7 +165,7 @@ TEST_F(SampleTest, UpdateIsNewerThanTheInstalledTablesAndMeantForThem) {
   EXPECT_EQ(description(slotStd, "T114"), "0012      0001 単価表");
   EXPECT_EQ(description(slotUser, "T216"), "0012      0001 労務単価");
   EXPECT_EQ(description(slotUpdStd, "T130"), "0013      0002 機械損料");
-  for (const char* table : {"T114", "T116", "T130"}) {
+  for (const char* table : {"T122", "T124", "T126", "T130", "T171"}) {
     SCOPED_TRACE(table);
     const QString incoming = description(slotUpdStd, table);
     const QString installed = description(slotStd, table);
@@ -192,9 +194,9 @@ TEST_F(SampleTest, UpdateIsNewerThanTheInstalledTablesAndMeantForThem) {
 
 TEST_F(SampleTest, DownloadListsMakeTheUpdateDue) {
   ASSERT_EQ(open(layout().suppliedList(), slotDown), 0);
-  // The update, the system update, the yearly unit-price files, the standard set, two added
-  // files and two district files.
-  ASSERT_EQ(dbtest::dumpRows(g().dbSlot[slotDown], "T000", "Key00").size(), 10);
+  // The update, the next one of a newer data version, the system update, the yearly
+  // unit-price files, the standard set, two added files and two district files.
+  ASSERT_EQ(dbtest::dumpRows(g().dbSlot[slotDown], "T000", "Key00").size(), 11);
   // The list names the archive by its folder below the list, and its true size.
   db::Recordset rs = g().dbSlot[slotDown].openRecordset("T000");
   rs.moveFirst();
@@ -263,6 +265,53 @@ TEST_F(SampleTest, PasswordsFileIsTheOwnersAlone) {
   QSet<QString> distinct;
   for (const auto& [key, pw] : random) distinct.insert(pw);
   EXPECT_EQ(distinct.size(), static_cast<qsizetype>(sample::passwordKeys().size()));
+}
+
+// The deliveries a run meets besides 0013: the next update of a newer data version, which the
+// version check refuses, and what the tests add: a damaged update and a system archive.
+TEST_F(SampleTest, TheOtherDeliveriesAreWhatTheRunMustRefuseOrInstall) {
+  const QString work = layout().appPath + "/Temp";
+  ASSERT_EQ(lha::extract(layout().diffDir + "/0014.lzh", work), 2);
+  ASSERT_EQ(open(work + "/0014.mdb", slotUpdStd), 0);
+  EXPECT_EQ(dataVersion(slotUpdStd, "書出_差分_標準"), sample::kDataVersion + 1);
+  EXPECT_EQ(description(slotUpdStd, "T130"), "0014      0002 機械損料");
+  close(slotUpdStd);
+
+  const QString damaged = sample::addDamagedUpdate(layout());
+  EXPECT_EQ(damaged, layout().diffDir + "/0015.lzh");
+  EXPECT_NO_THROW(lha::check(damaged, lha::CheckLevel::Headers));
+  EXPECT_THROW(lha::check(damaged, lha::CheckLevel::Data), lha::Error);
+  // The table lists unpack the data file alone, which is whole.
+  EXPECT_EQ(lha::extract(damaged, work, "0015.mdb"), 1);
+  EXPECT_THROW(lha::extract(damaged, work), lha::Error);
+  ASSERT_EQ(open(layout().suppliedList(), slotDown), 0);
+  db::Recordset files = g().dbSlot[slotDown].openRecordset("T000");
+  EXPECT_TRUE(dbtest::column(files, "M013").contains("0015.lzh"));
+  files.close();
+  close(slotDown);
+
+  const QString system = sample::addSystemUpdate(layout(), "0013");
+  EXPECT_EQ(system, layout().menteDir + "/SYS0013.lzh");
+  QStringList names;
+  for (const lha::Entry& e : lha::list(system)) names << e.name;
+  EXPECT_EQ(names, QStringList({"VqU0013.EXE", "Mainte.txt"}));
+}
+
+// The demo's account of a run: table by table, rows added, changed and removed.
+TEST_F(SampleTest, TheDataDumpTellsWhatARunChanged) {
+  const QStringList before = sample::dataDump(layout());
+  EXPECT_TRUE(before.contains("vq標準.mdb\tT130\t#\t0012      0003 機械損料"));
+  EXPECT_TRUE(before.contains("vq標準.mdb\tT130\t1\tﾊﾞｯｸﾎｳ 0.45m3|8600|2024-04-01"));
+  db::Workspace ws;
+  db::Database d = ws.openDatabase(layout().stdFile(), false, false, testPassword("B"));
+  d.execute("UPDATE T130 SET C000 = 1 WHERE L000 = 1");
+  d.execute("DELETE FROM T130 WHERE L000 = 2");
+  d.execute("INSERT INTO T130 (L000, A010) VALUES (7, 'x'), (8, 'y')");
+  d.setProperty("T130", QString(), "Description", "0013      0003 機械損料");
+  ws.close();
+  EXPECT_EQ(sample::dataChanges(before, sample::dataDump(layout())),
+            QStringList({"vq標準.mdb T130: 更新番号 0012 -> 0013, 追加 2, 変更 1, 削除 1"}));
+  EXPECT_EQ(sample::dataChanges(before, before), QStringList());
 }
 
 TEST_F(SampleTest, StandInsRecordHowTheyWereCalled) {

@@ -51,20 +51,30 @@ const std::vector<DataTable>& tableList() {
       {QStringLiteral("T254"), QStringLiteral("地区単価表"), false},
       // Every table an update brings has its user twin, which the check before a run wants.
       {QStringLiteral("T230"), QStringLiteral("機械損料"), false},
+      // The tables of the update 0013 for the other appliers.
+      {QStringLiteral("T122"), QStringLiteral("機械賃料"), true},
+      {QStringLiteral("T124"), QStringLiteral("材料単価"), true},
+      {QStringLiteral("T126"), QStringLiteral("職種別賃金"), true},
+      {QStringLiteral("T171"), QStringLiteral("補正係数"), true},
+      {QStringLiteral("T222"), QStringLiteral("機械賃料"), false},
+      {QStringLiteral("T224"), QStringLiteral("材料単価"), false},
+      {QStringLiteral("T226"), QStringLiteral("職種別賃金"), false},
+      {QStringLiteral("T271"), QStringLiteral("補正係数"), false},
   };
   return tables;
-}
-
-QString titleOf(const QString& name) {
-  for (const DataTable& t : tableList()) {
-    if (t.name == name) return t.title;
-  }
-  return QString();
 }
 
 // The update-kind bits of a table: T130 of the update shares only one of the installed bits.
 int installedKind(const QString& name) { return name == QLatin1String("T130") ? 3 : 1; }
 int incomingKind(const QString& name) { return name == QLatin1String("T130") ? 2 : 1; }
+
+db::TableDef codedTableDef(const QString& name) {
+  const QString code = name.mid(2, 2);
+  if (code == QLatin1String("14") || code == QLatin1String("24")) return itemTableDef(name);
+  if (code == QLatin1String("16") || code == QLatin1String("26")) return groupTableDef(name);
+  if (code == QLatin1String("22")) return datedTableDef(name);
+  return keyedTableDef(name);
+}
 
 std::vector<db::TableDef> dataFileTables(const QStringList& coded, int updateNo, bool incoming) {
   std::vector<db::TableDef> tables = {
@@ -72,12 +82,8 @@ std::vector<db::TableDef> dataFileTables(const QStringList& coded, int updateNo,
       describedTable(dataLockTableDef(), 0, 0, QStringLiteral("ﾛｯｸ")),
   };
   for (const QString& name : coded) {
-    const QString code = name.mid(2, 2);
-    const db::TableDef def = code == QLatin1String("14")   ? itemTableDef(name)
-                             : code == QLatin1String("16") ? groupTableDef(name)
-                                                           : keyedTableDef(name);
     const int kind = incoming ? incomingKind(name) : installedKind(name);
-    tables.push_back(describedTable(def, updateNo, kind, titleOf(name)));
+    tables.push_back(describedTable(codedTableDef(name), updateNo, kind, tableTitle(name)));
   }
   return tables;
 }
@@ -86,14 +92,22 @@ QVariantList marker(const QString& key, const QString& name, int version = kData
   return {key, QString(), version, name};
 }
 
-// Tables of a unit-price data set or of an added file: no fixed code, so a keyed layout.
+// A unit-price data set (T110_..., T120_... and the user's T210_..., T220_...) is keyed by
+// item; any other table of a marked file has no fixed code, so a keyed layout.
+bool dataSet(const QString& name) {
+  return name.size() > 5 && name.at(4) == QLatin1Char('_') &&
+         (name.startsWith(QLatin1String("T11")) || name.startsWith(QLatin1String("T12")) ||
+          name.startsWith(QLatin1String("T21")) || name.startsWith(QLatin1String("T22")));
+}
+
 std::vector<db::TableDef> markedFileTables(const QStringList& names, int updateNo) {
   std::vector<db::TableDef> tables = {
       describedTable(dataTableDef(), 0, 0, QStringLiteral("ﾃﾞｰﾀ管理")),
       describedTable(dataLockTableDef(), 0, 0, QStringLiteral("ﾛｯｸ")),
   };
   for (const QString& name : names) {
-    tables.push_back(describedTable(keyedTableDef(name), updateNo, 1, QStringLiteral("単価")));
+    const db::TableDef def = dataSet(name) ? priceTableDef(name) : keyedTableDef(name);
+    tables.push_back(describedTable(def, updateNo, 1, QStringLiteral("単価")));
   }
   return tables;
 }
@@ -133,6 +147,11 @@ void addRows(db::Database& d, const QString& table, const std::vector<QVariantLi
   rs.close();
 }
 
+void addRowsTo(const QString& path, const QString& password, const QString& table,
+               const std::vector<QVariantList>& rows) {
+  withDatabase(path, password, [&](db::Database& d) { addRows(d, table, rows); });
+}
+
 void createSysDb(const QString& path, const QString& password, bool withLock) {
   std::vector<db::TableDef> tables;
   if (withLock) tables.push_back(lockTableDef());
@@ -162,9 +181,24 @@ void createLogDb(const QString& path, const QString& password) {
 
 std::vector<DataTable> dataTables() { return tableList(); }
 
+QString tableTitle(const QString& name) {
+  for (const DataTable& t : tableList()) {
+    if (t.name == name) return t.title;
+  }
+  return QString();
+}
+
+// The tables of the standard side, or of the user side.
+QStringList sideTables(bool standard) {
+  QStringList names;
+  for (const DataTable& t : tableList()) {
+    if (t.standardSide == standard) names << t.name;
+  }
+  return names;
+}
+
 void createStandardFile(const QString& path, const QString& password, int dataVersion) {
-  createDatabase(path, password,
-                 dataFileTables({"T114", "T116", "T130", "T154"}, kInstalledUpdate, false));
+  createDatabase(path, password, dataFileTables(sideTables(true), kInstalledUpdate, false));
   withDatabase(path, password, [dataVersion](db::Database& d) {
     addRows(d, QStringLiteral("Data"),
             {marker(QStringLiteral("基本_標準"), "VQ標準ﾃﾞｰﾀ", dataVersion)});
@@ -177,15 +211,32 @@ void createStandardFile(const QString& path, const QString& password, int dataVe
             {rate(1, 1, april, QStringLiteral("普通作業員"), 21000),
              rate(1, 2, april, QStringLiteral("特殊作業員"), 25000),
              rate(2, 1, april, QStringLiteral("土木一般世話役"), 27000)});
+    addRows(d, QStringLiteral("T122"),
+            {{1, day(2023, 4, 1), day(2024, 3, 31), QStringLiteral("ﾊﾞｯｸﾎｳ賃料"), 30000},
+             {1, april, day(2099, 12, 31), QStringLiteral("ﾊﾞｯｸﾎｳ賃料"), 31000},
+             {2, april, day(2099, 12, 31), QStringLiteral("ﾀﾞﾝﾌﾟ賃料"), 24000},
+             {2, april, day(2099, 12, 31), QStringLiteral("ﾛｰﾗ賃料"), 26000}});
+    addRows(d, QStringLiteral("T124"),
+            {item(1, QStringLiteral("生ｺﾝｸﾘｰﾄ 18-8-40"), april, april, 14800),
+             item(2, QStringLiteral("異形棒鋼 D13"), april, april, 98000),
+             item(3, QStringLiteral("再生砕石 RC-40"), april, april, 2900)});
+    addRows(d, QStringLiteral("T126"),
+            {rate(1, 1, april, QStringLiteral("普通作業員"), 21000),
+             rate(1, 2, april, QStringLiteral("特殊作業員"), 25000),
+             rate(1, 3, april, QStringLiteral("軽作業員"), 15000),
+             rate(2, 1, april, QStringLiteral("土木一般世話役"), 27000)});
     addRows(d, QStringLiteral("T130"),
             {{1, QStringLiteral("ﾊﾞｯｸﾎｳ 0.45m3"), 8600, april},
              {2, QStringLiteral("ﾀﾞﾝﾌﾟﾄﾗｯｸ 10t"), 7200, april}});
+    addRows(d, QStringLiteral("T171"),
+            {{1, QStringLiteral("夜間補正"), 150, april},
+             {2, QStringLiteral("休日補正"), 125, april},
+             {3, QStringLiteral("寒冷地補正"), 110, april}});
   });
 }
 
 void createUserFile(const QString& path, const QString& password) {
-  createDatabase(path, password,
-                 dataFileTables({"T214", "T216", "T254", "T230"}, kInstalledUpdate, false));
+  createDatabase(path, password, dataFileTables(sideTables(false), kInstalledUpdate, false));
   withDatabase(path, password, [](db::Database& d) {
     addRows(d, QStringLiteral("Data"), {marker(QStringLiteral("基本_ﾕｰｻﾞｰ"), "VQﾕｰｻﾞｰﾃﾞｰﾀ")});
     const QVariant may = day(2024, 5, 1);
@@ -195,36 +246,88 @@ void createUserFile(const QString& path, const QString& password) {
   });
 }
 
-void createUpdateFile(const QString& path, const QString& password) {
-  std::vector<db::TableDef> tables =
-      dataFileTables({"T114", "T116", "T130", "T154"}, kNewUpdate, true);
-  for (const char* name : {"T110_202404_0000001", "T120_2024_001"}) {
-    tables.push_back(
-        describedTable(keyedTableDef(QLatin1String(name)), kNewUpdate, 1, QStringLiteral("単価")));
-  }
+namespace {
+
+// An update database of the number: its marker rows of the data version, its tables at that
+// number, filled by fill.
+template <typename Fill>
+void createUpdate(const QString& path, const QString& password, int updateNo, int dataVersion,
+                  std::vector<db::TableDef> tables, Fill fill) {
   createDatabase(path, password, tables);
-  withDatabase(path, password, [](db::Database& d) {
-    const QString name = QStringLiteral("差分%1").arg(kNewUpdate, 4, 10, QLatin1Char('0'));
+  withDatabase(path, password, [&](db::Database& d) {
+    const QString name = QStringLiteral("差分%1").arg(updateNo, 4, 10, QLatin1Char('0'));
     addRows(d, QStringLiteral("Data"),
-            {marker(QStringLiteral("ﾒﾝﾃﾅﾝｽﾃﾞｰﾀ"), name),
-             marker(QStringLiteral("書出_差分_標準"), name)});
-    const QVariant april = day(2024, 4, 1);
-    const QVariant june = day(2024, 6, 1);
-    addRows(d, QStringLiteral("T114"),
-            {item(2, QStringLiteral("土工 埋戻し"), april, june, 1010),
-             item(4, QStringLiteral("型枠 設置"), june, june, 6200)});
-    addRows(d, QStringLiteral("T116"),
-            {rate(1, 1, june, QStringLiteral("普通作業員"), 21800),
-             rate(1, 2, june, QStringLiteral("特殊作業員"), 25900)});
-    addRows(d, QStringLiteral("T130"),
-            {{2, QStringLiteral("ﾀﾞﾝﾌﾟﾄﾗｯｸ 10t"), 7400, june},
-             {3, QStringLiteral("ﾓｰﾀｰｸﾞﾚｰﾀﾞ 3.1m"), 9100, june}});
+            {marker(QStringLiteral("ﾒﾝﾃﾅﾝｽﾃﾞｰﾀ"), name, dataVersion),
+             marker(QStringLiteral("書出_差分_標準"), name, dataVersion)});
+    fill(d);
   });
 }
 
+}  // namespace
+
+QStringList updateTables(int updateNo) {
+  if (updateNo == kInstalledUpdate) return {"T114", "T116"};
+  if (updateNo == kNewUpdate) {
+    return {"T110_202404_0000001", "T120_2024_001", "T122", "T124", "T126", "T130", "T171"};
+  }
+  return {"T130"};
+}
+
+void createUpdateFile(const QString& path, const QString& password) {
+  QStringList coded;
+  QStringList sets;
+  for (const QString& name : updateTables(kNewUpdate)) (dataSet(name) ? sets : coded) << name;
+  std::vector<db::TableDef> tables = dataFileTables(coded, kNewUpdate, true);
+  for (const QString& name : sets) {
+    tables.push_back(describedTable(priceTableDef(name), kNewUpdate, 1, QStringLiteral("単価")));
+  }
+  createUpdate(path, password, kNewUpdate, kDataVersion, tables, [](db::Database& d) {
+    const QVariant april = day(2024, 4, 1);
+    const QVariant june = day(2024, 6, 1);
+    const QVariant end = day(2099, 12, 31);
+    // A newer row replaces its older self, a new key is added.
+    addRows(d, QStringLiteral("T110_202404_0000001"),
+            {{1, QStringLiteral("K0002"), QStringLiteral("砂"), 4700, june},
+             {2, QStringLiteral("K0004"), QStringLiteral("再生砕石"), 3200, june}});
+    addRows(d, QStringLiteral("T120_2024_001"),
+            {{1, QStringLiteral("R0001"), QStringLiteral("ﾊﾞｯｸﾎｳ損料"), 5400, june},
+             {1, QStringLiteral("R0002"), QStringLiteral("ﾌﾞﾙﾄﾞｰｻﾞ損料"), 6100, june}});
+    // The block of key 2 from April replaces both installed rows of that start; key 3 is new.
+    addRows(d, QStringLiteral("T122"),
+            {{2, april, end, QStringLiteral("ﾀﾞﾝﾌﾟ賃料"), 24500},
+             {3, april, end, QStringLiteral("ﾓｰﾀｰｸﾞﾚｰﾀﾞ賃料"), 33000}});
+    addRows(d, QStringLiteral("T124"),
+            {item(2, QStringLiteral("異形棒鋼 D13"), april, june, 101000),
+             item(4, QStringLiteral("型枠用合板"), june, june, 1850)});
+    // Group 1 loses its third row, group 3 is new.
+    addRows(d, QStringLiteral("T126"),
+            {rate(1, 1, april, QStringLiteral("普通作業員"), 21800),
+             rate(1, 2, april, QStringLiteral("特殊作業員"), 25900),
+             rate(3, 1, june, QStringLiteral("とび工"), 28000)});
+    addRows(d, QStringLiteral("T130"),
+            {{2, QStringLiteral("ﾀﾞﾝﾌﾟﾄﾗｯｸ 10t"), 7400, june},
+             {3, QStringLiteral("ﾓｰﾀｰｸﾞﾚｰﾀﾞ 3.1m"), 9100, june}});
+    // The whole table: row 3 goes, row 4 comes.
+    addRows(d, QStringLiteral("T171"),
+            {{1, QStringLiteral("夜間補正"), 150, june},
+             {2, QStringLiteral("休日補正"), 130, june},
+             {4, QStringLiteral("山間地補正"), 115, june}});
+  });
+}
+
+void createNewerUpdateFile(const QString& path, const QString& password, int updateNo,
+                           int dataVersion) {
+  createUpdate(path, password, updateNo, dataVersion,
+               dataFileTables({QStringLiteral("T130")}, updateNo, true), [](db::Database& d) {
+                 addRows(d, QStringLiteral("T130"),
+                         {{1, QStringLiteral("ﾊﾞｯｸﾎｳ 0.45m3"), 8800, day(2024, 10, 1)}});
+               });
+}
+
 void createAppliedUpdateFile(const QString& path, const QString& password) {
-  std::vector<db::TableDef> tables = dataFileTables({"T114", "T116"}, kInstalledUpdate, true);
-  tables.back().properties.back().value = description(0, 1, titleOf(QStringLiteral("T116")));
+  std::vector<db::TableDef> tables =
+      dataFileTables(updateTables(kInstalledUpdate), kInstalledUpdate, true);
+  tables.back().properties.back().value = description(0, 1, tableTitle(QStringLiteral("T116")));
   createDatabase(path, password, tables);
   withDatabase(path, password, [](db::Database& d) {
     const QString name = QStringLiteral("差分%1").arg(kInstalledUpdate, 4, 10, QLatin1Char('0'));
@@ -246,6 +349,19 @@ void createSuppliedList(const QString& path, const QString& password,
     addRows(d, QStringLiteral("Data"), {{QStringLiteral("download"), QString(), 1, QString()}});
     std::vector<QVariantList> rows;
     int no = 0;
+    for (const ListedFile& f : files) {
+      rows.push_back({++no, f.name, f.folder, f.version, none(), none(), f.size, 0});
+    }
+    addRows(d, QStringLiteral("T000"), rows);
+  });
+}
+
+void addListedFiles(const QString& path, const QString& password,
+                    const std::vector<ListedFile>& files) {
+  withDatabase(path, password, [&](db::Database& d) {
+    const db::QueryResult last = d.query(QStringLiteral("SELECT MAX(L000) FROM T000"));
+    int no = last.rows.empty() ? 0 : last.rows[0][0].toInt();
+    std::vector<QVariantList> rows;
     for (const ListedFile& f : files) {
       rows.push_back({++no, f.name, f.folder, f.version, none(), none(), f.size, 0});
     }

@@ -19,6 +19,10 @@ inline constexpr int kDataVersion = 22;
 // The update number every installed data table carries, and the one the update brings.
 inline constexpr int kInstalledUpdate = 12;
 inline constexpr int kNewUpdate = 13;
+// The update after it, made for a newer data version, and the one after that, whose archive
+// is damaged (addDamagedUpdate).
+inline constexpr int kNewerUpdate = 14;
+inline constexpr int kDamagedUpdate = 15;
 
 // A new database file with the given tables, closed again.
 void createDatabase(const QString& path, const QString& password,
@@ -26,6 +30,9 @@ void createDatabase(const QString& path, const QString& password,
 
 // Adds rows to a table; values go to the fields by position, an invalid QVariant is Null.
 void addRows(db::Database& d, const QString& table, const std::vector<QVariantList>& rows);
+// The same on a closed database file, which is closed again.
+void addRowsTo(const QString& path, const QString& password, const QString& table,
+               const std::vector<QVariantList>& rows);
 
 // VQSYS.MDB as the suite ships it: lock (left out when withLock is false), S000 and S100.
 void createSysDb(const QString& path, const QString& password, bool withLock = true);
@@ -46,16 +53,22 @@ void createRegisteredSysDb(const QString& path, const QString& password,
 // Vqm.Mdb with its empty maintenance log.
 void createLogDb(const QString& path, const QString& password);
 
-// The installed standard data file: marker "基本_標準" of the data version, tables T114,
-// T116, T130 and T154 at the installed update number.
+// The installed standard data file: marker "基本_標準" of the data version, the standard
+// side's tables of dataTables() at the installed update number.
 void createStandardFile(const QString& path, const QString& password,
                         int dataVersion = kDataVersion);
-// The installed user data file: marker "基本_ﾕｰｻﾞｰ", tables T214, T216, T254 and
-// T230.
+// The installed user data file: marker "基本_ﾕｰｻﾞｰ", the user side's tables.
 void createUserFile(const QString& path, const QString& password);
-// The update database 0013.mdb: T114, T116, T130 and T154 at the new update number, and a
-// base-price and a rental table of chosen data sets.
+// The tables an update database of the number carries.
+QStringList updateTables(int updateNo);
+// The update database 0013.mdb at the new update number: a table of each applier's family
+// (T122 dated groups, T124 items, T126 groups replaced whole, T130 keyed rows, T171 a whole
+// table) and a base-price and a rental table of chosen data sets, with rows that change,
+// add and remove installed rows.
 void createUpdateFile(const QString& path, const QString& password);
+// An update database of a later number (T130) whose marker rows carry the data version.
+void createNewerUpdateFile(const QString& path, const QString& password, int updateNo,
+                           int dataVersion);
 // The update database 0012.mdb, already applied: T114 at the installed update number and
 // T116 without an update ("0000").
 void createAppliedUpdateFile(const QString& path, const QString& password);
@@ -70,6 +83,8 @@ struct DataTable {
   bool standardSide;
 };
 std::vector<DataTable> dataTables();
+// A data table's title ("" for a table of no data file).
+QString tableTitle(const QString& name);
 
 // A file a download list names: its name, its folder relative to the list ("" for the list's
 // own folder, else ending in "/"), its version and size.
@@ -84,6 +99,9 @@ struct ListedFile {
 // which names the older update 0012.lzh and the files given, and the times of the last run.
 void createSuppliedList(const QString& path, const QString& password,
                         const std::vector<ListedFile>& files);
+// More files named in such a list, after those it names.
+void addListedFiles(const QString& path, const QString& password,
+                    const std::vector<ListedFile>& files);
 void createLocalList(const QString& path, const QString& password,
                      const std::vector<ListedFile>& processed = {});
 

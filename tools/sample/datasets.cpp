@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace sample {
 namespace {
 
@@ -41,11 +43,15 @@ void appliedUpdate(const Layout& layout, const QString& password, const QString&
   pack(layout.appliedArchive(), {database, text});
 }
 
-// A system archive: the updater of that version with its information text.
-void systemArchive(const QString& archive, const QString& version, const QString& workDir) {
+// A system archive: the updater of that version (a stand-in that records its call) with its
+// information text.
+void systemArchive(const QString& archive, const QString& version, const QString& workDir,
+                   const QString& recordFile) {
   const QString text = workDir + QStringLiteral("/Mainte.txt");
+  const QString updater = workDir + QStringLiteral("/VqU") + version + QStringLiteral(".EXE");
   writeText(text, {QStringLiteral("ｼｽﾃﾑ更新 ") + version, QStringLiteral("作成日 2024/06/01")});
-  pack(archive, {text});
+  writeStandIn(updater, QStringLiteral("VqU") + version + QStringLiteral(".EXE"), recordFile);
+  pack(archive, {updater, text});
 }
 
 // The new standard set: the standard data of the next data version, with the text entry that
@@ -96,6 +102,7 @@ std::vector<Registration> registrations(const Layout& layout) {
 
 void createDataFiles(const Layout& layout, const Passwords& passwords) {
   const auto pw = [&](const char* key) { return passwordOf(passwords, QLatin1String(key)); };
+  const QVariant april(QDateTime(QDate(2024, 4, 1), QTime(0, 0)));
   makeFolder(QFileInfo(layout.linkDb()).path());
   createMarkedFile(layout.linkDb(), pw("L"), "LINK", "VQﾘﾝｸ");
   createMarkedFile(layout.designFile(), pw("A"), "設計書", "VQ設計書", {"T030"});
@@ -107,6 +114,13 @@ void createDataFiles(const Layout& layout, const Passwords& passwords) {
                    {"T110_202304_0000001"});
   createMarkedFile(layout.rentalFile(2024), pw("B"), "損料_2024", "2024年度損料単価",
                    {"T120_2024_001", "T120_2024_002"});
+  // The rows of the chosen data sets that the update 0013 brings newer versions of.
+  addRowsTo(layout.baseFile(2024), pw("B"), QStringLiteral("T110_202404_0000001"),
+            {{1, QStringLiteral("K0001"), QStringLiteral("ｾﾒﾝﾄ"), 12000, april},
+             {1, QStringLiteral("K0002"), QStringLiteral("砂"), 4500, april},
+             {2, QStringLiteral("K0003"), QStringLiteral("砕石"), 3800, april}});
+  addRowsTo(layout.rentalFile(2024), pw("B"), QStringLiteral("T120_2024_001"),
+            {{1, QStringLiteral("R0001"), QStringLiteral("ﾊﾞｯｸﾎｳ損料"), 5200, april}});
   createMarkedFile(layout.userBaseFile(), pw("C"), "基礎_ﾕｰｻﾞｰ", "ﾕｰｻﾞｰ基礎単価",
                    {"T210_202404_0000001"});
   createMarkedFile(layout.bidHistoryFile(), pw("E"), "入札履歴", "入札履歴");
@@ -118,9 +132,12 @@ std::vector<ListedFile> createDeliveries(const Layout& layout, const Passwords& 
   const QString pwB = passwordOf(passwords, QStringLiteral("B"));
   appliedUpdate(layout, pwB, workDir);
   const QString archive = buildUpdateArchive(layout.diffDir, workDir, pwB);
-  systemArchive(layout.systemArchive(), QStringLiteral("0014"), workDir);
-  systemArchive(layout.menteDir + QStringLiteral("/sys0011.lzh"), QStringLiteral("0011"), workDir);
-  systemArchive(layout.menteDir + QStringLiteral("/sys0013.lzh"), QStringLiteral("0013"), workDir);
+  const QString newer =
+      buildUpdateArchive(layout.diffDir, workDir, pwB, kNewerUpdate, kDataVersion + 1);
+  systemArchive(layout.systemArchive(), QStringLiteral("0014"), workDir, layout.recordFile);
+  // Installed before 0012: no system update is due before or after the update 0013.
+  systemArchive(layout.menteDir + QStringLiteral("/sys0011.lzh"), QStringLiteral("0011"), workDir,
+                layout.recordFile);
   standardSet(layout, pwB, workDir);
 
   const QString mente = layout.menteDir + QLatin1Char('/');
@@ -131,8 +148,18 @@ std::vector<ListedFile> createDeliveries(const Layout& layout, const Passwords& 
   const QStringList yearly = {mente + "2024年度基礎単価01.mdb", mente + "2025年度基礎単価01.mdb",
                               mente + "2024年度損料単価01.mdb"};
   for (const QString& file : yearly) {
-    createMarkedFile(file, pwB, "基礎_" + QFileInfo(file).fileName().left(4), "年度単価");
+    const QString year = QFileInfo(file).fileName().left(4);
+    // The next fiscal year's base prices come with data sets of their own.
+    const QStringList sets = year == QLatin1String("2025")
+                                 ? QStringList{"T110_202504_0000001", "T110_202504_0000002"}
+                                 : QStringList{};
+    createMarkedFile(file, pwB, "基礎_" + year, "年度単価", sets);
   }
+  const QVariant april25(QDateTime(QDate(2025, 4, 1), QTime(0, 0)));
+  addRowsTo(mente + "2025年度基礎単価01.mdb", pwB, QStringLiteral("T110_202504_0000001"),
+            {{1, QStringLiteral("K0001"), QStringLiteral("ｾﾒﾝﾄ"), 12600, april25},
+             {1, QStringLiteral("K0002"), QStringLiteral("砂"), 4800, april25},
+             {2, QStringLiteral("K0003"), QStringLiteral("砕石"), 3900, april25}});
   const QStringList delivered = {added + "基礎単価追加01.mdb", added + "ﾕｰｻﾞｰ単価ﾊﾟﾀｰﾝ01.mdb",
                                  district + "地区01.mdb", district + "地区02.mdb"};
   for (const QString& file : delivered) {
@@ -142,11 +169,42 @@ std::vector<ListedFile> createDeliveries(const Layout& layout, const Passwords& 
   createMarkedFile(added + "単価表追加01.mdb", pwB, "ﾒﾝﾃﾅﾝｽﾃﾞｰﾀ", "単価表追加01");
 
   std::vector<ListedFile> files;
-  for (const QString& file : QStringList{archive, layout.systemArchive()} + yearly +
+  for (const QString& file : QStringList{archive, newer, layout.systemArchive()} + yearly +
                                  QStringList{layout.standardSetDir() + "/vq標準.lzh"} + delivered) {
     files.push_back(listed(layout, file));
   }
   return files;
+}
+
+QString addDamagedUpdate(const Layout& layout, bool siblingEdition) {
+  const Passwords passwords = readPasswords(layout.passwordsFile());
+  const QString work = layout.appPath + QStringLiteral("/Temp");
+  const QString archive = buildUpdateArchive(
+      layout.diffDir, work, passwordOf(passwords, QStringLiteral("B")), kDamagedUpdate);
+  // The information text is the last entry: one byte of its data changed fails its CRC.
+  const std::vector<lha::Entry> entries = lha::list(archive);
+  QFile file(archive);
+  if (entries.empty() || !file.open(QIODevice::ReadWrite)) {
+    throw Error(archive + QStringLiteral(": 壊せません。"));
+  }
+  const qint64 at = file.size() - 1 - std::max<qint64>(1, entries.back().compressedSize / 2);
+  file.seek(at);
+  char byte = 0;
+  file.getChar(&byte);
+  file.seek(at);
+  file.putChar(static_cast<char>(byte ^ 0x5a));
+  file.close();
+  const QString list =
+      passwordOf(passwords, siblingEdition ? QStringLiteral("W.sibling") : QStringLiteral("W"));
+  addListedFiles(layout.suppliedList(), list, {listed(layout, archive)});
+  return archive;
+}
+
+QString addSystemUpdate(const Layout& layout, const QString& version) {
+  const QString archive =
+      layout.menteDir + QStringLiteral("/SYS") + version + QStringLiteral(".lzh");
+  systemArchive(archive, version, layout.appPath + QStringLiteral("/Temp"), layout.recordFile);
+  return archive;
 }
 
 std::vector<ListedFile> processedDeliveries(const std::vector<ListedFile>& delivered) {

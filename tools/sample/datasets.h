@@ -25,6 +25,16 @@ void createDataFiles(const Layout& layout, const Passwords& passwords);
 std::vector<ListedFile> createDeliveries(const Layout& layout, const Passwords& passwords,
                                          const QString& workDir);
 
+// The update 0015 in 差分/, its archive damaged in its information text: its data file lists
+// and unpacks alone, but unpacking the whole archive fails. The maker's download list (of an
+// edition of the given kind) names it. Returns the archive's path.
+QString addDamagedUpdate(const Layout& layout, bool siblingEdition = false);
+
+// A system archive "SYS" + version + ".lzh" in the maintenance source folder as the maker
+// ships it: the updater "VqU" + version + ".EXE" (a stand-in that records its call into
+// programs.log) and an information text. Returns the archive's path.
+QString addSystemUpdate(const Layout& layout, const QString& version);
+
 // What this installation has processed of the deliveries already, besides 0012.lzh.
 std::vector<ListedFile> processedDeliveries(const std::vector<ListedFile>& delivered);
 

@@ -83,20 +83,25 @@ void writeVqIni(const QString& path, int proCode, const QString& regSuffix) {
 void writeMainteTxt(const QString& path, int updateNo) {
   QStringList lines = {QStringLiteral("差分ﾃﾞｰﾀ ") + numberText(updateNo),
                        QStringLiteral("作成日 2024/06/01"), QString()};
-  for (const DataTable& t : dataTables()) {
-    if (t.standardSide) lines << t.name + QLatin1Char(' ') + t.title;
+  for (const QString& table : updateTables(updateNo)) {
+    const QString title = tableTitle(table);
+    lines << table + QLatin1Char(' ') + (title.isEmpty() ? QStringLiteral("単価") : title);
   }
   QString error;
   check(os::writeCp932Lines(path, lines, &error), error);
 }
 
 QString buildUpdateArchive(const QString& folder, const QString& workDir,
-                           const QString& updatePassword) {
-  const QString number = numberText(kNewUpdate);
+                           const QString& updatePassword, int updateNo, int dataVersion) {
+  const QString number = numberText(updateNo);
   const QString database = workDir + QLatin1Char('/') + number + QStringLiteral(".mdb");
   const QString text = workDir + QStringLiteral("/Mainte.txt");
-  createUpdateFile(database, updatePassword);
-  writeMainteTxt(text, kNewUpdate);
+  if (updateNo == kNewUpdate) {
+    createUpdateFile(database, updatePassword);
+  } else {
+    createNewerUpdateFile(database, updatePassword, updateNo, dataVersion);
+  }
+  writeMainteTxt(text, updateNo);
   const QString archive = folder + QLatin1Char('/') + number + QStringLiteral(".lzh");
   lha::addFile(archive, database);
   lha::addFile(archive, text);
@@ -123,18 +128,22 @@ void writeScript(const QString& path, const QString& script) {
 
 }  // namespace
 
+void writeStandIn(const QString& path, const QString& name, const QString& recordFile) {
+  const QString script = QStringLiteral(
+                             "#!/bin/sh\n"
+                             "# Stand-in for the suite's program %1: records how it was called.\n"
+                             "{\n"
+                             "  printf '%s' %1\n"
+                             "  for arg in \"$@\"; do printf '\\t%s' \"$arg\"; done\n"
+                             "  printf '\\n'\n"
+                             "} >> %2\n")
+                             .arg(shellQuoted(name), shellQuoted(recordFile));
+  writeScript(path, script);
+}
+
 void writeStandIns(const QString& folder, const QString& recordFile) {
   for (const QString& name : standInNames()) {
-    const QString script = QStringLiteral(
-                               "#!/bin/sh\n"
-                               "# Stand-in for the suite's program %1: records how it was called.\n"
-                               "{\n"
-                               "  printf '%s' %1\n"
-                               "  for arg in \"$@\"; do printf '\\t%s' \"$arg\"; done\n"
-                               "  printf '\\n'\n"
-                               "} >> %2\n")
-                               .arg(shellQuoted(name), shellQuoted(recordFile));
-    writeScript(folder + QLatin1Char('/') + name, script);
+    writeStandIn(folder + QLatin1Char('/') + name, name, recordFile);
   }
   // The estimating component: records the method and the texts it was given, and answers
   // that it has done the work.

@@ -3,6 +3,8 @@
 // The text files, the update archive and the stand-ins of a sample installation. Failures
 // raise sample::Error (lha::Error for the archive).
 
+#include "sample/databases.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -31,13 +33,14 @@ Passwords readPasswords(const QString& path);
 // VQ.ini of the program folder (CP932, CRLF), with the user number and the settings suffix.
 void writeVqIni(const QString& path, int proCode, const QString& regSuffix);
 
-// The information text of an update archive.
+// The information text of an update archive: its number, date and tables.
 void writeMainteTxt(const QString& path, int updateNo);
 
-// The update archive "####.lzh" of the new update number in folder, holding "####.mdb" and
-// Mainte.txt, both made in workDir first. Returns the archive's path.
+// The update archive "####.lzh" of the update number in folder, holding "####.mdb" (of the
+// data version) and Mainte.txt, both made in workDir first. Returns the archive's path.
 QString buildUpdateArchive(const QString& folder, const QString& workDir,
-                           const QString& updatePassword);
+                           const QString& updatePassword, int updateNo = kNewUpdate,
+                           int dataVersion = kDataVersion);
 
 // A text safe inside a shell script: in single quotes, with its own quotes escaped.
 QString shellQuoted(const QString& text);
@@ -49,5 +52,7 @@ QString shellQuoted(const QString& text);
 QStringList standInNames();
 QString componentName();
 void writeStandIns(const QString& folder, const QString& recordFile);
+// One such program at path, recording under name.
+void writeStandIn(const QString& path, const QString& name, const QString& recordFile);
 
 }  // namespace sample

@@ -110,6 +110,22 @@ db::TableDef keyedTableDef(const QString& name) {
                {index("Key00", {"L000"}), index("Key01", {"A010"})});
 }
 
+db::TableDef datedTableDef(const QString& name) {
+  return table(name,
+               {field("L000", FieldType::Long), field("D000", FieldType::Date),
+                field("D001", FieldType::Date), field("A000", FieldType::Text, 30),
+                field("C000", FieldType::Currency)},
+               {index("Key00", {"L000", "D000", "D001", "A000"})});
+}
+
+db::TableDef priceTableDef(const QString& name) {
+  return table(name,
+               {field("L000", FieldType::Long), field("A000", FieldType::Text, 20),
+                field("A010", FieldType::Text, 100), field("C000", FieldType::Currency),
+                field("D010", FieldType::Date)},
+               {index("Key00", {"L000", "A000"}), index("Key01", {"A010"})});
+}
+
 db::TableDef downloadFilesTableDef() {
   return table("T000",
                {field("L000", FieldType::Long), field("M013", FieldType::Memo),

@@ -43,6 +43,10 @@ db::TableDef dataLockTableDef();
 db::TableDef itemTableDef(const QString& name);
 db::TableDef groupTableDef(const QString& name);
 db::TableDef keyedTableDef(const QString& name);
+// code 22: Key00 (L000, D000, D001, A000), rows dated by their validity period;
+// the unit-price data sets (T110_..., T120_...): Key00 (L000, A000), D010 the row's update day.
+db::TableDef datedTableDef(const QString& name);
+db::TableDef priceTableDef(const QString& name);
 
 // The download lists: T000 the files (L000 row, M013 name, M014 folder, D000 version,
 // D001, D002 registered, L001 size, L002), T001 the times of the last run.

@@ -1,0 +1,249 @@
+// A whole differential update (the driver's Mainte(0, 0): the user-data list, the archive
+// unpacked and its data version checked, the keyed applier over the table, every status
+// record in the maintenance log, the end of the run) of an archive of 100,000 changed rows
+// (every tenth key of a 1,000,000-row standard table), against raw SQLCipher applying the
+// same rows, read from the unpacked update file, in one transaction. Prints the times, the
+// ratio and the peak resident memory of the run at a tenth of the size and at the full size:
+// it must not grow with the rows beyond the engine's page cache.
+
+#include "common/panel.h"
+#include "common/slots.h"
+#include "common/state.h"
+#include "update/mainte.h"
+
+#include "db/db.h"
+#include "lha/lha.h"
+#include "sample/databases.h"
+#include "sample/files.h"
+#include "ui/sheet.h"
+
+#include "peak_meter.h"
+#include "raw_sqlite.h"
+
+#include <sqlite3.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+// VQM_BENCH_ITEMS makes it smaller, for a profile.
+const int kItems = qEnvironmentVariableIsSet("VQM_BENCH_ITEMS")
+                       ? qEnvironmentVariableIntValue("VQM_BENCH_ITEMS")
+                       : 1'000'000;
+constexpr int kEvery = 10;  // every tenth key comes changed
+constexpr double kGoal = 3.0;
+
+double msSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+sample::Passwords passwords() {
+  sample::Passwords p;
+  for (const QString& key : sample::passwordKeys()) p[key] = QStringLiteral("bench-") + key;
+  return p;
+}
+
+QString password(const char* letter) {
+  return sample::passwordOf(passwords(), QLatin1String(letter));
+}
+
+// Keys 0, every, 2 * every, ... below items: L000 = key, A010 a name, C000 = key + plus, D010
+// the day serial.
+void fillKeyed(const QString& path, const QString& pw, int items, int every, int plus, int day) {
+  db::Workspace ws;
+  db::Database d = ws.openDatabase(path, false, false, pw);
+  d.execute(QStringLiteral("DELETE FROM T130"));
+  d.execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + %1 FROM n "
+                           "WHERE i < ? - %1) INSERT INTO T130 (L000, A010, C000, D010) "
+                           "SELECT i, 'machine ' || i, i + %2, %3 FROM n")
+                .arg(every)
+                .arg(plus)
+                .arg(day),
+            {items});
+  ws.close();
+}
+
+// One installation's files in folder: the standard and user files, the update archive
+// 0013.lzh of the changed rows, the passwords and the maintenance log.
+struct Files {
+  explicit Files(const QString& folder)
+      : app(folder + QStringLiteral("/Sys")),
+        work(folder + QStringLiteral("/Work")),
+        source(folder + QStringLiteral("/Mainte")),
+        standard(folder + QStringLiteral("/vq標準.mdb")),
+        user(folder + QStringLiteral("/vqﾕｰｻﾞｰ.mdb")),
+        archive(source + QStringLiteral("/差分/0013.lzh")) {}
+  QString app;
+  QString work;
+  QString source;
+  QString standard;
+  QString user;
+  QString archive;
+};
+
+Files makeFiles(const QString& folder, int items) {
+  const Files f(folder);
+  for (const QString& d : {f.app, f.work, f.source + QStringLiteral("/差分")}) QDir().mkpath(d);
+  sample::writePasswords(f.app + QStringLiteral("/passwords.conf"), passwords());
+  sample::createLogDb(f.app + QStringLiteral("/Vqm.Mdb"), password("S"));
+  sample::createStandardFile(f.standard, password("B"));
+  sample::createUserFile(f.user, password("C"));
+  fillKeyed(f.standard, password("B"), items, 1, 0, 45000);
+  const QString update = f.work + QStringLiteral("/0013.mdb");
+  sample::createNewerUpdateFile(update, password("B"), sample::kNewUpdate, sample::kDataVersion);
+  fillKeyed(update, password("B"), items, kEvery, 7, 45500);
+  lha::addFile(f.archive, update);
+  QFile::remove(update);
+  return f;
+}
+
+// The reference: the unpacked update file's rows, each written over the standard row of its
+// key (or added), in one transaction.
+void rawApply(const QString& standard, const QString& incoming) {
+  sqlite3* h = openKeyedWith(QFile::encodeName(standard).toStdString(), password("B").toStdString(),
+                             QFile::encodeName(incoming).toStdString(), "inc");
+  check(sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr), h, "begin");
+  sqlite3_stmt* read = prepare(h, "SELECT L000, A010, C000, D010 FROM inc.T130 ORDER BY L000");
+  sqlite3_stmt* upd =
+      prepare(h, "UPDATE main.T130 SET A010 = ?2, C000 = ?3, D010 = ?4 WHERE L000 = ?1");
+  sqlite3_stmt* ins =
+      prepare(h, "INSERT INTO main.T130 (L000, A010, C000, D010) VALUES (?1, ?2, ?3, ?4)");
+  while (sqlite3_step(read) == SQLITE_ROW) {
+    for (int c = 0; c < 4; ++c) sqlite3_bind_value(upd, c + 1, sqlite3_column_value(read, c));
+    check(sqlite3_step(upd), h, "update");
+    sqlite3_reset(upd);
+    if (sqlite3_changes(h) == 0) {
+      for (int c = 0; c < 4; ++c) sqlite3_bind_value(ins, c + 1, sqlite3_column_value(read, c));
+      check(sqlite3_step(ins), h, "insert");
+      sqlite3_reset(ins);
+    }
+  }
+  sqlite3_finalize(read);
+  sqlite3_finalize(upd);
+  sqlite3_finalize(ins);
+  check(sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr), h, "commit");
+  sqlite3_close(h);
+}
+
+// The process state of a run: the program folder, the maintenance log open in slot 19 and
+// the differential grid of one row, as the run controller leaves them for the driver.
+void prepareRun(const Files& f) {
+  vqm::resetProcessState();
+  vqm::ProcessState& s = vqm::g();
+  s.strAppPath = f.app;
+  s.strLogDir = f.app;
+  s.strMainte[2] = f.source + QLatin1Char('/');
+  s.strMainte[3] = QStringLiteral("0012");
+  int err = 0;
+  QString msg;
+  vqm::dbopen(f.app + QStringLiteral("/Vqm.Mdb"), vqm::slotLog, false, err, false, msg);
+  vqm::rsopen(QStringLiteral("T000"), vqm::slotLog, vqm::slotLog, err, false, msg);
+  if (err != 0) throw std::runtime_error("the maintenance log does not open: " + msg.toStdString());
+  s.Lab8 = 1;
+  s.panel.ImText2(0).setText(f.work);
+  ui::Sheet& ss = s.panel.SS(0);
+  ss.setMaxRows(2);
+  const QString row[] = {
+      f.archive, QStringLiteral("T130"), QString(), f.standard, QStringLiteral("T130"),
+      f.user,    QStringLiteral("T230")};
+  for (int c = 0; c < 7; ++c) ss.SetText(c + 1, 1, row[c]);
+}
+
+double engineRun(const Files& f) {
+  prepareRun(f);
+  const auto start = Clock::now();
+  int mode = 0;
+  int sub = 0;
+  vqm::Mainte(mode, sub);
+  vqm::g().workspace->commitAll();
+  const double ms = msSince(start);
+  const int err = vqm::g().intMainteErr;
+  vqm::resetProcessState();
+  if (err != 0) {
+    throw std::runtime_error("the run failed (intMainteErr " + std::to_string(err) +
+                             "; see the maintenance log and the text log)");
+  }
+  return ms;
+}
+
+// Rows, sums and the update number of the table: both sides must agree.
+QString summary(const QString& path) {
+  db::Workspace ws;
+  db::Database d = ws.openDatabase(path, false, true, password("B"));
+  const db::QueryResult r =
+      d.query(QStringLiteral("SELECT count(*), sum(C000), sum(D010), sum(A010 LIKE 'machine%') "
+                             "FROM T130"));
+  QStringList cells;
+  for (const QVariant& v : r.rows.at(0)) cells << v.toString();
+  return cells.join(QLatin1Char('/'));
+}
+
+struct Result {
+  double engine = 0;
+  double raw = 0;
+  double enginePeak = 0;
+  double engineGrowth = 0;
+  double rawGrowth = 0;
+  bool same = false;
+};
+
+Result measure(int items) {
+  QTemporaryDir dir;
+  const Files engine = makeFiles(dir.filePath(QStringLiteral("engine")), items);
+  // The reference reads the update file the run unpacks.
+  const QString rawStd = dir.filePath(QStringLiteral("raw.mdb"));
+  QFile::copy(engine.standard, rawStd);
+  lha::extract(engine.archive, dir.path());
+  summary(rawStd);
+
+  Result r;
+  const bench::PeakMeter rawMeter;
+  auto start = Clock::now();
+  rawApply(rawStd, dir.filePath(QStringLiteral("0013.mdb")));
+  r.raw = msSince(start);
+  r.rawGrowth = rawMeter.growthMiB();
+
+  const bench::PeakMeter engineMeter;
+  r.engine = engineRun(engine);
+  r.enginePeak = engineMeter.peakMiB();
+  r.engineGrowth = engineMeter.growthMiB();
+  const QString e = summary(engine.standard);
+  const QString w = summary(rawStd);
+  r.same = e == w;
+  if (!r.same) std::printf("the sides differ: engine %s, raw %s\n", qPrintable(e), qPrintable(w));
+  return r;
+}
+
+}  // namespace
+
+int main() {
+  const int sizes[] = {kItems / 10, kItems};
+  bool same = true;
+  for (const int items : sizes) {
+    Result r;
+    try {
+      r = measure(items);
+    } catch (const std::exception& e) {
+      std::printf("differential run at %d rows: %s\n", items, e.what());
+      return 1;
+    }
+    same = same && r.same;
+    std::printf(
+        "differential run: %d changed rows over %d rows: whole run %.0f ms, raw SQLCipher "
+        "%.0f ms\n",
+        items / kEvery, items, r.engine, r.raw);
+    std::printf("differential run / raw SQLCipher at %d rows: ratio %.2f (goal <= %.1f)\n", items,
+                r.engine / r.raw, kGoal);
+    std::printf("peak memory at %d rows: run %.1f MiB (rose %.1f), raw rose %.1f MiB\n", items,
+                r.enginePeak, r.engineGrowth, r.rawGrowth);
+  }
+  return same ? 0 : 1;
+}

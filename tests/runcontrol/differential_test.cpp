@@ -1,0 +1,221 @@
+// Whole differential updates of the sample's deliveries, started through Main as the suite's
+// main program chains them ("r0"), with every routine of the run built: the update 0013
+// applied table by table, 0014 refused for its newer data version, an update applied again,
+// a damaged archive and a cancel in the middle, both written back from the escape backup.
+
+#include "common/slots.h"
+#include "common/state.h"
+#include "support/db_fixture.h"
+#include "support/sysdb_fixture.h"
+
+#include "db/db.h"
+#include "sample/datadump.h"
+#include "sample/datasets.h"
+#include "settings/store.h"
+
+#include "run_fixture.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+using namespace vqm;
+using namespace vqmtest;
+
+namespace {
+
+const QString kAbnormal = "ﾒﾝﾃﾅﾝｽは異常終了しました。";
+
+class DifferentialRun : public RunTest {
+ protected:
+  void SetUp() override {
+    RunTest::SetUp();
+    // The escape backup takes the standard data too.
+    settings::Store(layout().locations()).SaveSetting("VQ", "Mainte.Shosai", "Sabun.BackDatb", "1");
+    before = dump();
+  }
+
+  // One chained step of the differential update, every routine the real one.
+  MainResult chained() {
+    holdLock(0);
+    g().callees = RunCallees{};
+    return startTool("r0 %1");
+  }
+
+  QStringList dump() const {
+    if (g().workspace) g().workspace->commitAll();
+    return sample::dataDump(layout());
+  }
+  QStringList changes() const { return sample::dataChanges(before, dump()); }
+
+  // The rows of one table of the dump, without the file and table names.
+  QStringList table(const QString& file, const QString& name) const {
+    QStringList out;
+    for (const QString& line : dump()) {
+      const QStringList f = line.split('\t');
+      if (f.value(0) == file && f.value(1) == name) out << f.mid(2).join('\t');
+    }
+    return out;
+  }
+
+  // The records of run n as "kind|status|A010|A011|A012|M010|M011", the installation's
+  // folders as {data}, {work}, {mente}, {back}, {app}.
+  QStringList records(int run) const {
+    g().workspace->commitAll();
+    db::Workspace ws;
+    db::Database d = ws.openDatabase(layout().logDb(), false, true, testPassword("S"));
+    const db::QueryResult r = d.query(
+        "SELECT I000, I001, A010, A011, A012, M010, M011 FROM T000 WHERE L000 = ? ORDER BY L001",
+        {run});
+    ws.close();
+    QStringList out;
+    for (const auto& row : r.rows) {
+      QStringList cells;
+      for (const QVariant& v : row) cells << v.toString();
+      QString line = cells.join('|');
+      line.replace(layout().appPath + "/Temp", "{work}")
+          .replace(layout().dataDir, "{data}")
+          .replace(layout().backDir, "{back}")
+          .replace(layout().menteDir, "{mente}")
+          .replace(layout().appPath, "{app}");
+      out << line;
+    }
+    return out;
+  }
+
+  // The files the local download list names.
+  QStringList registered() const {
+    db::Workspace ws;
+    db::Database d = ws.openDatabase(layout().localList(), false, true, testPassword("W"));
+    const db::QueryResult r = d.query("SELECT M013 FROM T000 ORDER BY L000");
+    ws.close();
+    QStringList out;
+    for (const auto& row : r.rows) out << row[0].toString();
+    return out;
+  }
+
+  QList<QByteArray> escapedBytes() const {
+    return {contents(layout().stdFile()), contents(layout().userFile()),
+            contents(layout().baseFile(2024)), contents(layout().rentalFile(2024))};
+  }
+
+  QStringList before;
+};
+
+// What the update 0013 does to the sample's tables, table by table.
+const QStringList kApplied = {
+    "2024年度基礎単価01.mdb T110_202404_0000001: 更新番号 0012 -> 0013, 追加 1, 変更 1, 削除 0",
+    "2024年度損料単価01.mdb T120_2024_001: 更新番号 0012 -> 0013, 追加 1, 変更 1, 削除 0",
+    "vq標準.mdb T122: 更新番号 0012 -> 0013, 追加 1, 変更 1, 削除 1",
+    "vq標準.mdb T124: 更新番号 0012 -> 0013, 追加 1, 変更 1, 削除 0",
+    "vq標準.mdb T126: 更新番号 0012 -> 0013, 追加 1, 変更 2, 削除 1",
+    "vq標準.mdb T130: 更新番号 0012 -> 0013, 追加 1, 変更 1, 削除 0",
+    "vq標準.mdb T171: 更新番号 0012 -> 0013, 追加 1, 変更 2, 削除 1"};
+
+// The driver's record of each table it starts ("開始": the unpacked update file and the table).
+QStringList starts(const QStringList& records) {
+  QStringList out;
+  for (const QString& r : records) {
+    const QStringList f = r.split('|');
+    if (f.value(5) == "開始") out << f.value(2) + "|" + f.value(3);
+  }
+  return out;
+}
+
+const QStringList kStarts = {"{work}/0013.mdb|T110_202404_0000001",
+                             "{work}/0013.mdb|T120_2024_001",
+                             "{work}/0013.mdb|T122",
+                             "{work}/0013.mdb|T124",
+                             "{work}/0013.mdb|T126",
+                             "{work}/0013.mdb|T130",
+                             "{work}/0013.mdb|T171"};
+
+// The differential phases (version check, apply, user-data list, self-update) are stand-ins on
+// this branch: the run fails at the first of them. Enable when they are built.
+TEST_F(DifferentialRun, DISABLED_TheDueUpdateIsAppliedTableByTableAndTheNewerDataVersionRefused) {
+  const MainResult result = chained();
+  EXPECT_TRUE(result.endProcess);
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(changes(), kApplied);
+  EXPECT_EQ(
+      table("vq標準.mdb", "T126"),
+      QStringList({"#\t0013      0001 職種別賃金", "1|1|2024-04-01|2099-12-31\t普通作業員|21800",
+                   "1|2|2024-04-01|2099-12-31\t特殊作業員|25900",
+                   "2|1|2024-04-01|2099-12-31\t土木一般世話役|27000",
+                   "3|1|2024-06-01|2099-12-31\tとび工|28000"}));
+  EXPECT_EQ(table("vq標準.mdb", "T171"),
+            QStringList({"#\t0013      0001 補正係数", "1\t夜間補正|150|2024-06-01",
+                         "2\t休日補正|130|2024-06-01", "4\t山間地補正|115|2024-06-01"}));
+  // 0014 is of a newer data version: not applied (T130 keeps 0013's rows), not registered.
+  EXPECT_EQ(
+      table("vq標準.mdb", "T130"),
+      QStringList({"#\t0013      0003 機械損料", "1\tﾊﾞｯｸﾎｳ 0.45m3|8600|2024-04-01",
+                   "2\tﾀﾞﾝﾌﾟﾄﾗｯｸ 10t|7400|2024-06-01", "3\tﾓｰﾀｰｸﾞﾚｰﾀﾞ 3.1m|9100|2024-06-01"}));
+  EXPECT_EQ(setting("Mainte", "Mainte.LastNo"), "0013");
+  EXPECT_EQ(registered(), QStringList({"0012.lzh", "地区02.mdb", "0013.lzh"}));
+  const QStringList log = records(1);
+  EXPECT_EQ(starts(log), kStarts);
+  EXPECT_EQ(log.filter("0014.mdb").size(), 1) << log.join("\n").toStdString();
+  const QRegularExpression failure("^\\d+\\|1\\|");
+  EXPECT_EQ(log.filter(failure).size(), log.filter("0014.mdb").filter(failure).size())
+      << "no record of a failure but 0014's refusal:\n"
+      << log.join("\n").toStdString();
+}
+
+// The same update met again (its registration lost): every table refuses it by its update
+// number, nothing changes and the run still ends normally.
+TEST_F(DifferentialRun, DISABLED_AnUpdateAlreadyAppliedChangesNothing) {
+  chained();
+  const QStringList applied = dump();
+  unloadM000F();
+  {
+    db::Workspace ws;
+    ws.openDatabase(layout().localList(), false, false, testPassword("W"))
+        .execute("DELETE FROM T000 WHERE M013 = '0013.lzh'");
+    ws.close();
+  }
+  const MainResult again = chained();
+  EXPECT_TRUE(again.endProcess);
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(dump(), applied);
+  const QStringList log = records(2);
+  EXPECT_EQ(starts(log), kStarts);
+  EXPECT_EQ(log.filter("|差分連番|").size(), kStarts.size()) << log.join("\n").toStdString();
+  EXPECT_EQ(setting("Mainte", "Mainte.LastNo"), "0013");
+}
+
+// An archive that cannot be unpacked whole fails the run; the escape backup gives every file
+// it holds back byte for byte, also the tables 0013 changed before.
+TEST_F(DifferentialRun, DISABLED_ADamagedArchiveFailsTheRunAndTheEscapeBackupGivesEveryByteBack) {
+  sample::addDamagedUpdate(layout());
+  const QList<QByteArray> bytes = escapedBytes();
+  chained();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_TRUE(boxes[0].text.startsWith(kAbnormal)) << boxes[0].text.toStdString();
+  EXPECT_EQ(escapedBytes(), bytes);
+  EXPECT_EQ(setting("Mainte", "Mainte.LastNo"), "0012");
+  EXPECT_EQ(registered(), QStringList({"0012.lzh", "地区02.mdb"}));
+  const QStringList log = records(1);
+  EXPECT_EQ(log.filter(QRegularExpression("^0\\|1\\|.*\\|圧縮ﾌｧｲﾙの解凍\\|解凍失敗$")).size(), 1)
+      << log.join("\n").toStdString();
+  EXPECT_EQ(log.filter(QRegularExpression("^21\\|0\\|.*\\|ﾘｽﾄｱ終了\\|")).size(), 4)
+      << log.join("\n").toStdString();
+}
+
+// Cancel pressed while T126 is being applied: the tables before it are written back too.
+TEST_F(DifferentialRun, DISABLED_ACancelInTheMiddleWritesEverythingBack) {
+  const QList<QByteArray> bytes = escapedBytes();
+  g().events.addBeforeYield([] {
+    const db::Recordset& target = g().rsSlot[slotStd];
+    if (target.isSet() && target.isOpen() && target.name() == "T126") g().intCancel = -1;
+  });
+  chained();
+  EXPECT_EQ(escapedBytes(), bytes);
+  EXPECT_EQ(changes(), QStringList());
+  EXPECT_EQ(setting("Mainte", "Mainte.LastNo"), "0012");
+  const QStringList log = records(1);
+  EXPECT_EQ(starts(log), kStarts.mid(0, 5));
+  EXPECT_EQ(log.filter(QRegularExpression("^21\\|0\\|.*\\|ﾘｽﾄｱ終了\\|")).size(), 4)
+      << log.join("\n").toStdString();
+}
+
+}  // namespace

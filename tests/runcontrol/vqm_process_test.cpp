@@ -1,0 +1,143 @@
+// The built vqm started on sample installations as the suite's main program chains a
+// differential update ("r0 <source folder>"): a run killed in the middle and the next start,
+// and the system self-update, which ends the program.
+
+#include "support/installation.h"
+#include "support/vqm_test.h"
+
+#include "sample/datadump.h"
+#include "sample/datasets.h"
+#include "sample/installation.h"
+#include "sample/maintelog.h"
+
+#include "settings/store.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QThread>
+
+#include <signal.h>
+
+#include <optional>
+
+using namespace vqmtest;
+
+namespace {
+
+class VqmProcess : public VqmTest {
+ protected:
+  // A sample installation under name with the built program in its program folder.
+  sample::Layout install(const QString& name) {
+    const sample::Layout l = sample::buildInstallation(path(name), samplePasswords());
+    const QString program = l.appPath + "/vqm";
+    EXPECT_TRUE(QFile::copy(QStringLiteral(VQM_PROGRAM), program));
+    return l;
+  }
+
+  // vqm started as the chain starts it, not yet waited for.
+  static void start(QProcess& p, const sample::Layout& l) {
+    sample::prepareChainedStep(l, 0);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const auto& [name, value] : sample::environment(l)) env.insert(name, value);
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(l.appPath + "/vqm", {"r0", l.menteDir});
+    ASSERT_TRUE(p.waitForStarted(10000));
+  }
+
+  // A whole chained step; its exit code.
+  static int run(const sample::Layout& l) {
+    QProcess p;
+    start(p, l);
+    EXPECT_TRUE(p.waitForFinished(120000));
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+  }
+
+  static QString lastNo(const sample::Layout& l) {
+    return settings::Store(l.locations()).GetSetting("VQ", "Mainte", "Mainte.LastNo");
+  }
+
+  // The records of the maintenance log, the run numbers and times left out.
+  static QStringList log(const sample::Layout& l) {
+    QStringList out;
+    for (const QString& line : sample::maintenanceLog(l)) {
+      QStringList f = line.split(" | ");
+      f.removeAt(3);  // the time
+      f[0] = f[0].section('-', 0, 0);
+      out << f.join(" | ");
+    }
+    return out;
+  }
+};
+
+// The differential phases are stand-ins on this branch, so no run applies anything yet and
+// there is no middle to kill it in. Enable when they are built.
+TEST_F(VqmProcess,
+       DISABLED_ARunKilledInTheMiddleIsFinishedByTheNextStartWithNoRowLostOrAppliedTwice) {
+  const sample::Layout clean = install("clean");
+  const QStringList before = sample::dataDump(clean);
+  ASSERT_EQ(run(clean), 0) << log(clean).join("\n").toStdString();
+  const QStringList applied = sample::dataDump(clean);
+  ASSERT_NE(applied, before);
+  ASSERT_EQ(lastNo(clean), "0013");
+
+  const sample::Layout killed = install("killed");
+  const QString stdFile = killed.stdFile();
+  const QDateTime untouched = QFileInfo(stdFile).lastModified();
+  {
+    QProcess p;
+    start(p, killed);
+    // Killed as soon as the first applied table reached the standard file on disk.
+    QElapsedTimer timer;
+    timer.start();
+    while (p.state() == QProcess::Running && timer.elapsed() < 60000 &&
+           QFileInfo(stdFile).lastModified() == untouched) {
+      QThread::usleep(200);
+    }
+    ASSERT_EQ(p.state(), QProcess::Running) << "the run ended before it could be killed";
+    ::kill(static_cast<pid_t>(p.processId()), SIGKILL);
+    p.waitForFinished(10000);
+  }
+  // The next start is a new chained step over the same deliveries.
+  ASSERT_EQ(run(killed), 0) << log(killed).join("\n").toStdString();
+  EXPECT_EQ(sample::dataDump(killed), applied);
+  EXPECT_EQ(lastNo(killed), "0013");
+  const QStringList records = log(killed);
+  ASSERT_FALSE(records.isEmpty());
+  EXPECT_TRUE(records.back().contains("終了")) << records.join("\n").toStdString();
+}
+
+// A system update due before 0013 is installed before any of it is applied, and the program
+// ends there; one due after it (0014) once 0013 is applied. The updater is started with the
+// row to resume at and the program folder, and the applied update number becomes the system
+// update's only after it started. Enabled with the differential phases.
+TEST_F(VqmProcess, DISABLED_TheSystemUpdateComesBeforeTheFirstArchiveNumberedAfterIt) {
+  struct Case {
+    QString version;
+    bool applied;  // 0013 applied before the updater started
+    QString row;   // the row the updater is told to resume at
+  };
+  for (const Case& c : {Case{"0013", false, "1"}, Case{"0014", true, "9"}}) {
+    SCOPED_TRACE(c.version.toStdString());
+    const sample::Layout l = install("sys" + c.version);
+    sample::addSystemUpdate(l, c.version);
+    const QStringList before = sample::dataDump(l);
+    EXPECT_EQ(run(l), 0);
+    EXPECT_EQ(sample::dataDump(l) != before, c.applied);
+    EXPECT_EQ(lastNo(l), c.version);
+    EXPECT_TRUE(QFileInfo::exists(l.appPath + "/SS0.DAT"));
+    EXPECT_EQ(readText(l.recordFile),
+              "VqU" + c.version + ".EXE\t" + c.row + "\t" + l.appPath + "\n");
+    const QStringList records = log(l);
+    ASSERT_FALSE(records.isEmpty());
+    EXPECT_TRUE(records.back().contains(l.menteDir + "/SYS" + c.version + ".lzh"))
+        << records.join("\n").toStdString();
+    EXPECT_TRUE(records.back().contains("システム更新開始")) << records.join("\n").toStdString();
+  }
+}
+
+}  // namespace
