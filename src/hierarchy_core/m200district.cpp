@@ -1,4 +1,5 @@
 #include "hierarchy_core/m200call.h"
+#include "hierarchy_core/m200kindutil.h"
 #include "hierarchy_core/m200path.h"
 
 #include "hierarchy_parts/m200log.h"
@@ -231,12 +232,12 @@ void deleteDistrictDetails(M200Call& call) {
 
 void m200DistrictDeletions(M200Call& call) {
   if (call.intla1 == 4) {
-    if (m200FirstOfKind(4)) deleteDistrictHeads(call);
+    if (kindutil::firstOfKind(4)) deleteDistrictHeads(call);
     return;
   }
   if (call.intla1 == 8) return;
   if (call.inttiku == -1) {
-    if (m200FirstOfKind(call.intla1)) deleteDistrictDetails(call);
+    if (kindutil::firstOfKind(call.intla1)) deleteDistrictDetails(call);
   } else if (call.inttiku != 0) {
     msgwarnSelect(QStringLiteral("vqmm200"), 18, QStringLiteral("m200mnt"),
                   QStringLiteral("inttiku "), QString::number(call.inttiku));

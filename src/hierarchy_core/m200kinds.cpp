@@ -1,4 +1,5 @@
 #include "hierarchy_core/m200kinds.h"
+#include "hierarchy_core/m200kindutil.h"
 
 #include "hierarchy_core/m200call.h"
 
@@ -144,9 +145,7 @@ void m200OpenKind(M200Call& call) {
 }
 
 void m200mntTrace(const M200Call& call, const QString& marker, const QString& extra) {
-  if (g().intLogFlg == 0) return;
-  logput(0, QStringLiteral("vqmm200[m200mnt],") + call.fileName + QLatin1Char(',') + marker +
-                QStringLiteral(",,,,,,,,") + extra);
+  kindutil::traceLine(call, QLatin1Char(',') + marker + QStringLiteral(",,,,,,,,") + extra);
 }
 
 }  // namespace vqm

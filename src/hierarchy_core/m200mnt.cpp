@@ -164,7 +164,13 @@ void applyKind(M200Call& call, const QString& former) {
   m200FillKind(call);
   m200OpenKind(call);
   m200mntTrace(call, QStringLiteral("4"), QString::number(call.intla1));
-  if (!stopped(call)) dispatch(call);
+  if (!stopped(call)) {
+    // The parts log their own failures and leave them in the run's error, not in the call's:
+    // a branch that failed so must not end with a normal end record and result.
+    const int before = g().intMainteErr;
+    dispatch(call);
+    if (call.lngErr == 0 && before == 0 && g().intMainteErr != 0) call.lngErr = -1;
+  }
   m200Complete(call);
 }
 

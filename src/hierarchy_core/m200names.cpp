@@ -1,6 +1,7 @@
 #include "hierarchy_core/m200branches.h"
 #include "hierarchy_core/m200call.h"
 #include "hierarchy_core/m200kindutil.h"
+#include "hierarchy_parts/m200pattern.h"
 #include "hierarchy_parts/m200rows.h"
 
 #include "common/forms.h"
@@ -170,11 +171,19 @@ void m200Names(M200Call& call) {
       if (firstOfKind(28)) deleteAutoLoadBlock(call);
       if (going(call)) copyAutoLoadBlock(call);
       break;
-    default:
-      // Kinds 31 and 32 go to the pattern routine of the parts, which is handed them later.
-      call.lngErr = -1;
-      g().intMainteErr = notBuilt(QStringLiteral("M200MntPattern"));
+    default: {
+      // Kinds 31 and 32: the pattern routine of the parts logs its own failures; its result
+      // fails the call (as for kinds 17 and 18), so that the end record never says normal.
+      const int result = M200MntPattern(call.fileName, call.intUpdSlot, call.intla1, call.rsTwin,
+                                        call.rsSrc, call.rsOther, call.rsTarget, call.lngBookTo,
+                                        call.otherFile, call.targetFile, call.intOtherSlot,
+                                        call.intTargetSlot, call.inttiku, call.intmode);
+      if (result != 0) {
+        call.lngErr = -1;
+        if (g().intMainteErr == 0) g().intMainteErr = result;
+      }
       break;
+    }
   }
 }
 

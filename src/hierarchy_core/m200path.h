@@ -3,6 +3,8 @@
 // The stages of the general hierarchy path (kinds 1 to 4, 6 to 8, 10 and 12), in the order
 // m200General runs them, each on the call's state, and the pieces they share.
 
+#include "hierarchy_parts/m200rows.h"
+
 #include <QString>
 #include <QVariantList>
 #include <QtGlobal>
@@ -55,12 +57,8 @@ int m200DelHantei(int inttiku, const QString& srcDetailTable);
 
 // The trace line of a stage: "vqmm200[m200mnt]," + file name + "," + marker + ",,,,,,,,".
 void m200Trace(const M200Call& call, int marker);
-// No file of the kind has been applied in this program run (its run mark is blank).
-bool m200FirstOfKind(int kind);
 // The value of key in a row's option list M900 ("" when absent).
 QString m200Mark(int rsslot, const QString& key);
-// Every field of the current row of from into the same-named field of the started row of to.
-void m200CopyFields(int from, int to);
 
 // A top node (book, 7, 0) of a hierarchy table: its Key01 values and what the numbering
 // reads. The walks that renumber collect the group first and then edit the rows one by one,

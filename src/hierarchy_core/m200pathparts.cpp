@@ -1,4 +1,5 @@
 #include "hierarchy_core/m200call.h"
+#include "hierarchy_core/m200kindutil.h"
 #include "hierarchy_core/m200path.h"
 
 #include "hierarchy_parts/m200log.h"
@@ -14,28 +15,14 @@
 namespace vqm {
 
 void m200Trace(const M200Call& call, int marker) {
-  if (g().intLogFlg == 0) return;
-  logput(0, QStringLiteral("vqmm200[m200mnt],") + call.fileName + QLatin1Char(',') +
-                QString::number(marker) + QStringLiteral(",,,,,,,,"));
-}
-
-bool m200FirstOfKind(int kind) {
-  const QString& marks = g().strRunMark;
-  // Marks not yet laid out: nothing has been applied.
-  return kind < 1 || kind > marks.size() || marks.at(kind - 1) == QLatin1Char(' ');
+  kindutil::traceLine(call,
+                      QLatin1Char(',') + QString::number(marker) + QStringLiteral(",,,,,,,,"));
 }
 
 QString m200Mark(int rsslot, const QString& key) {
   QString value;
   keyvalget(snull(rsslot, QStringLiteral("M900")).toString(), key, value);
   return value;
-}
-
-void m200CopyFields(int from, int to) {
-  ProcessState& s = g();
-  const db::Recordset& in = s.rsSlot[from];
-  db::Recordset& out = s.rsSlot[to];
-  for (int i = 0; i < in.fieldCount(); ++i) out.setValue(in.fieldDef(i).name, in.value(i));
 }
 
 namespace {

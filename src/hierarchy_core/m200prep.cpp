@@ -1,4 +1,5 @@
 #include "hierarchy_core/m200call.h"
+#include "hierarchy_core/m200kindutil.h"
 #include "hierarchy_core/m200path.h"
 #include "hierarchy_core/s000tbl.h"
 
@@ -139,7 +140,7 @@ void openSideTables(M200Call& call) {
 
 void m200Prepare(M200Call& call) {
   if (call.inttiku == -1) {
-    if (m200FirstOfKind(call.intla1)) removeDistrictNodes(call);
+    if (kindutil::firstOfKind(call.intla1)) removeDistrictNodes(call);
   } else if (call.inttiku != 0) {
     msgwarnSelect(QStringLiteral("vqmm200"), 10, QStringLiteral("m200mnt"),
                   QStringLiteral("inttiku "), QString::number(call.inttiku));

@@ -261,44 +261,54 @@ TEST_F(M200MntTest, ATableThatCannotBeOpenedKeepsTheBranchFromRunningButNotTheCo
   EXPECT_FALSE(g().dbSlot[slotUpdUser].isOpen());
 }
 
+// Each kind reaches its branch: the built ones end normally on empty tables, the others stop
+// at the routines of the parts that are not built yet, and the call fails. (The names and
+// auto-load kinds need the real layout of T400: their own tests cover them.)
 TEST_F(M200MntTest, EachKindGoesToItsBranchAndTheCompletionFollows) {
   struct Case {
     QString key;
     int kind;
-    QString branch;
+    QStringList notBuilt;
   };
-  const Case cases[] = {{"書出_損料単価_ﾕｰｻﾞｰ", 2, "m200General"},
-                        {"書出_出力帳票ﾊﾟﾀｰﾝ_ﾕｰｻﾞｰ", 11, "m200SheetPattern"},
-                        {"書出_初期値設定_ﾕｰｻﾞｰ", 15, "m200PatternCopy"},
-                        {"書出_発注者_ﾕｰｻﾞｰ", 17, "m200mnt_17"},
-                        {"書出_単価地区対応表_ﾕｰｻﾞｰ", 18, "m200mnt_18"},
-                        {"書出_対応ｺｰﾄﾞ損料単価_ﾕｰｻﾞｰ", 22, "m200Correspondence"},
-                        {"書出_学習情報_ﾕｰｻﾞｰ", 330, "m200Learn"},
-                        {"書出_自動読込情報_ﾕｰｻﾞｰ", 28, "m200Names"},
-                        {"書出_コード付替定義_ﾕｰｻﾞｰ", 32, "m200Names"}};
+  const QStringList general = {"M200MntKaiTokushu", "M200MntKai", "M200MntMei"};
+  const Case cases[] = {{"書出_損料単価_ﾕｰｻﾞｰ", 2, general},
+                        {"書出_出力帳票ﾊﾟﾀｰﾝ_ﾕｰｻﾞｰ", 11, {}},
+                        {"書出_初期値設定_ﾕｰｻﾞｰ", 15, {}},
+                        {"書出_発注者_ﾕｰｻﾞｰ", 17, {"m200mnt_17"}},
+                        {"書出_単価地区対応表_ﾕｰｻﾞｰ", 18, {"m200mnt_18"}},
+                        {"書出_対応ｺｰﾄﾞ損料単価_ﾕｰｻﾞｰ", 22, {}},
+                        {"書出_学習情報_ﾕｰｻﾞｰ", 330, {}},
+                        {"書出_コード付替定義_ﾕｰｻﾞｰ", 32, {"M200MntPattern"}}};
   const QStringList tables = dataTables() + QStringList({"T330", "T400"});
   for (const Case& c : cases) {
     const QString name = QString::number(c.kind) + ".mdb";
     const QString file = updateFile(name, {{c.key, 22}}, tables);
     QFile::remove(path("VQS.log"));
+    g().intMainteErr = 0;
     const int before = log().size();
     int pos = 0;
-    EXPECT_EQ(run(file, pos), -1) << c.kind;
-    EXPECT_EQ(textLog(), QStringList(c.branch + ": not built yet")) << c.kind;
-    EXPECT_EQ(log().mid(before), QStringList({started(name), ended(name, 1)})) << c.kind;
+    const bool fails = !c.notBuilt.isEmpty();
+    int result = 1;
+    EXPECT_NO_THROW(result = run(file, pos)) << c.kind;
+    EXPECT_EQ(result, fails ? -1 : 0) << c.kind;
+    QStringList expected;
+    for (const QString& routine : c.notBuilt) expected << routine + ": not built yet";
+    EXPECT_EQ(textLog(), expected) << c.kind;
+    EXPECT_EQ(log().mid(before), QStringList({started(name), ended(name, fails ? 1 : 0)}))
+        << c.kind;
     if (c.kind != 330) {
       EXPECT_EQ(g().strRunMark.at(c.kind - 1), '*') << c.kind;
     }
     EXPECT_FALSE(g().dbSlot[slotUpdUser].isOpen());
   }
-  EXPECT_EQ(g().strRunMark.count('*'), 8) << "no mark for the learning data";
+  EXPECT_EQ(g().strRunMark.count('*'), 7) << "no mark for the learning data";
 }
 
 TEST_F(M200MntTest, TheFirstSingleKindKeyInTheSearchOrderWins) {
   const QString file = updateFile(
       "標準.mdb", {{"書出_単価表_標準", 22}, {"書出_基礎単価_標準", 22}}, dataTables(), true);
   int pos = 0;
-  EXPECT_EQ(run(file, pos, 0, 101), -1);  // the general path is not there yet
+  EXPECT_EQ(run(file, pos, 0, 101), -1);  // the parts the general path calls are not built yet
   EXPECT_EQ(g().strRunMark.left(6), "*     ");
 }
 

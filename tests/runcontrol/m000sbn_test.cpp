@@ -399,33 +399,6 @@ TEST_F(ResumedRun, AnArchiveChangedSinceItsRunMadeItIsNotWrittenBack) {
             kAbnormal + "\rﾊﾞｯｸｱｯﾌﾟﾌｧｲﾙ[" + escape0() + "]からのﾘｽﾄｱに失敗しました。" + times());
 }
 
-// The routines later work builds are stand-ins in the built program: they say so and fail.
-class NotBuilt : public M000SbnTest {
- protected:
-  QString textLog() const {
-    return text::fromCp932(contents(g().strLogDir + "/VQS" + g().strWeekDay + ".log"));
-  }
-};
-
-TEST_F(NotBuilt, TheUpdateFailsTheRunAndTheEscapeBackupIsWrittenBack) {
-  prepare(0);
-  const QList<QByteArray> before = dataBytes();
-  // The built update driver, after something changed the data.
-  g().callees.Mainte = [this](int& mode, int& sub) {
-    changeDataFiles();
-    vqm::Mainte(mode, sub);
-  };
-
-  run();
-
-  EXPECT_EQ(dataBytes(), before);
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, kAbnormal + times());
-  // The driver applies; the run fails on what the sample's differential source does not hold
-  // yet (its system update brings no updater).
-  EXPECT_TRUE(textLog().contains("[Mainte]　差分ﾒﾝﾃﾅﾝｽ実行"));
-}
-
 TEST_F(M000SbnTest, SettingsTheCheckRefusesStopTheRunBeforeAnyStep) {
   prepare(0);
   g().panel.ImText1(0).setText("bad.name");

@@ -207,8 +207,14 @@ TEST_F(DiffRunTest, UnitPriceFilesGoToTheHierarchyMaintenanceAndTheLastOneToTheC
     QStringList hierarchyCalls;
   };
   const std::vector<Case> cases = {
-      // The hierarchy maintenance is not built: the run fails at the file.
-      {false, false, {kList, kEndRecord}, {}},
+      // The hierarchy maintenance itself finds no kind of its own in the file: the run fails
+      // at the file.
+      {false,
+       false,
+       {kList, "6|基礎単価1.mdb||追加ﾃﾞｰﾀ|ﾒﾝﾃﾅﾝｽ開始|0",
+        "6|基礎単価1.mdb||追加ﾃﾞｰﾀ更新|対象外のﾃﾞｰﾀです。|1",
+        "6|基礎単価1.mdb||追加ﾃﾞｰﾀ|ﾒﾝﾃﾅﾝｽ終了|1", kEndRecord},
+       {}},
       {true,
        true,
        {kList, "0|" + stdFile + "|T214|開始||0", kEndRecord},
@@ -243,8 +249,7 @@ TEST_F(DiffRunTest, UnitPriceFilesGoToTheHierarchyMaintenanceAndTheLastOneToTheC
     runMainte();
     EXPECT_EQ(records(), c.records);
     EXPECT_EQ(calls, c.hierarchyCalls);
-    EXPECT_EQ(g().intMainteErr, c.hierarchyWorks ? 0 : kNotBuilt);
-    EXPECT_EQ(textLog().contains("M200Mnt: not built yet"), !c.hierarchyWorks);
+    EXPECT_EQ(g().intMainteErr, c.hierarchyWorks ? 0 : -1);
     EXPECT_EQ(g().panel.Check5(1).value(), 1);
     EXPECT_EQ(descriptionOf("T130"), updatetest::desc(12));
   }
