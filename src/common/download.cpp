@@ -3,6 +3,7 @@
 
 #include "common/slots.h"
 #include "common/state.h"
+#include "common/tablelayout.h"
 
 #include "db/db.h"
 #include "os/paths.h"
@@ -62,28 +63,8 @@ void copyTable(db::Database& from, db::Database& to, const QString& name) {
   const db::TableDef source = from.tableDef(name);
   db::TableDef def;
   def.name = name;
-  for (const db::IndexDef& i : source.indexes) {
-    db::IndexDef index;
-    index.name = i.name;
-    index.fields = i.fields;
-    index.primary = i.primary;
-    index.required = i.required;
-    index.unique = i.unique;
-    index.ignoreNulls = i.ignoreNulls;
-    def.indexes.push_back(index);
-  }
-  for (const db::FieldDef& f : source.fields) {
-    db::FieldDef field;
-    field.name = f.name;
-    field.type = f.type;
-    field.size = f.size;
-    if (f.type == db::FieldType::Text || f.type == db::FieldType::Memo) {
-      field.allowZeroLength = f.allowZeroLength;
-    }
-    field.required = f.required;
-    field.defaultValue = f.defaultValue;
-    def.fields.push_back(field);
-  }
+  for (const db::IndexDef& i : source.indexes) def.indexes.push_back(indexLayout(i));
+  for (const db::FieldDef& f : source.fields) def.fields.push_back(fieldLayout(f));
   to.createTable(def);
   const QString description = QStringLiteral("Description");
   for (const db::FieldDef& f : source.fields) {

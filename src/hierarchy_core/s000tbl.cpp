@@ -3,6 +3,7 @@
 #include "common/forms.h"
 #include "common/pathutil.h"
 #include "common/state.h"
+#include "common/tablelayout.h"
 
 #include "db/db.h"
 #include "text/error.h"
@@ -17,29 +18,9 @@ db::TableDef structureOf(const db::TableDef& src, const QString& newName, qint32
   db::TableDef def;
   def.name = newName;
   erc = 1;
-  for (const db::IndexDef& from : src.indexes) {
-    db::IndexDef to;
-    to.name = from.name;
-    to.fields = from.fields;
-    to.primary = from.primary;
-    to.required = from.required;
-    to.unique = from.unique;
-    to.ignoreNulls = from.ignoreNulls;
-    def.indexes.push_back(to);
-  }
+  for (const db::IndexDef& from : src.indexes) def.indexes.push_back(indexLayout(from));
   erc = 2;
-  for (const db::FieldDef& from : src.fields) {
-    db::FieldDef to;
-    to.name = from.name;
-    to.type = from.type;
-    to.size = from.size;
-    if (from.type == db::FieldType::Text || from.type == db::FieldType::Memo) {
-      to.allowZeroLength = from.allowZeroLength;
-    }
-    to.required = from.required;
-    to.defaultValue = from.defaultValue;
-    def.fields.push_back(to);
-  }
+  for (const db::FieldDef& from : src.fields) def.fields.push_back(fieldLayout(from));
   return def;
 }
 
