@@ -329,6 +329,9 @@ Next differential(Run& run) {
     trace(QStringLiteral(",[M000Sbn]　差分 中止 or エラー"));
     trace(QStringLiteral(",[M000Sbn]　差分 中止 or エラー リストｱ"));
     M000SbnRes(run);
+    // The driver moved the applied update number on in memory as archives were applied; the
+    // data are back as they were, and so is the number the settings still hold.
+    readItem(kLastNo);
   } else {
     normalEnd(run);
     writeItem(kLastNo);

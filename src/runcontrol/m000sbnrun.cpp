@@ -71,14 +71,23 @@ void failed(Run& run, int number, const QString& description) {
   }
 }
 
-// Writes an item of "Mainte" from strMainte; false when the store refused it.
-bool writeItem(int item) {
+namespace {
+
+bool storeItem(int item, int mode) {
   int err = 0;
   QString key = QString::number(item);
   QString msg;
-  registry(nullptr, kSection, key, kRegWrite, err, false, msg);
+  registry(nullptr, kSection, key, mode, err, false, msg);
   return err == 0;
 }
+
+}  // namespace
+
+// Writes an item of "Mainte" from strMainte; false when the store refused it.
+bool writeItem(int item) { return storeItem(item, kRegWrite); }
+
+// Reads an item of "Mainte" back into strMainte; false when the store refused it.
+bool readItem(int item) { return storeItem(item, kRegRead); }
 
 // A panel value into the work settings; a failed write leaves it in memory only.
 void save(int item, const QString& value) {

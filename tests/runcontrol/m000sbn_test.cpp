@@ -280,6 +280,25 @@ TEST_F(M000SbnTest, TheRestoreCannotBeCancelledHalfWay) {
   EXPECT_EQ(boxes[0].text, kAbnormal + times());
 }
 
+// A failed differential update writes the data back, and the applied update number the driver
+// moved on goes back to the one the settings hold.
+TEST_F(M000SbnTest, AFailedUpdateTakesBackTheAppliedUpdateNumber) {
+  prepare(0);
+  const QString stored = g().strMainte[3];
+  StandIn act{{}, 0, 0, 3};
+  act.action = [this] {
+    changeDataFiles();
+    g().strMainte[3] = "9999";
+  };
+  stubs().act["Mainte(0,0)"] = act;
+
+  run();
+
+  EXPECT_EQ(g().strMainte[3], stored);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, kAbnormal + times());
+}
+
 TEST_F(M000SbnTest, TheEscapeArchiveIsFoundWhateverTheCaseOfItsName) {
   prepare(0);
   const QList<QByteArray> before = dataBytes();
