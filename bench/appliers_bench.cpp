@@ -13,6 +13,7 @@
 
 #include "peak_meter.h"
 #include "raw_sqlite.h"
+#include "summary.h"
 
 #include <sqlite3.h>
 
@@ -101,13 +102,9 @@ void engineApply(const QString& target, const QString& incoming) {
 
 // Rows, their sum of C000 and the rows from the update: both sides must agree.
 QString summary(const QString& path) {
-  db::Workspace ws;
-  db::Database d = ws.openDatabase(path, false, true, kPassword);
-  const db::QueryResult r =
-      d.query("SELECT count(*), sum(C000), sum(A010 LIKE 'new%'), count(DISTINCT L000) FROM T116");
-  QStringList cells;
-  for (const QVariant& v : r.rows.at(0)) cells << v.toString();
-  return cells.join(QLatin1Char('/'));
+  return summaryOf(
+      path, kPassword,
+      "SELECT count(*), sum(C000), sum(A010 LIKE 'new%'), count(DISTINCT L000) FROM T116");
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 
 #include "peak_meter.h"
 #include "raw_sqlite.h"
+#include "summary.h"
 
 #include <sqlite3.h>
 
@@ -176,14 +177,9 @@ double engineRun(const Files& f) {
 
 // Rows, sums and the update number of the table: both sides must agree.
 QString summary(const QString& path) {
-  db::Workspace ws;
-  db::Database d = ws.openDatabase(path, false, true, password("B"));
-  const db::QueryResult r =
-      d.query(QStringLiteral("SELECT count(*), sum(C000), sum(D010), sum(A010 LIKE 'machine%') "
-                             "FROM T130"));
-  QStringList cells;
-  for (const QVariant& v : r.rows.at(0)) cells << v.toString();
-  return cells.join(QLatin1Char('/'));
+  return summaryOf(path, password("B"),
+                   QStringLiteral("SELECT count(*), sum(C000), sum(D010), "
+                                  "sum(A010 LIKE 'machine%') FROM T130"));
 }
 
 struct Result {

@@ -14,6 +14,7 @@
 
 #include "peak_meter.h"
 #include "raw_sqlite.h"
+#include "summary.h"
 
 #include <sqlite3.h>
 
@@ -77,28 +78,13 @@ void makeFile(const QString& path, const QString& table, int updateNo, int every
   ws.close();
 }
 
-void attach(sqlite3* h, const QString& path, const char* alias) {
-  const QByteArray pw = kPassword.toUtf8();
-  sqlite3_stmt* a = prepare(h, (std::string("ATTACH DATABASE ? AS ") + alias + " KEY ?").c_str());
-  const QByteArray file = QFile::encodeName(path);
-  sqlite3_bind_text(a, 1, file.constData(), file.size(), SQLITE_TRANSIENT);
-  sqlite3_bind_text(a, 2, pw.constData(), pw.size(), SQLITE_TRANSIENT);
-  check(sqlite3_step(a), h, "attach");
-  sqlite3_finalize(a);
-}
-
 // The reference: the incoming rows in Key01 order; per row the standard row deleted and the
 // incoming one inserted, and the user's row given the incoming values it kept unchanged.
 void rawApply(const QString& standard, const QString& user, const QString& incoming) {
-  sqlite3* h = nullptr;
-  const QByteArray pw = kPassword.toUtf8();
-  check(
-      sqlite3_open_v2(QFile::encodeName(standard).constData(), &h, SQLITE_OPEN_READWRITE, nullptr),
-      h, "open");
-  check(sqlite3_key(h, pw.constData(), pw.size()), h, "key");
-  check(sqlite3_exec(h, "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr), h, "cache");
-  attach(h, incoming, "inc");
-  attach(h, user, "usr");
+  const std::string key = kPassword.toStdString();
+  sqlite3* h = openKeyedWith(QFile::encodeName(standard).toStdString(), key,
+                             QFile::encodeName(incoming).toStdString(), "inc");
+  attachKeyed(h, QFile::encodeName(user).toStdString(), key, "usr");
   check(sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr), h, "begin");
   sqlite3_stmt* read = prepare(h,
                                "SELECT L000, A000, A001, A004, D000, D001, D010, B000, C000, C001 "
@@ -153,14 +139,10 @@ void engineApply(const QString& standard, const QString& user, const QString& in
 
 // Rows and sums of a table: both sides must agree.
 QString summary(const QString& path, const QString& table) {
-  db::Workspace ws;
-  db::Database d = ws.openDatabase(path, false, true, kPassword);
-  const db::QueryResult r = d.query(QStringLiteral("SELECT count(*), sum(C000), sum(C001), "
-                                                   "sum(D010), sum(A001 = 'new') FROM %1")
-                                        .arg(table));
-  QStringList cells;
-  for (const QVariant& v : r.rows.at(0)) cells << v.toString();
-  return cells.join(QLatin1Char('/'));
+  return summaryOf(path, kPassword,
+                   QStringLiteral("SELECT count(*), sum(C000), sum(C001), sum(D010), "
+                                  "sum(A001 = 'new') FROM %1")
+                       .arg(table));
 }
 
 }  // namespace
