@@ -7,6 +7,7 @@
 
 #include "hierarchy_parts/m200log.h"
 #include "hierarchy_parts/m200mnt17.h"
+#include "hierarchy_parts/m200mnt18.h"
 #include "hierarchy_parts/m200updprice.h"
 
 #include "common/forms.h"

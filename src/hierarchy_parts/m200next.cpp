@@ -14,9 +14,4 @@ qint32 M200NextAddL003(int, int, int, qint32, qint32, qint32) {
   return m200StandIn(QStringLiteral("M200NextAddL003"));
 }
 
-QString M200NextA000(int, qint32, const QString&) {
-  m200StandIn(QStringLiteral("M200NextA000"));
-  return QString();
-}
-
 }  // namespace vqm

@@ -1,7 +1,7 @@
 #pragma once
 
-// Numbers for new rows of the hierarchy maintenance: node ids, order numbers among siblings
-// and detail codes. Each sets the index of the recordset in the slot and moves its current
+// Numbers for new rows of the hierarchy maintenance: node ids and order numbers among
+// siblings. Each sets the index of the recordset in the slot and moves its current
 // row; none writes.
 
 #include <QString>
@@ -19,8 +19,5 @@ qint32 M200NextL003(int slot, qint32 book, qint32 parent, qint32 group);
 // kind, or 0; showBefore is -1 when added nodes are shown before the standard ones.
 qint32 M200NextAddL003(int showBefore, int kind, int slot, qint32 book, qint32 parent,
                        qint32 group);
-
-// The next free detail code of the head (3 characters) in the book.
-QString M200NextA000(int slot, qint32 book, const QString& head);
 
 }  // namespace vqm
