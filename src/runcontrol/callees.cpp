@@ -17,6 +17,7 @@
 #include "update/maintelink.h"
 #include "update/maintestdver.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace vqm {
@@ -33,7 +34,10 @@ void endProgram() {
   dballclose();
   traceclose();
   g().instanceLock.reset();
-  std::exit(0);
+  // Every file is closed; the static destructors of the widget toolkit, run from inside its
+  // own event handling, would only crash the ending.
+  std::fflush(nullptr);
+  std::_Exit(0);
 }
 
 }  // namespace

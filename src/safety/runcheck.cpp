@@ -203,8 +203,10 @@ void folderChecks(SettingsCheck& check) {
       check.workFolder();
       check.sameFolder(backup, kBackupFolder);
       if (ind == 0) {
+        // The grid keeps one empty row last; sorted with the rest it would come first and push
+        // the last table of the last archive out of the rows the run applies.
         ui::Sheet& ss = panel.SS(0);
-        sheetsort(ss, 1, 1, ss.MaxCols(), ss.MaxRows(), 0, QStringLiteral("1,2"),
+        sheetsort(ss, 1, 1, ss.MaxCols(), ss.MaxRows() - 1, 0, QStringLiteral("1,2"),
                   QStringLiteral("1,1"));
       }
       break;

@@ -5,6 +5,7 @@
 #include "update/maintediff.h"
 
 #include "common/logs.h"
+#include "common/lookups.h"
 #include "common/pathutil.h"
 #include "common/state.h"
 #include "update/maintedat.h"
@@ -67,6 +68,12 @@ bool among(const QString& code, std::initializer_list<const char*> codes) {
     if (code == QLatin1String(c)) return true;
   }
   return false;
+}
+
+std::pair<QString, QString> installedFiles() {
+  QString stdFile, stdTable, userFile, userTable;
+  m000filmntsys(QStringLiteral("T154"), stdFile, stdTable, userFile, userTable);
+  return {stdFile, userFile};
 }
 
 bool stopped() { return g().intMainteErr != 0 || g().intCancel != 0; }
@@ -132,16 +139,21 @@ bool prepare(MainteRun& run, const QString& name, Checked& c) {
   return true;
 }
 
-// The comparison of the row's database; false when it refused the file.
-bool compared(MainteRun& run, int row, const Checked& c) {
+// The comparison of the row's database; false when it refused the file. An update database
+// holds tables of every data file, so it is compared with the installed standard file, which
+// holds its marker row, whatever table the row names (a base-price table's row names the
+// base-price file, which has none).
+bool compared(MainteRun& run, int row, const Checked& c, bool update) {
   const ui::Sheet& grid = g().panel.SS(0);
+  const QString standard =
+      update && !g().strStdMdb.isEmpty() ? g().strStdMdb : grid.GetText(4, row).trimmed();
   QString copyPath;
   QString message;
   int state = 0;
   qint32 err = 0;
   run.status = 0;
-  MainteDat(c.kind, c.database, grid.GetText(4, row).trimmed(), grid.GetText(6, row).trimmed(),
-            run.strWorkDir, copyPath, state, err, 0, message);
+  MainteDat(c.kind, c.database, standard, grid.GetText(6, row).trimmed(), run.strWorkDir, copyPath,
+            state, err, 0, message);
   if (state == -1) {
     run.versionUp = true;
     // The version-up converts the copy in the work folder; the apply phase takes that.
@@ -166,11 +178,13 @@ void checkRows(MainteRun& run) {
   run.lastNo.clear();
   // The first update number not applied: the later ones would bury its changes for good.
   QString blocked;
+  // An update database is one data version: its first row checks it for all its rows.
+  QStringList passed;
   for (int row = run.startRow; row <= run.lastRow(); ++row) {
     if (!run.checkRowBegin()) break;
     Checked c;
     c.path = s.panel.SS(0).GetText(1, row).trimmed();
-    if (run.refused.contains(c.path)) continue;
+    if (run.refused.contains(c.path) || passed.contains(c.path)) continue;
     const QString name = fileNameOf(c.path);
     const bool update = isUpdateFile(name);
     if (update && !blocked.isEmpty() && name.left(4) > blocked) {
@@ -185,7 +199,9 @@ void checkRows(MainteRun& run) {
     }
     if (stopped()) break;
     c.kind += run.mode;
-    if (!compared(run, row, c) && update && (blocked.isEmpty() || name.left(4) < blocked)) {
+    if (compared(run, row, c, update)) {
+      if (update) passed << c.path;
+    } else if (update && (blocked.isEmpty() || name.left(4) < blocked)) {
       blocked = name.left(4);
     }
   }

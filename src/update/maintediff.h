@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <utility>
 
 namespace vqm {
 
@@ -26,6 +27,11 @@ QString workDatabase(const MainteRun& run, const QString& fileName);
 bool unpack(MainteRun& run, const QString& archive, const QString& database);
 // The table code is one of these.
 bool among(const QString& code, std::initializer_list<const char*> codes);
+// The installed standard and user data files (those of T154 and T254), "" when not
+// registered. A grid row names the files of its own table: a unit-price data set's row names
+// the base-price or rental file and no user file, so steps over the standard and user files
+// as a whole take these.
+std::pair<QString, QString> installedFiles();
 // The run is failing or cancelled.
 bool stopped();
 // Runs a phase's work; a runtime error it raises is recorded and fails the run, so that the

@@ -297,7 +297,8 @@ void applyRows(MainteRun& run) {
 // The second call: user rows taken over under "@" codes get their own codes.
 void convertUserRows(MainteRun& run) {
   if (run.lastRow() < 1) return;
-  run.strPath = cell(6, 1);
+  const QString installed = installedFiles().second;
+  run.strPath = installed.isEmpty() ? cell(6, 1) : installed;
   run.openDatabase(2);
   if (!dbOpen(run, 2)) return;
   const QString userFile = run.strPath;

@@ -43,18 +43,28 @@ void listTables(MainteRun& run, const QString& folder) {
   }
 }
 
+// The standard and user file of the row; a differential update lists the installed files.
+std::pair<QString, QString> filesOf(const MainteRun& run, int row) {
+  if (run.mode == 0) {
+    const auto files = diff::installedFiles();
+    if (!files.first.isEmpty() && !files.second.isEmpty()) return files;
+  }
+  const Columns cols = columnsOf(run.mode);
+  const ui::Sheet& grid = g().panel.SS(run.mode);
+  return {grid.GetText(cols.standard, row).trimmed(), grid.GetText(cols.user, row).trimmed()};
+}
+
 // The list is made from the start row's files.
 void listRows(MainteRun& run, const QString& folder) {
-  ProcessState& s = g();
-  const Columns cols = columnsOf(run.mode);
   const QString list = folder + QStringLiteral("UpDate.Txt");
   for (int row = run.startRow; row <= run.lastRow(); ++row) {
     const os::FileResult made = os::writeFileAtomic(list, QByteArray());
     if (!made.ok()) throw text::RuntimeError(text::kErrFileAccess, made.message);
     if (stopped()) break;
-    run.strPath = s.panel.SS(run.mode).GetText(cols.standard, row).trimmed();
+    const auto [standard, user] = filesOf(run, row);
+    run.strPath = standard;
     run.openDatabase(1);
-    run.strPath = s.panel.SS(run.mode).GetText(cols.user, row).trimmed();
+    run.strPath = user;
     run.openDatabase(2);
     if (run.status == 0) listTables(run, folder);
     run.closeDatabase(1);

@@ -129,9 +129,50 @@ const QStringList kStarts = {"{work}/0013.mdb|T110_202404_0000001",
                              "{work}/0013.mdb|T130",
                              "{work}/0013.mdb|T171"};
 
-// The differential phases (version check, apply, user-data list, self-update) are stand-ins on
-// this branch: the run fails at the first of them. Enable when they are built.
-TEST_F(DifferentialRun, DISABLED_TheDueUpdateIsAppliedTableByTableAndTheNewerDataVersionRefused) {
+// The maintenance log of that run: the escape backup, the user-data list, 0014's refusal, the
+// tables of 0013, the code conversion of the user tables and the compaction.
+const QStringList kAppliedLog = {
+    "0|2||||標準ﾃﾞｰﾀのﾊﾞｯｸｱｯﾌﾟをとる|",
+    "0|2||||ﾊﾞｯｸｱｯﾌﾟﾌｫﾙﾀﾞ:{back}|",
+    "0|2||||ﾊﾞｯｸｱｯﾌﾟﾌｧｲﾙ:VqEscape00|",
+    "0|2||||作業領域:{work}|",
+    "0|2||||最適化をする|",
+    "0|0|{data}/2024年度基礎単価01.mdb|||ﾊﾞｯｸｱｯﾌﾟ開始|",
+    "0|0|{data}/2024年度基礎単価01.mdb|||ﾊﾞｯｸｱｯﾌﾟ終了|",
+    "0|0|{data}/2024年度損料単価01.mdb|||ﾊﾞｯｸｱｯﾌﾟ開始|",
+    "0|0|{data}/2024年度損料単価01.mdb|||ﾊﾞｯｸｱｯﾌﾟ終了|",
+    "0|0|{data}/vq標準.mdb|||ﾊﾞｯｸｱｯﾌﾟ開始|",
+    "0|0|{data}/vq標準.mdb|||ﾊﾞｯｸｱｯﾌﾟ終了|",
+    "0|0|{data}/vqﾕｰｻﾞｰ.mdb|||ﾊﾞｯｸｱｯﾌﾟ開始|",
+    "0|0|{data}/vqﾕｰｻﾞｰ.mdb|||ﾊﾞｯｸｱｯﾌﾟ終了|",
+    "0|0||||ﾕｰｻﾞﾃﾞｰﾀﾘｽﾄ作成|",
+    "0|1|{mente}/差分/"
+    "0014.lzh|||ﾊﾞｰｼﾞｮﾝ比較|現在のﾃﾞｰﾀのﾊﾞｰｼﾞｮﾝが対応していない、新しいﾊﾞｰｼﾞｮﾝﾃﾞｰﾀです。"
+    "\r元　：ﾃﾞｰﾀ[{work}/0014.mdb]   ﾊﾞｰｼﾞｮﾝ：23\r対象：ﾃﾞｰﾀ[{data}/vq標準.mdb]   ﾊﾞｰｼﾞｮﾝ：22",
+    "0|0|{work}/0013.mdb|T110_202404_0000001||開始|",
+    "0|0|{work}/0013.mdb|T120_2024_001||開始|",
+    "0|0|{work}/0013.mdb|T122||開始|",
+    "0|0|{work}/0013.mdb|T124||開始|",
+    "0|0|{work}/0013.mdb|T126||開始|",
+    "0|0|{work}/0013.mdb|T130||開始|",
+    "0|0|{work}/0013.mdb|T171||開始|",
+    "0|0||||終了|",
+    "0|0|{data}/vqﾕｰｻﾞｰ.mdb|T214||ｺｰﾄﾞ変換開始|",
+    "0|0|{data}/vqﾕｰｻﾞｰ.mdb|T224||ｺｰﾄﾞ変換開始|",
+    "0|0|{data}/vqﾕｰｻﾞｰ.mdb|T253||ｺｰﾄﾞ変換開始|",
+    "0|0|{data}/vqﾕｰｻﾞｰ.mdb|T254||ｺｰﾄﾞ変換開始|",
+    "0|0||||終了|",
+    "0|0|{data}/2024年度基礎単価01.mdb|||最適化開始|",
+    "0|0|{data}/2024年度基礎単価01.mdb|||最適化終了|",
+    "0|0|{data}/2024年度損料単価01.mdb|||最適化開始|",
+    "0|0|{data}/2024年度損料単価01.mdb|||最適化終了|",
+    "0|0|{data}/vq標準.mdb|||最適化開始|",
+    "0|0|{data}/vq標準.mdb|||最適化終了|",
+    "0|0|{data}/vqﾕｰｻﾞｰ.mdb|||最適化開始|",
+    "0|0|{data}/vqﾕｰｻﾞｰ.mdb|||最適化終了|",
+};
+
+TEST_F(DifferentialRun, TheDueUpdateIsAppliedTableByTableAndTheNewerDataVersionRefused) {
   const MainResult result = chained();
   EXPECT_TRUE(result.endProcess);
   EXPECT_TRUE(boxes.empty());
@@ -152,21 +193,15 @@ TEST_F(DifferentialRun, DISABLED_TheDueUpdateIsAppliedTableByTableAndTheNewerDat
                    "2\tﾀﾞﾝﾌﾟﾄﾗｯｸ 10t|7400|2024-06-01", "3\tﾓｰﾀｰｸﾞﾚｰﾀﾞ 3.1m|9100|2024-06-01"}));
   EXPECT_EQ(setting("Mainte", "Mainte.LastNo"), "0013");
   EXPECT_EQ(registered(), QStringList({"0012.lzh", "地区02.mdb", "0013.lzh"}));
-  const QStringList log = records(1);
-  EXPECT_EQ(starts(log), kStarts);
-  EXPECT_EQ(log.filter("0014.mdb").size(), 1) << log.join("\n").toStdString();
-  const QRegularExpression failure("^\\d+\\|1\\|");
-  EXPECT_EQ(log.filter(failure).size(), log.filter("0014.mdb").filter(failure).size())
-      << "no record of a failure but 0014's refusal:\n"
-      << log.join("\n").toStdString();
+  EXPECT_EQ(records(1), kAppliedLog) << records(1).join("\n").toStdString();
 }
 
 // The same update met again (its registration lost): every table refuses it by its update
 // number, nothing changes and the run still ends normally.
-TEST_F(DifferentialRun, DISABLED_AnUpdateAlreadyAppliedChangesNothing) {
+TEST_F(DifferentialRun, AnUpdateAlreadyAppliedChangesNothing) {
   chained();
   const QStringList applied = dump();
-  unloadM000F();
+  restartProgram();
   {
     db::Workspace ws;
     ws.openDatabase(layout().localList(), false, false, testPassword("W"))
@@ -175,7 +210,7 @@ TEST_F(DifferentialRun, DISABLED_AnUpdateAlreadyAppliedChangesNothing) {
   }
   const MainResult again = chained();
   EXPECT_TRUE(again.endProcess);
-  EXPECT_TRUE(boxes.empty());
+  EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? std::string() : boxes[0].text.toStdString());
   EXPECT_EQ(dump(), applied);
   const QStringList log = records(2);
   EXPECT_EQ(starts(log), kStarts);
@@ -185,11 +220,13 @@ TEST_F(DifferentialRun, DISABLED_AnUpdateAlreadyAppliedChangesNothing) {
 
 // An archive that cannot be unpacked whole fails the run; the escape backup gives every file
 // it holds back byte for byte, also the tables 0013 changed before.
-TEST_F(DifferentialRun, DISABLED_ADamagedArchiveFailsTheRunAndTheEscapeBackupGivesEveryByteBack) {
+TEST_F(DifferentialRun, ADamagedArchiveFailsTheRunAndTheEscapeBackupGivesEveryByteBack) {
+  // Without the refused 0014, whose refusal would pass over every later update unpacked.
+  QFile::remove(layout().diffDir + "/0014.lzh");
   sample::addDamagedUpdate(layout());
   const QList<QByteArray> bytes = escapedBytes();
   chained();
-  ASSERT_EQ(boxes.size(), 1u);
+  ASSERT_EQ(boxes.size(), 1u) << records(1).join("\n").toStdString();
   EXPECT_TRUE(boxes[0].text.startsWith(kAbnormal)) << boxes[0].text.toStdString();
   EXPECT_EQ(escapedBytes(), bytes);
   EXPECT_EQ(setting("Mainte", "Mainte.LastNo"), "0012");
@@ -202,7 +239,7 @@ TEST_F(DifferentialRun, DISABLED_ADamagedArchiveFailsTheRunAndTheEscapeBackupGiv
 }
 
 // Cancel pressed while T126 is being applied: the tables before it are written back too.
-TEST_F(DifferentialRun, DISABLED_ACancelInTheMiddleWritesEverythingBack) {
+TEST_F(DifferentialRun, ACancelInTheMiddleWritesEverythingBack) {
   const QList<QByteArray> bytes = escapedBytes();
   g().events.addBeforeYield([] {
     const db::Recordset& target = g().rsSlot[slotStd];

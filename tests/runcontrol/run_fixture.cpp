@@ -24,11 +24,23 @@ void RunTest::SetUp() {
     savedEnv_.push_back({n, qEnvironmentVariableIsSet(n.constData()), qgetenv(n.constData())});
     qputenv(n.constData(), value.toUtf8());
   }
+  screenArea();
+}
+
+void RunTest::screenArea() {
   vqm::ProcessState& s = vqm::g();
   s.lngWorkLeft = 0;
   s.lngWorkTop = 0;
   s.lngWorkWidth = 1920 * 15;
   s.lngWorkHeight = 1080 * 15;
+}
+
+void RunTest::restartProgram() {
+  vqm::g().frmProgress.reset();
+  vqm::unloadM000F();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  newProcess();
+  screenArea();
 }
 
 void RunTest::TearDown() {

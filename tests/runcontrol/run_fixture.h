@@ -38,6 +38,8 @@ class RunTest : public SampleInstallation {
   // Starts the tool with the command line (operation, a blank, the maintenance source) and
   // returns what Main returned; the main window stays loaded.
   vqm::MainResult startTool(const QString& commandLine);
+  // The program ends and is started again on the same installation.
+  void restartProgram();
   // An interactive start for the operation, then the run of its progress window.
   vqm::M000F& window(int operation);
   // What the panel work will fill in for the operation: the sample's backup folder with a
@@ -67,6 +69,8 @@ class RunTest : public SampleInstallation {
   QStringList programCalls(int count) const;
 
  private:
+  void screenArea();
+
   struct SavedVariable {
     QByteArray name;
     bool wasSet;

@@ -74,10 +74,7 @@ class VqmProcess : public VqmTest {
   }
 };
 
-// The differential phases are stand-ins on this branch, so no run applies anything yet and
-// there is no middle to kill it in. Enable when they are built.
-TEST_F(VqmProcess,
-       DISABLED_ARunKilledInTheMiddleIsFinishedByTheNextStartWithNoRowLostOrAppliedTwice) {
+TEST_F(VqmProcess, ARunKilledInTheMiddleIsFinishedByTheNextStartWithNoRowLostOrAppliedTwice) {
   const sample::Layout clean = install("clean");
   const QStringList before = sample::dataDump(clean);
   ASSERT_EQ(run(clean), 0) << log(clean).join("\n").toStdString();
@@ -114,8 +111,8 @@ TEST_F(VqmProcess,
 // A system update due before 0013 is installed before any of it is applied, and the program
 // ends there; one due after it (0014) once 0013 is applied. The updater is started with the
 // row to resume at and the program folder, and the applied update number becomes the system
-// update's only after it started. Enabled with the differential phases.
-TEST_F(VqmProcess, DISABLED_TheSystemUpdateComesBeforeTheFirstArchiveNumberedAfterIt) {
+// update's only after it started.
+TEST_F(VqmProcess, TheSystemUpdateComesBeforeTheFirstArchiveNumberedAfterIt) {
   struct Case {
     QString version;
     bool applied;  // 0013 applied before the updater started
@@ -126,7 +123,7 @@ TEST_F(VqmProcess, DISABLED_TheSystemUpdateComesBeforeTheFirstArchiveNumberedAft
     const sample::Layout l = install("sys" + c.version);
     sample::addSystemUpdate(l, c.version);
     const QStringList before = sample::dataDump(l);
-    EXPECT_EQ(run(l), 0);
+    EXPECT_EQ(run(l), 0) << log(l).join("\n").toStdString();
     EXPECT_EQ(sample::dataDump(l) != before, c.applied);
     EXPECT_EQ(lastNo(l), c.version);
     EXPECT_TRUE(QFileInfo::exists(l.appPath + "/SS0.DAT"));

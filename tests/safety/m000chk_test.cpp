@@ -261,6 +261,28 @@ TEST_F(CheckTest, DifferentialRowsPairArchivesTablesAndDataFiles) {
   EXPECT_EQ(compactions, std + "|" + user + "|");
 }
 
+// The differential grid is sorted by archive and table; its empty last row stays last, so the
+// last table of the last archive stays among the rows the run applies.
+TEST_F(CheckTest, TheDifferentialGridIsSortedAboveItsEmptyLastRow) {
+  const QString db = file("src/0013.mdb");
+  QDir().mkpath(path("upd"));
+  const QString a13 = path("upd/0013.lzh");
+  const QString a14 = path("upd/0014.lzh");
+  lha::addFile(a13, db);
+  QFile::copy(a13, a14);
+  const QString std = file("data/std.mdb");
+  const QString user = file("data/user.mdb");
+  ui::Sheet& ss = operation(0, folder("back"), "Esc", folder("work"));
+  rows(ss, {{a14, "T130", "", std, "T130", user, "T230"},
+            {a13, "T171", "", std, "T171", user, "T271"},
+            {a13, "T122", "", std, "T122", user, "T222"},
+            {}});
+  run();
+  QStringList sorted;
+  for (int r = 1; r <= ss.MaxRows(); ++r) sorted << ss.GetText(1, r) + "|" + ss.GetText(2, r);
+  EXPECT_EQ(sorted, QStringList({a13 + "|T122", a13 + "|T171", a14 + "|T130", "|"}));
+}
+
 TEST_F(CheckTest, AddedDataPairsEachSourceWithOneTarget) {
   const QString added = file("追加/district.mdb");
   const QString std = file("data/std.mdb");

@@ -15,12 +15,26 @@ const QDateTime VqmTest::kStart(QDate(2024, 5, 15), QTime(10, 0, 0));
 
 void VqmTest::SetUp() {
   ASSERT_TRUE(dir_.isValid());
-  vqm::resetProcessState();
+  prepareState(std::make_unique<FakeClock>(kStart));
   vqm::ProcessState& s = vqm::g();
   s.strAppPath = dir_.path();
   // Never the real user's or machine's settings.
   s.settingsStore = settings::Store({dir_.filePath("config/user"), dir_.filePath("config/system")});
-  auto fake = std::make_unique<FakeClock>(kStart);
+}
+
+void VqmTest::newProcess() {
+  vqm::ProcessState& old = vqm::g();
+  const QString app = old.strAppPath;
+  const settings::Store store = old.settingsStore;
+  auto fake = std::make_unique<FakeClock>(clock->now());
+  prepareState(std::move(fake));
+  vqm::g().strAppPath = app;
+  vqm::g().settingsStore = store;
+}
+
+void VqmTest::prepareState(std::unique_ptr<FakeClock> fake) {
+  vqm::resetProcessState();
+  vqm::ProcessState& s = vqm::g();
   clock = fake.get();
   s.clock = std::move(fake);
   installStandIns();

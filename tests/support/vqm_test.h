@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <memory>
 #include <vector>
 
 namespace vqmtest {
@@ -28,12 +29,17 @@ class VqmTest : public ::testing::Test {
   QString appPath() const { return dir_.path(); }
   QString path(const QString& name) const { return dir_.filePath(name); }
   int beeps() const;
+  // The state of a new start of the program on the same files: a fresh process state with
+  // this test's folder, settings store, clock, stand-ins and box answers.
+  void newProcess();
 
   FakeClock* clock = nullptr;  // owned by the process state
   std::vector<ui::Box> boxes;
   std::deque<int> answers;
 
  private:
+  void prepareState(std::unique_ptr<FakeClock> fake);
+
   QTemporaryDir dir_;
 };
 

@@ -49,6 +49,8 @@ const std::vector<DataTable>& tableList() {
       {QStringLiteral("T214"), QStringLiteral("単価表"), false},
       {QStringLiteral("T216"), QStringLiteral("労務単価"), false},
       {QStringLiteral("T254"), QStringLiteral("地区単価表"), false},
+      // The user's side rows of T254, which the user-data list compares.
+      {QStringLiteral("T253"), QStringLiteral("地区単価表明細"), false},
       // Every table an update brings has its user twin, which the check before a run wants.
       {QStringLiteral("T230"), QStringLiteral("機械損料"), false},
       // The tables of the update 0013 for the other appliers.
@@ -73,6 +75,7 @@ db::TableDef codedTableDef(const QString& name) {
   if (code == QLatin1String("14") || code == QLatin1String("24")) return itemTableDef(name);
   if (code == QLatin1String("16") || code == QLatin1String("26")) return groupTableDef(name);
   if (code == QLatin1String("22")) return datedTableDef(name);
+  if (code == QLatin1String("53")) return sideTableDef(name);
   return keyedTableDef(name);
 }
 

@@ -110,6 +110,14 @@ db::TableDef keyedTableDef(const QString& name) {
                {index("Key00", {"L000"}), index("Key01", {"A010"})});
 }
 
+db::TableDef sideTableDef(const QString& name) {
+  return table(name,
+               {field("L000", FieldType::Long), field("A000", FieldType::Text, 27),
+                field("L001", FieldType::Long), field("I000", FieldType::Integer),
+                field("M900", FieldType::Text, 255)},
+               {index("Key00", {"L000", "A000", "L001"})});
+}
+
 db::TableDef datedTableDef(const QString& name) {
   return table(name,
                {field("L000", FieldType::Long), field("D000", FieldType::Date),

@@ -43,6 +43,8 @@ db::TableDef dataLockTableDef();
 db::TableDef itemTableDef(const QString& name);
 db::TableDef groupTableDef(const QString& name);
 db::TableDef keyedTableDef(const QString& name);
+// The side rows of a detail table (T253 of T254): L000, A000, serial L001, class I000, M900.
+db::TableDef sideTableDef(const QString& name);
 // code 22: Key00 (L000, D000, D001, A000), rows dated by their validity period;
 // the unit-price data sets (T110_..., T120_...): Key00 (L000, A000), D010 the row's update day.
 db::TableDef datedTableDef(const QString& name);
