@@ -5,6 +5,7 @@
 #include "hierarchy_parts/m200kai.h"
 
 #include "common/state.h"
+#include "support/sysdb_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -194,6 +195,21 @@ TEST_F(WalkTest, TheSpecialWalkCopiesTheSpecialNodes) {
   ASSERT_NO_FATAL_FAILURE(files({n(10001, -1, 1), n(10002, 10001, 1), n(10003, 7, 1)}));
   EXPECT_EQ(M200MntKaiTokushu(6, twin, src, other, tgt, 0, -1, -1, 0, 0, -1, 0), 0);
   EXPECT_EQ(target(), QStringList({"10000/-1/1/0/n10001", "10001/10000/1/0/n10002"}));
+}
+
+TEST_F(WalkTest, TheSpecialWalkTracesEveryNodeItReads) {
+  // 10001 is "明細のみ": read and traced, but not copied; so is its child.
+  ASSERT_NO_FATAL_FAILURE(
+      files({n(10001, -1, 1, "明細のみ"), n(10002, 10001, 1), n(10003, -1, 2)}));
+  g().intTraceNo = 1;
+  g().strTracePath = path("trace.log");
+  EXPECT_EQ(M200MntKaiTokushu(6, twin, src, other, tgt, 0, -1, -1, 0, 0, -1, 0), 0);
+  QStringList lines = vqmtest::readLogLines(path("trace.log"));
+  for (QString& line : lines) line = line.section(',', 1);
+  EXPECT_EQ(lines, QStringList({"[M200MntKaiTokushu]　階層 L002=-1あり: L001=10001 M010=明細のみ",
+                                "[M200MntKaiTokushu]　階層 L002=-1あり: L001=10002 M010=n10002",
+                                "[M200MntKaiTokushu]　階層 L002=-1あり: L001=10003 M010=n10003"}));
+  EXPECT_EQ(names(), QStringList({"n10003"}));
 }
 
 TEST_F(WalkTest, AFailedInsertionEndsTheWalkAtEveryLevel) {
