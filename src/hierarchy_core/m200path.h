@@ -4,6 +4,7 @@
 // m200General runs them, each on the call's state, and the pieces they share.
 
 #include "hierarchy_parts/m200rows.h"
+#include "hierarchy_parts/m200treerows.h"
 
 #include <QString>
 #include <QVariantList>
@@ -57,8 +58,6 @@ int m200DelHantei(int inttiku, const QString& srcDetailTable);
 
 // The trace line of a stage: "vqmm200[m200mnt]," + file name + "," + marker + ",,,,,,,,".
 void m200Trace(const M200Call& call, int marker);
-// The value of key in a row's option list M900 ("" when absent).
-QString m200Mark(int rsslot, const QString& key);
 
 // A top node (book, 7, 0) of a hierarchy table: its Key01 values and what the numbering
 // reads. The walks that renumber collect the group first and then edit the rows one by one,

@@ -19,12 +19,6 @@ void m200Trace(const M200Call& call, int marker) {
                       QLatin1Char(',') + QString::number(marker) + QStringLiteral(",,,,,,,,"));
 }
 
-QString m200Mark(int rsslot, const QString& key) {
-  QString value;
-  keyvalget(snull(rsslot, QStringLiteral("M900")).toString(), key, value);
-  return value;
-}
-
 namespace {
 
 const QStringList kKey01 = {QStringLiteral("L000"), QStringLiteral("L002"), QStringLiteral("L004"),

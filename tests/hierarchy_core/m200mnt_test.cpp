@@ -270,11 +270,11 @@ TEST_F(M200MntTest, EachKindGoesToItsBranchAndTheCompletionFollows) {
     int kind;
     QStringList notBuilt;
   };
-  const QStringList general = {"M200MntKaiTokushu", "M200MntKai", "M200MntMei"};
+  const QStringList general = {"M200MntMei"};
   const Case cases[] = {{"書出_損料単価_ﾕｰｻﾞｰ", 2, general},
                         {"書出_出力帳票ﾊﾟﾀｰﾝ_ﾕｰｻﾞｰ", 11, {}},
                         {"書出_初期値設定_ﾕｰｻﾞｰ", 15, {}},
-                        {"書出_発注者_ﾕｰｻﾞｰ", 17, {"m200mnt_17"}},
+                        {"書出_発注者_ﾕｰｻﾞｰ", 17, {}},
                         {"書出_単価地区対応表_ﾕｰｻﾞｰ", 18, {"m200mnt_18"}},
                         {"書出_対応ｺｰﾄﾞ損料単価_ﾕｰｻﾞｰ", 22, {}},
                         {"書出_学習情報_ﾕｰｻﾞｰ", 330, {}},

@@ -64,24 +64,27 @@ TEST_F(GeneralTest, TheNameMatchingReachesItsRoutinesForTopNodesOnly) {
     int kind;
     int sabun;
     Rows source;
-    int mainteErr;
+    QString list;
   };
   const Rows top = {node(0, 12000, 7, 1, "A")};
-  const Rows builtIn = {node(0, 1001, 7, 1, "built-in")};
+  const Rows builtIn = {node(0, 1001, 7, 1, "built-in"), node(0, 12000, 1001, 1, "A")};
+  // Same-named nodes of the target at the top and below the built-in node.
+  const Rows target = {node(0, 13000, 7, 5, "A"), node(0, 13001, 1001, 6, "A")};
   const std::vector<Case> cases = {
-      {"node of the data", 2, 0, top, kNotBuilt},
-      {"built-in node", 2, 0, builtIn, kNotBuilt},
-      {"no top node", 2, 0, {node(0, 12000, 8, 1, "A")}, 0},
-      {"kind 8", 8, 0, top, 0},
-      {"differential file", 2, 1, top, 0},
+      {"node of the data", 2, 0, top, "\r12000=5\r"},
+      {"built-in node", 2, 0, builtIn, "\r12000=6\r"},
+      {"no top node", 2, 0, {node(0, 12000, 8, 1, "A")}, "\r"},
+      {"kind 8", 8, 0, top, "\r"},
+      {"differential file", 2, 1, top, "\r"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     restart();
     g().blnSabunFile = c.sabun;
-    open(c.kind, -1, 0, {}, {{c.kind == 8 ? "T276" : "T226", c.source}});
+    open(c.kind, -1, 0, {{"T226", target}}, {{c.kind == 8 ? "T276" : "T226", c.source}});
     m200MatchNames(call);
-    EXPECT_EQ(g().intMainteErr, c.mainteErr);
+    EXPECT_EQ(g().strNodeList, c.list);
+    EXPECT_EQ(g().intMainteErr, 0);
     EXPECT_EQ(call.lngErr, 0);
   }
 }
@@ -116,7 +119,9 @@ TEST_F(GeneralTest, ThePathDeletesDistrictRowsAndFailsAtTheRoutinesNotBuilt) {
        {{"T256", {node(1, 12001, 7, 1, "A")}}});
   m200General(call);
   EXPECT_EQ(targetRows("T254"), QStringList({"1,J0A2,N1,0,2024-04-01,2099-12-31,0,-"}));
-  EXPECT_EQ(targetRows("T256"), QStringList());
+  // The hierarchy is copied; the detail pass is what is not built.
+  EXPECT_EQ(targetRows("T256"),
+            QStringList({"1,10000,7,1,0,2024-04-01,2099-12-31,A,代理店=data;"}));
   EXPECT_EQ(g().intMainteErr, kNotBuilt);
   EXPECT_EQ(log(), QStringList());
   EXPECT_EQ(traceLines(),

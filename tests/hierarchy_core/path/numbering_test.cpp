@@ -219,23 +219,23 @@ TEST_F(NumberingTest, PreparedNodesArePromotedBehindTheAddedOnes) {
   }
 }
 
-TEST_F(NumberingTest, TheCopyEndsAtItsRoutinesUntilTheyAreBuilt) {
+TEST_F(NumberingTest, AWholeCopyPromotesThePreparedNodesAndADifferentialFileNone) {
   struct Case {
     const char* what;
     int sabun;
-    int mainteErr;
+    QString after;
   };
-  // A differential file copies no hierarchy: nothing is called.
-  const std::vector<Case> cases = {{"ordinary file", 0, 1}, {"differential file", 1, 0}};
+  // A differential file copies no hierarchy: nothing is called and nothing promoted.
+  const std::vector<Case> cases = {{"ordinary file", 0, "N1 1000 " + kAdded},
+                                   {"differential file", 1, "N1 9999 " + kPrepared}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     restart();
     g().blnSabunFile = c.sabun;
     open(1, 0, 101, {{"T116", {node(0, 10002, 7, 9999, "N1", kPrepared)}}});
     m200CopyHierarchy(call);
-    EXPECT_EQ(g().intMainteErr, c.mainteErr);
-    // Without a whole copy nothing is promoted.
-    EXPECT_EQ(top("T116"), QStringList({"N1 9999 " + kPrepared}));
+    EXPECT_EQ(g().intMainteErr, 0);
+    EXPECT_EQ(top("T116"), QStringList({c.after}));
   }
 }
 
