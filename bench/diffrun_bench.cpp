@@ -151,6 +151,7 @@ void prepareRun(const Files& f) {
   s.Lab8 = 1;
   s.panel.ImText2(0).setText(f.work);
   ui::Sheet& ss = s.panel.SS(0);
+  ss.setMaxCols(7);
   ss.setMaxRows(2);
   const QString row[] = {
       f.archive, QStringLiteral("T130"), QString(), f.standard, QStringLiteral("T130"),
