@@ -16,7 +16,6 @@
 #include "run_fixture.h"
 
 #include <QFile>
-#include <QRegularExpression>
 
 using namespace vqm;
 using namespace vqmtest;
@@ -129,9 +128,8 @@ const QStringList kStarts = {"{work}/0013.mdb|T110_202404_0000001",
                              "{work}/0013.mdb|T130",
                              "{work}/0013.mdb|T171"};
 
-// The maintenance log of that run: the escape backup, the user-data list, 0014's refusal, the
-// tables of 0013, the code conversion of the user tables and the compaction.
-const QStringList kAppliedLog = {
+// The escape backup of the four files and the user-data list, which begin every run here.
+const QStringList kPrologue = {
     "0|2||||標準ﾃﾞｰﾀのﾊﾞｯｸｱｯﾌﾟをとる|",
     "0|2||||ﾊﾞｯｸｱｯﾌﾟﾌｫﾙﾀﾞ:{back}|",
     "0|2||||ﾊﾞｯｸｱｯﾌﾟﾌｧｲﾙ:VqEscape00|",
@@ -146,31 +144,50 @@ const QStringList kAppliedLog = {
     "0|0|{data}/vqﾕｰｻﾞｰ.mdb|||ﾊﾞｯｸｱｯﾌﾟ開始|",
     "0|0|{data}/vqﾕｰｻﾞｰ.mdb|||ﾊﾞｯｸｱｯﾌﾟ終了|",
     "0|0||||ﾕｰｻﾞﾃﾞｰﾀﾘｽﾄ作成|",
-    "0|1|{mente}/差分/"
-    "0014.lzh|||ﾊﾞｰｼﾞｮﾝ比較|現在のﾃﾞｰﾀのﾊﾞｰｼﾞｮﾝが対応していない、新しいﾊﾞｰｼﾞｮﾝﾃﾞｰﾀです。"
-    "\r元　：ﾃﾞｰﾀ[{work}/0014.mdb]   ﾊﾞｰｼﾞｮﾝ：23\r対象：ﾃﾞｰﾀ[{data}/vq標準.mdb]   ﾊﾞｰｼﾞｮﾝ：22",
-    "0|0|{work}/0013.mdb|T110_202404_0000001||開始|",
-    "0|0|{work}/0013.mdb|T120_2024_001||開始|",
-    "0|0|{work}/0013.mdb|T122||開始|",
-    "0|0|{work}/0013.mdb|T124||開始|",
-    "0|0|{work}/0013.mdb|T126||開始|",
-    "0|0|{work}/0013.mdb|T130||開始|",
-    "0|0|{work}/0013.mdb|T171||開始|",
-    "0|0||||終了|",
-    "0|0|{data}/vqﾕｰｻﾞｰ.mdb|T214||ｺｰﾄﾞ変換開始|",
-    "0|0|{data}/vqﾕｰｻﾞｰ.mdb|T224||ｺｰﾄﾞ変換開始|",
-    "0|0|{data}/vqﾕｰｻﾞｰ.mdb|T253||ｺｰﾄﾞ変換開始|",
-    "0|0|{data}/vqﾕｰｻﾞｰ.mdb|T254||ｺｰﾄﾞ変換開始|",
-    "0|0||||終了|",
-    "0|0|{data}/2024年度基礎単価01.mdb|||最適化開始|",
-    "0|0|{data}/2024年度基礎単価01.mdb|||最適化終了|",
-    "0|0|{data}/2024年度損料単価01.mdb|||最適化開始|",
-    "0|0|{data}/2024年度損料単価01.mdb|||最適化終了|",
-    "0|0|{data}/vq標準.mdb|||最適化開始|",
-    "0|0|{data}/vq標準.mdb|||最適化終了|",
-    "0|0|{data}/vqﾕｰｻﾞｰ.mdb|||最適化開始|",
-    "0|0|{data}/vqﾕｰｻﾞｰ.mdb|||最適化終了|",
 };
+
+const QString kRefusal0014 =
+    "0|1|{mente}/差分/0014.lzh|||ﾊﾞｰｼﾞｮﾝ比較|"
+    "現在のﾃﾞｰﾀのﾊﾞｰｼﾞｮﾝが対応していない、新しいﾊﾞｰｼﾞｮﾝﾃﾞｰﾀです。"
+    "\r元　：ﾃﾞｰﾀ[{work}/0014.mdb]   ﾊﾞｰｼﾞｮﾝ：23\r対象：ﾃﾞｰﾀ[{data}/vq標準.mdb]   ﾊﾞｰｼﾞｮﾝ：22";
+
+// The escape backup written back after a run that failed or was cancelled.
+QStringList restored() {
+  QStringList out;
+  for (const QString file :
+       {"2024年度基礎単価01.mdb", "2024年度損料単価01.mdb", "vq標準.mdb", "vqﾕｰｻﾞｰ.mdb"}) {
+    out << "21|0|{back}/VqEscape00.lzh|" + file + "||ﾘｽﾄｱ開始|"
+        << "21|0|{back}/VqEscape00.lzh|" + file + "||ﾘｽﾄｱ終了|";
+  }
+  return out;
+}
+
+// The records "開始" of the tables of 0013, from the first.
+QStringList started(int tables) {
+  QStringList out;
+  for (int i = 0; i < tables; ++i) out << "0|0|" + kStarts[i] + "||開始|";
+  return out;
+}
+
+// The maintenance log of the applied run: the escape backup, the user-data list, 0014's
+// refusal, the tables of 0013, the code conversion of the user tables and the compaction.
+const QStringList kAppliedLog = kPrologue + QStringList(kRefusal0014) + started(7) +
+                                QStringList{
+                                    "0|0||||終了|",
+                                    "0|0|{data}/vqﾕｰｻﾞｰ.mdb|T214||ｺｰﾄﾞ変換開始|",
+                                    "0|0|{data}/vqﾕｰｻﾞｰ.mdb|T224||ｺｰﾄﾞ変換開始|",
+                                    "0|0|{data}/vqﾕｰｻﾞｰ.mdb|T253||ｺｰﾄﾞ変換開始|",
+                                    "0|0|{data}/vqﾕｰｻﾞｰ.mdb|T254||ｺｰﾄﾞ変換開始|",
+                                    "0|0||||終了|",
+                                    "0|0|{data}/2024年度基礎単価01.mdb|||最適化開始|",
+                                    "0|0|{data}/2024年度基礎単価01.mdb|||最適化終了|",
+                                    "0|0|{data}/2024年度損料単価01.mdb|||最適化開始|",
+                                    "0|0|{data}/2024年度損料単価01.mdb|||最適化終了|",
+                                    "0|0|{data}/vq標準.mdb|||最適化開始|",
+                                    "0|0|{data}/vq標準.mdb|||最適化終了|",
+                                    "0|0|{data}/vqﾕｰｻﾞｰ.mdb|||最適化開始|",
+                                    "0|0|{data}/vqﾕｰｻﾞｰ.mdb|||最適化終了|",
+                                };
 
 TEST_F(DifferentialRun, TheDueUpdateIsAppliedTableByTableAndTheNewerDataVersionRefused) {
   const MainResult result = chained();
@@ -219,7 +236,7 @@ TEST_F(DifferentialRun, AnUpdateAlreadyAppliedChangesNothing) {
 }
 
 // An archive that cannot be unpacked whole fails the run; the escape backup gives every file
-// it holds back byte for byte, also the tables 0013 changed before.
+// it holds back byte for byte; the version check meets it before anything is applied.
 TEST_F(DifferentialRun, ADamagedArchiveFailsTheRunAndTheEscapeBackupGivesEveryByteBack) {
   // Without the refused 0014, whose refusal would pass over every later update unpacked.
   QFile::remove(layout().diffDir + "/0014.lzh");
@@ -231,11 +248,9 @@ TEST_F(DifferentialRun, ADamagedArchiveFailsTheRunAndTheEscapeBackupGivesEveryBy
   EXPECT_EQ(escapedBytes(), bytes);
   EXPECT_EQ(setting("Mainte", "Mainte.LastNo"), "0012");
   EXPECT_EQ(registered(), QStringList({"0012.lzh", "地区02.mdb"}));
-  const QStringList log = records(1);
-  EXPECT_EQ(log.filter(QRegularExpression("^0\\|1\\|.*\\|圧縮ﾌｧｲﾙの解凍\\|解凍失敗$")).size(), 1)
-      << log.join("\n").toStdString();
-  EXPECT_EQ(log.filter(QRegularExpression("^21\\|0\\|.*\\|ﾘｽﾄｱ終了\\|")).size(), 4)
-      << log.join("\n").toStdString();
+  const QStringList failed = {"0|1|{mente}/差分/0015.lzh|||圧縮ﾌｧｲﾙの解凍|解凍失敗",
+                              "0|0||||終了|"};
+  EXPECT_EQ(records(1), kPrologue + failed + restored()) << records(1).join("\n").toStdString();
 }
 
 // Cancel pressed while T126 is being applied: the tables before it are written back too.
@@ -249,10 +264,9 @@ TEST_F(DifferentialRun, ACancelInTheMiddleWritesEverythingBack) {
   EXPECT_EQ(escapedBytes(), bytes);
   EXPECT_EQ(changes(), QStringList());
   EXPECT_EQ(setting("Mainte", "Mainte.LastNo"), "0012");
-  const QStringList log = records(1);
-  EXPECT_EQ(starts(log), kStarts.mid(0, 5));
-  EXPECT_EQ(log.filter(QRegularExpression("^21\\|0\\|.*\\|ﾘｽﾄｱ終了\\|")).size(), 4)
-      << log.join("\n").toStdString();
+  const QStringList cancelled =
+      kPrologue + QStringList(kRefusal0014) + started(5) + QStringList("0|0||||終了|") + restored();
+  EXPECT_EQ(records(1), cancelled) << records(1).join("\n").toStdString();
 }
 
 }  // namespace
