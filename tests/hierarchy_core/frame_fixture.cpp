@@ -19,10 +19,15 @@ using namespace vqm;
 namespace {
 
 // One shape serves every hierarchy and detail table: Key00 begins with (L000, A000) as the
-// detail tables' does, Key01 is the hierarchy order.
+// detail tables' does, Key01 is the hierarchy order, or the detail order for the detail tables
+// (codes ending in 4, and 27).
 db::TableDef shapeOf(const QString& name) {
   using db::FieldType;
   using sample::field;
+  const bool detail = name.endsWith(QLatin1Char('4')) || name.endsWith(QLatin1String("27"));
+  const QStringList key01 =
+      detail ? QStringList{"L000", "A004", "D000", "D001"}
+             : QStringList{"L000", "L002", "L004", "L003", "L001", "D000", "D001"};
   return sample::table(
       name,
       {field("L000", FieldType::Long), field("A000", FieldType::Text, 27),
@@ -31,8 +36,7 @@ db::TableDef shapeOf(const QString& name) {
        field("A004", FieldType::Text, 20), field("D000", FieldType::Date),
        field("D001", FieldType::Date), field("M010", FieldType::Text, 100),
        field("M900", FieldType::Memo)},
-      {sample::index("Key00", {"L000", "A000", "L001"}),
-       sample::index("Key01", {"L000", "L002", "L004", "L003", "L001", "D000", "D001"})});
+      {sample::index("Key00", {"L000", "A000", "L001"}), sample::index("Key01", key01)});
 }
 
 void openIn(const QString& file, int slot) {

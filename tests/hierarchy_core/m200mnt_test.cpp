@@ -270,8 +270,7 @@ TEST_F(M200MntTest, EachKindGoesToItsBranchAndTheCompletionFollows) {
     int kind;
     QStringList notBuilt;
   };
-  const QStringList general = {"M200MntMei"};
-  const Case cases[] = {{"書出_損料単価_ﾕｰｻﾞｰ", 2, general},
+  const Case cases[] = {{"書出_損料単価_ﾕｰｻﾞｰ", 2, {}},
                         {"書出_出力帳票ﾊﾟﾀｰﾝ_ﾕｰｻﾞｰ", 11, {}},
                         {"書出_初期値設定_ﾕｰｻﾞｰ", 15, {}},
                         {"書出_発注者_ﾕｰｻﾞｰ", 17, {}},

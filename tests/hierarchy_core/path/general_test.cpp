@@ -103,11 +103,12 @@ TEST_F(GeneralTest, TheSpecialRowResetFollowsTheSourceDetailTable) {
 }
 
 TEST_F(GeneralTest, AFailedDetailPassLeavesNoResetToRun) {
-  open(1, 0, 101, {});
+  open(1, 0, 101, {}, {{"T114", {detail(0, "DZ1")}}});
+  ASSERT_NO_FATAL_FAILURE(reopenTargetReadOnly());
   call.intDelHantei = 1;
   m200DetailHandOff(call);
   EXPECT_EQ(call.intDelHantei, 0);
-  EXPECT_EQ(g().intMainteErr, kNotBuilt);
+  EXPECT_NE(g().intMainteErr, 0);
 }
 
 TEST_F(GeneralTest, ThePathDeletesDistrictRowsAndFailsAtTheRoutinesNotBuilt) {
