@@ -20,8 +20,6 @@ using namespace m200f;
 
 }  // namespace
 
-db::Recordset& m200Rs(int slot) { return g().rsSlot.at(static_cast<std::size_t>(slot)); }
-
 bool M200Steps::run(int slot, Step step) {
   int err = err_;
   QString action;

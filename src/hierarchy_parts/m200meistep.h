@@ -5,6 +5,7 @@
 // rows of a node collected before anything is written.
 
 #include "hierarchy_parts/m200kai.h"
+#include "hierarchy_parts/m200treerows.h"
 
 #include <QDateTime>
 #include <QString>
@@ -48,8 +49,6 @@ struct M200DetailCall {
   int inttiku;
   int intmode;
 };
-
-db::Recordset& m200Rs(int slot);
 
 // The record steps of one call: they share one error code and one text, and the first failure
 // is logged (kind 6, the recordset's table as subject) and becomes the result -1.
