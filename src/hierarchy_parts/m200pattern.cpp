@@ -83,6 +83,7 @@ class PatternRun {
   static qint32 book(int slot) { return rs(slot).value(QStringLiteral("L000")).toInt(); }
 
   void steps(int inttiku);
+  void dropPendingRows();
   bool district();
   bool added();
   bool expandFirst();
@@ -132,8 +133,16 @@ int PatternRun::run(int inttiku) {
     pendingNumber_ = e.number();
     pendingText_ = e.description();
     if (err_ == 0) err_ = e.number();
+    dropPendingRows();
   }
   return endRecord();
+}
+
+// A row begun or opened when a step failed is never saved half-copied.
+void PatternRun::dropPendingRows() {
+  for (const int slot : {header_.tgt, detail_.tgt}) {
+    if (rs(slot).editMode() != db::EditMode::None) rs(slot).cancelUpdate();
+  }
 }
 
 void PatternRun::steps(int inttiku) {

@@ -217,6 +217,41 @@ TEST_F(PatternTest, AFailureEndsTheCallAndTheTargetKeepsItsText) {
   }
 }
 
+// A failing write: a record routine's failure or an engine error (a field the target lacks)
+// ends the call with the failure's number, and the row it was writing is not saved.
+TEST_F(PatternTest, AFailingWriteEndsTheCallWithItsNumber) {
+  db::TableDef narrow = detailDef();
+  narrow.fields.pop_back();  // no A010
+  struct Case {
+    const char* name;
+    bool readOnly;
+    QString action;
+    qint32 code;
+  };
+  const Case cases[] = {{"read-only target", true, "エラー発生", 3027},
+                        {"field missing in the target", false, "エラー発生", 3265}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    restart();
+    replies["パターン別に展開"] = {true, "MERGED"};
+    open(31, slotUser,
+         {{headerDef(), {header(2, "Cyouhyou", "NEW", "source")}},
+          {detailDef(), {det(2, "A", 1, "new")}}},
+         {{headerDef(), {header(2, "Cyouhyou", "OLD", "target")}},
+          {c.readOnly ? detailDef() : narrow, {}}});
+    if (c.readOnly) {
+      ASSERT_NO_FATAL_FAILURE(reopenTargetReadOnly());
+    }
+    EXPECT_EQ(apply(-1), -1);
+    const QStringList r = records();
+    ASSERT_EQ(r.size(), 1);
+    EXPECT_TRUE(r[0].startsWith("0|1|" + c.action + "|ｺｰﾄﾞ=" + QString::number(c.code) + " 内容="))
+        << r[0].toStdString();
+    EXPECT_EQ(rows(1, {"L000", "A000"}), QStringList());
+    EXPECT_EQ(g().intMainteErr, 0) << "the caller sets it from the result";
+  }
+}
+
 TEST_F(PatternTest, ADistrictFileWithoutItsHeaderWritesNothing) {
   openKind(31, {}, {det(2, "A", 0, "new")}, {header(2, "Cyouhyou", "OLD", "target")},
            {det(2, "A", 0, "old", kMark)});
