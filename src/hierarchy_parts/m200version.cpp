@@ -13,6 +13,7 @@ namespace {
 
 const QString kNewer = QStringLiteral("現在のｼｽﾃﾑﾊﾞｰｼﾞｮﾝが対応していない、新しいﾊﾞｰｼﾞｮﾝﾃﾞｰﾀです。");
 const QString kOlder = QStringLiteral("現在のｼｽﾃﾑﾊﾞｰｼﾞｮﾝに対応していない、古いﾊﾞｰｼﾞｮﾝﾃﾞｰﾀです。");
+
 void askAboutNewer(const QString& updateFileName, qint16 updateVersion, qint16 installed) {
   ProcessState& s = g();
   const QString text = QStringLiteral("ﾌｧｲﾙ:") + updateFileName + QLatin1Char('\n') + kNewer +
