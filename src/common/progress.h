@@ -6,7 +6,37 @@
 
 #include <QString>
 
+#include <vector>
+
 namespace vqm {
+
+// A hidden work sheet of text cells, rows and columns counted from 1, as the window's grid
+// sprSagyo offers it to long work: cells outside the rows and columns it has are not written
+// and read as "".
+class WorkSheet {
+ public:
+  static constexpr int kColumns = 7;
+
+  int maxRows() const { return rows_; }
+  // Fewer rows drop the cells beyond them; 0 empties the sheet.
+  void setMaxRows(int rows);
+  // The last row that holds a non-empty cell, 0 when none does.
+  int dataRowCnt() const;
+  // False (and nothing written) outside the sheet.
+  bool setText(int column, int row, const QString& value);
+  QString getText(int column, int row) const;
+
+ private:
+  static bool inside(int column, int row, int rows) {
+    return column >= 1 && column <= kColumns && row >= 1 && row <= rows;
+  }
+  static std::size_t at(int column, int row) {
+    return static_cast<std::size_t>(row - 1) * kColumns + static_cast<std::size_t>(column - 1);
+  }
+
+  int rows_ = 0;
+  std::vector<QString> cells_;
+};
 
 class Progress {
  public:
@@ -24,6 +54,9 @@ class Progress {
   virtual void markStatusRowDone(int /*row*/) {}
   // The counter of a status row (lblCnt): the grid row being worked on.
   virtual void setStatusRowCount(int /*row*/, const QString& /*count*/) {}
+
+  // The hidden work grid of the window; it never shows.
+  WorkSheet sprSagyo;
 
  protected:
   ~Progress() = default;

@@ -263,7 +263,8 @@ TEST_F(M200MntTest, ATableThatCannotBeOpenedKeepsTheBranchFromRunningButNotTheCo
 
 // Each kind reaches its branch: the built ones end normally on empty tables, the others stop
 // at the routines of the parts that are not built yet, and the call fails. (The names and
-// auto-load kinds need the real layout of T400: their own tests cover them.)
+// auto-load kinds need the real layout of T400, the pattern kinds that of their header and
+// detail tables: their own tests cover them.)
 TEST_F(M200MntTest, EachKindGoesToItsBranchAndTheCompletionFollows) {
   struct Case {
     QString key;
@@ -276,8 +277,7 @@ TEST_F(M200MntTest, EachKindGoesToItsBranchAndTheCompletionFollows) {
                         {"書出_発注者_ﾕｰｻﾞｰ", 17, {}},
                         {"書出_単価地区対応表_ﾕｰｻﾞｰ", 18, {"m200mnt_18"}},
                         {"書出_対応ｺｰﾄﾞ損料単価_ﾕｰｻﾞｰ", 22, {}},
-                        {"書出_学習情報_ﾕｰｻﾞｰ", 330, {}},
-                        {"書出_コード付替定義_ﾕｰｻﾞｰ", 32, {"M200MntPattern"}}};
+                        {"書出_学習情報_ﾕｰｻﾞｰ", 330, {}}};
   const QStringList tables = dataTables() + QStringList({"T330", "T400"});
   for (const Case& c : cases) {
     const QString name = QString::number(c.kind) + ".mdb";
@@ -300,7 +300,7 @@ TEST_F(M200MntTest, EachKindGoesToItsBranchAndTheCompletionFollows) {
     }
     EXPECT_FALSE(g().dbSlot[slotUpdUser].isOpen());
   }
-  EXPECT_EQ(g().strRunMark.count('*'), 7) << "no mark for the learning data";
+  EXPECT_EQ(g().strRunMark.count('*'), 6) << "no mark for the learning data";
 }
 
 TEST_F(M200MntTest, TheFirstSingleKindKeyInTheSearchOrderWins) {
@@ -311,13 +311,16 @@ TEST_F(M200MntTest, TheFirstSingleKindKeyInTheSearchOrderWins) {
   EXPECT_EQ(g().strRunMark.left(6), "*     ");
 }
 
-TEST_F(M200MntTest, ABaseFileStopsWhileItsKindsCannotBeWalked) {
-  const QString file = updateFile("基本.mdb", {{"基本_ﾕｰｻﾞｰ", 22}}, dataTables());
+TEST_F(M200MntTest, ABaseFileKindWhoseVersionDoesNotFitIsPassedOver) {
+  const QString file = updateFile("基本.mdb", {{"基本_ﾕｰｻﾞｰ", 21}}, dataTables());
+  const QString older = "現在のｼｽﾃﾑﾊﾞｰｼﾞｮﾝに対応していない、古いﾊﾞｰｼﾞｮﾝﾃﾞｰﾀです。";
   int pos = 2;
   EXPECT_EQ(run(file, pos), -1);
   EXPECT_EQ(pos, 0);
-  EXPECT_EQ(log(), QStringList({started("基本.mdb"),
-                                "1|追加ﾃﾞｰﾀ|M200MntNextKind: not built yet|基本.mdb||"}));
+  EXPECT_EQ(g().intSkipFile, -1);
+  EXPECT_EQ(log(), QStringList({started("基本.mdb"), "0|追加ﾃﾞｰﾀ|機械運転単価表|基本.mdb||",
+                                "1|ﾊﾞｰｼﾞｮﾝ|" + older + "|基本.mdb|21|22",
+                                "1|ｸﾛｰｽﾞ|" + older + "|" + userFile() + "|data|"}));
   EXPECT_EQ(g().strRunMark, QString(50, ' '));
 }
 

@@ -1,5 +1,5 @@
 // The name and auto-load kinds (27, 28) on T400 of the other data file, and the pattern kinds
-// (31, 32) until their routine is handed them.
+// (31, 32) handed to their routine.
 
 #include "kind_fixture.h"
 
@@ -159,8 +159,17 @@ TEST_F(NamesTest, AFailedAddNamesTheLinkDatabase) {
   EXPECT_TRUE(records[0].endsWith("|" + call.linkFile + "|T400|"));
 }
 
-TEST_F(NamesTest, ThePatternKindsFailUntilTheirRoutineIsHandedThem) {
-  openNames(31, {}, {});
+// A district file without its pattern header: the routine fails, and the call with it.
+TEST_F(NamesTest, APatternKindWhoseRoutineFailsFailsTheCall) {
+  using db::FieldType;
+  const db::TableDef header = dbtest::table(
+      "T280",
+      {dbtest::field("L000", FieldType::Long), dbtest::field("D000", FieldType::Date),
+       dbtest::field("D001", FieldType::Date), dbtest::field("A000", FieldType::Text, 30),
+       dbtest::field("I000", FieldType::Integer), dbtest::field("M010", FieldType::Memo)},
+      {dbtest::index("Key00", {"L000", "D000", "D001", "A000", "I000"}, true)});
+  open(31, slotUser, {{header, {}}, {t400(), {}}}, {{header, {}}, {t400(), {}}});
+  call.inttiku = -1;
   m200Names(call);
   EXPECT_EQ(call.lngErr, -1);
   EXPECT_NE(g().intMainteErr, 0);
