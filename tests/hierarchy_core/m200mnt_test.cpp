@@ -307,7 +307,7 @@ TEST_F(M200MntTest, TheFirstSingleKindKeyInTheSearchOrderWins) {
   const QString file = updateFile(
       "標準.mdb", {{"書出_単価表_標準", 22}, {"書出_基礎単価_標準", 22}}, dataTables(), true);
   int pos = 0;
-  EXPECT_EQ(run(file, pos, 0, 101), -1);  // the parts the general path calls are not built yet
+  EXPECT_EQ(run(file, pos, 0, 101), 0);
   EXPECT_EQ(g().strRunMark.left(6), "*     ");
 }
 

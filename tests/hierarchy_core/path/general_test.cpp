@@ -111,7 +111,7 @@ TEST_F(GeneralTest, AFailedDetailPassLeavesNoResetToRun) {
   EXPECT_NE(g().intMainteErr, 0);
 }
 
-TEST_F(GeneralTest, ThePathDeletesDistrictRowsAndFailsAtTheRoutinesNotBuilt) {
+TEST_F(GeneralTest, ThePathDeletesDistrictRowsAndCopiesTheHierarchy) {
   g().intLogFlg = 1;
   g().strLogDir = appPath();
   open(3, -1, 0,
@@ -120,10 +120,9 @@ TEST_F(GeneralTest, ThePathDeletesDistrictRowsAndFailsAtTheRoutinesNotBuilt) {
        {{"T256", {node(1, 12001, 7, 1, "A")}}});
   m200General(call);
   EXPECT_EQ(targetRows("T254"), QStringList({"1,J0A2,N1,0,2024-04-01,2099-12-31,0,-"}));
-  // The hierarchy is copied; the detail pass is what is not built.
   EXPECT_EQ(targetRows("T256"),
             QStringList({"1,10000,7,1,0,2024-04-01,2099-12-31,A,代理店=data;"}));
-  EXPECT_EQ(g().intMainteErr, kNotBuilt);
+  EXPECT_EQ(g().intMainteErr, 0);
   EXPECT_EQ(log(), QStringList());
   EXPECT_EQ(traceLines(),
             QStringList({"vqmm200[m200mnt],upd.mdb,5,,,,,,,,", "vqmm200[m200mnt],upd.mdb,6,,,,,,,,",
