@@ -43,6 +43,8 @@ class Progress {
   // The text of the panel VSE(0) and, on a window that has one, of its progress line
   // (lbl_Progress), which may say less.
   virtual void setProgressText(const QString& panel, const QString& line) = 0;
+  // The text of the panel VSE(0) as it stands.
+  virtual QString progressText() const { return QString(); }
   // The cancel button VSEBtn(1).
   virtual void setCancelEnabled(bool enabled) = 0;
   virtual bool cancelEnabled() const = 0;

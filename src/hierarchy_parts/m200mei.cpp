@@ -19,9 +19,11 @@ using namespace m200f;
 
 const QString kRoutine = QStringLiteral("m200mntmei");
 
-// The caption of the progress panel as the walk found it. The progress window offers no
-// reader of its panel text, so the walk starts from an empty one.
-QString entryCaption() { return QString(); }
+// The caption of the progress panel as the walk found it.
+QString entryCaption() {
+  const Progress* p = progress();
+  return p != nullptr ? p->progressText() : QString();
+}
 
 bool onQ001F() {
   const QWidget* w = g().frmProgress.get();

@@ -69,6 +69,7 @@ class ProgressWindow : public QDialog, public Progress {
 
   // The progress interface (common/progress.h).
   void setProgressText(const QString& panel, const QString& line) override;
+  QString progressText() const override { return VSE(0).text(); }
   void setCancelEnabled(bool enabled) override { VSEBtn1.setEnabled(enabled); }
   bool cancelEnabled() const override { return VSEBtn1.isEnabled(); }
 

@@ -20,6 +20,8 @@ class RecordingProgress : public QWidget, public Progress {
   void setProgressText(const QString& panel, const QString& line) override {
     texts_ << panel + " / " + line;
   }
+  // The caption the walk finds when it starts.
+  QString progressText() const override { return QStringLiteral("更新中"); }
   void setCancelEnabled(bool) override {}
   bool cancelEnabled() const override { return true; }
   void unload() override {}
@@ -57,7 +59,8 @@ TEST_F(WalkTest, AnOrdinaryFileHandsEachNodeOverOnce) {
                                    code(kD, 1, 1) + ",N1,2024-10-01,2025-03-31,",
                                    code(kD, 2) + ",N2,2024-04-01,2024-09-30,"}));
   const QString line = " / 追加ﾃﾞｰﾀ 更新中";
-  EXPECT_EQ(texts, QStringList({"\n\n[N1]" + line, "\n\n[N1]" + line, "\n\n[N2]" + line}));
+  EXPECT_EQ(texts, QStringList({"更新中\n\n[N1]" + line, "更新中\n\n[N1]" + line,
+                                "更新中\n\n[N2]" + line}));
 }
 
 TEST_F(WalkTest, AnIndexLongerThanTheGroupDoesNotBringTheWalkBack) {
@@ -168,7 +171,8 @@ TEST_F(WalkTest, TheKindFourWalkHandsOverOnlyRowsOfOrderNumberZero) {
   EXPECT_EQ(walk(4), 0);
   EXPECT_EQ(rows(61), QStringList({code("PZ1", 1) + ",N1,2024-04-01,2024-09-30,代理店=data;,0",
                                    code("PZ1", 1) + ",N1,2024-04-01,2024-09-30,-,1"}));
-  EXPECT_EQ(texts, QStringList({"\n\n[N1] / ", "\n\n[N1] / ", "\n\n[N2] / "}));
+  EXPECT_EQ(texts, QStringList({"更新中\n\n[N1] / 更新中", "更新中\n\n[N1] / 更新中",
+                                "更新中\n\n[N2] / 更新中"}));
 }
 
 TEST_F(WalkTest, AFailedCopyEndsTheWalk) {
