@@ -54,6 +54,9 @@ struct RunCallees {
   std::function<int(const QString& folder, const QString& fileName, int updSlot,
                     const QString& targetFolder)>
       M200UpdSonryo;
+  // The bytes available to this user on the volume of a path (common/files.h diskfree), for
+  // tests of a full disk; empty: the volume's own figure.
+  std::function<qint64(const QString& path)> diskfree;
   // The sibling estimating component (common/sibling.h); empty: the configured program.
   ComponentCall component;
 };

@@ -274,6 +274,7 @@ int fsofileexist(const QString& path) {
 int fsofolderexist(const QString& path) { return direxist(path); }
 
 qint64 diskfree(const QString& path) {
+  if (const auto& replaced = g().callees.diskfree) return replaced(path);
   if (path.isEmpty()) return 0;
   // A folder still to be made lies on the volume of its nearest existing parent.
   QString probe = path;

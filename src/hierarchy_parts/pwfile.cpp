@@ -79,13 +79,15 @@ void PWFileMake(const QString& table, qint32& err, int& show, QString& msg) {
   ComponentTexts answer;
   ComponentError error;
   const bool done = callComponent(QStringLiteral("Show_Kihon"), params, answer, error);
-  if (!done && error.number == 0) return;
   traceput(kMake + QStringLiteral(" gn7Halvern.Show_Kihon実行結果：") +
            QString::number(error.number));
-  if (error.number != 0) {
+  // Only True is success: a component that answers otherwise has made no files either.
+  if (!done || error.number != 0) {
     err = kPwFileFailed;
     show = 0;
-    msg = error.description;
+    msg = error.number != 0 ? error.description
+                            : QStringLiteral("PW関連ファイル(") + table +
+                                  QStringLiteral(")を作成できませんでした。");
   }
   traceput(kMake + QStringLiteral("　対象:") + table);
 }

@@ -20,8 +20,8 @@ void PWFileDel(const QString& table);
 
 // Has the component write the text files of table ("t116", "t156", "t154" or "t124", in any
 // case) when the folder exists and holds none of them. err becomes 0 once the files are to be
-// made; when the component fails, kPwFileFailed, with show set to 0 and msg replaced by the
-// failure's text. Another table makes nothing.
+// made; when the component does not answer True, kPwFileFailed, with show set to 0 and msg
+// replaced by the failure's text. Another table makes nothing.
 void PWFileMake(const QString& table, qint32& err, int& show, QString& msg);
 
 }  // namespace vqm

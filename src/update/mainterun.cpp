@@ -350,6 +350,12 @@ void MainteRun::labourRateFiles() {
     int flag = show ? -1 : 0;
     PWFileMake(table, err, flag, boxMsg);
     status = err;
+    // Files the component did not make are recorded as a failure; the run's data stand, and
+    // the next run makes the files while they are missing.
+    if (status == kPwFileFailed) {
+      subject1 = table;
+      errorRecord(status, boxMsg);
+    }
   }
 }
 

@@ -275,7 +275,7 @@ TEST_F(M200MntTest, EachKindGoesToItsBranchAndTheCompletionFollows) {
                         {"書出_出力帳票ﾊﾟﾀｰﾝ_ﾕｰｻﾞｰ", 11, {}},
                         {"書出_初期値設定_ﾕｰｻﾞｰ", 15, {}},
                         {"書出_発注者_ﾕｰｻﾞｰ", 17, {}},
-                        {"書出_単価地区対応表_ﾕｰｻﾞｰ", 18, {"m200mnt_18"}},
+                        {"書出_単価地区対応表_ﾕｰｻﾞｰ", 18, {}},
                         {"書出_対応ｺｰﾄﾞ損料単価_ﾕｰｻﾞｰ", 22, {}},
                         {"書出_学習情報_ﾕｰｻﾞｰ", 330, {}}};
   const QStringList tables = dataTables() + QStringList({"T330", "T400"});

@@ -128,7 +128,7 @@ TEST_F(PwFileTest, AFailingComponentLeavesItsCodeAndText) {
        kPwFileFailed,
        0,
        "部品プログラムが設定されていません。"},
-      {false, {}, 0, -1, "before"},  // not done, without an error: nothing more
+      {false, {}, kPwFileFailed, 0, "PW関連ファイル(t116)を作成できませんでした。"},
   };
   for (const Case& c : cases) {
     answer = c.answer;

@@ -32,6 +32,22 @@ QStringList column(db::Recordset& rs, const QString& fieldName) {
   return out;
 }
 
+QStringList plainRows(db::Database& d, const QString& table, const QString& indexName) {
+  db::Recordset rs = d.openRecordset(table);
+  rs.setIndex(indexName);
+  QStringList out;
+  if (rs.recordCount() == 0) return out;
+  for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+    QStringList line;
+    for (int i = 0; i < rs.fieldCount(); ++i) {
+      const QVariant v = rs.value(i);
+      line << (db::isNull(v) ? QStringLiteral("-") : v.toString());
+    }
+    out << line.join(QLatin1Char(','));
+  }
+  return out;
+}
+
 QStringList dumpRows(db::Database& d, const QString& table, const QString& indexName) {
   db::Recordset rs = d.openRecordset(table);
   rs.setIndex(indexName);

@@ -39,6 +39,8 @@ QStringList column(db::Recordset& rs, const QString& fieldName);
 
 // Every row of `table` walked on `indexName`, each as one line of typed values.
 QStringList dumpRows(db::Database& d, const QString& table, const QString& indexName);
+// The same as plain values "v1,v2,..." (Null as "-"), for rows a test spells out.
+QStringList plainRows(db::Database& d, const QString& table, const QString& indexName);
 
 // Everything a database file holds, opened with the password: each table's definition (fields,
 // indexes, properties) and its rows walked on each of its indexes, then the integrity check.

@@ -436,4 +436,27 @@ TEST_F(EndTest, ChangedTablesLoseTheirLabourRateFilesAndAllFourAreMadeAgain) {
   }
 }
 
+// A table whose files the component did not make is recorded as failed, whether it said no or
+// raised; the run goes on to the next table and ends.
+TEST_F(EndTest, LabourRateFilesTheComponentDidNotMakeAreRecordedAsFailed) {
+  g().strPDPath = appPath() + "/pd/";
+  g().strOEMName = "VQ";
+  ASSERT_TRUE(QDir().mkpath(appPath() + "/pd/VQ/Vq標準/"));
+  setComponentCall(
+      [](const QString&, const ComponentTexts& in, ComponentTexts&, ComponentError& error) {
+        const QString detail = in.back().second;
+        if (detail == "B") error = {13, "型が一致しません。"};
+        return detail == "J";
+      });
+  MainteRun run(0, 0);
+  run.endOfRun();
+  const QStringList records = vqmtest::logRecords("A010, M011, I001");
+  ASSERT_EQ(records.size(), 4);
+  EXPECT_EQ(records.mid(0, 3),
+            QStringList({"t116|ｺｰﾄﾞ=-36 内容=PW関連ファイル(t116)を作成できませんでした。|1",
+                         "t156|ｺｰﾄﾞ=-36 内容=型が一致しません。|1",
+                         "t124|ｺｰﾄﾞ=-36 内容=PW関連ファイル(t124)を作成できませんでした。|1"}));
+  EXPECT_EQ(records.back(), "||0");
+}
+
 }  // namespace
