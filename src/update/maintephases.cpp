@@ -10,7 +10,6 @@ void standIn(const char* routine) { g().intMainteErr = notBuilt(QString::fromLat
 
 }  // namespace
 
-void maintePreRevision(MainteRun& /*run*/) { standIn("maintePreRevision"); }
 void mainteStdCheck(MainteRun& /*run*/) { standIn("mainteStdCheck"); }
 void mainteTankaCheck(MainteRun& /*run*/) { standIn("mainteTankaCheck"); }
 void mainteTikuCheck(MainteRun& /*run*/) { standIn("mainteTikuCheck"); }
