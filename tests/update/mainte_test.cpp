@@ -269,21 +269,20 @@ TEST_F(FrameTest, EachCallRunsThePhasesOfItsModeAndEndsWithItsRecord) {
     int err = kNotBuilt;
   };
   const QString list = "0|||ﾕｰｻﾞﾃﾞｰﾀﾘｽﾄ作成||0";
-  // The differential update's phases are built: on an empty grid they do nothing.
+  const QString prepared = "1|||標準改訂前準備処理||0";
+  // The differential update's phases and the pre-revision steps are built: on an empty grid
+  // they do nothing but their records.
   const std::vector<Case> cases = {
       {0, 0, "", {}, {list}, 0},
       {0, -1, "", {}, {}, 0},
-      {1,
-       2,
-       "",
-       {"maintePreRevision", "mainteStdCheck", "mainteStdApply"},
-       {"1|||ﾕｰｻﾞﾃﾞｰﾀﾘｽﾄ作成||0"}},
-      {1, 2, "1", {"maintePreRevision", "mainteStdCheck", "mainteStdApply"}},
-      {1, 3, "", {"maintePreRevision", "mainteStdCheck", "mainteStdApply"}},
-      {1, -2, "", {"maintePreRevision", "mainteStdApply"}},
+      {1, 2, "", {"mainteStdCheck", "mainteStdApply"}, {prepared, "1|||ﾕｰｻﾞﾃﾞｰﾀﾘｽﾄ作成||0"}},
+      {1, 2, "1", {"mainteStdCheck", "mainteStdApply"}, {prepared}},
+      {1, 3, "", {"mainteStdCheck", "mainteStdApply"}, {prepared}},
+      {1, -2, "", {"mainteStdApply"}, {prepared}},
       {2, 0, "", {"mainteTankaCheck", "mainteTankaApply"}},
       {6, 0, "", {"mainteTikuCheck", "mainteTikuApply"}},
   };
+  g().panel.loadSS(1);
   for (const Case& c : cases) {
     for (const QString& name : QDir(appPath()).entryList({"VQS*.log"})) QFile::remove(path(name));
     g().dbSlot[slotLog].execute("DELETE FROM T000");
