@@ -8,8 +8,13 @@
 #include "common/state.h"
 #include "update_fixture.h"
 
+#include "support/sysdb_fixture.h"
+
+#include "db/db.h"
 #include "lha/lha.h"
 #include "os/files.h"
+#include "sample/databases.h"
+#include "sample/tables.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,6 +31,7 @@ class MaintestdsetTest : public UpdateTest {
     UpdateTest::SetUp();
     data = path("Data/");
     QDir().mkpath(data);
+    QDir().mkpath(path("stage"));
     // The installed set, already under the backup names the driver gives it.
     oldStd = bytes(makeDatabase("Data/bak_vq標準.mdb", ""));
     oldStd2 = bytes(makeDatabase("Data/bak_vq標準2.mdb", ""));
@@ -46,7 +52,6 @@ class MaintestdsetTest : public UpdateTest {
   QString archive(const QStringList& names) {
     const QString lzh = path("cd/VQ標準.LZH");
     QDir().mkpath(path("cd"));
-    QDir().mkpath(path("stage"));
     QFile::remove(lzh);
     for (const QString& name : names) {
       QFile::remove(path("stage/" + name));
@@ -55,6 +60,25 @@ class MaintestdsetTest : public UpdateTest {
       lha::addFile(lzh, file);
     }
     return lzh;
+  }
+
+  // A standard file with the tables the single-set option merges; the second file of a set
+  // has a row in T150.
+  QString mergeable(const QString& name, bool withRow) {
+    const QString file = path("stage/" + name);
+    QFile::remove(file);
+    std::vector<db::TableDef> tables;
+    for (const char* table : {"T150", "T151", "T152", "T153"}) {
+      tables.push_back(sample::keyedTableDef(table));
+    }
+    sample::createDatabase(file, vqmtest::testPassword("B"), tables);
+    if (withRow) {
+      db::Workspace ws;
+      db::Database d = ws.openDatabase(file, false, false, vqmtest::testPassword("B"));
+      sample::addRows(d, "T150", {{7, "二つ目", 1, QDateTime(QDate(2024, 4, 1), QTime())}});
+      ws.close();
+    }
+    return file;
   }
 
   // VQV.EXE records its argument and, unless told otherwise, sets the flag when done.
@@ -188,6 +212,36 @@ TEST_F(MaintestdsetTest, AVersionUpThatFailsFailsTheRunAndPutsTheBackupsBack) {
   expectRestored();
   EXPECT_EQ(g().intMainteErr, -1);
   EXPECT_TRUE(logOpen());
+  EXPECT_FALSE(records().join('\n').contains("更新しました"));
+}
+
+TEST_F(MaintestdsetTest, TheSingleSetOptionMergesTheNewSetIntoOneFile) {
+  versionUpProgram();
+  g().strIni[101] = ";GY;;1つ標準;";
+  QDir().mkpath(path("cd"));
+  const QString lzh = path("cd/vq標準.lzh");
+  lha::addFile(lzh, mergeable("vq標準.mdb", false));
+  lha::addFile(lzh, mergeable("vq標準2.mdb", true));
+  run(lzh);
+  EXPECT_EQ(dataFiles(), QStringList{"vq標準.mdb"});
+  db::Workspace ws;
+  db::Database d = ws.openDatabase(data + "vq標準.mdb", false, false, vqmtest::testPassword("B"));
+  EXPECT_EQ(d.query("SELECT count(*) FROM T150").rows.at(0).at(0).toInt(), 1);
+  ws.close();
+  EXPECT_TRUE(g().blnStdSplit);
+  EXPECT_EQ(g().intMainteErr, 0);
+  EXPECT_TRUE(records().last().contains("vq標準.mdb 更新しました。"));
+}
+
+TEST_F(MaintestdsetTest, AFailedMergeFailsTheRunAndPutsTheBackupsBack) {
+  versionUpProgram();
+  g().strIni[101] = ";1つ標準;";
+  // The second file lacks the tables to merge.
+  run(archive({"vq標準.mdb", "vq標準2.mdb"}));
+  expectRestored();
+  EXPECT_NE(g().intMainteErr, 0);
+  EXPECT_FALSE(QFileInfo::exists(path("calls")));
+  EXPECT_TRUE(records().join('\n').contains("ｴﾗｰ発生"));
   EXPECT_FALSE(records().join('\n').contains("更新しました"));
 }
 
