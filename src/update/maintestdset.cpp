@@ -1,0 +1,215 @@
+#include "update/maintestdset.h"
+
+#include "common/logs.h"
+#include "common/pathutil.h"
+#include "common/progress.h"
+#include "common/state.h"
+#include "update/maintelzhsize.h"
+#include "update/mainterun.h"
+#include "update/versionup.h"
+
+#include "lha/lha.h"
+#include "os/paths.h"
+#include "text/error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <array>
+#include <filesystem>
+#include <system_error>
+
+namespace vqm {
+namespace {
+
+QString nowText() { return g().clock->now().toString(QStringLiteral("hh:mm:ss")); }
+
+void trace(const QString& text) {
+  traceput(QLatin1Char(',') + text + QLatin1Char('[') + nowText() + QLatin1Char(']'));
+}
+
+// The two files of the set, their backups and what this call has put in their place.
+struct StdSet {
+  QString folder;                 // as it exists on disk, ending in "/"
+  std::array<QString, 2> names;   // vq標準.mdb, vq標準2.mdb
+  std::array<bool, 2> installed;  // a new file stands under the name
+
+  QString file(std::size_t i) const { return folder + names[i]; }
+  QString backup(std::size_t i) const {
+    return folder + (QStringLiteral("BAK_") + names[i]).toLower();
+  }
+  // Beside the file, so that the rename into place stays on one volume.
+  QString staged(std::size_t i) const {
+    return folder + QLatin1Char('~') + names[i] + QStringLiteral(".new");
+  }
+};
+
+StdSet setOf(const QString& stdPath) {
+  QString folder;
+  QString name;
+  M000SplitPath(stdPath, folder, name);
+  if (!folder.isEmpty() && !folder.endsWith(u'/')) folder += u'/';
+  const qsizetype dot = name.indexOf(u'.');
+  QString second = name;
+  second.insert(dot < 0 ? name.size() : dot, u'2');
+  return {os::resolvePath(folder), {name, second}, {false, false}};
+}
+
+bool removeExisting(const QString& path) {
+  const QString found = os::findExisting(path);
+  return found.isEmpty() || QFile::remove(found);
+}
+
+bool renameOver(const QString& from, const QString& to) {
+  std::error_code error;
+  std::filesystem::rename(from.toStdString(), to.toStdString(), error);
+  return !error;
+}
+
+// The installed files under their own names again; a new file without a backup goes too.
+void restoreBackups(StdSet& set) {
+  for (std::size_t i = 0; i < set.names.size(); ++i) {
+    const QString backup = os::findExisting(set.backup(i));
+    if (backup.isEmpty() && !set.installed[i]) continue;
+    removeExisting(set.file(i));
+    set.installed[i] = false;
+    if (!backup.isEmpty() && !renameOver(backup, set.file(i))) {
+      traceput(QStringLiteral(",[Mainte]　復元失敗:") + backup);
+    }
+  }
+}
+
+void unpackFailed(MainteRun& run, StdSet& set, const QString& archive) {
+  restoreBackups(set);
+  g().intMainteErr = -1;
+  run.subject1 = archive;
+  run.action = QStringLiteral("標準.mdb更新中");
+  run.message = QStringLiteral("解凍に失敗");
+  run.writeRecord(1);
+}
+
+void infoRecord(MainteRun& run, const QString& subject, const QString& action) {
+  run.subject1 = subject;
+  run.action = action;
+  run.writeRecord(0);
+}
+
+// A runtime error is recorded and fails the run; the steps go on.
+template <typename Step>
+void guarded(MainteRun& run, Step step) {
+  try {
+    step();
+  } catch (const text::RuntimeError& e) {
+    run.errorRecord(e.number(), e.description());
+    g().intMainteErr = e.number();
+  }
+}
+
+qint32 standardSize(MainteRun& run, const QString& archive) {
+  qint32 size = 0;
+  guarded(run, [&] { maintelzhsize(archive, size); });
+  return size;
+}
+
+void showUnpacking(const QString& archive, const QString& folder) {
+  Progress* window = progress();
+  if (window == nullptr) return;
+  // Only the window with a progress line (Q001F) shows the shorter text there.
+  window->setProgressText(QStringLiteral("解凍中\r") + archive + QStringLiteral("→") + folder,
+                          QStringLiteral("標準データ　解凍中"));
+}
+
+// The archive's standard files, each unpacked beside its place; none is in place yet.
+bool unpackStaged(const StdSet& set, const QString& archive) {
+  try {
+    lha::Unpacker unpacker(archive);
+    for (std::size_t i = 0; i < set.names.size(); ++i) {
+      try {
+        unpacker.find(set.names[i]);
+      } catch (const lha::Error& e) {
+        if (e.kind() == lha::ErrorKind::NotFound && i > 0) continue;
+        throw;
+      }
+      unpacker.unpack(set.names[i], set.staged(i));
+    }
+    return true;
+  } catch (const lha::Error& e) {
+    traceput(QStringLiteral(",[Mainte]　") + e.message());
+    return false;
+  }
+}
+
+// The staged files replace the installed names, the first only when its length is the
+// archive's.
+bool installStaged(StdSet& set, qint64 expected) {
+  if (QFileInfo(set.staged(0)).size() != expected) return false;
+  for (std::size_t i = 0; i < set.names.size(); ++i) {
+    if (!QFileInfo::exists(set.staged(i))) continue;
+    removeExisting(set.file(i));
+    if (!renameOver(set.staged(i), set.file(i))) return false;
+    set.installed[i] = true;
+  }
+  return true;
+}
+
+bool install(MainteRun& run, StdSet& set, const QString& archive, const QString& shown) {
+  const QString found = os::findExisting(archive);
+  const qint32 size = found.isEmpty() ? 0 : standardSize(run, found);
+  if (size <= 0) return false;
+  showUnpacking(shown, set.folder);
+  trace(QStringLiteral("「vq標準.LZH」解凍開始:"));
+  const bool unpacked = unpackStaged(set, found);
+  if (unpacked) trace(QStringLiteral("「vq標準.LZH」解凍成功:"));
+  const bool done = unpacked && installStaged(set, size);
+  for (std::size_t i = 0; i < set.names.size(); ++i) QFile::remove(set.staged(i));
+  return done;
+}
+
+void recordSplit(const StdSet& set) {
+  ProcessState& s = g();
+  s.blnStdSplit = !os::findExisting(set.file(1)).isEmpty();
+  if (!s.blnStdSplit) return;
+  trace(QStringLiteral("★標準分割セット「vq標準2.mdb」:"));
+  s.strStdMdb = set.file(0);
+  s.strStdMdb2 = set.file(1);
+}
+
+// The labour-rate text files are made again from the new set at the end of the run.
+void clearLabourRateTexts() {
+  ProcessState& s = g();
+  const QString folder = os::findExisting(s.strPDPath + s.strOEMName + QStringLiteral("/Vq標準/"));
+  if (folder.isEmpty() || !QFileInfo(folder).isDir()) return;
+  const QDir dir(folder);
+  for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+    QFile::remove(dir.filePath(name));
+  }
+  s.strUpdTables = QStringLiteral("削除済み");
+}
+
+}  // namespace
+
+void maintestdset(MainteRun& run, QString& archivePath, const QString& stdPath) {
+  ProcessState& s = g();
+  archivePath = archivePath.toLower();
+  StdSet set = setOf(stdPath);
+  infoRecord(run, archivePath, QStringLiteral("圧縮ﾌｧｲﾙの解凍開始"));
+  if (!install(run, set, archivePath, archivePath)) return unpackFailed(run, set, archivePath);
+  infoRecord(run, archivePath, QStringLiteral("圧縮ﾌｧｲﾙの解凍終了"));
+
+  recordSplit(set);
+  guarded(run, [&] { run.singleSet(); });
+  clearLabourRateTexts();
+
+  // A set that failed to merge is not converted: it goes back as a whole.
+  if (s.intMainteErr == 0) mainteVersionUp(run, set.file(0));
+  if (s.intMainteErr != 0 || s.intCancel != 0) {
+    restoreBackups(set);
+    recordSplit(set);
+    return;
+  }
+  for (std::size_t i = 0; i < set.names.size(); ++i) removeExisting(set.backup(i));
+  infoRecord(run, QString(), QStringLiteral("vq標準.mdb 更新しました。"));
+}
+
+}  // namespace vqm
