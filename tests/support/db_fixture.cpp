@@ -5,6 +5,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <functional>
 
 namespace dbtest {
 
@@ -32,37 +33,36 @@ QStringList column(db::Recordset& rs, const QString& fieldName) {
   return out;
 }
 
-QStringList plainRows(db::Database& d, const QString& table, const QString& indexName) {
+namespace {
+
+// The rows of a table in the index's order, each as its fields' texts joined by separator.
+QStringList rowsOf(db::Database& d, const QString& table, const QString& indexName,
+                   const QString& separator, const std::function<QString(const QVariant&)>& cell) {
   db::Recordset rs = d.openRecordset(table);
   rs.setIndex(indexName);
   QStringList out;
   if (rs.recordCount() == 0) return out;
   for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
     QStringList line;
-    for (int i = 0; i < rs.fieldCount(); ++i) {
-      const QVariant v = rs.value(i);
-      line << (db::isNull(v) ? QStringLiteral("-") : v.toString());
-    }
-    out << line.join(QLatin1Char(','));
+    for (int i = 0; i < rs.fieldCount(); ++i) line << cell(rs.value(i));
+    out << line.join(separator);
   }
   return out;
 }
 
+}  // namespace
+
+QStringList plainRows(db::Database& d, const QString& table, const QString& indexName) {
+  return rowsOf(d, table, indexName, QStringLiteral(","), [](const QVariant& v) {
+    return db::isNull(v) ? QStringLiteral("-") : v.toString();
+  });
+}
+
 QStringList dumpRows(db::Database& d, const QString& table, const QString& indexName) {
-  db::Recordset rs = d.openRecordset(table);
-  rs.setIndex(indexName);
-  QStringList out;
-  if (rs.recordCount() == 0) return out;
-  for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
-    QStringList line;
-    for (int i = 0; i < rs.fieldCount(); ++i) {
-      const QVariant v = rs.value(i);
-      line << (db::isNull(v) ? QStringLiteral("<null>")
-                             : QString("%1:%2").arg(v.typeName(), v.toString()));
-    }
-    out << line.join(" | ");
-  }
-  return out;
+  return rowsOf(d, table, indexName, QStringLiteral(" | "), [](const QVariant& v) {
+    return db::isNull(v) ? QStringLiteral("<null>")
+                         : QString("%1:%2").arg(v.typeName(), v.toString());
+  });
 }
 
 QStringList dumpDatabase(const QString& path, const QString& password) {
