@@ -10,6 +10,7 @@
 #include "support/vqm_test.h"
 
 #include "db/db.h"
+#include "sample/hierarchy.h"
 
 #include <QDateTime>
 #include <QString>
@@ -26,22 +27,13 @@ using Rows = std::vector<QVariantList>;
 using Content = std::map<QString, Rows>;
 
 inline const QVariant kNull;
-QVariant day(int y, int m, int d);
-
-// Hierarchy rows: L000, L001, L002, L003, L004, D000, D001, M010, M900.
-QVariantList node(qint32 book, qint32 id, qint32 parent, qint32 order, const QString& name,
-                  const QString& marks = QString(), qint32 group = 0);
-// Detail rows: L000, A000, A004, L003, D000, D001, I000, M900.
-QVariantList detail(qint32 book, const QString& code, const QString& marks = QString(),
-                    const QVariant& from = day(2024, 4, 1), const QVariant& to = day(2099, 12, 31),
-                    qint32 row = 0);
-// Side rows: L000, A000, L001 (serial), I000, M900.
-QVariantList side(qint32 book, const QString& code, qint32 serial, qint32 cls);
-
-// The structures of the tables.
-db::TableDef hierarchyDef(const QString& name);
-db::TableDef detailDef(const QString& name);
-db::TableDef sideDef(const QString& name);
+using sample::day;
+using sample::detail;
+using sample::node;
+using sample::side;
+inline db::TableDef hierarchyDef(const QString& name) { return sample::hierarchyTableDef(name); }
+inline db::TableDef detailDef(const QString& name) { return sample::detailTableDef(name); }
+inline db::TableDef sideDef(const QString& name) { return sample::describedSideTableDef(name); }
 
 class PathTest : public vqmtest::VqmTest {
  protected:
