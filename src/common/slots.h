@@ -29,6 +29,9 @@ inline constexpr int slotDown = 26;
 inline constexpr int slotListSrc = 91;
 inline constexpr int slotListDst = 92;
 inline constexpr int slotPartner = 126;
+// The log page's own connection to the maintenance log (the letter of slot 19): the page
+// never closes the slot through which a run writes its records.
+inline constexpr int slotLogView = 219;
 
 // Character (slot mod 100) of this text, counted from 1, is the password letter of a slot;
 // a blank or a position outside the text means no password.

@@ -1,4 +1,5 @@
 #include "runcontrol/m000f.h"
+#include "screens/m000log.h"
 
 #include "common/forms.h"
 #include "common/placement.h"
@@ -543,6 +544,7 @@ void M000F::buildLogPage() {
   page.box().addLayout(row, 1);
   auto* log = owned<ui::Grid>(&page);
   ss_[99] = log;
+  logGridDesign(log->sheet());
   wireGrid(99, *log);
   row->addWidget(log, 1);
   Panel* buttons = vse_[13] = owned<Panel>(&page);

@@ -5,8 +5,11 @@
 #include "ui/gridfile.h"
 
 #include <QFile>
+#include <QFontMetrics>
+#include <QGuiApplication>
 
 #include <algorithm>
+#include <limits>
 #include <numeric>
 
 namespace ui {
@@ -280,6 +283,33 @@ void Sheet::setColWidthTwips(int col, int twips) {
   if (store(col == 0 ? headingWidth_ : cols_[at(col)].width, twips)) {
     emit model_->colWidthChanged(col);
   }
+}
+
+void Sheet::setColMultiLine(int col, bool on) {
+  if (col < 1 || col > MaxCols()) return;
+  cols_[at(col)].multiLine = on;
+}
+
+bool Sheet::colMultiLine(int col) const {
+  return col >= 1 && col <= MaxCols() && cols_[at(col)].multiLine;
+}
+
+int Sheet::maxTextRowHeightTwips(int row) const {
+  constexpr int kTwipsPerPixel = 15;
+  constexpr int kMargin = 2;  // pixels above and below the text, as the view draws it
+  const QFontMetrics metrics(QGuiApplication::font());
+  int pixels = 0;
+  for (int col = 1; col <= MaxCols(); ++col) {
+    const QString text = GetText(col, row);
+    if (text.isEmpty()) continue;
+    const int width = colMultiLine(col) ? colWidthTwips(col) / kTwipsPerPixel - 2 * kMargin
+                                        : std::numeric_limits<int>::max() / 2;
+    const QRect r =
+        metrics.boundingRect(QRect(0, 0, std::max(width, 1), std::numeric_limits<int>::max() / 2),
+                             Qt::TextWordWrap, text);
+    pixels = std::max(pixels, r.height() + 2 * kMargin);
+  }
+  return std::max(kRowHeight, pixels * kTwipsPerPixel);
 }
 
 int Sheet::rowHeightTwips(int row) const {

@@ -122,6 +122,12 @@ class Sheet {
   void setColWidthTwips(int col, int twips);
   int rowHeightTwips(int row) const;
   void setRowHeightTwips(int row, int twips);
+  // A multi-line column wraps its texts at the column's width.
+  void setColMultiLine(int col, bool on);
+  bool colMultiLine(int col) const;
+  // The height (twips) the row's texts need in the application's font, each text of a
+  // multi-line column wrapped at its column's width; never below the default row height.
+  int maxTextRowHeightTwips(int row) const;
   bool reDraw() const { return reDraw_; }
   void setReDraw(bool on);
 
@@ -175,6 +181,7 @@ class Sheet {
     QString heading;
     int width = -1;  // twips; -1 not set
     bool isStatic = false;
+    bool multiLine = false;
     QString staticText;
     Qt::Alignment alignment;
   };
