@@ -1,7 +1,7 @@
 #pragma once
 
-// What a run asks of the system settings (the active unit-price data sets). The system
-// settings' own work builds these; until then they are stand-ins (startup/standins.h).
+// What a run asks of the system settings (the active unit-price data sets). A routine not
+// built yet is a stand-in that fails its step (common/standins.h).
 
 #include <QString>
 
@@ -11,8 +11,9 @@ namespace vqm {
 // settings use.
 void m000chksys(int& result, int spare, const QString& msg);
 
-// After a unit-price revision: clears the unit-price pattern rows of the user file; a failure
-// is left in intMainteErr.
+// After a unit-price revision: clears the initial-value flag L001 of the unit-price pattern
+// rows of T230 in the user file (100000 <= L000 < 10000000), logging its start, its end and
+// each failure (kind 2); a failure is left in intMainteErr.
 void M000TanClr();
 
 // After a standard revision: re-points the system settings at the new standard data; a
