@@ -14,8 +14,6 @@ void m000chksys(int& result, int /*spare*/, const QString& /*msg*/) {
   result = notBuilt(QStringLiteral("m000chksys"), true);
 }
 
-void M000SysUpd(const QString& /*targets*/) { fails(QStringLiteral("M000SysUpd")); }
-
 void M000Sys02(int /*ind*/) { fails(QStringLiteral("M000Sys02")); }
 
 }  // namespace vqm

@@ -16,8 +16,11 @@ void m000chksys(int& result, int spare, const QString& msg);
 // each failure (kind 2); a failure is left in intMainteErr.
 void M000TanClr();
 
-// After a standard revision: re-points the system settings at the new standard data; a
-// failure is left in intMainteErr.
+// After a standard revision, when Check7(1) is checked and enabled: points every registered
+// table of the standard data file (T1xx, not the unit-price data sets) at the file of the same
+// name in the copy-to folder ImText6(1). A row whose file is missing on either side is logged
+// and left as it is. Closes S000 and the system database; a failure is left in intMainteErr.
+// targets is not read.
 void M000SysUpd(const QString& targets);
 
 // After a unit-price revision: applies the system settings; a failure is left in
