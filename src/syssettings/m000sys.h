@@ -24,7 +24,7 @@ void M000TanClr();
 void M000SysUpd(const QString& targets);
 
 // After a unit-price revision: applies the system settings; a failure is left in
-// intMainteErr.
+// intMainteErr. Without a revision file in SS(ind), or with Check7(2) clear, it does nothing.
 void M000Sys02(int ind);
 
 }  // namespace vqm
