@@ -7,10 +7,6 @@
 
 namespace vqm {
 
-void m000chksys(int& result, int /*spare*/, const QString& /*msg*/) {
-  result = notBuilt(QStringLiteral("m000chksys"), true);
-}
-
 void M000Sys02(int ind) {
   PanelModel& f = g().panel;
   const int rows = f.SS(ind).MaxRows();

@@ -7,8 +7,10 @@
 
 namespace vqm {
 
-// Before a deletion: result non-zero when the user declined to delete files that the system
-// settings use.
+// Before a deletion: result non-zero when the deletion would take every data set of one of
+// the four unit-price kinds, or the file of another registered table, and the user did not
+// answer Yes to both questions. An empty S000 gives 0; a cancelled run leaves result as it is.
+// msg is not read.
 void m000chksys(int& result, int spare, const QString& msg);
 
 // After a unit-price revision: clears the initial-value flag L001 of the unit-price pattern
