@@ -1,0 +1,40 @@
+#pragma once
+
+// A program folder with the passwords, the maintenance log open in slot 19 and the system
+// database, for the system settings' routines.
+
+#include "db/db.h"
+#include "sample/databases.h"
+#include "support/vqm_test.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+#include <vector>
+
+namespace systest {
+
+class SysTest : public vqmtest::VqmTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // VQSYS.MDB in the program folder with these S000 rows, open in slot 1 as a run keeps it
+  // (read-only: S000 alone, in a database that cannot be written).
+  void openSysDb(const std::vector<sample::Registration>& rows, bool readOnly = false);
+  QString sysDb() const { return path("VQSYS.MDB"); }
+  // Every S000 row read from the file itself, as "A000|A011" in key order.
+  QStringList s000Rows();
+  // A database file under the password of letter with the given tables and rows.
+  void createFile(const QString& file, const QString& letter,
+                  const std::vector<db::TableDef>& tables);
+  void addRows(const QString& file, const QString& letter, const QString& table,
+               const std::vector<QVariantList>& rows);
+  // A plain file with a few bytes, its folders made.
+  QString touch(const QString& file);
+  // The log records as "kind|A010|A011|A012|action|message|status" in order.
+  QStringList records();
+};
+
+}  // namespace systest
