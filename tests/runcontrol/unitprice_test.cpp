@@ -5,13 +5,17 @@
 // while the version-up program works, both written back from the escape backup.
 
 #include "common/state.h"
+#include "support/installation.h"
 #include "support/sysdb_fixture.h"
+#include "support/vqm_test.h"
 
 #include "db/db.h"
 #include "lha/lha.h"
 #include "sample/databases.h"
 #include "sample/datadump.h"
 #include "sample/hierarchy.h"
+#include "sample/installation.h"
+#include "sample/maintelog.h"
 #include "sample/tables.h"
 #include "settings/store.h"
 
@@ -21,6 +25,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QThread>
 
 using namespace vqm;
@@ -258,6 +263,10 @@ const QStringList kApplied = {
     "vqﾕｰｻﾞｰ.mdb T246: 更新番号 0012 -> 0012, 追加 1, 変更 0, 削除 0"};
 
 const QStringList kRegisteredBefore = {"0012.lzh", "地区02.mdb"};
+// The revision's files in the order of the grid.
+const QStringList kRevisionFiles = {"2024年度基礎単価01.mdb", "2025年度基礎単価01.mdb",
+                                    "基礎単価追加01.mdb",     "ﾕｰｻﾞｰ基礎単価追加01.mdb",
+                                    "2024年度損料単価01.mdb", "2025年度損料単価01.lzh"};
 
 TEST_F(UnitPriceRun, YearlyFilesAreInstalledHierarchyFilesAppliedAndEachRegistered) {
   const MainResult result = chained();
@@ -274,10 +283,7 @@ TEST_F(UnitPriceRun, YearlyFilesAreInstalledHierarchyFilesAppliedAndEachRegister
   // The installed base-price set of 2024 is replaced by the newer one.
   EXPECT_EQ(table("2024年度基礎単価01.mdb", "T110_202404_0000001"),
             QStringList({"#\t0013      0001 年度単価", "1|K0001\tｾﾒﾝﾄ|12300|2024-10-01"}));
-  EXPECT_EQ(registered(),
-            kRegisteredBefore + QStringList({"2024年度基礎単価01.mdb", "2025年度基礎単価01.mdb",
-                                             "基礎単価追加01.mdb", "ﾕｰｻﾞｰ基礎単価追加01.mdb",
-                                             "2024年度損料単価01.mdb", "2025年度損料単価01.lzh"}));
+  EXPECT_EQ(registered(), kRegisteredBefore + kRevisionFiles);
   EXPECT_EQ(settingsCalls, QStringList({"M000TanClr", "M000Sys02 2"}));
   const QStringList expected =
       kPrologue +
@@ -305,9 +311,8 @@ TEST_F(UnitPriceRun, AFailureInTheMiddleWritesEverythingBack) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_TRUE(boxes[0].text.startsWith(kAbnormal)) << boxes[0].text.toStdString();
   EXPECT_EQ(escapedBytes(), bytes);
-  EXPECT_EQ(registered(),
-            kRegisteredBefore + QStringList({"2024年度基礎単価01.mdb", "2025年度基礎単価01.mdb",
-                                             "基礎単価追加01.mdb"}));
+  // Only the files processed before the failure.
+  EXPECT_EQ(registered(), kRegisteredBefore + kRevisionFiles.mid(0, 3));
   EXPECT_TRUE(settingsCalls.isEmpty());
   const QStringList expected =
       kPrologue +
@@ -359,6 +364,58 @@ TEST_F(UnitPriceRun, ACancelDuringTheVersionUpWaitWritesEverythingBack) {
   EXPECT_TRUE(settingsCalls.isEmpty());
   EXPECT_EQ(records(1), kPrologue + QStringList("2|0||||終了|") + restored())
       << records(1).join("\n").toStdString();
+}
+
+// The built program as the suite's main program chains the revision ("r2 <source folder>"):
+// what the unit-price revision itself does, whatever the steps after it do.
+class UnitPriceProcess : public VqmTest {};
+
+TEST_F(UnitPriceProcess, TheBuiltProgramAppliesAndRegistersTheRevisionsFiles) {
+  const sample::Layout l = sample::buildInstallation(path("vq"), samplePasswords());
+  ASSERT_TRUE(QFile::copy(QStringLiteral(VQM_PROGRAM), l.appPath + "/vqm"));
+  deliverUnitPrices(l, path("stage"));
+  sample::prepareChainedStep(l, 2);
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  for (const auto& [name, value] : sample::environment(l)) env.insert(name, value);
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  p.setProcessEnvironment(env);
+  p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  p.start(l.appPath + "/vqm", {"r2", l.menteDir});
+  ASSERT_TRUE(p.waitForStarted(10000));
+  ASSERT_TRUE(p.waitForFinished(120000));
+  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+  // The driver's records of the revision: kind 2 from the first yearly file to its end, with
+  // the hierarchy maintenance's records of the two base-price files between.
+  QStringList driver;
+  bool in = false;
+  for (const QString& line : sample::maintenanceLog(l)) {
+    QStringList f = line.split(" | ");
+    if (f.value(7) == "開始" && f.value(1) == "2") in = true;
+    if (!in) continue;
+    f.removeAt(3);  // the time
+    f.removeAt(0);  // the run and sequence
+    driver << f.join("|");
+    if (f.value(5) == "終了" && f.value(0) == "2") break;
+  }
+  const auto hierarchy = [](const QString& file) {
+    return QStringList{"6|正常|" + file + "|||追加ﾃﾞｰﾀ|ﾒﾝﾃﾅﾝｽ開始",
+                       "6|正常|" + file + "|||追加ﾃﾞｰﾀ|ﾒﾝﾃﾅﾝｽ終了"};
+  };
+  EXPECT_EQ(driver, QStringList({"2|正常|2024年度基礎単価01.mdb|||開始|",
+                                 "2|正常|2025年度基礎単価01.mdb|||開始|"}) +
+                        hierarchy("基礎単価追加01.mdb") + hierarchy("ﾕｰｻﾞｰ基礎単価追加01.mdb") +
+                        QStringList({"2|正常|2024年度損料単価01.mdb|||開始|",
+                                     "2|正常|2025年度損料単価01.lzh|||開始|", "2|正常||||終了|"}))
+      << driver.join("\n").toStdString();
+  db::Workspace ws;
+  db::Database list = ws.openDatabase(l.localList(), false, true, testPassword("W"));
+  QStringList registered;
+  for (const auto& row : list.query("SELECT M013 FROM T000 ORDER BY L000").rows) {
+    registered << row[0].toString();
+  }
+  ws.close();
+  EXPECT_EQ(registered, kRegisteredBefore + kRevisionFiles);
 }
 
 }  // namespace
