@@ -279,7 +279,7 @@ TEST_F(FrameTest, EachCallRunsThePhasesOfItsModeAndEndsWithItsRecord) {
       {1, 2, "1", {"mainteStdCheck", "mainteStdApply"}, {prepared}},
       {1, 3, "", {"mainteStdCheck", "mainteStdApply"}, {prepared}},
       {1, -2, "", {"mainteStdApply"}, {prepared}},
-      {2, 0, "", {"mainteTankaCheck", "mainteTankaApply"}},
+      {2, 0, "", {}, {}, 0},
       {6, 0, "", {"mainteTikuCheck", "mainteTikuApply"}},
   };
   g().panel.loadSS(1);

@@ -1,0 +1,421 @@
+// Whole unit-price revisions of the sample's deliveries, started through Main as the suite's
+// main program chains them ("r2"): the yearly base-price and rental-price files installed, the
+// base-price hierarchy files of the standard and the user side applied by the hierarchy
+// maintenance, each registered in the download list; a failure in the middle and a cancel
+// while the version-up program works, both written back from the escape backup.
+
+#include "common/state.h"
+#include "support/installation.h"
+#include "support/sysdb_fixture.h"
+#include "support/vqm_test.h"
+
+#include "db/db.h"
+#include "lha/lha.h"
+#include "sample/databases.h"
+#include "sample/datadump.h"
+#include "sample/hierarchy.h"
+#include "sample/installation.h"
+#include "sample/maintelog.h"
+#include "sample/tables.h"
+#include "settings/store.h"
+
+#include "run_fixture.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QThread>
+
+using namespace vqm;
+using namespace vqmtest;
+
+namespace {
+
+const QString kAbnormal = "ﾒﾝﾃﾅﾝｽは異常終了しました。";
+
+// The breakdown hierarchy (内訳表): the sample's data do not use its tables yet.
+const QStringList kStdTables = {"T146", "T144"};
+const QStringList kUserTables = {"T246", "T244"};
+
+db::TableDef shapeOf(const QString& name) {
+  return name.endsWith('6') ? sample::hierarchyTableDef(name) : sample::detailTableDef(name);
+}
+
+void createTables(const QString& file, const QString& password, const QStringList& tables) {
+  db::Workspace ws;
+  db::Database d = ws.openDatabase(file, false, false, password);
+  for (const QString& t : tables) {
+    d.createTable(sample::describedTable(shapeOf(t), sample::kInstalledUpdate, 1, "内訳表"));
+  }
+  ws.close();
+}
+
+void hierarchyFile(const QString& file, const QString& password, const QString& marker,
+                   const std::vector<std::pair<QString, std::vector<QVariantList>>>& rows) {
+  QFile::remove(file);
+  sample::createMarkedFile(file, password, marker, QFileInfo(file).completeBaseName());
+  createTables(file, password, kStdTables + kUserTables);
+  for (const auto& [table, list] : rows) sample::addRowsTo(file, password, table, list);
+}
+
+// A data set table of a yearly file at update number 13, with its row of Data.
+void yearlySet(const QString& file, const QString& table, const QString& key,
+               const std::vector<QVariantList>& rows) {
+  db::Workspace ws;
+  db::Database d = ws.openDatabase(file, false, false, testPassword("B"));
+  if (d.tableNames().contains(table)) d.deleteTable(table);
+  d.createTable(sample::describedTable(sample::priceTableDef(table), 13, 1, "年度単価"));
+  sample::addRows(d, table, rows);
+  sample::addRows(d, "Data", {{key, QString(), sample::kDataVersion, table}});
+  ws.close();
+}
+
+// The maker's download list names the files as they are now (it tells a due file by its size).
+void relist(const sample::Layout& l, const QStringList& files) {
+  const QString pwW = testPassword("W");
+  std::vector<sample::ListedFile> listed;
+  {
+    db::Workspace ws;
+    db::Database d = ws.openDatabase(l.suppliedList(), false, false, pwW);
+    for (const QString& file : files) {
+      const QFileInfo info(file);
+      d.execute("DELETE FROM T000 WHERE M013 = ?", {info.fileName()});
+      const QString folder = QDir(l.menteDir).relativeFilePath(info.path());
+      listed.push_back({info.fileName(), folder == "." ? QString() : folder + "/",
+                        QDateTime(QDate(2025, 6, 1), QTime()), info.size()});
+    }
+    ws.close();
+  }
+  sample::addListedFiles(l.suppliedList(), pwW, listed);
+}
+
+// The deliveries of this revision besides the sample's yearly files, and the installed tables
+// of the hierarchy they update. stage is a folder for the archive's database.
+void deliverUnitPrices(const sample::Layout& l, const QString& stage) {
+  const QString pwB = testPassword("B");
+  const QString pwC = testPassword("C");
+  const QString added = l.addedDir() + "/";
+  const QString mente = l.menteDir + "/";
+  // Each side's file holds the other side's twins too.
+  createTables(l.stdFile(), pwB, kStdTables + kUserTables);
+  createTables(l.userFile(), pwC, kStdTables + kUserTables);
+  sample::addRowsTo(l.stdFile(), pwB, "T146", {sample::node(0, 12000, 7, 1, "旧経費")});
+  // The base prices of the standard side and of the user's, as hierarchy files.
+  hierarchyFile(added + "基礎単価追加01.mdb", pwB, "書出_内訳表_標準",
+                {{"T246", {sample::node(0, 12001, 7, 2, "共通仮設費")}},
+                 {"T244", {sample::detail(12001, "KH01")}}});
+  hierarchyFile(added + "ﾕｰｻﾞｰ基礎単価追加01.mdb", pwC, "書出_内訳表_ﾕｰｻﾞｰ",
+                {{"T246", {sample::node(0, 12002, 7, 1, "自社経費")}},
+                 {"T244", {sample::detail(12002, "UH01")}}});
+  // A user price pattern that holds no kind of data fails the run: not delivered here.
+  QFile::remove(added + "ﾕｰｻﾞｰ単価ﾊﾟﾀｰﾝ01.mdb");
+  // The installed base-price set of 2024 comes again with a newer update number, and the
+  // rental prices of 2025 as an archive.
+  yearlySet(mente + "2024年度基礎単価01.mdb", "T110_202404_0000001", "基礎_202404_0000001_標準",
+            {{1, "K0001", "ｾﾒﾝﾄ", 12300, sample::day(2024, 10, 1)}});
+  QDir().mkpath(stage);
+  const QString staged = stage + "/2025年度損料単価01.mdb";
+  sample::createMarkedFile(staged, pwB, "損料_2025", "年度単価");
+  yearlySet(staged, "T120_2025_001", "損料_2025_001_標準",
+            {{1, "R0001", "ﾊﾞｯｸﾎｳ損料", 5400, sample::day(2025, 4, 1)}});
+  lha::addFile(mente + "2025年度損料単価01.lzh", staged);
+  relist(l, {added + "基礎単価追加01.mdb", added + "ﾕｰｻﾞｰ基礎単価追加01.mdb",
+             mente + "2024年度基礎単価01.mdb", mente + "2025年度損料単価01.lzh"});
+}
+
+class UnitPriceRun : public RunTest {
+ protected:
+  void SetUp() override {
+    RunTest::SetUp();
+    // The escape backup takes the data files too.
+    settings::Store(layout().locations())
+        .SaveSetting("VQ", "Mainte.Shosai", "TanKai.BackDatb", "1");
+    deliverUnitPrices(layout(), path("stage"));
+    before = dump();
+  }
+
+  // One chained step of the unit-price revision, every routine the real one but the system
+  // settings' two, which record their calls.
+  MainResult chained() {
+    holdLock(2);
+    g().callees = RunCallees{};
+    g().callees.M000TanClr = [this] { note("M000TanClr"); };  // until the system settings land
+    g().callees.M000Sys02 = [this](int n) { note(n); };       // until the system settings land
+    return startTool("r2 %1");
+  }
+
+  QStringList dump() const {
+    if (g().workspace) g().workspace->commitAll();
+    return sample::dataDump(layout());
+  }
+  QStringList changes() const { return sample::dataChanges(before, dump()); }
+
+  QStringList table(const QString& file, const QString& name) const {
+    QStringList out;
+    for (const QString& line : dump()) {
+      const QStringList f = line.split('\t');
+      if (f.value(0) == file && f.value(1) == name) out << f.mid(2).join('\t');
+    }
+    return out;
+  }
+
+  // The records of run n as "kind|status|A010|A011|A012|M010|M011", the installation's
+  // folders as {data}, {work}, {mente}, {back}, {app}.
+  QStringList records(int run) const {
+    g().workspace->commitAll();
+    db::Workspace ws;
+    db::Database d = ws.openDatabase(layout().logDb(), false, true, testPassword("S"));
+    const db::QueryResult r = d.query(
+        "SELECT I000, I001, A010, A011, A012, M010, M011 FROM T000 WHERE L000 = ? ORDER BY L001",
+        {run});
+    ws.close();
+    QStringList out;
+    for (const auto& row : r.rows) {
+      QStringList cells;
+      for (const QVariant& v : row) cells << v.toString();
+      QString line = cells.join('|');
+      line.replace(layout().appPath + "/Temp", "{work}")
+          .replace(layout().dataDir, "{data}")
+          .replace(layout().backDir, "{back}")
+          .replace(layout().menteDir, "{mente}")
+          .replace(layout().appPath, "{app}");
+      out << line;
+    }
+    return out;
+  }
+
+  QList<QByteArray> escapedBytes() const {
+    return {contents(layout().baseFile(2024)), contents(layout().stdFile()),
+            contents(layout().userFile()), contents(layout().rentalFile(2024))};
+  }
+
+  QStringList registered() const {
+    db::Workspace ws;
+    db::Database d = ws.openDatabase(layout().localList(), false, true, testPassword("W"));
+    const db::QueryResult r = d.query("SELECT M013 FROM T000 ORDER BY L000");
+    ws.close();
+    QStringList out;
+    for (const auto& row : r.rows) out << row[0].toString();
+    return out;
+  }
+
+  // The system settings' routines called after the revision.
+  void note(const QString& routine) { settingsCalls << routine; }
+  void note(int ind) { settingsCalls << "M000Sys02 " + QString::number(ind); }
+
+  QStringList before;
+  QStringList settingsCalls;
+};
+
+// The settings of the run and the escape backup of the four files, which begin every run here.
+const QStringList kPrologue = {
+    "2|2||||標準ﾃﾞｰﾀのﾊﾞｯｸｱｯﾌﾟをとる|",
+    "2|2||||ﾊﾞｯｸｱｯﾌﾟﾌｫﾙﾀﾞ:{back}|",
+    "2|2||||ﾊﾞｯｸｱｯﾌﾟﾌｧｲﾙ:VqEscTan00|",
+    "2|2||||作業領域:{work}|",
+    "2|2||||新単価ﾃﾞｰﾀｺﾋﾟｰ先ﾌｫﾙﾀﾞ:{data}|",
+    "2|2||||ｼｽﾃﾑ設定を更新する|",
+    "2|2||||最適化をしない|",
+    "2|0|{app}/VQSYS.MDB|||ﾊﾞｯｸｱｯﾌﾟ開始|",
+    "2|0|{app}/VQSYS.MDB|||ﾊﾞｯｸｱｯﾌﾟ終了|",
+    "2|0|{data}/2024年度基礎単価01.mdb|||ﾊﾞｯｸｱｯﾌﾟ開始|",
+    "2|0|{data}/2024年度基礎単価01.mdb|||ﾊﾞｯｸｱｯﾌﾟ終了|",
+    "2|0|{data}/vq標準.mdb|||ﾊﾞｯｸｱｯﾌﾟ開始|",
+    "2|0|{data}/vq標準.mdb|||ﾊﾞｯｸｱｯﾌﾟ終了|",
+    "2|0|{data}/vqﾕｰｻﾞｰ.mdb|||ﾊﾞｯｸｱｯﾌﾟ開始|",
+    "2|0|{data}/vqﾕｰｻﾞｰ.mdb|||ﾊﾞｯｸｱｯﾌﾟ終了|",
+    "2|0|{data}/2024年度損料単価01.mdb|||ﾊﾞｯｸｱｯﾌﾟ開始|",
+    "2|0|{data}/2024年度損料単価01.mdb|||ﾊﾞｯｸｱｯﾌﾟ終了|",
+};
+
+// The hierarchy maintenance's records of one file.
+QStringList hierarchyRecords(const QString& file, int status = 0) {
+  return {"6|0|" + file + "|||追加ﾃﾞｰﾀ|ﾒﾝﾃﾅﾝｽ開始",
+          "6|" + QString::number(status) + "|" + file + "|||追加ﾃﾞｰﾀ|ﾒﾝﾃﾅﾝｽ終了"};
+}
+
+// The escape backup written back after a run that failed or was cancelled.
+QStringList restored() {
+  QStringList out;
+  for (const QString file : {"VQSYS.MDB", "2024年度基礎単価01.mdb", "vq標準.mdb", "vqﾕｰｻﾞｰ.mdb",
+                             "2024年度損料単価01.mdb"}) {
+    out << "21|0|{back}/VqEscTan00.lzh|" + file + "||ﾘｽﾄｱ開始|"
+        << "21|0|{back}/VqEscTan00.lzh|" + file + "||ﾘｽﾄｱ終了|";
+  }
+  return out;
+}
+
+// What the revision does to the data folder: the base-price set of 2024 replaced, the base
+// prices of 2025 copied in, the rental prices of 2025 unpacked there, a node on each side.
+const QStringList kApplied = {
+    "2024年度基礎単価01.mdb Data: 更新番号 0000 -> 0000, 追加 1, 変更 0, 削除 0",
+    "2024年度基礎単価01.mdb T110_202404_0000001: 更新番号 0012 -> 0013, 追加 0, 変更 1, 削除 2",
+    "2025年度基礎単価01.mdb Data: 更新番号 ---- -> 0000, 追加 1, 変更 0, 削除 0",
+    "2025年度基礎単価01.mdb Lock: 更新番号 ---- -> 0000, 追加 0, 変更 0, 削除 0",
+    "2025年度基礎単価01.mdb T110_202504_0000001: 更新番号 ---- -> 0012, 追加 3, 変更 0, 削除 0",
+    "2025年度基礎単価01.mdb T110_202504_0000002: 更新番号 ---- -> 0012, 追加 0, 変更 0, 削除 0",
+    "2025年度損料単価01.mdb Data: 更新番号 ---- -> 0000, 追加 2, 変更 0, 削除 0",
+    "2025年度損料単価01.mdb Lock: 更新番号 ---- -> 0000, 追加 0, 変更 0, 削除 0",
+    "2025年度損料単価01.mdb T120_2025_001: 更新番号 ---- -> 0013, 追加 1, 変更 0, 削除 0",
+    "vq標準.mdb T246: 更新番号 0012 -> 0012, 追加 1, 変更 0, 削除 0",
+    "vqﾕｰｻﾞｰ.mdb T246: 更新番号 0012 -> 0012, 追加 1, 変更 0, 削除 0"};
+
+const QStringList kRegisteredBefore = {"0012.lzh", "地区02.mdb"};
+// The revision's files in the order of the grid.
+const QStringList kRevisionFiles = {"2024年度基礎単価01.mdb", "2025年度基礎単価01.mdb",
+                                    "基礎単価追加01.mdb",     "ﾕｰｻﾞｰ基礎単価追加01.mdb",
+                                    "2024年度損料単価01.mdb", "2025年度損料単価01.lzh"};
+
+TEST_F(UnitPriceRun, YearlyFilesAreInstalledHierarchyFilesAppliedAndEachRegistered) {
+  const MainResult result = chained();
+  EXPECT_TRUE(result.endProcess);
+  EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? std::string() : boxes[0].text.toStdString());
+  EXPECT_EQ(changes(), kApplied);
+  // Each side's base prices come as a new node of the breakdown hierarchy.
+  EXPECT_EQ(table("vq標準.mdb", "T246"),
+            QStringList(
+                {"#\t0012      0001 内訳表", "0|10000|2024-04-01|2099-12-31\t7|1|0|共通仮設費|-"}));
+  EXPECT_EQ(
+      table("vqﾕｰｻﾞｰ.mdb", "T246"),
+      QStringList({"#\t0012      0001 内訳表", "0|10000|2024-04-01|2099-12-31\t7|1|0|自社経費|-"}));
+  // The installed base-price set of 2024 is replaced by the newer one.
+  EXPECT_EQ(table("2024年度基礎単価01.mdb", "T110_202404_0000001"),
+            QStringList({"#\t0013      0001 年度単価", "1|K0001\tｾﾒﾝﾄ|12300|2024-10-01"}));
+  EXPECT_EQ(registered(), kRegisteredBefore + kRevisionFiles);
+  EXPECT_EQ(settingsCalls, QStringList({"M000TanClr", "M000Sys02 2"}));
+  const QStringList expected =
+      kPrologue +
+      QStringList{"2|0|2024年度基礎単価01.mdb|||開始|", "2|0|2025年度基礎単価01.mdb|||開始|"} +
+      hierarchyRecords("基礎単価追加01.mdb") + hierarchyRecords("ﾕｰｻﾞｰ基礎単価追加01.mdb") +
+      QStringList{"2|0|2024年度損料単価01.mdb|||開始|",
+                  "2|0|2025年度損料単価01.lzh|||開始|",
+                  "2|0||||終了|",
+                  "2|0|{app}/VQSYS.MDB|||最適化開始|",
+                  "2|0|{app}/VQSYS.MDB|||最適化終了|",
+                  "2|0|{data}/vqﾕｰｻﾞｰ.mdb|||最適化開始|",
+                  "2|0|{data}/vqﾕｰｻﾞｰ.mdb|||最適化終了|"};
+  EXPECT_EQ(records(1), expected) << records(1).join("\n").toStdString();
+}
+
+// The user's base prices carry no kind the hierarchy maintenance knows: the run fails after
+// the files before them were applied, and the escape backup gives every byte back. Only the
+// files processed before the failure are registered.
+TEST_F(UnitPriceRun, AFailureInTheMiddleWritesEverythingBack) {
+  const QString file = layout().addedDir() + "/ﾕｰｻﾞｰ基礎単価追加01.mdb";
+  hierarchyFile(file, testPassword("C"), "書出_内訳表", {});
+  relist(layout(), {file});
+  const QList<QByteArray> bytes = escapedBytes();
+  chained();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_TRUE(boxes[0].text.startsWith(kAbnormal)) << boxes[0].text.toStdString();
+  EXPECT_EQ(escapedBytes(), bytes);
+  // Only the files processed before the failure.
+  EXPECT_EQ(registered(), kRegisteredBefore + kRevisionFiles.mid(0, 3));
+  EXPECT_TRUE(settingsCalls.isEmpty());
+  const QStringList expected =
+      kPrologue +
+      QStringList{"2|0|2024年度基礎単価01.mdb|||開始|", "2|0|2025年度基礎単価01.mdb|||開始|"} +
+      hierarchyRecords("基礎単価追加01.mdb") +
+      QStringList{"6|0|ﾕｰｻﾞｰ基礎単価追加01.mdb|||追加ﾃﾞｰﾀ|ﾒﾝﾃﾅﾝｽ開始",
+                  "6|1|ﾕｰｻﾞｰ基礎単価追加01.mdb|||追加ﾃﾞｰﾀ更新|対象外のﾃﾞｰﾀです。",
+                  "6|1|ﾕｰｻﾞｰ基礎単価追加01.mdb|||追加ﾃﾞｰﾀ|ﾒﾝﾃﾅﾝｽ終了", "2|0||||終了|"} +
+      restored();
+  EXPECT_EQ(records(1), expected) << records(1).join("\n").toStdString();
+}
+
+// The base prices are of an older data version: the version-up program converts the copy in
+// the work folder, and a cancel while the run waits for it writes everything back and ends the
+// run as cancelled, with nothing applied or registered.
+TEST_F(UnitPriceRun, ACancelDuringTheVersionUpWaitWritesEverythingBack) {
+  const QString file = layout().addedDir() + "/基礎単価追加01.mdb";
+  {
+    db::Workspace ws;
+    ws.openDatabase(file, false, false, testPassword("B"))
+        .execute("UPDATE Data SET I000 = ?", {sample::kDataVersion - 1});
+    ws.close();
+  }
+  relist(layout(), {file});
+  // The version-up program notes that it started, then works until it is cancelled.
+  const QString started = path("vqv-started");
+  const QString program = layout().appPath + "/VQV.EXE";
+  QFile::remove(program);
+  {
+    QFile f(program);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(("#!/bin/sh\necho \"$@\" > '" + started + "'\nexec sleep 5\n").toUtf8());
+  }
+  QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+  // Each poll gives the program a moment of real time to start; the clock itself never waits.
+  clock->onSleep = [&](int) {
+    QThread::msleep(2);
+    if (QFile::exists(started)) g().intCancel = -1;
+  };
+  const QList<QByteArray> bytes = escapedBytes();
+  chained();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_TRUE(boxes[0].text.startsWith("ﾒﾝﾃﾅﾝｽは途中でｷｬﾝｾﾙされました。"))
+      << boxes[0].text.toStdString();
+  EXPECT_EQ(vqmtest::readText(started).trimmed(), "M" + layout().appPath + "/Temp/");
+  EXPECT_EQ(escapedBytes(), bytes);
+  EXPECT_EQ(changes(), QStringList());
+  EXPECT_EQ(registered(), kRegisteredBefore);
+  EXPECT_TRUE(settingsCalls.isEmpty());
+  EXPECT_EQ(records(1), kPrologue + QStringList("2|0||||終了|") + restored())
+      << records(1).join("\n").toStdString();
+}
+
+// The built program as the suite's main program chains the revision ("r2 <source folder>"):
+// what the unit-price revision itself does, whatever the steps after it do.
+class UnitPriceProcess : public VqmTest {};
+
+TEST_F(UnitPriceProcess, TheBuiltProgramAppliesAndRegistersTheRevisionsFiles) {
+  const sample::Layout l = sample::buildInstallation(path("vq"), samplePasswords());
+  ASSERT_TRUE(QFile::copy(QStringLiteral(VQM_PROGRAM), l.appPath + "/vqm"));
+  deliverUnitPrices(l, path("stage"));
+  sample::prepareChainedStep(l, 2);
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  for (const auto& [name, value] : sample::environment(l)) env.insert(name, value);
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  p.setProcessEnvironment(env);
+  p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  p.start(l.appPath + "/vqm", {"r2", l.menteDir});
+  ASSERT_TRUE(p.waitForStarted(10000));
+  ASSERT_TRUE(p.waitForFinished(120000));
+  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+  // The driver's records of the revision: kind 2 from the first yearly file to its end, with
+  // the hierarchy maintenance's records of the two base-price files between.
+  QStringList driver;
+  bool in = false;
+  for (const QString& line : sample::maintenanceLog(l)) {
+    QStringList f = line.split(" | ");
+    if (f.value(7) == "開始" && f.value(1) == "2") in = true;
+    if (!in) continue;
+    f.removeAt(3);  // the time
+    f.removeAt(0);  // the run and sequence
+    driver << f.join("|");
+    if (f.value(5) == "終了" && f.value(0) == "2") break;
+  }
+  const auto hierarchy = [](const QString& file) {
+    return QStringList{"6|正常|" + file + "|||追加ﾃﾞｰﾀ|ﾒﾝﾃﾅﾝｽ開始",
+                       "6|正常|" + file + "|||追加ﾃﾞｰﾀ|ﾒﾝﾃﾅﾝｽ終了"};
+  };
+  EXPECT_EQ(driver, QStringList({"2|正常|2024年度基礎単価01.mdb|||開始|",
+                                 "2|正常|2025年度基礎単価01.mdb|||開始|"}) +
+                        hierarchy("基礎単価追加01.mdb") + hierarchy("ﾕｰｻﾞｰ基礎単価追加01.mdb") +
+                        QStringList({"2|正常|2024年度損料単価01.mdb|||開始|",
+                                     "2|正常|2025年度損料単価01.lzh|||開始|", "2|正常||||終了|"}))
+      << driver.join("\n").toStdString();
+  db::Workspace ws;
+  db::Database list = ws.openDatabase(l.localList(), false, true, testPassword("W"));
+  QStringList registered;
+  for (const auto& row : list.query("SELECT M013 FROM T000 ORDER BY L000").rows) {
+    registered << row[0].toString();
+  }
+  ws.close();
+  EXPECT_EQ(registered, kRegisteredBefore + kRevisionFiles);
+}
+
+}  // namespace
