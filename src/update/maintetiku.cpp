@@ -1,6 +1,6 @@
-// The district update: design-document files are put into place as they are, every other file
-// goes to the hierarchy maintenance as district data, one kind a call for a file of all kinds.
-// Editions 15 and 18 may keep the user file below 1.5 GiB by compacting it as the run goes.
+// The district update's version check: every row's file (an archive unpacked into the work
+// folder first) is compared with the installed data; a file that cannot be applied is recorded
+// and left out of the apply phase.
 
 #include "update/maintetiku.h"
 

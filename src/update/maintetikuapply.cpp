@@ -1,5 +1,6 @@
 // The district update's apply phase: each row's file is put into place (design documents) or
-// handed to the hierarchy maintenance as district data, then registered in the download list.
+// handed to the hierarchy maintenance as district data; the files are registered in the
+// download list once the run has got through them all.
 
 #include "common/logs.h"
 #include "common/lookups.h"

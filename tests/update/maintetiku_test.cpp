@@ -71,6 +71,7 @@ class TikuTest : public DiffTest {
                          QString::number(kind),
                          userOpen() ? "open" : "closed"}
                  .join('|');
+    if (calls.size() == cancelAt) g().intCancel = -1;
     if (name.startsWith("失敗")) {
       g().intMainteErr = -1;
       kindPos = 0;
@@ -164,6 +165,7 @@ class TikuTest : public DiffTest {
   QList<int> entered;  // the kind position each call of the hierarchy maintenance was given
   qint64 userLength = 1024 * 1024;
   bool compactionFails = false;
+  qsizetype cancelAt = 0;  // the call during which Cancel is pressed
 };
 
 QString call(const QString& name, int kindPos, const QString& slot12 = "open") {
@@ -261,7 +263,7 @@ TEST_F(TikuTest, TheEndOfEveryFifthRowCompactsALargeUserFile) {
 
 // A file refused as newer is passed over, neither applied nor registered. A failure of the
 // hierarchy maintenance or of a compaction stops the run before the next row, and a run that
-// fails registers nothing: its escape backup is written back.
+// fails or is cancelled registers nothing: its escape backup is written back.
 TEST_F(TikuTest, RefusedFilesAreNotRegisteredAndFailuresStopBeforeTheNextRow) {
   const QString good = districtFile("単01.mdb");
   const QString other = districtFile("単02.mdb");
@@ -288,6 +290,17 @@ TEST_F(TikuTest, RefusedFilesAreNotRegisteredAndFailuresStopBeforeTheNextRow) {
   EXPECT_EQ(g().intMainteErr, -1);
   EXPECT_EQ(calls, (QStringList{call("単02.mdb", 0), call("失敗01.mdb", 0)}));
   EXPECT_EQ(registered(), QStringList{"単01.mdb"});
+
+  // A cancel during the third kind ends the file there; nothing is registered.
+  calls.clear();
+  cancelAt = 3;
+  g().panel.SS(6).setMaxRows(1);
+  addRows({districtFile("全01.mdb"), good});
+  runMainte();
+  EXPECT_EQ(calls, (QStringList{call("全01.mdb", 1), call("全01.mdb", 2), call("全01.mdb", 3)}));
+  EXPECT_EQ(registered(), QStringList{"単01.mdb"});
+  g().intCancel = 0;
+  cancelAt = 0;
 
   // The compaction after the first kind fails: the file's other kinds are not applied.
   calls.clear();
