@@ -57,6 +57,9 @@ struct RunCallees {
   // The bytes available to this user on the volume of a path (common/files.h diskfree), for
   // tests of a full disk; empty: the volume's own figure.
   std::function<qint64(const QString& path)> diskfree;
+  // The length in bytes of a file (-1 when it cannot be read), for tests of files too large
+  // to make; empty: the file's own length.
+  std::function<qint64(const QString& path)> fileLength;
   // The sibling estimating component (common/sibling.h); empty: the configured program.
   ComponentCall component;
 };

@@ -1,15 +1,104 @@
-#include "update/maintephases.h"
+// The district update's version check: every row's file (an archive unpacked into the work
+// folder first) is compared with the installed data; a file that cannot be applied is recorded
+// and left out of the apply phase.
 
-#include "common/standins.h"
+#include "update/maintetiku.h"
+
+#include "common/pathutil.h"
 #include "common/state.h"
+#include "update/maintedat.h"
+#include "update/maintediff.h"
+#include "update/maintephases.h"
+#include "update/mainterun.h"
+
+#include "os/paths.h"
+
+#include <QFileInfo>
 
 namespace vqm {
 
-void mainteTikuCheck(MainteRun& /*run*/) {
-  g().intMainteErr = notBuilt(QStringLiteral("mainteTikuCheck"));
+using namespace diff;
+
+namespace tiku {
+
+qint64 fileLength(const QString& path) {
+  if (const auto& replaced = g().callees.fileLength) return replaced(path);
+  const QString found = os::findExisting(path);
+  return found.isEmpty() ? -1 : QFileInfo(found).size();
 }
-void mainteTikuApply(MainteRun& /*run*/) {
-  g().intMainteErr = notBuilt(QStringLiteral("mainteTikuApply"));
+
+bool isLarge(qint64 length) { return length > kUserFileLimit; }
+
+bool compacting() {
+  const ProcessState& s = g();
+  return (s.ProKubu == 15 || s.ProKubu == 18) && s.strIni[105] == QLatin1String("1");
+}
+
+bool isDesignDocument(const QString& lowerName) {
+  return lowerName.startsWith(QStringLiteral("vq金入設計書")) &&
+         lowerName.endsWith(QLatin1String(".mdb"));
+}
+
+}  // namespace tiku
+
+namespace {
+
+using namespace tiku;
+
+QString cell(int col, int row) { return g().panel.SS(6).GetText(col, row).trimmed(); }
+
+// A file the comparison did not let through is left out of the apply phase; the refusal of a
+// newer file is a decision, any other outcome a failure.
+void notApplied(MainteRun& run, const QString& path, qint32 err, const QString& message) {
+  run.subject1 = path;
+  run.action = QStringLiteral("ﾊﾞｰｼﾞｮﾝ比較");
+  run.message = message;
+  if (err != -3 && err != -1) {
+    run.message =
+        QStringLiteral("ｺｰﾄﾞ=") + QString::number(err) + QStringLiteral(" 内容=") + message;
+  }
+  run.writeRecord(err == -3 ? 0 : 1);
+  run.status = 0;
+  run.refused << path;
+}
+
+void compare(MainteRun& run, int row, int kind, const QString& database) {
+  QString copyPath;
+  QString message;
+  int state = 0;
+  qint32 err = 0;
+  run.status = 0;
+  MainteDat(kind, database, cell(3, row), cell(4, row), run.strWorkDir, copyPath, state, err, 0,
+            message);
+  if (state == -1) {
+    run.versionUp = true;
+    // The version-up converts the copy in the work folder; the apply phase takes that.
+    if (!run.workFiles.contains(copyPath, Qt::CaseInsensitive)) run.workFiles << copyPath;
+  }
+  if (err != 0) notApplied(run, cell(1, row), err, message);
+}
+
+void checkRows(MainteRun& run) {
+  for (int row = run.startRow; row <= run.lastRow(); ++row) {
+    if (!run.checkRowBegin()) break;
+    const QString path = cell(1, row);
+    QString folder;
+    QString file;
+    M000SplitPath(path, folder, file);
+    if (!fileNameOf(path).endsWith(QLatin1String(".lzh"))) {
+      compare(run, row, run.mode, path);
+      continue;
+    }
+    const QString database = workDatabase(run, file);
+    if (!unpack(run, path, database) || stopped()) break;
+    compare(run, row, run.mode + 100, database);
+  }
+}
+
+}  // namespace
+
+void mainteTikuCheck(MainteRun& run) {
+  failing(run, [&] { checkRows(run); });
 }
 
 }  // namespace vqm

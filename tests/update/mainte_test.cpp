@@ -270,8 +270,8 @@ TEST_F(FrameTest, EachCallRunsThePhasesOfItsModeAndEndsWithItsRecord) {
   };
   const QString list = "0|||ﾕｰｻﾞﾃﾞｰﾀﾘｽﾄ作成||0";
   const QString prepared = "1|||標準改訂前準備処理||0";
-  // The differential update's phases and the pre-revision steps are built: on an empty grid
-  // they do nothing but their records.
+  // The differential and district updates' phases and the pre-revision steps are built: on an
+  // empty grid they do nothing but their records.
   const std::vector<Case> cases = {
       {0, 0, "", {}, {list}, 0},
       {0, -1, "", {}, {}, 0},
@@ -280,7 +280,7 @@ TEST_F(FrameTest, EachCallRunsThePhasesOfItsModeAndEndsWithItsRecord) {
       {1, 3, "", {"mainteStdCheck", "mainteStdApply"}, {prepared}},
       {1, -2, "", {"mainteStdApply"}, {prepared}},
       {2, 0, "", {}, {}, 0},
-      {6, 0, "", {"mainteTikuCheck", "mainteTikuApply"}},
+      {6, 0, "", {}, {}, 0},
   };
   g().panel.loadSS(1);
   for (const Case& c : cases) {

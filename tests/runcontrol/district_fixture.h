@@ -1,0 +1,21 @@
+#pragma once
+
+// District update files in a sample installation's 地区/ (in place of the sample's two
+// maintenance-data files, which are no district data): a design document
+// "vq金入設計書01.mdb", the user-side file "地区10.mdb" of the hierarchy kind 10 (出力帳票)
+// and the archive "地区12.lzh" of kind 12 (内訳表); the installed files get the kinds' tables,
+// registered, and the maker's download list names the new files.
+
+#include "sample/layout.h"
+
+#include <QString>
+
+namespace vqmtest {
+
+// The kind-12 file lacks its detail table when `damaged`: its hierarchy maintenance fails.
+void addDistrictFiles(const sample::Layout& layout, bool damaged = false);
+
+// The installed design document the district's design document is compared with (T000).
+inline QString districtDesignName() { return QStringLiteral("vq金入設計書01.mdb"); }
+
+}  // namespace vqmtest

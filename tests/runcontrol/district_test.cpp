@@ -1,0 +1,214 @@
+// Whole district updates of a sample installation through Main, every routine of the run
+// built: a design document put into place, a district file of the hierarchy kind 10 and an
+// archive of kind 12 applied to the user data, each registered; interactively and as a chained
+// step; and a file that fails in the middle, after which the escape backup gives every byte back.
+
+#include "common/state.h"
+#include "support/sysdb_fixture.h"
+
+#include "db/db.h"
+#include "sample/datadump.h"
+#include "sample/installation.h"
+#include "sample/maintelog.h"
+
+#include "district_fixture.h"
+#include "run_fixture.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+using namespace vqm;
+using namespace vqmtest;
+
+namespace {
+
+class DistrictRun : public RunTest {
+ protected:
+  void SetUp() override {
+    RunTest::SetUp();
+    addDistrictFiles(layout(), damaged());
+    before = dump();
+  }
+  virtual bool damaged() const { return false; }
+
+  MainResult chained() {
+    holdLock(6);
+    g().callees = RunCallees{};
+    return startTool("r6 %1");
+  }
+
+  QStringList dump() const {
+    if (g().workspace) g().workspace->commitAll();
+    return sample::dataDump(layout());
+  }
+  QStringList changes() const { return sample::dataChanges(before, dump()); }
+  QStringList table(const QString& file, const QString& name) const {
+    QStringList out;
+    for (const QString& line : dump()) {
+      const QStringList f = line.split('\t');
+      if (f.value(0) == file && f.value(1) == name) out << f.mid(2).join('\t');
+    }
+    return out;
+  }
+
+  // The records of run n as "kind|status|A010|A011|A012|M010|M011", the installation's
+  // folders as {data}, {work}, {mente}, {back}.
+  QStringList records(int run) const {
+    g().workspace->commitAll();
+    db::Workspace ws;
+    db::Database d = ws.openDatabase(layout().logDb(), false, true, testPassword("S"));
+    const db::QueryResult r = d.query(
+        "SELECT I000, I001, A010, A011, A012, M010, M011 FROM T000 WHERE L000 = ? ORDER BY L001",
+        {run});
+    ws.close();
+    QStringList out;
+    for (const auto& row : r.rows) {
+      QStringList cells;
+      for (const QVariant& v : row) cells << v.toString();
+      QString line = cells.join('|');
+      line.replace(layout().appPath + "/Temp", "{work}")
+          .replace(layout().dataDir, "{data}")
+          .replace(layout().backDir, "{back}")
+          .replace(layout().menteDir, "{mente}");
+      out << line;
+    }
+    return out;
+  }
+
+  QStringList registered() const {
+    db::Workspace ws;
+    db::Database d = ws.openDatabase(layout().localList(), false, true, testPassword("W"));
+    const db::QueryResult r = d.query("SELECT M013 FROM T000 ORDER BY L000");
+    ws.close();
+    QStringList out;
+    for (const auto& row : r.rows) out << row[0].toString();
+    return out;
+  }
+
+  QStringList before;
+};
+
+class DamagedDistrictRun : public DistrictRun {
+ protected:
+  bool damaged() const override { return true; }
+};
+
+// What the run does to the data: the design document put into place, in each kind the node
+// of the district taken in after the user's own and the detail row of an earlier district
+// delivery removed.
+const QStringList kApplied = {
+    "vq金入設計書01.mdb Data: 更新番号 ---- -> 0000, 追加 1, 変更 0, 削除 0",
+    "vq金入設計書01.mdb Lock: 更新番号 ---- -> 0000, 追加 0, 変更 0, 削除 0",
+    "vqﾕｰｻﾞｰ.mdb T244: 更新番号 0012 -> 0012, 追加 0, 変更 0, 削除 1",
+    "vqﾕｰｻﾞｰ.mdb T246: 更新番号 0012 -> 0012, 追加 1, 変更 0, 削除 0",
+    "vqﾕｰｻﾞｰ.mdb T284: 更新番号 0012 -> 0012, 追加 0, 変更 0, 削除 1",
+    "vqﾕｰｻﾞｰ.mdb T286: 更新番号 0012 -> 0012, 追加 1, 変更 0, 削除 0"};
+
+const QStringList kRegistered = {"0012.lzh", "地区02.mdb", "vq金入設計書01.mdb", "地区10.mdb",
+                                 "地区12.lzh"};
+
+// The escape backup of the user file, which begins every run here.
+const QStringList kPrologue = {"6|2||||ﾊﾞｯｸｱｯﾌﾟﾌｫﾙﾀﾞ:{back}|", "6|2||||ﾊﾞｯｸｱｯﾌﾟﾌｧｲﾙ:VqEscTik00|",
+                               "6|2||||最適化をしない|", "6|0|{data}/vqﾕｰｻﾞｰ.mdb|||ﾊﾞｯｸｱｯﾌﾟ開始|",
+                               "6|0|{data}/vqﾕｰｻﾞｰ.mdb|||ﾊﾞｯｸｱｯﾌﾟ終了|"};
+
+// The design document's two records and the hierarchy maintenance's of the first file.
+const QStringList kFirstFiles = {"6|0|vq金入設計書01.mdb|||開始|", "6|0|vq金入設計書01.mdb|||終了|",
+                                 "6|0|地区10.mdb|||地区ﾃﾞｰﾀ|ﾒﾝﾃﾅﾝｽ開始",
+                                 "6|0|地区10.mdb|||地区ﾃﾞｰﾀ|ﾒﾝﾃﾅﾝｽ終了"};
+
+TEST_F(DistrictRun, AChainedStepAppliesEveryDistrictFileAndRegistersIt) {
+  const MainResult result = chained();
+  EXPECT_TRUE(result.endProcess);
+  EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? std::string() : boxes[0].text.toStdString());
+  EXPECT_EQ(changes(), kApplied);
+  EXPECT_EQ(
+      table("vqﾕｰｻﾞｰ.mdb", "T286"),
+      QStringList({"#\t0012      0001 地区T286", "0|12000|2024-04-01|2099-12-31\t7|1|0|自社|-",
+                   "0|12001|2024-04-01|2099-12-31\t7|2|0|地区帳票|代理店=data;"}));
+  EXPECT_EQ(table("vqﾕｰｻﾞｰ.mdb", "T284"),
+            QStringList({"#\t0012      0001 地区T284", "0|80B1|0|2024-04-01|2099-12-31\tN1|0|-"}));
+  EXPECT_EQ(
+      table("vqﾕｰｻﾞｰ.mdb", "T246"),
+      QStringList({"#\t0012      0001 地区T246", "0|12000|2024-04-01|2099-12-31\t7|1|0|自社|-",
+                   "0|12001|2024-04-01|2099-12-31\t7|2|0|地区内訳|代理店=data;"}));
+  EXPECT_EQ(RunTest::contents(layout().dataDir + "/" + districtDesignName()),
+            RunTest::contents(layout().districtDir() + "/" + districtDesignName()));
+  EXPECT_EQ(registered(), kRegistered);
+  const QStringList expected =
+      kPrologue + kFirstFiles +
+      QStringList{"6|0|地区12.mdb|||地区ﾃﾞｰﾀ|ﾒﾝﾃﾅﾝｽ開始", "6|0|地区12.mdb|||地区ﾃﾞｰﾀ|ﾒﾝﾃﾅﾝｽ終了",
+                  "6|0||||終了|", "6|0|{data}/vqﾕｰｻﾞｰ.mdb|||最適化開始|",
+                  "6|0|{data}/vqﾕｰｻﾞｰ.mdb|||最適化終了|"};
+  EXPECT_EQ(records(1), expected) << records(1).join("\n").toStdString();
+}
+
+TEST_F(DistrictRun, AnInteractiveRunAppliesTheSameAndEndsWithItsMessage) {
+  holdLock(6);
+  g().callees = RunCallees{};
+  M000F& f = window(6);
+  fillPanel(f, 6);
+  boxes.clear();
+  run();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_TRUE(boxes[0].text.startsWith("ﾒﾝﾃﾅﾝｽが終了しました。")) << boxes[0].text.toStdString();
+  EXPECT_EQ(changes(), kApplied);
+  EXPECT_EQ(registered(), kRegistered);
+}
+
+TEST_F(DamagedDistrictRun, AFileThatFailsInTheMiddleHasTheEscapeBackupGiveEveryByteBack) {
+  const QList<QByteArray> bytes = dataBytes();
+  chained();
+  ASSERT_EQ(boxes.size(), 1u) << records(1).join("\n").toStdString();
+  EXPECT_TRUE(boxes[0].text.startsWith("ﾒﾝﾃﾅﾝｽは異常終了しました。"))
+      << boxes[0].text.toStdString();
+  EXPECT_EQ(dataBytes(), bytes);
+  // The design document is put into place by a copy of its own; the user file is written back.
+  EXPECT_EQ(changes(), kApplied.mid(0, 2));
+  EXPECT_EQ(registered(), kRegistered.mid(0, 2));
+  const QStringList failed = {
+      "6|0|地区12.mdb|||地区ﾃﾞｰﾀ|ﾒﾝﾃﾅﾝｽ開始",
+      "6|1|地区12.mdb|T144||ｵｰﾌﾟﾝ|入力テーブルまたはクエリ 'T144' が見つかりません。",
+      "6|1|地区12.mdb|T244||ｵｰﾌﾟﾝ|入力テーブルまたはクエリ 'T144' が見つかりません。"
+      "入力テーブルまたはクエリ 'T244' が見つかりません。",
+      "6|1|地区12.mdb|T144||ｸﾛｰｽﾞ|入力テーブルまたはクエリ 'T144' が見つかりません。"
+      "入力テーブルまたはクエリ 'T244' "
+      "が見つかりません。オブジェクトが無効か、既に設定されていません。",
+      "6|1|地区12.mdb|T244||ｸﾛｰｽﾞ|入力テーブルまたはクエリ 'T144' が見つかりません。"
+      "入力テーブルまたはクエリ 'T244' "
+      "が見つかりません。オブジェクトが無効か、既に設定されていません。"
+      "オブジェクトが無効か、既に設定されていません。",
+      "6|1|地区12.mdb|||地区ﾃﾞｰﾀ|ﾒﾝﾃﾅﾝｽ終了",
+      "6|0||||終了|",
+      "21|0|{back}/VqEscTik00.lzh|vqﾕｰｻﾞｰ.mdb||ﾘｽﾄｱ開始|",
+      "21|0|{back}/VqEscTik00.lzh|vqﾕｰｻﾞｰ.mdb||ﾘｽﾄｱ終了|"};
+  EXPECT_EQ(records(1), kPrologue + kFirstFiles + failed) << records(1).join("\n").toStdString();
+}
+
+// The built program, started as the suite's main program chains the district update.
+class DistrictProcess : public VqmTest {};
+
+TEST_F(DistrictProcess, TheBuiltProgramAppliesTheDistrictFilesAsAChainedStep) {
+  const sample::Layout l = sample::buildInstallation(path("sample"), samplePasswords());
+  ASSERT_TRUE(QFile::copy(QStringLiteral(VQM_PROGRAM), l.appPath + "/vqm"));
+  addDistrictFiles(l);
+  const QStringList before = sample::dataDump(l);
+  sample::prepareChainedStep(l, 6);
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  for (const auto& [name, value] : sample::environment(l)) env.insert(name, value);
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  p.setProcessEnvironment(env);
+  p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  p.start(l.appPath + "/vqm", {"r6", l.menteDir});
+  ASSERT_TRUE(p.waitForFinished(120000));
+  const QStringList log = sample::maintenanceLog(l);
+  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(p.exitCode(), 0) << log.join("\n").toStdString();
+  EXPECT_EQ(sample::dataChanges(before, sample::dataDump(l)), kApplied);
+  ASSERT_FALSE(log.isEmpty());
+  EXPECT_TRUE(log.back().contains("終了")) << log.join("\n").toStdString();
+}
+
+}  // namespace
