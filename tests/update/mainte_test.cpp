@@ -270,15 +270,15 @@ TEST_F(FrameTest, EachCallRunsThePhasesOfItsModeAndEndsWithItsRecord) {
   };
   const QString list = "0|||ﾕｰｻﾞﾃﾞｰﾀﾘｽﾄ作成||0";
   const QString prepared = "1|||標準改訂前準備処理||0";
-  // The differential and district updates' phases and the pre-revision steps are built: on an
-  // empty grid they do nothing but their records.
+  // Every mode's phases and the pre-revision steps are built: on an empty grid they do
+  // nothing but their records.
   const std::vector<Case> cases = {
       {0, 0, "", {}, {list}, 0},
       {0, -1, "", {}, {}, 0},
-      {1, 2, "", {"mainteStdCheck", "mainteStdApply"}, {prepared, "1|||ﾕｰｻﾞﾃﾞｰﾀﾘｽﾄ作成||0"}},
-      {1, 2, "1", {"mainteStdCheck", "mainteStdApply"}, {prepared}},
-      {1, 3, "", {"mainteStdCheck", "mainteStdApply"}, {prepared}},
-      {1, -2, "", {"mainteStdApply"}, {prepared}},
+      {1, 2, "", {}, {prepared, "1|||ﾕｰｻﾞﾃﾞｰﾀﾘｽﾄ作成||0"}, 0},
+      {1, 2, "1", {}, {prepared}, 0},
+      {1, 3, "", {}, {prepared}, 0},
+      {1, -2, "", {}, {prepared}, 0},
       {2, 0, "", {}, {}, 0},
       {6, 0, "", {}, {}, 0},
   };

@@ -1,0 +1,199 @@
+#include "stdrevision_fixture.h"
+
+#include "support/db_fixture.h"
+#include "support/sysdb_fixture.h"
+
+#include "common/callees.h"
+#include "common/registry.h"
+#include "common/state.h"
+
+#include "db/db.h"
+#include "lha/lha.h"
+#include "os/files.h"
+#include "sample/databases.h"
+#include "sample/datadump.h"
+#include "sample/hierarchy.h"
+#include "sample/tables.h"
+#include "settings/store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <functional>
+
+namespace vqmtest {
+namespace {
+
+const QString kSetText = "00230013.txt";  // data version 23, table version 13
+
+QString code(int n) {
+  return "D1" + QString(21, '0') + QStringLiteral("%1").arg(n, 4, 10, QChar('0'));
+}
+
+db::TableDef described(db::TableDef def, int updateNo, const QString& title) {
+  def.properties.push_back({"Description", sample::description(updateNo, 1, title)});
+  return def;
+}
+
+// The breakdown hierarchy (内訳表): its hierarchy table T146 and detail table T144.
+void addKindTables(db::Database& d, bool user, const std::vector<QVariantList>& nodes,
+                   const std::vector<QVariantList>& details) {
+  const QString side = user ? "T2" : "T1";
+  d.createTable(described(sample::hierarchyTableDef(side + "46"), 12, "内訳表"));
+  d.createTable(described(sample::detailTableDef(side + "44"), 12, "内訳表明細"));
+  sample::addRows(d, side + "46", nodes);
+  sample::addRows(d, side + "44", details);
+}
+
+void withFile(const QString& file, const QString& password,
+              const std::function<void(db::Database&)>& work) {
+  db::Workspace ws;
+  db::Database d = ws.openDatabase(file, false, false, password);
+  work(d);
+  ws.close();
+}
+
+// A hierarchy file of the breakdown kind for the standard side, of data version 23.
+void hierarchyUpdate(const QString& file, const QString& password,
+                     const std::vector<QVariantList>& nodes,
+                     const std::vector<QVariantList>& details, bool withDetails = true) {
+  QFile::remove(file);
+  sample::createDatabase(file, password, {sample::dataTableDef(), sample::dataLockTableDef()});
+  withFile(file, password, [&](db::Database& d) {
+    sample::addRows(d, "Data", {{"書出_内訳表_標準", QString(), 23, "内訳表"}});
+    d.createTable(sample::hierarchyTableDef("T146"));
+    sample::addRows(d, "T146", nodes);
+    if (!withDetails) return;
+    d.createTable(sample::detailTableDef("T144"));
+    sample::addRows(d, "T144", details);
+  });
+}
+
+const std::vector<QVariantList> kNodes = {sample::node(0, 1, 0, 1, "土工"),
+                                          sample::node(0, 2, 0, 2, "ｺﾝｸﾘｰﾄ工")};
+const std::vector<QVariantList> kDetails = {sample::detail(1, code(1)), sample::detail(2, code(2))};
+
+}  // namespace
+
+void StdRevisionTest::SetUp() {
+  RunTest::SetUp();
+  const sample::Layout& l = layout();
+  settings::Store store(l.locations());
+  // The escape backup takes the standard data too.
+  store.SaveSetting("VQ", "Mainte.Shosai", "HyoKai.BackDatb", "1");
+  const QString pwB = testPassword("B");
+  const QString pwC = testPassword("C");
+
+  // The new set of the CD, with the kind's tables.
+  const QString stage = path("stage");
+  QDir().mkpath(stage);
+  const QString archive = l.standardSetDir() + "/vq標準.lzh";
+  {
+    lha::Unpacker unpacker(archive);
+    unpacker.unpack("vq標準.mdb", stage + "/vq標準.mdb");
+  }
+  withFile(stage + "/vq標準.mdb", pwB, [](db::Database& d) {
+    addKindTables(d, false, {sample::node(0, 1, 0, 1, "土工")}, {sample::detail(1, code(1))});
+  });
+  QString error;
+  ASSERT_TRUE(os::writeCp932Lines(stage + "/" + kSetText, {"標準改訂 0023"}, &error));
+  QFile::remove(archive);
+  lha::addFile(archive, stage + "/vq標準.mdb");
+  lha::addFile(archive, stage + "/" + kSetText);
+
+  // The installed files know the kind's tables.
+  withFile(l.stdFile(), pwB, [](db::Database& d) {
+    addKindTables(d, false, {sample::node(0, 1, 0, 1, "土工")}, {sample::detail(1, code(1))});
+  });
+  withFile(l.userFile(), pwC, [](db::Database& d) { addKindTables(d, true, {}, {}); });
+
+  // The CD's added files: only the hierarchy file.
+  QFile::remove(l.addedDir() + "/基礎単価追加01.mdb");
+  QFile::remove(l.addedDir() + "/単価表追加01.mdb");
+  hierarchyUpdate(hierarchyFile(), pwB, kNodes, kDetails);
+  sample::addListedFiles(l.suppliedList(), testPassword("W"),
+                         {{"基礎単価改訂01.mdb", "追加/00/", QDateTime(QDate(2024, 6, 1), QTime()),
+                           QFileInfo(hierarchyFile()).size()}});
+
+  // The version-up program has finished whenever it is polled.
+  clock->onSleep = [](int) { vqm::SaveSetting(vqm::regApp(), "mainte", "Mainte.verflg", "1"); };
+  // Every routine of the run is the real one.
+  vqm::g().callees = vqm::RunCallees{};
+  vqm::g().callees.M000SysUpd = sysUpdStandIn();  // until the system settings land
+  before = dump();
+}
+
+std::function<void(const QString&)> StdRevisionTest::sysUpdStandIn() {
+  return [this](const QString& targets) { sysUpdCalls << targets; };
+}
+
+QString StdRevisionTest::hierarchyFile() const {
+  return layout().addedDir() + "/基礎単価改訂01.mdb";
+}
+
+void StdRevisionTest::secondCd() const {
+  QFile::remove(layout().standardSetDir() + "/vq標準.lzh");
+  hierarchyUpdate(hierarchyFile(), testPassword("B"),
+                  {kNodes[0], kNodes[1], sample::node(0, 3, 0, 3, "舗装工")},
+                  {kDetails[0], kDetails[1], sample::detail(3, code(3))});
+}
+
+void StdRevisionTest::damageHierarchyFile() const {
+  hierarchyUpdate(hierarchyFile(), testPassword("B"), kNodes, kDetails, false);
+}
+
+QStringList StdRevisionTest::dump() const {
+  if (vqm::g().workspace) vqm::g().workspace->commitAll();
+  return sample::dataDump(layout());
+}
+
+QStringList StdRevisionTest::changes() const { return sample::dataChanges(before, dump()); }
+
+QStringList StdRevisionTest::table(const QString& file, const QString& name) const {
+  QStringList out;
+  for (const QString& line : dump()) {
+    const QStringList f = line.split('\t');
+    if (f.value(0) == file && f.value(1) == name) out << f.mid(2).join('\t');
+  }
+  return out;
+}
+
+QStringList StdRevisionTest::records(int run) const {
+  if (vqm::g().workspace) vqm::g().workspace->commitAll();
+  db::Workspace ws;
+  db::Database d = ws.openDatabase(layout().logDb(), false, true, testPassword("S"));
+  const db::QueryResult r = d.query(
+      "SELECT I000, I001, A010, A011, A012, M010, M011 FROM T000 WHERE L000 = ? ORDER BY L001",
+      {run});
+  ws.close();
+  QStringList out;
+  for (const auto& row : r.rows) {
+    QStringList cells;
+    for (const QVariant& v : row) cells << v.toString();
+    QString line = cells.join('|');
+    line.replace(layout().appPath + "/Temp", "{work}")
+        .replace(layout().dataDir, "{data}")
+        .replace(layout().backDir, "{back}")
+        .replace(layout().menteDir, "{mente}")
+        .replace(layout().appPath, "{app}");
+    out << line;
+  }
+  return out;
+}
+
+QStringList StdRevisionTest::registered() const {
+  db::Workspace ws;
+  db::Database d = ws.openDatabase(layout().localList(), false, true, testPassword("W"));
+  const db::QueryResult r = d.query("SELECT M013 FROM T000 ORDER BY L000");
+  ws.close();
+  QStringList out;
+  for (const auto& row : r.rows) out << row[0].toString();
+  return out;
+}
+
+QList<QByteArray> StdRevisionTest::escapedBytes() const {
+  return {contents(layout().stdFile()), contents(layout().userFile())};
+}
+
+}  // namespace vqmtest

@@ -1,0 +1,46 @@
+#pragma once
+
+// A standard revision of the sample installation: the CD in the maintenance source folder holds
+// the new standard set "vq標準.lzh" (the sample's, with the tables of the breakdown hierarchy
+// added) and a hierarchy file of that kind, "基礎単価改訂01.mdb"; the installed files get the
+// kind's tables too. A second CD replaces the first's files by another version of the
+// hierarchy file. The version-up program reports finished at its first poll.
+
+#include "run_fixture.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace vqmtest {
+
+class StdRevisionTest : public RunTest {
+ protected:
+  void SetUp() override;
+
+  // The CD's files of the second CD in place of the first's.
+  void secondCd() const;
+  // The hierarchy file of the CD without its detail table: the hierarchy maintenance fails.
+  void damageHierarchyFile() const;
+
+  QStringList dump() const;
+  QStringList changes() const;
+  // The rows of one table of the dump, without the file and table names.
+  QStringList table(const QString& file, const QString& name) const;
+  // The records of run n as "kind|status|A010|A011|A012|M010|M011", the installation's
+  // folders as {data}, {work}, {mente}, {back}, {app}.
+  QStringList records(int run) const;
+  // The files the local download list names.
+  QStringList registered() const;
+  QList<QByteArray> escapedBytes() const;
+
+  QString hierarchyFile() const;
+  // The system settings after the revision: only recorded.
+  std::function<void(const QString&)> sysUpdStandIn();
+
+  QStringList before;
+  QStringList sysUpdCalls;  // the system settings' calls after the revision
+};
+
+}  // namespace vqmtest
