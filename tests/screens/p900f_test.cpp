@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPrintDialog>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
@@ -373,6 +374,30 @@ TEST_F(SheetPrint, PreviewCancelKeepsTheWindowOpenAndItsPrintPrintsOnceAndCloses
   EXPECT_FALSE(w.Cancel);
   // The preview showed the pages that were printed.
   EXPECT_EQ(int(pdfPages(pdf()).size()), previewPages);
+}
+
+TEST_F(SheetPrint, ThePrinterChoiceAsksForOneCopyWithoutPrintToFileAndKeepsTheWindowOpen) {
+  ui::Sheet sheet;
+  P900F& w = open(sheet);
+  w.printer().setCopyCount(3);
+  bool asked = false;
+  g().boxes.setDialogResponder([&](QDialog& d) {
+    auto* dialog = dynamic_cast<QPrintDialog*>(&d);
+    EXPECT_NE(dialog, nullptr);
+    if (dialog == nullptr) return int(QDialog::Rejected);
+    asked = true;
+    EXPECT_FALSE(dialog->testOption(QAbstractPrintDialog::PrintToFile));
+    EXPECT_FALSE(dialog->testOption(QAbstractPrintDialog::PrintPageRange));
+    EXPECT_FALSE(dialog->testOption(QAbstractPrintDialog::PrintSelection));
+    EXPECT_EQ(dialog->printer(), &w.printer());
+    EXPECT_EQ(dialog->printer()->copyCount(), 1);
+    return int(QDialog::Rejected);
+  });
+  press(4);
+  EXPECT_TRUE(asked);
+  EXPECT_TRUE(w.isVisible());
+  EXPECT_TRUE(w.Cancel);
+  EXPECT_TRUE(boxes.empty());
 }
 
 class Preview : public SheetPrint {
