@@ -4,6 +4,7 @@
 
 #include "screens/p900f.h"
 
+#include "common/registry.h"
 #include "common/state.h"
 #include "screens/p901f.h"
 #include "screens/sheetexport.h"
@@ -610,6 +611,27 @@ TEST_F(Export, AFailedExportLeavesTheEarlierFileAsItWas) {
   QFile f(path("vq/keep.xls"));
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(f.readAll(), before);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SheetPrint, BothWindowsKeepTheirMinimumSizeAndTheirPlacement) {
+  ui::Sheet sheet;
+  P900F& print = open(sheet);
+  P901F preview;
+  preview.show();
+  const std::pair<QDialog*, const char*> windows[] = {{&print, "P900"}, {&preview, "P901"}};
+  for (const auto& [w, section] : windows) {
+    SCOPED_TRACE(section);
+    w->resize(100, 100);
+    EXPECT_GE(w->width() * 15, 8000);
+    EXPECT_GE(w->height() * 15, 6000);
+    w->resize(800, 600);
+    w->reject();
+    EXPECT_EQ(vqm::GetSetting("VQ", section, "Form.Width", ""), QString::number(w->width() * 15));
+  }
 }
 
 }  // namespace
