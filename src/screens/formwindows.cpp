@@ -6,6 +6,7 @@
 #include "common/state.h"
 #include "screens/d010f.h"
 #include "screens/p900f.h"
+#include "screens/sheetprint.h"
 #include "text/dayserial.h"
 #include "ui/sheet.h"
 
@@ -30,6 +31,9 @@ bool openCalendar() {
 }  // namespace
 
 void sheetprint(ui::Sheet& sheet, const QString& header, const QString& caption) {
+  if (memoryStop(10)) return;
+  // The window prints to the default printer, in its orientation, until the user chooses
+  // another.
   P900F window;
   forml(&window, QStringLiteral("P900"));
   if (!caption.isEmpty()) window.setWindowTitle(caption);
