@@ -85,7 +85,9 @@ void setUpList(ui::Grid& grid, LockedDelegate* locked, NumberDelegate* number) {
   ss.SetText(3, 0, QStringLiteral("標準 更新番号"));
   ss.setColWidthTwips(1, 2400);
   ss.setColWidthTwips(2, 3480);
-  ss.setColWidthTwips(3, 1400);
+  // Narrow row numbers, so that the three columns fit the window as designed.
+  ss.setColWidthTwips(0, 375);
+  ss.setColWidthTwips(3, 1275);
   // The save finds the tables by their names: names and titles stay as listed.
   grid.setItemDelegateForColumn(0, locked);
   grid.setItemDelegateForColumn(1, locked);
@@ -208,6 +210,9 @@ M001F::M001F(QWidget* parent)
   c_->number[0]->setRange(0, 9999);
   c_->number[0]->setButtonSymbols(QAbstractSpinBox::NoButtons);
   c_->number[0]->setAlignment(Qt::AlignRight);
+  c_->labels[0]->setWordWrap(true);
+  c_->labels[0]->setAlignment(Qt::AlignCenter);
+  c_->right->setFixedWidth(64);
   auto* right = new QVBoxLayout(c_->right);
   right->setContentsMargins(0, 0, 0, 0);
   right->addWidget(c_->buttons[0]);
@@ -219,6 +224,8 @@ M001F::M001F(QWidget* parent)
   right->addStretch();
 
   auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(6, 6, 6, 6);
+  layout->setSpacing(6);
   layout->addWidget(c_->left, 1);
   layout->addWidget(c_->right);
   // Designed at 8880 x 5595 twips.
