@@ -364,18 +364,23 @@ TEST_F(ViewerTest, OperationsWithoutAViewAreWarnedAbout) {
   EXPECT_EQ(listed[0].file, path("work/vq標準.mdb"));
 }
 
-TEST_F(ViewerTest, UntilTheInformationScreensAreBuiltTheTableListSaysSo) {
+TEST_F(ViewerTest, WithoutAReplacementTheInformationScreensFillTheTableList) {
   g().callees.m001get = nullptr;
-  row(34, dataFile("vq標準.mdb"));
+  ASSERT_NO_FATAL_FAILURE(writePasswords(appPath()));
+  const QString file = path("work/vq標準.mdb");
+  sample::createStandardFile(file, testPassword("B"));
+  row(34, file);
   look();
-  EXPECT_EQ(boxTexts(), QStringList({"m001get: not built yet"}));
-  EXPECT_TRUE(shown.empty());
+  EXPECT_TRUE(boxes.empty()) << boxTexts().join('\n').toStdString();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_TRUE(shown[0].tables.contains("T116"));
 }
 
 TEST_F(ViewerTest, OkOffersToSaveAChangedUpdateNumber) {
   M001F w;
+  // As the user leaves it: typing in the box is the information screens' own test.
   w.ImNumber(0).setValue(5);
-  EXPECT_EQ(w.Lab7, 1);
+  w.Lab7 = kChangedApplied;
   answers = {ui::vbCancel, ui::vbNo};
   w.ok();
   EXPECT_EQ(w.result(), QDialog::Rejected);
@@ -387,7 +392,7 @@ TEST_F(ViewerTest, OkOffersToSaveAChangedUpdateNumber) {
 
   answers = {ui::vbYes};
   w.ok();
-  EXPECT_EQ(boxTexts().last(), "m001put: not built yet");
+  EXPECT_EQ(GetSetting(regApp(), "Mainte", "Mainte.LastNo"), "0005");
 }
 
 }  // namespace
