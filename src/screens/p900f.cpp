@@ -28,6 +28,11 @@ void exportBox(const QString& text) {
   g().boxes.show(text, ui::vbExclamation, QStringLiteral("確認"));
 }
 
+// The printer as the user chose it: its name, or the file a PDF goes to.
+QString printerLabel(const QPrinter& printer) {
+  return printer.outputFileName().isEmpty() ? printer.printerName() : printer.outputFileName();
+}
+
 QString refusedFile(const QString& reason) {
   return QStringLiteral("このﾌｧｲﾙは選択できません。\r\r") + reason;
 }
@@ -286,7 +291,14 @@ void P900F::VSEBtn_MouseUp(int Index, int Button, int /*Shift*/, int X, int Y) {
 
 void P900F::print() {
   SSPrintSet();
-  if (SS != nullptr) printSheet(printer_, *SS, SSPrint);
+  if (SS != nullptr && !printSheet(printer_, *SS, SSPrint)) {
+    // A print that never reached the printer is no print: the window stays for another try.
+    g().boxes.beep();
+    g().boxes.show(QStringLiteral("ﾌﾟﾘﾝﾀｰ [") + printerLabel(printer_) +
+                       QStringLiteral("] に印刷できませんでした。"),
+                   ui::vbOKOnly | ui::vbCritical, QStringLiteral("確認"));
+    return;
+  }
   Cancel = false;
   accept();
 }

@@ -285,17 +285,22 @@ TEST_F(ButtonsTest, OnlyALeftOrKeyboardReleaseOnTheButtonActsAndUnknownIndexesWa
   EXPECT_EQ(mainWindow(), nullptr);
 }
 
-// The log page calls routines that later work builds: until then each says so. The
+// The log page's buttons reach the log's routines, which here find no log to open. The
 // information button shows the active row of the operation's grid.
 TEST_F(ButtonsTest, TheLogAndInformationButtonsCallTheirRoutines) {
   M000F& f = window(0, 0);
-  const std::pair<int, const char*> buttons[] = {
-      {30, "m000log"}, {31, "m000log"}, {32, "M000LogRange"}, {3, "m000log"}};
-  for (const auto& [index, routine] : buttons) {
+  const QString log = g().strAppPath + "/Vqm.Mdb";
+  const QString missing = "ファイル '" + log + "' が見つかりません。";
+  const std::pair<int, QString> buttons[] = {
+      {30, missing},
+      {31, missing},
+      {32, "ﾃﾞｰﾀﾍﾞｰｽﾌｧｲﾙ [" + log + "] のｵｰﾌﾟﾝに失敗しました。 [" + missing + "]"},
+      {3, missing}};
+  for (const auto& [index, text] : buttons) {
     boxes.clear();
     press(index);
     ASSERT_EQ(boxes.size(), 1u) << index;
-    EXPECT_EQ(boxes[0].text, QString(routine) + ": not built yet") << index;
+    EXPECT_EQ(boxes[0].text, text) << index;
   }
   boxes.clear();
   f.SS(0).sheet().setMaxCols(std::max(f.SS(0).sheet().MaxCols(), 1));

@@ -141,8 +141,7 @@ class UnitPriceRun : public RunTest {
   MainResult chained() {
     holdLock(2);
     g().callees = RunCallees{};
-    g().callees.M000TanClr = [this] { note("M000TanClr"); };  // until the system settings land
-    g().callees.M000Sys02 = [this](int n) { note(n); };       // until the system settings land
+    g().callees.M000Sys02 = [this](int n) { note(n); };  // until the settings window lands
     return startTool("r2 %1");
   }
 
@@ -202,7 +201,6 @@ class UnitPriceRun : public RunTest {
   }
 
   // The system settings' routines called after the revision.
-  void note(const QString& routine) { settingsCalls << routine; }
   void note(int ind) { settingsCalls << "M000Sys02 " + QString::number(ind); }
 
   QStringList before;
@@ -284,18 +282,17 @@ TEST_F(UnitPriceRun, YearlyFilesAreInstalledHierarchyFilesAppliedAndEachRegister
   EXPECT_EQ(table("2024年度基礎単価01.mdb", "T110_202404_0000001"),
             QStringList({"#\t0013      0001 年度単価", "1|K0001\tｾﾒﾝﾄ|12300|2024-10-01"}));
   EXPECT_EQ(registered(), kRegisteredBefore + kRevisionFiles);
-  EXPECT_EQ(settingsCalls, QStringList({"M000TanClr", "M000Sys02 2"}));
+  EXPECT_EQ(settingsCalls, QStringList({"M000Sys02 2"}));
   const QStringList expected =
       kPrologue +
       QStringList{"2|0|2024年度基礎単価01.mdb|||開始|", "2|0|2025年度基礎単価01.mdb|||開始|"} +
       hierarchyRecords("基礎単価追加01.mdb") + hierarchyRecords("ﾕｰｻﾞｰ基礎単価追加01.mdb") +
-      QStringList{"2|0|2024年度損料単価01.mdb|||開始|",
-                  "2|0|2025年度損料単価01.lzh|||開始|",
+      QStringList{"2|0|2024年度損料単価01.mdb|||開始|", "2|0|2025年度損料単価01.lzh|||開始|",
                   "2|0||||終了|",
-                  "2|0|{app}/VQSYS.MDB|||最適化開始|",
-                  "2|0|{app}/VQSYS.MDB|||最適化終了|",
-                  "2|0|{data}/vqﾕｰｻﾞｰ.mdb|||最適化開始|",
-                  "2|0|{data}/vqﾕｰｻﾞｰ.mdb|||最適化終了|"};
+                  // The sample's user price patterns hold no row to clear.
+                  "2|0||||単価ﾊﾟﾀｰﾝ初期値ｸﾘｱ 開始|", "2|0||||単価ﾊﾟﾀｰﾝ初期値ｸﾘｱ 終了|",
+                  "2|0|{app}/VQSYS.MDB|||最適化開始|", "2|0|{app}/VQSYS.MDB|||最適化終了|",
+                  "2|0|{data}/vqﾕｰｻﾞｰ.mdb|||最適化開始|", "2|0|{data}/vqﾕｰｻﾞｰ.mdb|||最適化終了|"};
   EXPECT_EQ(records(1), expected) << records(1).join("\n").toStdString();
 }
 

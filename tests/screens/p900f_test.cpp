@@ -377,6 +377,19 @@ TEST_F(SheetPrint, PreviewCancelKeepsTheWindowOpenAndItsPrintPrintsOnceAndCloses
   EXPECT_EQ(int(pdfPages(pdf()).size()), previewPages);
 }
 
+TEST_F(SheetPrint, APrintThatCannotReachThePrinterSaysSoAndKeepsTheWindow) {
+  ui::Sheet sheet;
+  fill(sheet, 3, 2);
+  P900F& w = open(sheet);
+  const QString nowhere = path("missing/out.pdf");
+  w.printer().setOutputFileName(nowhere);
+  press(0);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "ﾌﾟﾘﾝﾀｰ [" + nowhere + "] に印刷できませんでした。");
+  EXPECT_TRUE(w.isVisible());
+  EXPECT_TRUE(w.Cancel);
+}
+
 TEST_F(SheetPrint, ThePrinterChoiceAsksForOneCopyWithoutPrintToFileAndKeepsTheWindowOpen) {
   ui::Sheet sheet;
   P900F& w = open(sheet);
