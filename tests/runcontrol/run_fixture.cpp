@@ -7,6 +7,7 @@
 #include "runcontrol/q000f.h"
 
 #include "db/db.h"
+#include "sample/datadump.h"
 #include "sample/installation.h"
 
 #include <QCoreApplication>
@@ -189,6 +190,55 @@ QStringList RunTest::programCalls(int count) const {
 QByteArray RunTest::contents(const QString& path) {
   QFile file(path);
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+QStringList RunTest::dump() const {
+  if (vqm::g().workspace) vqm::g().workspace->commitAll();
+  return sample::dataDump(layout());
+}
+
+QStringList RunTest::changes() const { return sample::dataChanges(before, dump()); }
+
+QStringList RunTest::table(const QString& file, const QString& name) const {
+  QStringList out;
+  for (const QString& line : dump()) {
+    const QStringList f = line.split('\t');
+    if (f.value(0) == file && f.value(1) == name) out << f.mid(2).join('\t');
+  }
+  return out;
+}
+
+QStringList RunTest::records(int run) const {
+  if (vqm::g().workspace) vqm::g().workspace->commitAll();
+  db::Workspace ws;
+  db::Database d = ws.openDatabase(layout().logDb(), false, true, testPassword("S"));
+  const db::QueryResult r = d.query(
+      "SELECT I000, I001, A010, A011, A012, M010, M011 FROM T000 WHERE L000 = ? ORDER BY L001",
+      {run});
+  ws.close();
+  QStringList out;
+  for (const auto& row : r.rows) {
+    QStringList cells;
+    for (const QVariant& v : row) cells << v.toString();
+    QString line = cells.join('|');
+    line.replace(layout().appPath + "/Temp", "{work}")
+        .replace(layout().dataDir, "{data}")
+        .replace(layout().backDir, "{back}")
+        .replace(layout().menteDir, "{mente}")
+        .replace(layout().appPath, "{app}");
+    out << line;
+  }
+  return out;
+}
+
+QStringList RunTest::registered() const {
+  db::Workspace ws;
+  db::Database d = ws.openDatabase(layout().localList(), false, true, testPassword("W"));
+  const db::QueryResult r = d.query("SELECT M013 FROM T000 ORDER BY L000");
+  ws.close();
+  QStringList out;
+  for (const auto& row : r.rows) out << row[0].toString();
+  return out;
 }
 
 }  // namespace vqmtest

@@ -63,6 +63,19 @@ class RunTest : public SampleInstallation {
 
   QString escapeArchive(int dirItem, int fileItem) const;
 
+  // The installation's data, each table row a line (sample/datadump.h), with the pending
+  // writes committed first; what changed since `before`; the rows of one table.
+  QStringList dump() const;
+  QStringList changes() const;
+  QStringList table(const QString& file, const QString& name) const;
+  // The records of run n as "kind|status|A010|A011|A012|M010|M011", the installation's
+  // folders as {data}, {work}, {mente}, {back}, {app}.
+  QStringList records(int run) const;
+  // The files the local download list names.
+  QStringList registered() const;
+
+  QStringList before;
+
   static QByteArray contents(const QString& path);
   // The calls of the suite's stand-in programs, waiting up to 10 s for `count` of them (they
   // run detached).

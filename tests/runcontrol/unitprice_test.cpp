@@ -145,65 +145,14 @@ class UnitPriceRun : public RunTest {
     return startTool("r2 %1");
   }
 
-  QStringList dump() const {
-    if (g().workspace) g().workspace->commitAll();
-    return sample::dataDump(layout());
-  }
-  QStringList changes() const { return sample::dataChanges(before, dump()); }
-
-  QStringList table(const QString& file, const QString& name) const {
-    QStringList out;
-    for (const QString& line : dump()) {
-      const QStringList f = line.split('\t');
-      if (f.value(0) == file && f.value(1) == name) out << f.mid(2).join('\t');
-    }
-    return out;
-  }
-
-  // The records of run n as "kind|status|A010|A011|A012|M010|M011", the installation's
-  // folders as {data}, {work}, {mente}, {back}, {app}.
-  QStringList records(int run) const {
-    g().workspace->commitAll();
-    db::Workspace ws;
-    db::Database d = ws.openDatabase(layout().logDb(), false, true, testPassword("S"));
-    const db::QueryResult r = d.query(
-        "SELECT I000, I001, A010, A011, A012, M010, M011 FROM T000 WHERE L000 = ? ORDER BY L001",
-        {run});
-    ws.close();
-    QStringList out;
-    for (const auto& row : r.rows) {
-      QStringList cells;
-      for (const QVariant& v : row) cells << v.toString();
-      QString line = cells.join('|');
-      line.replace(layout().appPath + "/Temp", "{work}")
-          .replace(layout().dataDir, "{data}")
-          .replace(layout().backDir, "{back}")
-          .replace(layout().menteDir, "{mente}")
-          .replace(layout().appPath, "{app}");
-      out << line;
-    }
-    return out;
-  }
-
   QList<QByteArray> escapedBytes() const {
     return {contents(layout().baseFile(2024)), contents(layout().stdFile()),
             contents(layout().userFile()), contents(layout().rentalFile(2024))};
   }
 
-  QStringList registered() const {
-    db::Workspace ws;
-    db::Database d = ws.openDatabase(layout().localList(), false, true, testPassword("W"));
-    const db::QueryResult r = d.query("SELECT M013 FROM T000 ORDER BY L000");
-    ws.close();
-    QStringList out;
-    for (const auto& row : r.rows) out << row[0].toString();
-    return out;
-  }
-
   // The system settings' routines called after the revision.
   void note(int ind) { settingsCalls << "M000Sys02 " + QString::number(ind); }
 
-  QStringList before;
   QStringList settingsCalls;
 };
 
