@@ -3,9 +3,9 @@
 // fails in the middle and a cancel during the version-up wait, both written back from the
 // escape backup, and one run of the built program.
 //
-// Not finished: the grid of the fixture's CD does not list the rebuilt "vq標準.lzh" yet (so the
-// hierarchy file, of the new set's data version, is refused), and the expectations are not
-// written down; the tests print what they see and stay disabled until then.
+// Not finished: the grid now lists the rebuilt "vq標準.lzh" (the maker's list carries its new
+// length) and the new set is installed, but the expectations are not written down yet: the
+// tests print what they see and stay disabled until then.
 
 #include "stdrevision_fixture.h"
 
@@ -55,6 +55,7 @@ class StdRevisionRun : public StdRevisionTest {
   bool twoCds = false;
 };
 
+// Disabled: prints what it sees; its exact expectations are not written yet.
 TEST_F(StdRevisionRun, DISABLED_TwoCdsAreAskedForSwappedAndApplied) {
   M000F& f = window(1);
   fillPanel(f, 1);
@@ -76,6 +77,7 @@ TEST_F(StdRevisionRun, DISABLED_TwoCdsAreAskedForSwappedAndApplied) {
   std::cout << "USER " << setting("Mainte", "Hyojyn.User").toStdString() << "\n";
 }
 
+// Disabled: prints what it sees; its exact expectations are not written yet.
 TEST_F(StdRevisionRun, DISABLED_TheSameRevisionRunsUnattended) {
   const MainResult result = chained();
   EXPECT_TRUE(result.endProcess);
@@ -87,6 +89,7 @@ TEST_F(StdRevisionRun, DISABLED_TheSameRevisionRunsUnattended) {
   std::cout << "LOG" << joined(records(1)).toStdString() << "\n";
 }
 
+// Disabled: prints what it sees; its exact expectations are not written yet.
 TEST_F(StdRevisionRun, DISABLED_AFailingHierarchyFileWritesEveryByteBack) {
   damageHierarchyFile();
   const QList<QByteArray> bytes = escapedBytes();
@@ -99,6 +102,7 @@ TEST_F(StdRevisionRun, DISABLED_AFailingHierarchyFileWritesEveryByteBack) {
   std::cout << "LOG" << joined(records(1)).toStdString() << "\n";
 }
 
+// Disabled: prints what it sees; its exact expectations are not written yet.
 TEST_F(StdRevisionRun, DISABLED_ACancelDuringTheVersionUpWaitWritesTheFilesBack) {
   clock->onSleep = [](int) { g().intCancel = -1; };
   const QList<QByteArray> bytes = escapedBytes();
@@ -114,6 +118,7 @@ TEST_F(StdRevisionRun, DISABLED_ACancelDuringTheVersionUpWaitWritesTheFilesBack)
 
 // The built program on the same installation, chained as the suite chains it; the version-up
 // program reports finished at once.
+// Disabled: prints what it sees; its exact expectations are not written yet.
 TEST_F(StdRevisionRun, DISABLED_TheBuiltProgramRunsTheRevision) {
   const sample::Layout& l = layout();
   ASSERT_TRUE(QFile::copy(QStringLiteral(VQM_PROGRAM), l.appPath + "/vqm"));
