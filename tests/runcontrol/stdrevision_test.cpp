@@ -78,8 +78,7 @@ TEST_F(StdRevisionRun, DISABLED_TwoCdsAreAskedForSwappedAndApplied) {
   std::cout << "USER " << setting("Mainte", "Hyojyn.User").toStdString() << "\n";
 }
 
-// Disabled: passes, but it asks "2枚目の標準改訂ＣＤがありますか？" unattended; no exact
-// expectations.
+// Disabled: passes, but asks for a second CD though unattended; records not checked yet.
 TEST_F(StdRevisionRun, DISABLED_TheSameRevisionRunsUnattended) {
   const MainResult result = chained();
   EXPECT_TRUE(result.endProcess);
@@ -120,7 +119,7 @@ TEST_F(StdRevisionRun, DISABLED_ACancelDuringTheVersionUpWaitWritesTheFilesBack)
 
 // The built program on the same installation, chained as the suite chains it; the version-up
 // program reports finished at once.
-// Disabled: passes (bytes written back), but the records are not checked exactly yet.
+// Disabled: passes (exit code 0), but the records are not checked exactly yet.
 TEST_F(StdRevisionRun, DISABLED_TheBuiltProgramRunsTheRevision) {
   const sample::Layout& l = layout();
   ASSERT_TRUE(QFile::copy(QStringLiteral(VQM_PROGRAM), l.appPath + "/vqm"));
