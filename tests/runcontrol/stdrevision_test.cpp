@@ -78,7 +78,7 @@ TEST_F(StdRevisionRun, DISABLED_TwoCdsAreAskedForSwappedAndApplied) {
   std::cout << "USER " << setting("Mainte", "Hyojyn.User").toStdString() << "\n";
 }
 
-// Disabled: passes, but asks for a second CD though unattended; records not checked yet.
+// Disabled: passes; it shows the second-CD question unattended (check); records unchecked.
 TEST_F(StdRevisionRun, DISABLED_TheSameRevisionRunsUnattended) {
   const MainResult result = chained();
   EXPECT_TRUE(result.endProcess);
