@@ -36,14 +36,16 @@ db::TableDef described(db::TableDef def, int updateNo, const QString& title) {
   return def;
 }
 
-// The breakdown hierarchy (内訳表): its hierarchy table T146 and detail table T144.
-void addKindTables(db::Database& d, bool user, const std::vector<QVariantList>& nodes,
+// The breakdown hierarchy (内訳表): its hierarchy table T146 and detail table T144 on the
+// standard side, T246/T244 on the user side; every file of the kind holds both sides.
+void addKindTables(db::Database& d, const std::vector<QVariantList>& nodes,
                    const std::vector<QVariantList>& details) {
-  const QString side = user ? "T2" : "T1";
-  d.createTable(described(sample::hierarchyTableDef(side + "46"), 12, "内訳表"));
-  d.createTable(described(sample::detailTableDef(side + "44"), 12, "内訳表明細"));
-  sample::addRows(d, side + "46", nodes);
-  sample::addRows(d, side + "44", details);
+  for (const QString side : {"T1", "T2"}) {
+    d.createTable(described(sample::hierarchyTableDef(side + "46"), 12, "内訳表"));
+    d.createTable(described(sample::detailTableDef(side + "44"), 12, "内訳表明細"));
+  }
+  sample::addRows(d, "T146", nodes);
+  sample::addRows(d, "T144", details);
 }
 
 void withFile(const QString& file, const QString& password,
@@ -63,6 +65,8 @@ void hierarchyUpdate(const QString& file, const QString& password,
   withFile(file, password, [&](db::Database& d) {
     sample::addRows(d, "Data", {{"書出_内訳表_標準", QString(), 23, "内訳表"}});
     d.createTable(sample::hierarchyTableDef("T146"));
+    d.createTable(sample::hierarchyTableDef("T246"));
+    d.createTable(sample::detailTableDef("T244"));
     sample::addRows(d, "T146", nodes);
     if (!withDetails) return;
     d.createTable(sample::detailTableDef("T144"));
@@ -94,19 +98,24 @@ void StdRevisionTest::SetUp() {
     unpacker.unpack("vq標準.mdb", stage + "/vq標準.mdb");
   }
   withFile(stage + "/vq標準.mdb", pwB, [](db::Database& d) {
-    addKindTables(d, false, {sample::node(0, 1, 0, 1, "土工")}, {sample::detail(1, code(1))});
+    addKindTables(d, {sample::node(0, 1, 0, 1, "土工")}, {sample::detail(1, code(1))});
   });
   QString error;
   ASSERT_TRUE(os::writeCp932Lines(stage + "/" + kSetText, {"標準改訂 0023"}, &error));
   QFile::remove(archive);
   lha::addFile(archive, stage + "/vq標準.mdb");
   lha::addFile(archive, stage + "/" + kSetText);
+  // The maker's list names the rebuilt archive by its own length, or it is never due.
+  withFile(l.suppliedList(), testPassword("W"), [&](db::Database& d) {
+    d.execute("UPDATE T000 SET L001 = ? WHERE M013 = ?",
+              {QFileInfo(archive).size(), QString("vq標準.lzh")});
+  });
 
   // The installed files know the kind's tables.
   withFile(l.stdFile(), pwB, [](db::Database& d) {
-    addKindTables(d, false, {sample::node(0, 1, 0, 1, "土工")}, {sample::detail(1, code(1))});
+    addKindTables(d, {sample::node(0, 1, 0, 1, "土工")}, {sample::detail(1, code(1))});
   });
-  withFile(l.userFile(), pwC, [](db::Database& d) { addKindTables(d, true, {}, {}); });
+  withFile(l.userFile(), pwC, [](db::Database& d) { addKindTables(d, {}, {}); });
 
   // The CD's added files: only the hierarchy file.
   QFile::remove(l.addedDir() + "/基礎単価追加01.mdb");
@@ -120,7 +129,6 @@ void StdRevisionTest::SetUp() {
   clock->onSleep = [](int) { vqm::SaveSetting(vqm::regApp(), "mainte", "Mainte.verflg", "1"); };
   // Every routine of the run is the real one.
   vqm::g().callees = vqm::RunCallees{};
-  vqm::g().callees.M000SysUpd = sysUpdStandIn();  // until the system settings land
   before = dump();
 }
 

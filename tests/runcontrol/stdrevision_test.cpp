@@ -3,9 +3,10 @@
 // fails in the middle and a cancel during the version-up wait, both written back from the
 // escape backup, and one run of the built program.
 //
-// Not finished: the grid of the fixture's CD does not list the rebuilt "vq標準.lzh" yet (so the
-// hierarchy file, of the new set's data version, is refused), and the expectations are not
-// written down; the tests print what they see and stay disabled until then.
+// Not finished: every run now goes through (the new set is installed, the hierarchy file is
+// admitted and M000SysUpd runs for real), but the expectations are not written down yet and
+// the hierarchy file's new nodes (ｺﾝｸﾘｰﾄ工, 舗装工) do not reach T146/T144 of vq標準.mdb although
+// M200Mnt logs no fault: look there first. The tests print what they see until then.
 
 #include "stdrevision_fixture.h"
 
@@ -55,6 +56,7 @@ class StdRevisionRun : public StdRevisionTest {
   bool twoCds = false;
 };
 
+// Disabled: passes, but T146/T144 miss the CD's new nodes and no exact expectations yet.
 TEST_F(StdRevisionRun, DISABLED_TwoCdsAreAskedForSwappedAndApplied) {
   M000F& f = window(1);
   fillPanel(f, 1);
@@ -76,6 +78,7 @@ TEST_F(StdRevisionRun, DISABLED_TwoCdsAreAskedForSwappedAndApplied) {
   std::cout << "USER " << setting("Mainte", "Hyojyn.User").toStdString() << "\n";
 }
 
+// Disabled: passes; it shows the second-CD question unattended (check); records unchecked.
 TEST_F(StdRevisionRun, DISABLED_TheSameRevisionRunsUnattended) {
   const MainResult result = chained();
   EXPECT_TRUE(result.endProcess);
@@ -87,6 +90,7 @@ TEST_F(StdRevisionRun, DISABLED_TheSameRevisionRunsUnattended) {
   std::cout << "LOG" << joined(records(1)).toStdString() << "\n";
 }
 
+// Disabled: passes (bytes written back), but the records are not checked exactly yet.
 TEST_F(StdRevisionRun, DISABLED_AFailingHierarchyFileWritesEveryByteBack) {
   damageHierarchyFile();
   const QList<QByteArray> bytes = escapedBytes();
@@ -99,6 +103,7 @@ TEST_F(StdRevisionRun, DISABLED_AFailingHierarchyFileWritesEveryByteBack) {
   std::cout << "LOG" << joined(records(1)).toStdString() << "\n";
 }
 
+// Disabled: passes (bytes written back), but the records are not checked exactly yet.
 TEST_F(StdRevisionRun, DISABLED_ACancelDuringTheVersionUpWaitWritesTheFilesBack) {
   clock->onSleep = [](int) { g().intCancel = -1; };
   const QList<QByteArray> bytes = escapedBytes();
@@ -114,6 +119,7 @@ TEST_F(StdRevisionRun, DISABLED_ACancelDuringTheVersionUpWaitWritesTheFilesBack)
 
 // The built program on the same installation, chained as the suite chains it; the version-up
 // program reports finished at once.
+// Disabled: passes (exit code 0), but the records are not checked exactly yet.
 TEST_F(StdRevisionRun, DISABLED_TheBuiltProgramRunsTheRevision) {
   const sample::Layout& l = layout();
   ASSERT_TRUE(QFile::copy(QStringLiteral(VQM_PROGRAM), l.appPath + "/vqm"));
