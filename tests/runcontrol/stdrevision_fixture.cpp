@@ -151,55 +151,6 @@ void StdRevisionTest::damageHierarchyFile() const {
   hierarchyUpdate(hierarchyFile(), testPassword("B"), kNodes, kDetails, false);
 }
 
-QStringList StdRevisionTest::dump() const {
-  if (vqm::g().workspace) vqm::g().workspace->commitAll();
-  return sample::dataDump(layout());
-}
-
-QStringList StdRevisionTest::changes() const { return sample::dataChanges(before, dump()); }
-
-QStringList StdRevisionTest::table(const QString& file, const QString& name) const {
-  QStringList out;
-  for (const QString& line : dump()) {
-    const QStringList f = line.split('\t');
-    if (f.value(0) == file && f.value(1) == name) out << f.mid(2).join('\t');
-  }
-  return out;
-}
-
-QStringList StdRevisionTest::records(int run) const {
-  if (vqm::g().workspace) vqm::g().workspace->commitAll();
-  db::Workspace ws;
-  db::Database d = ws.openDatabase(layout().logDb(), false, true, testPassword("S"));
-  const db::QueryResult r = d.query(
-      "SELECT I000, I001, A010, A011, A012, M010, M011 FROM T000 WHERE L000 = ? ORDER BY L001",
-      {run});
-  ws.close();
-  QStringList out;
-  for (const auto& row : r.rows) {
-    QStringList cells;
-    for (const QVariant& v : row) cells << v.toString();
-    QString line = cells.join('|');
-    line.replace(layout().appPath + "/Temp", "{work}")
-        .replace(layout().dataDir, "{data}")
-        .replace(layout().backDir, "{back}")
-        .replace(layout().menteDir, "{mente}")
-        .replace(layout().appPath, "{app}");
-    out << line;
-  }
-  return out;
-}
-
-QStringList StdRevisionTest::registered() const {
-  db::Workspace ws;
-  db::Database d = ws.openDatabase(layout().localList(), false, true, testPassword("W"));
-  const db::QueryResult r = d.query("SELECT M013 FROM T000 ORDER BY L000");
-  ws.close();
-  QStringList out;
-  for (const auto& row : r.rows) out << row[0].toString();
-  return out;
-}
-
 QList<QByteArray> StdRevisionTest::escapedBytes() const {
   return {contents(layout().stdFile()), contents(layout().userFile())};
 }

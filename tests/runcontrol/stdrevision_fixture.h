@@ -24,22 +24,12 @@ class StdRevisionTest : public RunTest {
   // The hierarchy file of the CD without its detail table: the hierarchy maintenance fails.
   void damageHierarchyFile() const;
 
-  QStringList dump() const;
-  QStringList changes() const;
-  // The rows of one table of the dump, without the file and table names.
-  QStringList table(const QString& file, const QString& name) const;
-  // The records of run n as "kind|status|A010|A011|A012|M010|M011", the installation's
-  // folders as {data}, {work}, {mente}, {back}, {app}.
-  QStringList records(int run) const;
-  // The files the local download list names.
-  QStringList registered() const;
   QList<QByteArray> escapedBytes() const;
 
   QString hierarchyFile() const;
   // The system settings after the revision: only recorded.
   std::function<void(const QString&)> sysUpdStandIn();
 
-  QStringList before;
   QStringList sysUpdCalls;  // the system settings' calls after the revision
 };
 
