@@ -1,6 +1,7 @@
 #include "update/mainterun.h"
 
 #include "common/logs.h"
+#include "common/lookups.h"
 #include "common/merge.h"
 #include "common/progress.h"
 #include "common/slots.h"
@@ -365,6 +366,19 @@ void MainteRun::endOfRun() {
   boxMsg.clear();
   status = kStatusEnd;
   statusRecord();
+}
+
+QString openRegistered(MainteRun& run, const QString& table, int slot) {
+  QString file;
+  QString name;
+  QString userFile;
+  QString userTable;
+  m000filmntsys(table, file, name, userFile, userTable);
+  if (file.isEmpty()) return file;
+  run.status = 0;
+  dbopen(file, slot, false, run.status, run.show, run.boxMsg);
+  if (run.status != 0) run.stepFailed(kStatusOpen, file);
+  return file;
 }
 
 }  // namespace vqm

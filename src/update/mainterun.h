@@ -119,6 +119,11 @@ struct MainteRun {
   void labourRateFiles();
 };
 
+// Opens the file of a registered table (m000filmntsys) into a slot of its own and returns it;
+// "" when the table is not registered. A failed open is recorded (kStatusOpen) and does not
+// stop the run.
+QString openRegistered(MainteRun& run, const QString& table, int slot);
+
 // The status row of Q001F for a mode (0 差分 row 2, 1 標準 row 0, 2 単価 row 1, 6 地区 row 3);
 // -1 for another mode.
 int statusRowOf(int mode);

@@ -94,20 +94,6 @@ QString updateFileOf(const MainteRun& run, const QString& path) {
   return run.workFiles.contains(work, Qt::CaseInsensitive) ? work : path;
 }
 
-// The file of a registered table into a slot of its own; "" when it is not registered.
-QString openRegistered(MainteRun& run, const QString& table, int slot) {
-  QString file;
-  QString name;
-  QString userFile;
-  QString userTable;
-  m000filmntsys(table, file, name, userFile, userTable);
-  if (file.isEmpty()) return file;
-  run.status = 0;
-  dbopen(file, slot, false, run.status, run.show, run.boxMsg);
-  if (run.status != 0) run.stepFailed(kStatusOpen, file);
-  return file;
-}
-
 void closeSlot(int slot) {
   int err = 0;
   QString ignored;

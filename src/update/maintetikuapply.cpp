@@ -71,20 +71,6 @@ int hierarchy(const QString& updateFile, QString& stdFile, QString& userFile, QS
   return M200Mnt(updateFile, stdFile, userFile, linkFile, kindPos, -1, 0);
 }
 
-// Opens the file of a registered table into one of the direct slots; the file that was opened.
-QString openDirect(MainteRun& run, const QString& table, int slot) {
-  QString file;
-  QString name;
-  QString userFile;
-  QString userTable;
-  m000filmntsys(table, file, name, userFile, userTable);
-  if (file.isEmpty()) return file;
-  run.status = 0;
-  dbopen(file, slot, false, run.status, run.show, run.boxMsg);
-  if (run.status != 0) run.stepFailed(kStatusOpen, file);
-  return file;
-}
-
 void closeDirect() {
   for (const int slot : kDirectSlots) {
     int err = 0;
@@ -138,9 +124,9 @@ void districtRow(MainteRun& run, const Row& r, District& d) {
   QString stdFile = cell(3, r.row);
   d.userFile = userFile;
   const bool sides = openSides(run, stdFile, userFile);
-  openDirect(run, QStringLiteral("T330"), slotLearn);
-  openDirect(run, QStringLiteral("T400"), slotOther);
-  QString linkFile = openDirect(run, QStringLiteral("LINK"), slotLink);
+  openRegistered(run, QStringLiteral("T330"), slotLearn);
+  openRegistered(run, QStringLiteral("T400"), slotOther);
+  QString linkFile = openRegistered(run, QStringLiteral("LINK"), slotLink);
   if (Progress* p = progress()) {
     p->setStatusRowCount(statusRowOf(run.mode),
                          text::format(QString::number(r.row), QStringLiteral("@@@@@")));
