@@ -33,10 +33,25 @@ struct Kind {
   QString hierarchy;  // "T1x6"
   QString detail;     // "T1x4"
   QString userSide;   // the user side's table of side rows the kind reads ("" none)
+  QString letter;     // the class letter that heads the kind's detail codes
 };
 
-const Kind kKind10{"T186", "T184", "T282"};
-const Kind kKind12{"T146", "T144", ""};
+const Kind kKind10{"T186", "T184", "T282", "O"};
+const Kind kKind12{"T146", "T144", "", "A"};
+
+// A detail code of the kind numbered in the file that holds it (class "Z"): the class letter,
+// "Z", "0", a serial of 20 digits and a branch of 4.
+QString code(const Kind& k, int serial, int branch = 0) {
+  return k.letter + "Z0" + QStringLiteral("%1").arg(serial, 20, 10, QChar('0')) +
+         QStringLiteral("%1").arg(branch, 4, 10, QChar('0'));
+}
+
+// A detail row of book 0 under its owning node (A004), valid from April 2024 on.
+QVariantList detailOf(const QString& code, const QString& node, const QString& marks = QString()) {
+  QVariantList row = sample::detail(0, code, marks);
+  row[2] = node;
+  return row;
+}
 
 QString userSide(const QString& table) { return "T2" + table.mid(2); }
 
@@ -71,10 +86,11 @@ void addInstalledTables(const sample::Layout& l) {
       d.createTable(described(sample::detailTableDef(userSide(k.detail))));
       if (!k.userSide.isEmpty()) d.createTable(sample::describedSideTableDef(k.userSide));
       sample::addRows(d, userSide(k.hierarchy), {sample::node(0, 12000, 7, 1, "自社")});
-      // A detail row of an earlier district delivery, and one of the user's own.
-      sample::addRows(d, userSide(k.detail),
-                      {sample::detail(0, k.detail.mid(2, 1) + "0Z9", "代理店=data;"),
-                       sample::detail(0, k.detail.mid(2, 1) + "0B1")});
+      // A detail row of an earlier district delivery, and one of the user's own under the
+      // user's node.
+      sample::addRows(
+          d, userSide(k.detail),
+          {detailOf(code(k, 9), "20001", "代理店=data;"), detailOf(code(k, 3), "12000")});
     }
   });
 }
@@ -99,12 +115,14 @@ void registerTables(const sample::Layout& l) {
 
 // A district file of one kind on the user side: its marker row and the kind's rows.
 void kindFile(const QString& file, const Kind& k, const QString& label, const Rows& nodes,
-              bool withDetail = true) {
+              const Rows& details = {}, const Rows& sides = {}, bool withDetail = true) {
   QFile::remove(file);
   sample::createMarkedFile(file, testPassword("C"), "書出_" + label + "_ﾕｰｻﾞｰ", label);
   withDatabase(file, "C", [&](db::Database& d) {
     for (const db::TableDef& t : kindTables(k, withDetail)) d.createTable(t);
     sample::addRows(d, userSide(k.hierarchy), nodes);
+    if (!details.empty()) sample::addRows(d, userSide(k.detail), details);
+    if (!sides.empty()) sample::addRows(d, k.userSide, sides);
   });
 }
 
@@ -122,13 +140,16 @@ void addDistrictFiles(const sample::Layout& l, bool damaged) {
   registerTables(l);
 
   designDocument(dir + districtDesignName());
+  // The district node's item in two branches, each with a side row.
   kindFile(dir + "地区10.mdb", kKind10, "出力帳票",
-           {sample::node(0, 20001, 7, 1, "地区帳票", "代理店=data;")});
+           {sample::node(0, 20001, 7, 1, "地区帳票", "代理店=data;")},
+           {detailOf(code(kKind10, 1), "20001"), detailOf(code(kKind10, 1, 1), "20001", "版=2;")},
+           {sample::side(0, code(kKind10, 1), 1, 0), sample::side(0, code(kKind10, 1, 1), 1, 0)});
   const QString stage = l.appPath + "/Temp/stage";
   QDir().mkpath(stage);
   const QString inner = stage + "/地区12.mdb";
-  kindFile(inner, kKind12, "内訳表", {sample::node(0, 30001, 7, 1, "地区内訳", "代理店=data;")},
-           !damaged);
+  kindFile(inner, kKind12, "内訳表", {sample::node(0, 30001, 7, 1, "地区内訳", "代理店=data;")}, {},
+           {}, !damaged);
   lha::addFile(dir + "地区12.lzh", inner);
   QDir(stage).removeRecursively();
 

@@ -46,13 +46,14 @@ class DamagedDistrictRun : public DistrictRun {
 
 // What the run does to the data: the design document put into place, in each kind the node
 // of the district taken in after the user's own and the detail row of an earlier district
-// delivery removed.
+// delivery removed; the district's item of kind 10 comes in with its side rows.
 const QStringList kApplied = {
     "vq金入設計書01.mdb Data: 更新番号 ---- -> 0000, 追加 1, 変更 0, 削除 0",
     "vq金入設計書01.mdb Lock: 更新番号 ---- -> 0000, 追加 0, 変更 0, 削除 0",
     "vqﾕｰｻﾞｰ.mdb T244: 更新番号 0012 -> 0012, 追加 0, 変更 0, 削除 1",
     "vqﾕｰｻﾞｰ.mdb T246: 更新番号 0012 -> 0012, 追加 1, 変更 0, 削除 0",
-    "vqﾕｰｻﾞｰ.mdb T284: 更新番号 0012 -> 0012, 追加 0, 変更 0, 削除 1",
+    "vqﾕｰｻﾞｰ.mdb T282: 更新番号 0001 -> 0001, 追加 2, 変更 0, 削除 0",
+    "vqﾕｰｻﾞｰ.mdb T284: 更新番号 0012 -> 0012, 追加 2, 変更 0, 削除 1",
     "vqﾕｰｻﾞｰ.mdb T286: 更新番号 0012 -> 0012, 追加 1, 変更 0, 削除 0"};
 
 const QStringList kRegistered = {"0012.lzh", "地区02.mdb", "vq金入設計書01.mdb", "地区10.mdb",
@@ -77,8 +78,18 @@ TEST_F(DistrictRun, AChainedStepAppliesEveryDistrictFileAndRegistersIt) {
       table("vqﾕｰｻﾞｰ.mdb", "T286"),
       QStringList({"#\t0012      0001 地区T286", "0|12000|2024-04-01|2099-12-31\t7|1|0|自社|-",
                    "0|12001|2024-04-01|2099-12-31\t7|2|0|地区帳票|代理店=data;"}));
-  EXPECT_EQ(table("vqﾕｰｻﾞｰ.mdb", "T284"),
-            QStringList({"#\t0012      0001 地区T284", "0|80B1|0|2024-04-01|2099-12-31\tN1|0|-"}));
+  // The item is numbered after the user's own code of its head, each branch kept, marked as
+  // the district's; the user's row under the user's node stays.
+  EXPECT_EQ(
+      table("vqﾕｰｻﾞｰ.mdb", "T284"),
+      QStringList({"#\t0012      0001 地区T284",
+                   "0|OZ0000000000000000000030000|0|2024-04-01|2099-12-31\t12000|0|-",
+                   "0|OZ0000000000000000000040000|0|2024-04-01|2099-12-31\t20001|0|代理店=data;",
+                   "0|OZ0000000000000000000040001|0|2024-04-01|2099-12-31\t20001|0|"
+                   "版=2;代理店=data;"}));
+  EXPECT_EQ(table("vqﾕｰｻﾞｰ.mdb", "T282"),
+            QStringList({"#\t0001      0001 T282", "0|OZ0000000000000000000040000|1\t0|-",
+                         "0|OZ0000000000000000000040001|1\t0|-"}));
   EXPECT_EQ(
       table("vqﾕｰｻﾞｰ.mdb", "T246"),
       QStringList({"#\t0012      0001 地区T246", "0|12000|2024-04-01|2099-12-31\t7|1|0|自社|-",
