@@ -132,10 +132,6 @@ void StdRevisionTest::SetUp() {
   before = dump();
 }
 
-std::function<void(const QString&)> StdRevisionTest::sysUpdStandIn() {
-  return [this](const QString& targets) { sysUpdCalls << targets; };
-}
-
 QString StdRevisionTest::hierarchyFile() const {
   return layout().addedDir() + "/基礎単価改訂01.mdb";
 }

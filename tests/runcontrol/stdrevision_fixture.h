@@ -11,8 +11,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
-
 namespace vqmtest {
 
 class StdRevisionTest : public RunTest {
@@ -27,10 +25,6 @@ class StdRevisionTest : public RunTest {
   QList<QByteArray> escapedBytes() const;
 
   QString hierarchyFile() const;
-  // The system settings after the revision: only recorded.
-  std::function<void(const QString&)> sysUpdStandIn();
-
-  QStringList sysUpdCalls;  // the system settings' calls after the revision
 };
 
 }  // namespace vqmtest
