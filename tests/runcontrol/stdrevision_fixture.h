@@ -2,9 +2,10 @@
 
 // A standard revision of the sample installation: the CD in the maintenance source folder holds
 // the new standard set "vq標準.lzh" (the sample's, with the tables of the breakdown hierarchy
-// added) and a hierarchy file of that kind, "基礎単価改訂01.mdb"; the installed files get the
-// kind's tables too. A second CD replaces the first's files by another version of the
-// hierarchy file. The version-up program reports finished at its first poll.
+// added and its node 土工) and a hierarchy file of that kind, "基礎単価改訂01.mdb", that brings
+// the node ｺﾝｸﾘｰﾄ工; the installed files get the kind's tables too. A second CD replaces the
+// first's files by another version of the hierarchy file, which adds 舗装工. The version-up
+// program reports finished at its first poll.
 
 #include "run_fixture.h"
 

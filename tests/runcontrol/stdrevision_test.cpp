@@ -118,12 +118,27 @@ QStringList restored() {
 }
 
 // What the revision does to the data: the new set's data version in place of the installed
-// one, and the user's row of a code the new set took over converted to the user's own code.
-const QStringList kApplied = {"vq標準.mdb Data: 更新番号 0000 -> 0000, 追加 0, 変更 1, 削除 0",
-                              "vqﾕｰｻﾞｰ.mdb T214: 更新番号 0012 -> 0012, 追加 1, 変更 0, 削除 1"};
+// one, the set's node and those of the CDs' hierarchy files with their detail rows in the
+// breakdown kind's tables (the kind writes its user-side pair), and the user's row of a code
+// the new set took over converted to the user's own code.
+QStringList applied(int nodes) {
+  const QString added =
+      ": 更新番号 0012 -> 0012, 追加 " + QString::number(nodes) + ", 変更 0, 削除 0";
+  return {"vq標準.mdb Data: 更新番号 0000 -> 0000, 追加 0, 変更 1, 削除 0",
+          "vq標準.mdb T244" + added, "vq標準.mdb T246" + added,
+          "vqﾕｰｻﾞｰ.mdb T214: 更新番号 0012 -> 0012, 追加 1, 変更 0, 削除 1"};
+}
+const QStringList kApplied = applied(2);
 const QStringList kUserT214 = {
     "#\t0012      0001 単価表",
     "3|T04000000000000000000030001\t1003|ｺﾝｸﾘｰﾄ打設|2024-04-01|2099-12-31|2024-05-01|0|0|16000"};
+
+// One field of a dumped table's rows (part 0 the key, 1 the rest), below its header.
+QStringList column(const QStringList& rows, int part, int field) {
+  QStringList out;
+  for (const QString& row : rows.mid(1)) out << row.split('\t').value(part).split('|').value(field);
+  return out;
+}
 
 const QStringList kRegisteredBefore = {"0012.lzh", "地区02.mdb"};
 const QStringList kRegistered = kRegisteredBefore + QStringList{"vq標準.lzh", "基礎単価改訂01.mdb"};
@@ -140,7 +155,14 @@ TEST_F(StdRevisionRun, TwoCdsAreAskedForSwappedAndApplied) {
                                           "ＣＤを2枚目のＣＤと入れ替えて[ＯＫ]を押してください。",
                                           "3枚目の標準改訂ＣＤがありますか？"}));
   EXPECT_TRUE(texts[3].startsWith(kEnded)) << texts[3].toStdString();
-  EXPECT_EQ(changes(), kApplied);
+  EXPECT_EQ(changes(), applied(3));
+  EXPECT_EQ(table("vq標準.mdb", "T246"),
+            QStringList({"#\t0012      0001 内訳表", "0|10000|2024-04-01|2099-12-31\t7|1|0|土工|-",
+                         "0|10001|2024-04-01|2099-12-31\t7|2|0|ｺﾝｸﾘｰﾄ工|-",
+                         "0|10002|2024-04-01|2099-12-31\t7|3|0|舗装工|-"}));
+  EXPECT_EQ(column(table("vq標準.mdb", "T244"), 0, 1),
+            QStringList({"AZ0000000000000000000010000", "AZ0000000000000000000020000",
+                         "AZ0000000000000000000030000"}));
   EXPECT_EQ(table("vqﾕｰｻﾞｰ.mdb", "T214"), kUserT214);
   // Both CDs registered their files; the second refreshed the rows of the first.
   EXPECT_EQ(registered(), kRegistered);
@@ -151,27 +173,6 @@ TEST_F(StdRevisionRun, TwoCdsAreAskedForSwappedAndApplied) {
                                QStringList("1|0||||標準改訂前準備処理|") + kHierarchyAndCarryOver +
                                kAfterTheCds;
   EXPECT_EQ(records(1), expected) << records(1).join("\n").toStdString();
-}
-
-// The names of a hierarchy table's nodes and the codes of a detail table's rows, as dumped.
-QStringList column(const QStringList& rows, int part, int field) {
-  QStringList out;
-  for (const QString& row : rows.mid(1)) out << row.split('\t').value(part).split('|').value(field);
-  return out;
-}
-
-// Disabled: the hierarchy maintenance logs no fault, but the CDs' new nodes (ｺﾝｸﾘｰﾄ工, 舗装工)
-// do not reach T146/T144 of vq標準.mdb; being mended in the hierarchy maintenance.
-TEST_F(StdRevisionRun, DISABLED_TheCdsNewNodesReachTheStandardData) {
-  M000F& f = window(1);
-  fillPanel(f, 1);
-  f.ImNumber10(1).setValue(0);
-  twoCds = true;
-  run();
-  EXPECT_EQ(column(table("vq標準.mdb", "T146"), 1, 3), QStringList({"土工", "ｺﾝｸﾘｰﾄ工", "舗装工"}));
-  EXPECT_EQ(column(table("vq標準.mdb", "T144"), 0, 1),
-            QStringList({"D10000000000000000000000001", "D10000000000000000000000002",
-                         "D10000000000000000000000003"}));
 }
 
 // An unattended step never stops to ask for another CD when its starter says the revision has
@@ -203,10 +204,10 @@ TEST_F(StdRevisionRun, AFailingHierarchyFileWritesEveryByteBack) {
   EXPECT_EQ(escapedBytes(), bytes);
   EXPECT_EQ(changes(), QStringList());
   EXPECT_EQ(registered(), kRegisteredBefore);
-  const QString missing = "入力テーブルまたはクエリ 'T144' が見つかりません。";
+  const QString missing = "入力テーブルまたはクエリ 'T244' が見つかりません。";
   const QStringList failed = {"6|0|基礎単価改訂01.mdb|||追加ﾃﾞｰﾀ|ﾒﾝﾃﾅﾝｽ開始",
-                              "6|1|基礎単価改訂01.mdb|T144||ｵｰﾌﾟﾝ|" + missing,
-                              "6|1|基礎単価改訂01.mdb|T144||ｸﾛｰｽﾞ|" + missing +
+                              "6|1|基礎単価改訂01.mdb|T244||ｵｰﾌﾟﾝ|" + missing,
+                              "6|1|基礎単価改訂01.mdb|T244||ｸﾛｰｽﾞ|" + missing +
                                   "オブジェクト変数または With ブロック変数が設定されていません。",
                               "6|1|基礎単価改訂01.mdb|||追加ﾃﾞｰﾀ|ﾒﾝﾃﾅﾝｽ終了", "1|0||||終了|"};
   EXPECT_EQ(records(1), prologue("VqEscape00") + kNewSet + failed + restored())
