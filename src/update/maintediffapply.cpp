@@ -15,7 +15,6 @@
 #include "common/slots.h"
 #include "common/state.h"
 #include "hierarchy_core/m200mnt.h"
-#include "update/maintedatreg.h"
 #include "update/maintediff.h"
 #include "update/maintehyokaihen.h"
 #include "update/maintephases.h"
@@ -233,14 +232,14 @@ void unitPriceRow(MainteRun& run, Apply& a, int row, const QString& rowDatabase,
 }
 
 // The last row of a file: an update archive applied whole becomes the applied number, and the
-// file is registered in the download list.
+// file is noted for the download list.
 void fileDone(MainteRun& run, int row, const QString& path, const QString& lowerName) {
   ProcessState& s = g();
   if (stopped() || cell(1, row + 1) == path) return;
   if (isUpdateFile(lowerName) && lowerName.left(4) > s.strMainte[3]) {
     s.strMainte[3] = lowerName.left(4);
   }
-  maintedatreg(run.cmdFolder, run.mode, run.startRow, path);
+  run.processedFile(path);
 }
 
 // The database a row applies: the one this call put into the work folder for its file, or the
@@ -286,6 +285,7 @@ void applyRows(MainteRun& run) {
     fileDone(run, row, path, name);
   }
   if (stopped()) return;
+  run.registerProcessed();
   // The next system update that waits after the last differential update.
   const QString next =
       QStringLiteral("%1").arg(s.strMainte[3].toInt() + 1, 4, 10, QLatin1Char('0'));

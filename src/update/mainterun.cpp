@@ -7,6 +7,7 @@
 #include "common/slots.h"
 #include "common/state.h"
 #include "hierarchy_parts/pwfile.h"
+#include "update/maintedatreg.h"
 #include "update/sabnopendb.h"
 
 #include "db/db.h"
@@ -366,6 +367,17 @@ void MainteRun::endOfRun() {
   boxMsg.clear();
   status = kStatusEnd;
   statusRecord();
+}
+
+void MainteRun::processedFile(const QString& path) {
+  if (!processed.contains(path)) processed << path;
+}
+
+void MainteRun::registerProcessed() {
+  // A run that fails or is cancelled is written back from its escape backup: a file
+  // registered before that would never be offered again.
+  if (g().intMainteErr != 0 || g().intCancel != 0) return;
+  for (const QString& path : processed) maintedatreg(cmdFolder, mode, startRow, path);
 }
 
 QString openRegistered(MainteRun& run, const QString& table, int slot) {

@@ -79,6 +79,8 @@ struct MainteRun {
   // there may be anything), and the files (the grid's column 1) that are not to be applied.
   QStringList workFiles;
   QStringList refused;
+  // The files (as the grid lists them) that the apply phase processed, in order.
+  QStringList processed;
 
   // Start of the call: traces, resets the run state, sets the mode's configuration, makes
   // the folder Mente and fills the slot lists.
@@ -111,6 +113,11 @@ struct MainteRun {
 
   // The first step of every apply phase: merges a split standard set when the settings ask.
   void singleSet();
+  // Notes a file processed by the apply phase (once).
+  void processedFile(const QString& path);
+  // The end of an apply phase's row loop: the processed files go into the download list,
+  // unless the run failed or was cancelled.
+  void registerProcessed();
   // The end of the call: progress row and status file, labour-rate files, record "終了".
   void endOfRun();
 

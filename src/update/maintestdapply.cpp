@@ -1,7 +1,8 @@
 // The standard revision's apply phase: each hierarchy data file of the CD goes to the
 // hierarchy maintenance, the user rows listed before the revision are carried into the new
-// standard data after the last row, and every file is registered in the download list. The
-// calls after the CDs (cdc -1, -2, -3) convert, check or delete the user rows under "@" codes.
+// standard data after the last row, and the files are registered in the download list once
+// the CD's row loop got through them all. The calls after the CDs (cdc -1, -2, -3) convert,
+// check or delete the user rows under "@" codes.
 
 #include "appliers/make10.h"
 #include "common/forms.h"
@@ -12,7 +13,6 @@
 #include "common/slots.h"
 #include "common/state.h"
 #include "hierarchy_core/m200mnt.h"
-#include "update/maintedatreg.h"
 #include "update/maintediff.h"
 #include "update/maintehyokaihen.h"
 #include "update/maintephases.h"
@@ -228,11 +228,10 @@ void applyRows(MainteRun& run) {
     if (kind != 0) hierarchyFile(run, row, path, kind, kindPos);
     sidesAndCarryOver(run, row);
     // A file refused as newer, or passed over by the hierarchy maintenance, is not processed.
-    if (!stopped() && s.intSkipFile != -1 && !refused) {
-      maintedatreg(run.cmdFolder, run.mode, run.startRow, listed);
-    }
+    if (!stopped() && s.intSkipFile != -1 && !refused) run.processedFile(listed);
     if (s.intSkipFile == -1) s.intMainteErr = 0;
   }
+  run.registerProcessed();
 }
 
 // --- the calls after the CDs ---

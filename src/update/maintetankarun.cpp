@@ -1,6 +1,7 @@
 // The unit-price revision: the grid's hierarchy files (base prices, user base prices, user
 // price patterns) go to the hierarchy maintenance, the yearly base-price and rental-price files
-// are installed; every file processed is registered in the download list.
+// are installed; the files processed are registered in the download list once the row loop
+// got through them all.
 
 #include "common/forms.h"
 #include "common/logs.h"
@@ -12,7 +13,6 @@
 #include "common/state.h"
 #include "hierarchy_core/m200mnt.h"
 #include "update/maintedat.h"
-#include "update/maintedatreg.h"
 #include "update/maintediff.h"
 #include "update/maintephases.h"
 #include "update/mainterun.h"
@@ -158,14 +158,12 @@ QString yearlyRow(MainteRun& run, int row) {
   return processed;
 }
 
-// The end of a row: the file it processed goes into the download list, unless the run failed,
-// was cancelled or the file was refused. A row that processed nothing registers nothing.
+// The end of a row: the file it processed is noted for the download list, unless the run
+// failed, was cancelled or the file was refused. A row that processed nothing notes nothing.
 void rowDone(MainteRun& run, const QString& processed) {
   ProcessState& s = g();
   if (!processed.isEmpty()) {
-    if (!stopped() && s.intSkipFile != -1) {
-      maintedatreg(run.cmdFolder, run.mode, run.startRow, processed);
-    }
+    if (!stopped() && s.intSkipFile != -1) run.processedFile(processed);
     traceput(QStringLiteral(",[Mainte]　　") + fileName(processed));
   }
   // A file the version tests refused does not stop the run.
@@ -198,6 +196,7 @@ void applyRows(MainteRun& run) {
     }
     rowDone(run, processed);
   }
+  run.registerProcessed();
 }
 
 }  // namespace

@@ -10,7 +10,6 @@
 #include "common/state.h"
 #include "hierarchy_core/m200mnt.h"
 #include "safety/m000cmp.h"
-#include "update/maintedatreg.h"
 #include "update/maintediff.h"
 #include "update/maintefilcopy.h"
 #include "update/maintephases.h"
@@ -40,10 +39,9 @@ struct Row {
 };
 
 // The user file last read from column 4 (until a district row has read one there is nothing
-// to measure), and the files processed.
+// to measure).
 struct District {
   QString userFile;
-  QStringList processed;
 };
 
 void sizeLine(const QString& userFile) {
@@ -149,7 +147,7 @@ void designRow(MainteRun& run, const Row& r) {
 void endOfRow(MainteRun& run, const Row& r, District& d) {
   ProcessState& s = g();
   // A file the hierarchy maintenance passed over was not applied: it is not registered.
-  if (s.intCancel == 0 && s.intMainteErr == 0 && s.intSkipFile != -1) d.processed << r.path;
+  if (s.intCancel == 0 && s.intMainteErr == 0 && s.intSkipFile != -1) run.processedFile(r.path);
   if (s.intSkipFile == -1) s.intMainteErr = 0;
   if (!compacting() || d.userFile.isEmpty()) return;
   sizeLine(d.userFile);
@@ -186,7 +184,7 @@ Row rowOf(MainteRun& run, int row) {
 void applyRows(MainteRun& run) {
   District d;
   for (int row = run.startRow; row <= run.lastRow(); ++row) {
-    if (!rowBegin()) return;
+    if (!rowBegin()) break;
     if (run.refused.contains(cell(1, row))) continue;
     const Row r = rowOf(run, row);
     if (isDesignDocument(r.name.toLower())) {
@@ -196,12 +194,7 @@ void applyRows(MainteRun& run) {
     }
     endOfRow(run, r, d);
   }
-  // A run that fails or is cancelled is written back from its escape backup: a file
-  // registered before that would never be offered again.
-  if (stopped()) return;
-  for (const QString& path : d.processed) {
-    maintedatreg(run.cmdFolder, run.mode, run.startRow, path);
-  }
+  run.registerProcessed();
 }
 
 }  // namespace

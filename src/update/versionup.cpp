@@ -86,6 +86,8 @@ Outcome waitForFlag(qint64 pid) {
     s.clock->sleep(1000);
     readFlag(flag);
     if (flag != 0) break;
+    // A cancel during the pause is the user's, whatever the program did meanwhile.
+    if (s.intCancel != 0) break;
     if (!os::processRunning(pid)) {
       // It may have set the flag just before it ended.
       readFlag(flag);

@@ -224,7 +224,8 @@ QStringList RunTest::records(int run) const {
     line.replace(layout().appPath + "/Temp", "{work}")
         .replace(layout().dataDir, "{data}")
         .replace(layout().backDir, "{back}")
-        .replace(layout().menteDir, "{mente}")
+        // The new standard set's archive is named in lower case.
+        .replace(layout().menteDir, "{mente}", Qt::CaseInsensitive)
         .replace(layout().appPath, "{app}");
     out << line;
   }

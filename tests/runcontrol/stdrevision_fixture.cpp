@@ -27,8 +27,14 @@ namespace {
 
 const QString kSetText = "00230013.txt";  // data version 23, table version 13
 
-QString code(int n) {
-  return "D1" + QString(21, '0') + QStringLiteral("%1").arg(n, 4, 10, QChar('0'));
+// A detail code of the breakdown kind: its class letter A, numbered in its file (class Z).
+QString code(int n) { return "AZ0" + QStringLiteral("%1").arg(n, 20, 10, QChar('0')) + "0000"; }
+
+// A detail row of book 0 owned by a node.
+QVariantList detailOf(int n, qint32 node) {
+  QVariantList row = sample::detail(0, code(n));
+  row[2] = QString::number(node);
+  return row;
 }
 
 db::TableDef described(db::TableDef def, int updateNo, const QString& title) {
@@ -36,16 +42,16 @@ db::TableDef described(db::TableDef def, int updateNo, const QString& title) {
   return def;
 }
 
-// The breakdown hierarchy (内訳表): its hierarchy table T146 and detail table T144 on the
-// standard side, T246/T244 on the user side; every file of the kind holds both sides.
+// The breakdown hierarchy (内訳表): every file of the kind holds both sides, T146/T144 and
+// T246/T244, but the kind reads and writes only its user-side pair, whatever the file.
 void addKindTables(db::Database& d, const std::vector<QVariantList>& nodes,
                    const std::vector<QVariantList>& details) {
   for (const QString side : {"T1", "T2"}) {
     d.createTable(described(sample::hierarchyTableDef(side + "46"), 12, "内訳表"));
     d.createTable(described(sample::detailTableDef(side + "44"), 12, "内訳表明細"));
   }
-  sample::addRows(d, "T146", nodes);
-  sample::addRows(d, "T144", details);
+  sample::addRows(d, "T246", nodes);
+  sample::addRows(d, "T244", details);
 }
 
 void withFile(const QString& file, const QString& password,
@@ -56,7 +62,9 @@ void withFile(const QString& file, const QString& password,
   ws.close();
 }
 
-// A hierarchy file of the breakdown kind for the standard side, of data version 23.
+// A hierarchy file of the breakdown kind for the standard side, of data version 23: nodes
+// below the top of book 0 (parent 7) and their detail rows in the user-side pair, the
+// standard-side pair empty.
 void hierarchyUpdate(const QString& file, const QString& password,
                      const std::vector<QVariantList>& nodes,
                      const std::vector<QVariantList>& details, bool withDetails = true) {
@@ -65,18 +73,17 @@ void hierarchyUpdate(const QString& file, const QString& password,
   withFile(file, password, [&](db::Database& d) {
     sample::addRows(d, "Data", {{"書出_内訳表_標準", QString(), 23, "内訳表"}});
     d.createTable(sample::hierarchyTableDef("T146"));
-    d.createTable(sample::hierarchyTableDef("T246"));
-    d.createTable(sample::detailTableDef("T244"));
-    sample::addRows(d, "T146", nodes);
-    if (!withDetails) return;
     d.createTable(sample::detailTableDef("T144"));
-    sample::addRows(d, "T144", details);
+    d.createTable(sample::hierarchyTableDef("T246"));
+    sample::addRows(d, "T246", nodes);
+    if (!withDetails) return;
+    d.createTable(sample::detailTableDef("T244"));
+    sample::addRows(d, "T244", details);
   });
 }
 
-const std::vector<QVariantList> kNodes = {sample::node(0, 1, 0, 1, "土工"),
-                                          sample::node(0, 2, 0, 2, "ｺﾝｸﾘｰﾄ工")};
-const std::vector<QVariantList> kDetails = {sample::detail(1, code(1)), sample::detail(2, code(2))};
+const std::vector<QVariantList> kNodes = {sample::node(0, 20001, 7, 1, "ｺﾝｸﾘｰﾄ工")};
+const std::vector<QVariantList> kDetails = {detailOf(2, 20001)};
 
 }  // namespace
 
@@ -98,7 +105,7 @@ void StdRevisionTest::SetUp() {
     unpacker.unpack("vq標準.mdb", stage + "/vq標準.mdb");
   }
   withFile(stage + "/vq標準.mdb", pwB, [](db::Database& d) {
-    addKindTables(d, {sample::node(0, 1, 0, 1, "土工")}, {sample::detail(1, code(1))});
+    addKindTables(d, {sample::node(0, 10000, 7, 1, "土工")}, {detailOf(1, 10000)});
   });
   QString error;
   ASSERT_TRUE(os::writeCp932Lines(stage + "/" + kSetText, {"標準改訂 0023"}, &error));
@@ -112,9 +119,7 @@ void StdRevisionTest::SetUp() {
   });
 
   // The installed files know the kind's tables.
-  withFile(l.stdFile(), pwB, [](db::Database& d) {
-    addKindTables(d, {sample::node(0, 1, 0, 1, "土工")}, {sample::detail(1, code(1))});
-  });
+  withFile(l.stdFile(), pwB, [](db::Database& d) { addKindTables(d, {}, {}); });
   withFile(l.userFile(), pwC, [](db::Database& d) { addKindTables(d, {}, {}); });
 
   // The CD's added files: only the hierarchy file.
@@ -132,10 +137,6 @@ void StdRevisionTest::SetUp() {
   before = dump();
 }
 
-std::function<void(const QString&)> StdRevisionTest::sysUpdStandIn() {
-  return [this](const QString& targets) { sysUpdCalls << targets; };
-}
-
 QString StdRevisionTest::hierarchyFile() const {
   return layout().addedDir() + "/基礎単価改訂01.mdb";
 }
@@ -143,8 +144,8 @@ QString StdRevisionTest::hierarchyFile() const {
 void StdRevisionTest::secondCd() const {
   QFile::remove(layout().standardSetDir() + "/vq標準.lzh");
   hierarchyUpdate(hierarchyFile(), testPassword("B"),
-                  {kNodes[0], kNodes[1], sample::node(0, 3, 0, 3, "舗装工")},
-                  {kDetails[0], kDetails[1], sample::detail(3, code(3))});
+                  {kNodes[0], sample::node(0, 20002, 7, 2, "舗装工")},
+                  {kDetails[0], detailOf(3, 20002)});
 }
 
 void StdRevisionTest::damageHierarchyFile() const {

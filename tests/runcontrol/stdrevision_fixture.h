@@ -2,16 +2,15 @@
 
 // A standard revision of the sample installation: the CD in the maintenance source folder holds
 // the new standard set "vq標準.lzh" (the sample's, with the tables of the breakdown hierarchy
-// added) and a hierarchy file of that kind, "基礎単価改訂01.mdb"; the installed files get the
-// kind's tables too. A second CD replaces the first's files by another version of the
-// hierarchy file. The version-up program reports finished at its first poll.
+// added and its node 土工) and a hierarchy file of that kind, "基礎単価改訂01.mdb", that brings
+// the node ｺﾝｸﾘｰﾄ工; the installed files get the kind's tables too. A second CD replaces the
+// first's files by another version of the hierarchy file, which adds 舗装工. The version-up
+// program reports finished at its first poll.
 
 #include "run_fixture.h"
 
 #include <QString>
 #include <QStringList>
-
-#include <functional>
 
 namespace vqmtest {
 
@@ -27,10 +26,6 @@ class StdRevisionTest : public RunTest {
   QList<QByteArray> escapedBytes() const;
 
   QString hierarchyFile() const;
-  // The system settings after the revision: only recorded.
-  std::function<void(const QString&)> sysUpdStandIn();
-
-  QStringList sysUpdCalls;  // the system settings' calls after the revision
 };
 
 }  // namespace vqmtest

@@ -2,17 +2,11 @@
 // and swapped interactively, the same revision chained unattended ("r1"), a hierarchy file that
 // fails in the middle and a cancel during the version-up wait, both written back from the
 // escape backup, and one run of the built program.
-//
-// Not finished: every run now goes through (the new set is installed, the hierarchy file is
-// admitted and M000SysUpd runs for real), but the expectations are not written down yet and
-// the hierarchy file's new nodes (ｺﾝｸﾘｰﾄ工, 舗装工) do not reach T146/T144 of vq標準.mdb although
-// M200Mnt logs no fault: look there first. The tests print what they see until then.
 
 #include "stdrevision_fixture.h"
 
 #include "support/sysdb_fixture.h"
 
-#include "common/registry.h"
 #include "common/state.h"
 #include "runcontrol/m000f.h"
 
@@ -23,14 +17,10 @@
 #include <QFile>
 #include <QProcess>
 
-#include <iostream>
-
 using namespace vqm;
 using namespace vqmtest;
 
 namespace {
-
-QString joined(const QStringList& lines) { return "\n" + lines.join("\n"); }
 
 class StdRevisionRun : public StdRevisionTest {
  protected:
@@ -53,74 +43,198 @@ class StdRevisionRun : public StdRevisionTest {
     holdLock(1);
     return startTool("r1 %1");
   }
+  QStringList boxTexts() const {
+    QStringList texts;
+    for (const ui::Box& b : boxes) texts << b.text;
+    return texts;
+  }
+  // The suite's starter of a chained revision says how many CDs it has.
+  void cdCount(const QString& count) const {
+    settings::Store(layout().locations())
+        .SaveSetting("VQ", "Mainte.Shosai", "HyoKai.CDCount", count);
+  }
   bool twoCds = false;
 };
 
-// Disabled: passes, but T146/T144 miss the CD's new nodes and no exact expectations yet.
-TEST_F(StdRevisionRun, DISABLED_TwoCdsAreAskedForSwappedAndApplied) {
+const QString kEnded = "ﾒﾝﾃﾅﾝｽが終了しました。";
+
+// The settings of the run and the escape backup, which begin every run here, then the first
+// CD's preparation: the steps before a revision and the list of the user's rows.
+QStringList prologue(const QString& archive) {
+  QStringList out = {"1|2||||標準ﾃﾞｰﾀのﾊﾞｯｸｱｯﾌﾟをとる|",     "1|2||||ﾊﾞｯｸｱｯﾌﾟﾌｫﾙﾀﾞ:{back}|",
+                     "1|2||||ﾊﾞｯｸｱｯﾌﾟﾌｧｲﾙ:" + archive + "|", "1|2||||ｺﾋﾟｰをする:{data}|",
+                     "1|2||||ｼｽﾃﾑ設定を更新する|",           "1|2||||最適化をする|"};
+  for (const QString file : {"{app}/VQSYS.MDB", "{data}/vq標準.mdb", "{data}/vqﾕｰｻﾞｰ.mdb"}) {
+    out << "1|0|" + file + "|||ﾊﾞｯｸｱｯﾌﾟ開始|"
+        << "1|0|" + file + "|||ﾊﾞｯｸｱｯﾌﾟ終了|";
+  }
+  return out + QStringList{"1|0||||標準改訂前準備処理|", "1|0||||ﾕｰｻﾞﾃﾞｰﾀﾘｽﾄ作成|"};
+}
+
+// The new standard set unpacked over the installed one.
+const QStringList kNewSet = {"1|0|{mente}/vq/標準/vq標準.lzh|||圧縮ﾌｧｲﾙの解凍開始|",
+                             "1|0|{mente}/vq/標準/vq標準.lzh|||圧縮ﾌｧｲﾙの解凍終了|",
+                             "1|0||||vq標準.mdb 更新しました。|"};
+
+// The hierarchy file applied, then the user's listed rows carried into the new standard data
+// after the last row, and the end of the CD's call.
+const QStringList kHierarchyAndCarryOver = {"6|0|基礎単価改訂01.mdb|||追加ﾃﾞｰﾀ|ﾒﾝﾃﾅﾝｽ開始",
+                                            "6|0|基礎単価改訂01.mdb|||追加ﾃﾞｰﾀ|ﾒﾝﾃﾅﾝｽ終了",
+                                            "1|0|{data}/vq標準.mdb|T214||開始|",
+                                            "1|0|{data}/vq標準.mdb|T224||開始|",
+                                            "1|0|{data}/vq標準.mdb|T244||開始|",
+                                            "1|0|{data}/vq標準.mdb|T254||開始|",
+                                            "1|0||||終了|"};
+
+// One call over the user file's tables after the CDs (check, code conversion).
+QStringList userPass(const QString& action) {
+  QStringList out = {"1|0||||標準改訂前準備処理|"};
+  for (const QString table : {"T214", "T224", "T244", "T253", "T254"}) {
+    out << "1|0|{data}/vqﾕｰｻﾞｰ.mdb|" + table + "||" + action + "|";
+  }
+  return out << "1|0||||終了|";
+}
+
+// The check and the code conversion of the user rows, the system settings and the compaction.
+const QStringList kAfterTheCds =
+    userPass("ﾁｪｯｸ開始") + userPass("ｺｰﾄﾞ変換開始") +
+    QStringList{"1|0|{app}/VQSYS.MDB|||ｼｽﾃﾑ設定　開始|", "1|0|{app}/VQSYS.MDB|||ｼｽﾃﾑ設定　終了|",
+                "1|0|{app}/VQSYS.MDB|||最適化開始|",     "1|0|{app}/VQSYS.MDB|||最適化終了|",
+                "1|0|{data}/vq標準.mdb|||最適化開始|",   "1|0|{data}/vq標準.mdb|||最適化終了|",
+                "1|0|{data}/vqﾕｰｻﾞｰ.mdb|||最適化開始|",  "1|0|{data}/vqﾕｰｻﾞｰ.mdb|||最適化終了|"};
+
+// A revision of one CD as the chained step and the built program run it.
+const QStringList kOneCdLog =
+    prologue("VqEscape00") + kNewSet + kHierarchyAndCarryOver + kAfterTheCds;
+
+// The escape backup written back after a run that failed or was cancelled.
+QStringList restored() {
+  QStringList out;
+  for (const QString file : {"VQSYS.MDB", "vq標準.mdb", "vqﾕｰｻﾞｰ.mdb"}) {
+    out << "21|0|{back}/VqEscape00.lzh|" + file + "||ﾘｽﾄｱ開始|"
+        << "21|0|{back}/VqEscape00.lzh|" + file + "||ﾘｽﾄｱ終了|";
+  }
+  return out;
+}
+
+// What the revision does to the data: the new set's data version in place of the installed
+// one, the set's node and those of the CDs' hierarchy files with their detail rows in the
+// breakdown kind's tables (the kind writes its user-side pair), and the user's row of a code
+// the new set took over converted to the user's own code.
+QStringList applied(int nodes) {
+  const QString added =
+      ": 更新番号 0012 -> 0012, 追加 " + QString::number(nodes) + ", 変更 0, 削除 0";
+  return {"vq標準.mdb Data: 更新番号 0000 -> 0000, 追加 0, 変更 1, 削除 0",
+          "vq標準.mdb T244" + added, "vq標準.mdb T246" + added,
+          "vqﾕｰｻﾞｰ.mdb T214: 更新番号 0012 -> 0012, 追加 1, 変更 0, 削除 1"};
+}
+const QStringList kApplied = applied(2);
+const QStringList kUserT214 = {
+    "#\t0012      0001 単価表",
+    "3|T04000000000000000000030001\t1003|ｺﾝｸﾘｰﾄ打設|2024-04-01|2099-12-31|2024-05-01|0|0|16000"};
+
+// One field of a dumped table's rows (part 0 the key, 1 the rest), below its header.
+QStringList column(const QStringList& rows, int part, int field) {
+  QStringList out;
+  for (const QString& row : rows.mid(1)) out << row.split('\t').value(part).split('|').value(field);
+  return out;
+}
+
+const QStringList kRegisteredBefore = {"0012.lzh", "地区02.mdb"};
+const QStringList kRegistered = kRegisteredBefore + QStringList{"vq標準.lzh", "基礎単価改訂01.mdb"};
+
+TEST_F(StdRevisionRun, TwoCdsAreAskedForSwappedAndApplied) {
   M000F& f = window(1);
   fillPanel(f, 1);
   f.ImNumber10(1).setValue(0);  // the number of CDs is not known: the run asks
   twoCds = true;
   run();
-  QStringList texts;
-  for (const ui::Box& b : boxes) texts << b.text;
-  std::cout << "BOXES" << joined(texts).toStdString() << "\n";
-  std::cout << "CHANGES" << joined(changes()).toStdString() << "\n";
-  std::cout << "T146" << joined(table("vq標準.mdb", "T146")).toStdString() << "\n";
-  std::cout << "T144" << joined(table("vq標準.mdb", "T144")).toStdString() << "\n";
-  std::cout << "T114" << joined(table("vq標準.mdb", "T114")).toStdString() << "\n";
-  std::cout << "T214" << joined(table("vqﾕｰｻﾞｰ.mdb", "T214")).toStdString() << "\n";
-  std::cout << "REG" << joined(registered()).toStdString() << "\n";
-  std::cout << "SYS" << joined(sysUpdCalls).toStdString() << "\n";
-  std::cout << "LOG" << joined(records(1)).toStdString() << "\n";
-  std::cout << "LOG2" << joined(records(2)).toStdString() << "\n";
-  std::cout << "USER " << setting("Mainte", "Hyojyn.User").toStdString() << "\n";
+  const QStringList texts = boxTexts();
+  ASSERT_EQ(texts.size(), 4) << texts.join("\n").toStdString();
+  EXPECT_EQ(texts.mid(0, 3), QStringList({"2枚目の標準改訂ＣＤがありますか？",
+                                          "ＣＤを2枚目のＣＤと入れ替えて[ＯＫ]を押してください。",
+                                          "3枚目の標準改訂ＣＤがありますか？"}));
+  EXPECT_TRUE(texts[3].startsWith(kEnded)) << texts[3].toStdString();
+  EXPECT_EQ(changes(), applied(3));
+  EXPECT_EQ(table("vq標準.mdb", "T246"),
+            QStringList({"#\t0012      0001 内訳表", "0|10000|2024-04-01|2099-12-31\t7|1|0|土工|-",
+                         "0|10001|2024-04-01|2099-12-31\t7|2|0|ｺﾝｸﾘｰﾄ工|-",
+                         "0|10002|2024-04-01|2099-12-31\t7|3|0|舗装工|-"}));
+  EXPECT_EQ(column(table("vq標準.mdb", "T244"), 0, 1),
+            QStringList({"AZ0000000000000000000010000", "AZ0000000000000000000020000",
+                         "AZ0000000000000000000030000"}));
+  EXPECT_EQ(table("vqﾕｰｻﾞｰ.mdb", "T214"), kUserT214);
+  // Both CDs registered their files; the second refreshed the rows of the first.
+  EXPECT_EQ(registered(), kRegistered);
+  // The list of the user's rows is made again by the next revision.
+  EXPECT_EQ(setting("Mainte", "Hyojyn.User"), "");
+  // The second CD brings the hierarchy file again (its set archive stayed on the first).
+  const QStringList expected = prologue("VqEscape02") + kNewSet + kHierarchyAndCarryOver +
+                               QStringList("1|0||||標準改訂前準備処理|") + kHierarchyAndCarryOver +
+                               kAfterTheCds;
+  EXPECT_EQ(records(1), expected) << records(1).join("\n").toStdString();
 }
 
-// Disabled: passes; it shows the second-CD question unattended (check); records unchecked.
-TEST_F(StdRevisionRun, DISABLED_TheSameRevisionRunsUnattended) {
+// An unattended step never stops to ask for another CD when its starter says the revision has
+// one: it runs that CD and goes straight on to the user rows; the chain then goes on. (With the
+// count left open it asks as an interactive run does, when a screen can answer; without one it
+// takes the CD it has, as the built program's run below shows.)
+TEST_F(StdRevisionRun, TheSameRevisionRunsUnattended) {
+  cdCount("1");
   const MainResult result = chained();
   EXPECT_TRUE(result.endProcess);
-  QStringList texts;
-  for (const ui::Box& b : boxes) texts << b.text;
-  std::cout << "BOXES" << joined(texts).toStdString() << "\n";
-  std::cout << "CHANGES" << joined(changes()).toStdString() << "\n";
-  std::cout << "REG" << joined(registered()).toStdString() << "\n";
-  std::cout << "LOG" << joined(records(1)).toStdString() << "\n";
+  EXPECT_TRUE(boxes.empty()) << boxTexts().join("\n").toStdString();
+  EXPECT_EQ(changes(), kApplied);
+  EXPECT_EQ(registered(), kRegistered);
+  EXPECT_EQ(setting("Mainte.Shosai", "Renzoku"), "0");
+  EXPECT_EQ(lockHolder(), "Maintenance");
+  EXPECT_EQ(records(1), kOneCdLog) << records(1).join("\n").toStdString();
 }
 
-// Disabled: passes (bytes written back), but the records are not checked exactly yet.
-TEST_F(StdRevisionRun, DISABLED_AFailingHierarchyFileWritesEveryByteBack) {
+// The hierarchy file lacks its detail table: the hierarchy maintenance fails on the first CD,
+// the escape backup gives every byte back, and the download list stays as it was (a file
+// registered now would never be offered again).
+TEST_F(StdRevisionRun, AFailingHierarchyFileWritesEveryByteBack) {
   damageHierarchyFile();
   const QList<QByteArray> bytes = escapedBytes();
   chained();
+  const QStringList texts = boxTexts();
+  ASSERT_EQ(texts.size(), 1) << texts.join("\n").toStdString();
+  EXPECT_TRUE(texts[0].startsWith("ﾒﾝﾃﾅﾝｽは異常終了しました。")) << texts[0].toStdString();
   EXPECT_EQ(escapedBytes(), bytes);
-  QStringList texts;
-  for (const ui::Box& b : boxes) texts << b.text;
-  std::cout << "BOXES" << joined(texts).toStdString() << "\n";
-  std::cout << "CHANGES" << joined(changes()).toStdString() << "\n";
-  std::cout << "LOG" << joined(records(1)).toStdString() << "\n";
+  EXPECT_EQ(changes(), QStringList());
+  EXPECT_EQ(registered(), kRegisteredBefore);
+  const QString missing = "入力テーブルまたはクエリ 'T244' が見つかりません。";
+  const QStringList failed = {"6|0|基礎単価改訂01.mdb|||追加ﾃﾞｰﾀ|ﾒﾝﾃﾅﾝｽ開始",
+                              "6|1|基礎単価改訂01.mdb|T244||ｵｰﾌﾟﾝ|" + missing,
+                              "6|1|基礎単価改訂01.mdb|T244||ｸﾛｰｽﾞ|" + missing +
+                                  "オブジェクト変数または With ブロック変数が設定されていません。",
+                              "6|1|基礎単価改訂01.mdb|||追加ﾃﾞｰﾀ|ﾒﾝﾃﾅﾝｽ終了", "1|0||||終了|"};
+  EXPECT_EQ(records(1), prologue("VqEscape00") + kNewSet + failed + restored())
+      << records(1).join("\n").toStdString();
 }
 
-// Disabled: passes (bytes written back), but the records are not checked exactly yet.
-TEST_F(StdRevisionRun, DISABLED_ACancelDuringTheVersionUpWaitWritesTheFilesBack) {
+// Cancel pressed while the version-up program converts the new standard set: the set's backups
+// and the escape backup are written back, the run ends as cancelled, nothing is registered.
+TEST_F(StdRevisionRun, ACancelDuringTheVersionUpWaitWritesTheFilesBack) {
   clock->onSleep = [](int) { g().intCancel = -1; };
   const QList<QByteArray> bytes = escapedBytes();
   chained();
+  const QStringList texts = boxTexts();
+  ASSERT_EQ(texts.size(), 1) << texts.join("\n").toStdString();
+  EXPECT_TRUE(texts[0].startsWith("ﾒﾝﾃﾅﾝｽは途中でｷｬﾝｾﾙされました。")) << texts[0].toStdString();
   EXPECT_EQ(escapedBytes(), bytes);
+  EXPECT_EQ(changes(), QStringList());
+  EXPECT_EQ(registered(), kRegisteredBefore);
   EXPECT_EQ(setting("mainte", "Mainte.verflg"), "0");
-  QStringList texts;
-  for (const ui::Box& b : boxes) texts << b.text;
-  std::cout << "BOXES" << joined(texts).toStdString() << "\n";
-  std::cout << "CHANGES" << joined(changes()).toStdString() << "\n";
-  std::cout << "LOG" << joined(records(1)).toStdString() << "\n";
+  EXPECT_EQ(records(1),
+            prologue("VqEscape00") + kNewSet.mid(0, 2) + QStringList("1|0||||終了|") + restored())
+      << records(1).join("\n").toStdString();
 }
 
 // The built program on the same installation, chained as the suite chains it; the version-up
-// program reports finished at once.
-// Disabled: passes (exit code 0), but the records are not checked exactly yet.
-TEST_F(StdRevisionRun, DISABLED_TheBuiltProgramRunsTheRevision) {
+// program reports finished at once. Nobody can answer a box there: the one CD is the last.
+TEST_F(StdRevisionRun, TheBuiltProgramRunsTheRevision) {
   const sample::Layout& l = layout();
   ASSERT_TRUE(QFile::copy(QStringLiteral(VQM_PROGRAM), l.appPath + "/vqm"));
   const QString flag = settings::Store(l.locations()).userFile("VQ");
@@ -142,7 +256,9 @@ TEST_F(StdRevisionRun, DISABLED_TheBuiltProgramRunsTheRevision) {
   ASSERT_TRUE(p.waitForStarted(10000));
   ASSERT_TRUE(p.waitForFinished(120000));
   EXPECT_EQ(p.exitCode(), 0);
-  std::cout << "PLOG" << joined(records(1)).toStdString() << "\n";
+  EXPECT_EQ(changes(), kApplied);
+  EXPECT_EQ(registered(), kRegistered);
+  EXPECT_EQ(records(1), kOneCdLog) << records(1).join("\n").toStdString();
 }
 
 }  // namespace

@@ -28,6 +28,8 @@
 #include <QProcess>
 #include <QThread>
 
+#include <functional>
+
 using namespace vqm;
 using namespace vqmtest;
 
@@ -136,12 +138,13 @@ class UnitPriceRun : public RunTest {
     before = dump();
   }
 
-  // One chained step of the unit-price revision, every routine the real one but the system
-  // settings' two, which record their calls.
+  // One chained step of the unit-price revision, every routine the real one but M000Sys02,
+  // which records its calls, and M000TanClr where a test gives its own.
   MainResult chained() {
     holdLock(2);
     g().callees = RunCallees{};
     g().callees.M000Sys02 = [this](int n) { note(n); };  // until the settings window lands
+    if (tanClr) g().callees.M000TanClr = tanClr;
     return startTool("r2 %1");
   }
 
@@ -154,6 +157,7 @@ class UnitPriceRun : public RunTest {
   void note(int ind) { settingsCalls << "M000Sys02 " + QString::number(ind); }
 
   QStringList settingsCalls;
+  std::function<void()> tanClr;
 };
 
 // The settings of the run and the escape backup of the four files, which begin every run here.
@@ -245,9 +249,28 @@ TEST_F(UnitPriceRun, YearlyFilesAreInstalledHierarchyFilesAppliedAndEachRegister
   EXPECT_EQ(records(1), expected) << records(1).join("\n").toStdString();
 }
 
+// Edition 10 keeps the user's price patterns as they are: the revision runs as in any other
+// edition, but the patterns' initial values are never cleared.
+TEST_F(UnitPriceRun, EditionTenNeverClearsThePricePatterns) {
+  settings::Store(layout().locations())
+      .regsetvalue(settings::Root::LocalMachine,
+                   "SOFTWARE\\" + QString::fromUtf16(settings::kVendor) + "\\VQ\\VQM", "ProKubu",
+                   "10");
+  int cleared = 0;
+  tanClr = [&] { ++cleared; };
+  const MainResult result = chained();
+  EXPECT_TRUE(result.endProcess);
+  EXPECT_EQ(g().ProKubu, 10);
+  EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? std::string() : boxes[0].text.toStdString());
+  EXPECT_EQ(cleared, 0);
+  EXPECT_EQ(changes(), kApplied);
+  EXPECT_EQ(registered(), kRegisteredBefore + kRevisionFiles);
+  EXPECT_EQ(settingsCalls, QStringList({"M000Sys02 2"}));
+}
+
 // The user's base prices carry no kind the hierarchy maintenance knows: the run fails after
-// the files before them were applied, and the escape backup gives every byte back. Only the
-// files processed before the failure are registered.
+// the files before them were applied, and the escape backup gives every byte back. The
+// download list stays as it was: a file registered now would never be offered again.
 TEST_F(UnitPriceRun, AFailureInTheMiddleWritesEverythingBack) {
   const QString file = layout().addedDir() + "/ﾕｰｻﾞｰ基礎単価追加01.mdb";
   hierarchyFile(file, testPassword("C"), "書出_内訳表", {});
@@ -257,8 +280,7 @@ TEST_F(UnitPriceRun, AFailureInTheMiddleWritesEverythingBack) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_TRUE(boxes[0].text.startsWith(kAbnormal)) << boxes[0].text.toStdString();
   EXPECT_EQ(escapedBytes(), bytes);
-  // Only the files processed before the failure.
-  EXPECT_EQ(registered(), kRegisteredBefore + kRevisionFiles.mid(0, 3));
+  EXPECT_EQ(registered(), kRegisteredBefore);
   EXPECT_TRUE(settingsCalls.isEmpty());
   const QStringList expected =
       kPrologue +

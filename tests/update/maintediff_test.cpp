@@ -122,6 +122,22 @@ TEST_F(DiffRunTest, ATableThatCannotBeOpenedFailsTheRunAndItsArchiveStaysUnappli
   EXPECT_EQ(registered(), QStringList());
 }
 
+// A failure in a later archive: the run is written back from its escape backup, so not even
+// the archive applied before it is registered (it would never be offered again).
+TEST_F(DiffRunTest, AFailureInALaterArchiveRegistersNoArchive) {
+  install({{sample::groupTableDef("T116"), 12, {{1, 1, kDay, kEnd, "o1", 0}}}});
+  const QString a13 =
+      makeArchive("0013", {{sample::groupTableDef("T116"), 13, {{1, 1, kDay, kEnd, "n1", 0}}}});
+  const QString a14 = makeArchive("0014", {keyed("T131", 14, {{1, "x", 1, kDay}})});
+  supplyList({"0013.lzh", "0014.lzh"});
+  addRow(a13, "T116");
+  addRow(a14, "T131");  // the installed standard file has no T131
+  runMainte();
+  EXPECT_EQ(records().value(1), start("0013", "T116"));
+  EXPECT_NE(g().intMainteErr, 0);
+  EXPECT_EQ(registered(), QStringList());
+}
+
 // Codes that carry nothing to apply still write their record "開始".
 TEST_F(DiffRunTest, CodesWithoutAnApplierOnlyStart) {
   for (const QString table : {"T152", "T178"}) {

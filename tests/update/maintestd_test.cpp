@@ -141,6 +141,29 @@ TEST_F(StdRunTest, AMissingFileStillCarriesOverAndIsRegistered) {
   EXPECT_EQ(registered(), QStringList({"ﾕｰｻﾞｰ単価表1.mdb", "基礎単価9.mdb"}));
 }
 
+// A file that fails in the hierarchy maintenance ends the CD there: no file of the CD is
+// registered, not even those applied before it (the run is written back from its escape
+// backup), and the rows after it are not reached.
+TEST_F(StdRunTest, AFailedFileRegistersNoFileOfTheCd) {
+  const QString first = cdFile("基礎単価1.mdb");
+  const QString failing = cdFile("基礎単価2.mdb");
+  const QString after = cdFile("基礎単価3.mdb");
+  supplyList({"基礎単価1.mdb", "基礎単価2.mdb", "基礎単価3.mdb"});
+  for (const QString& f : {first, failing, after}) addRow(f);
+  const auto record = g().callees.M200Mnt;
+  g().callees.M200Mnt = [&](const QString& file, QString& other, QString& target, QString& link,
+                            int& kindPos, int tiku, int kind) {
+    record(file, other, target, link, kindPos, tiku, kind);
+    if (file != failing) return 0;
+    g().intMainteErr = -1;
+    return -1;
+  };
+  phases(2);
+  EXPECT_EQ(calls.size(), 2);
+  EXPECT_EQ(g().intMainteErr, -1);
+  EXPECT_EQ(registered(), QStringList());
+}
+
 // From the second CD on, the first row's own file is not compared: the CD's standard set
 // "vq標準.mdb" beside it stands in its place, and that is no file to compare.
 TEST_F(StdRunTest, ALaterCdComparesTheStandardSetBesideTheFirstRow) {

@@ -96,12 +96,6 @@ class TankaRunTest : public DiffTest {
     ws.close();
     return names;
   }
-  void unregister(const QString& name) {
-    db::Workspace ws;
-    ws.openDatabase(localList(), false, false, vqmtest::testPassword("W"))
-        .execute("DELETE FROM T000 WHERE M013 = ?", {name});
-    ws.close();
-  }
   void runMainte() {
     supply();
     int mode = 2;
@@ -146,9 +140,9 @@ TEST_F(TankaRunTest, EachKindGoesItsWayAndEveryProcessedFileIsRegistered) {
   }
 }
 
-// A price table (kind 106) is not taken here: a warning, nothing applied, and the file before
-// it is not registered again. A file gone since the grid was filled and a name of no kind are
-// passed over without a record; the rows after them are applied.
+// A price table (kind 106) is not taken here: a warning, nothing applied or registered. A file
+// gone since the grid was filled and a name of no kind are passed over without a record; the
+// rows after them are applied.
 TEST_F(TankaRunTest, RowsNotTakenWarnOrArePassedOverAndRegisterNothing) {
   const QString base = hierarchyFile("基礎単価01.mdb");
   const QString table = hierarchyFile("単価表01.mdb");
@@ -157,20 +151,13 @@ TEST_F(TankaRunTest, RowsNotTakenWarnOrArePassedOverAndRegisterNothing) {
   const QString pattern = hierarchyFile("ﾕｰｻﾞｰ単価ﾊﾟﾀｰﾝ01.mdb");
   for (const QString& f : {base, table, gone, other, pattern}) addRow(f);
   QFile::remove(gone);
-  // While the warning is up, the registration of the file before is taken back: a second
-  // registration by the price table's row would show.
-  g().boxes.setResponder([this](const ui::Box& box) {
-    boxes.push_back(box);
-    unregister("基礎単価01.mdb");
-    return 1;
-  });
   runMainte();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text,
             "予期しない select 文です。[vqmsabn] 32 (mainte) m000sschk(0, row, **) = 106");
   EXPECT_EQ(calls, QStringList({call(base, true, 101), call(pattern, false, 214)}));
   EXPECT_EQ(records(), QStringList({kEndRecord}));
-  EXPECT_EQ(registered(), QStringList({"ﾕｰｻﾞｰ単価ﾊﾟﾀｰﾝ01.mdb"}));
+  EXPECT_EQ(registered(), QStringList({"基礎単価01.mdb", "ﾕｰｻﾞｰ単価ﾊﾟﾀｰﾝ01.mdb"}));
   EXPECT_EQ(g().intMainteErr, 0);
 }
 
@@ -215,16 +202,16 @@ TEST_F(TankaRunTest, ANewerFileIsRefusedAndTheOthersApplied) {
   EXPECT_EQ(g().intMainteErr, 0);
 }
 
-// A file whose application failed ends the phase: it is not registered and the rows after it
-// are not reached.
+// A file whose application failed ends the phase: the rows after it are not reached, and no
+// file of the phase is registered (the run is written back from its escape backup).
 TEST_F(TankaRunTest, AFailedRowStopsThePhase) {
   const QString base = hierarchyFile("基礎単価01.mdb");
   const QString pattern = hierarchyFile("ﾕｰｻﾞｰ単価ﾊﾟﾀｰﾝ01.mdb");
-  addRow(base);
-  addRow(pattern);
-  failAt = base;
+  const QString userBase = hierarchyFile("ﾕｰｻﾞｰ基礎単価01.mdb");
+  for (const QString& f : {base, pattern, userBase}) addRow(f);
+  failAt = pattern;
   runMainte();
-  EXPECT_EQ(calls, QStringList({call(base, true, 101)}));
+  EXPECT_EQ(calls, QStringList({call(base, true, 101), call(pattern, false, 214)}));
   EXPECT_EQ(registered(), QStringList());
   EXPECT_EQ(g().intMainteErr, -1);
   EXPECT_EQ(records(), QStringList({kEndRecord}));

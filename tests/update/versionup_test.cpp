@@ -105,6 +105,19 @@ TEST_F(VersionUpTest, ACancelEndsTheWaitWithoutARecord) {
   EXPECT_EQ(g().intMainteErr, 0);
   EXPECT_TRUE(logOpen());
   EXPECT_TRUE(records().isEmpty());
+
+  // The program ends without its flag in the pause in which the run is cancelled: the run
+  // ends as cancelled, not as failed.
+  writeProgram("exit 0\n");
+  g().intCancel = 0;
+  clock->onSleep = [this](int) {
+    while (calls().size() < 2) QThread::msleep(2);
+    QThread::msleep(50);
+    g().intCancel = 1;
+  };
+  EXPECT_FALSE(mainteVersionUp(run, "/work/dir/"));
+  EXPECT_EQ(g().intMainteErr, 0);
+  EXPECT_TRUE(records().isEmpty());
 }
 
 TEST_F(VersionUpTest, ALogThatCannotBeReopenedIsToldInABox) {
