@@ -17,4 +17,15 @@ void setLocked(M002Screen& screen, int tab, int row, bool locked) {
   flags[row - 1] = locked;
 }
 
+void lockRowInserted(M002Screen& screen, int tab, int row) {
+  std::vector<bool>& flags = screen.locked.at(tab);
+  if (row >= 1 && row <= static_cast<int>(flags.size()))
+    flags.insert(flags.begin() + row - 1, false);
+}
+
+void lockRowDeleted(M002Screen& screen, int tab, int row) {
+  std::vector<bool>& flags = screen.locked.at(tab);
+  if (row >= 1 && row <= static_cast<int>(flags.size())) flags.erase(flags.begin() + row - 1);
+}
+
 }  // namespace vqm

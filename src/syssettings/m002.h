@@ -38,6 +38,9 @@ struct M002Screen {
 
 bool isLocked(const M002Screen& screen, int tab, int row);
 void setLocked(M002Screen& screen, int tab, int row, bool locked);
+// A row inserted into or deleted from SS0(tab): the flags of the rows below move with them.
+void lockRowInserted(M002Screen& screen, int tab, int row);
+void lockRowDeleted(M002Screen& screen, int tab, int row);
 
 // Fills the screen for one unit-price revision from the main window's file grid SS(2) and the
 // stored settings (S000 in recordset slot 1), in the mode of blnSysAuto.
