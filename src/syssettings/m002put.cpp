@@ -169,10 +169,12 @@ void m002Put(const M002Screen& screen) {
   bool stored = false;
   try {
     stored = storeAtOnce(screen);
-  } catch (...) {
-    dropPendingRecord();
-    closeSettings();
-    throw;
+  } catch (const text::RuntimeError& e) {
+    // Recorded here as the step that applies the settings records it: the window's "OK"
+    // calls this from an event handler, which no error may leave.
+    M000LogAdd(kTankaKind, QString(), QString(), QString(), QStringLiteral("ｼｽﾃﾑ設定"),
+               e.description(), 1);
+    g().intMainteErr = e.number();
   }
   dropPendingRecord();
   logput(0, kTag + QStringLiteral("ｼｽﾃﾑ設定 終了"));

@@ -26,13 +26,6 @@ class LoadTest : public systest::SysTest {
     g().panel.ImText6(2).setText(appPath());
   }
 
-  // The revision's files in SS(2), one a row, and the grid's empty entry row.
-  static void revision(const QStringList& files) {
-    ui::Sheet& ss = g().panel.SS(2);
-    ss.setMaxRows(static_cast<int>(files.size()) + 1);
-    for (int i = 0; i < files.size(); ++i) ss.SetText(1, i + 1, files[i]);
-  }
-
   void load(bool automatic) {
     g().blnSysAuto = automatic;
     m002Get(screen);

@@ -172,19 +172,18 @@ TEST_P(FailingStoreTest, ARowThatCannotBeSavedLeavesEveryStoredRowAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, FailingStoreTest, ::testing::Bool());
 
-TEST_F(StoreTest, ARuntimeErrorGoesToTheCallerWithNothingStored) {
+TEST_F(StoreTest, ARuntimeErrorIsRecordedWithNothingStored) {
   openSysDb(kStored);
+  const QStringList before = s000Rows(kFields);
+  setting(kBaseTab, "T110_202404_0000001", "/data/2024年度基礎単価01.mdb");
   setting(kBaseTab, "T110_202504_0000001", "/data/" + QString(300, QChar(u'長')) + ".mdb");
 
-  try {
-    store(false);
-    ADD_FAILURE() << "no error";
-  } catch (const text::RuntimeError& e) {
-    EXPECT_EQ(e.number(), db::kErrFieldTooSmall);
-  }
+  store(false);
 
-  EXPECT_EQ(s000Rows().size(), 5);
-  EXPECT_TRUE(records().isEmpty());
+  EXPECT_EQ(s000Rows(kFields), before);
+  EXPECT_EQ(records(), QStringList({"2||||ｼｽﾃﾑ設定|" +
+                                    db::errorDescription(db::kErrFieldTooSmall, "A011") + "|1"}));
+  EXPECT_EQ(g().intMainteErr, db::kErrFieldTooSmall);
   expectClosed();
 }
 

@@ -1,5 +1,6 @@
 #include "sys_fixture.h"
 
+#include "common/panel.h"
 #include "common/slots.h"
 #include "common/state.h"
 #include "common/sysdb.h"
@@ -73,6 +74,13 @@ QString SysTest::yearly(const QString& file, const std::vector<DirectoryRow>& ro
   for (const DirectoryRow& r : rows) values.push_back({r.key, QVariant(), r.version, r.name});
   addRows(file, "B", "Data", values);
   return file;
+}
+
+void SysTest::revision(const QStringList& files) {
+  if (!g().panel.hasSS(2)) g().panel.loadSS(2).setMaxCols(4);
+  ui::Sheet& ss = g().panel.SS(2);
+  ss.setMaxRows(static_cast<int>(files.size()) + 1);
+  for (int i = 0; i < files.size(); ++i) ss.SetText(1, i + 1, files[i]);
 }
 
 QString SysTest::touch(const QString& file) {

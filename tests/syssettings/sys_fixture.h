@@ -42,6 +42,9 @@ class SysTest : public vqmtest::VqmTest {
                const std::vector<QVariantList>& rows);
   // A yearly unit-price file (Data and Lock) with its directory rows, its folders made.
   QString yearly(const QString& file, const std::vector<DirectoryRow>& rows);
+  // The unit-price revision's files in column 1 of SS(2), one a row, and the grid's empty
+  // entry row (the grid is loaded with its four columns when it is not yet).
+  static void revision(const QStringList& files);
   // A plain file with a few bytes, its folders made.
   QString touch(const QString& file);
   // The log records as "kind|A010|A011|A012|action|message|status" in order.
