@@ -48,6 +48,9 @@ void m002Get(M002Screen& screen);
 
 // Moves rows between SS(tab) and SS0(tab): action 3 the marked candidates, 5 all candidates,
 // 2 unsets the chosen settings rows. A refusal is shown to the user here.
+// Plain selection is the sheet's OperationNormal (no row marked, only the active row counts),
+// multi-row selection its OperationMulti (the marked rows count); SS0(tab) is left in plain
+// selection. A chosen row that came from the stored settings refuses the whole call.
 void m002btn(M002Screen& screen, int action, int tab);
 
 // True when both settings grids are within their limits of ticked "開く" rows; the excess

@@ -174,6 +174,7 @@ M002F::M002F(M002Screen& screen, QWidget* owner)
   c_->instruction = new QLabel(ui::forDisplay(instructions()), this);
   c_->instruction->setFixedHeight(px(kBottomHeight));
   c_->instruction->setWordWrap(true);
+  c_->instruction->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   c_->instruction->setFrameShape(QFrame::Panel);
   c_->instruction->setFrameShadow(QFrame::Sunken);
   c_->instruction->setMargin(6);
