@@ -96,6 +96,7 @@ struct ProcessState {
   QString strProName;            // the product's name in the texts
   bool blnTaskSchedule = false;  // started by the scheduler ("mainte.Taskschedule" = "1")
   bool blnTankaChange = false;   // the run changed unit prices
+  bool blnSysAuto = false;       // the system settings are applied without their window
   QString strUpdTables;          // the update tables a run has applied
 
   // --- hierarchy maintenance, for the whole program run ---

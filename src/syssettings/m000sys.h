@@ -25,8 +25,11 @@ void M000TanClr();
 // targets is not read.
 void M000SysUpd(const QString& targets);
 
-// After a unit-price revision: applies the system settings; a failure is left in
-// intMainteErr. Without a revision file in SS(ind), or with Check7(2) clear, it does nothing.
+// After a unit-price revision: takes the data sets of the new yearly files into the system
+// settings, in editions 3, 9, 15 and 18 all of them without a window (blnSysAuto), otherwise
+// as the user chooses them in the settings window; logs its start, its end and a cancel. A
+// failure is left in intMainteErr. Without a revision file in SS(ind), or with Check7(2)
+// clear, it does nothing.
 void M000Sys02(int ind);
 
 }  // namespace vqm

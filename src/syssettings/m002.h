@@ -62,7 +62,8 @@ void showLimitMessage(int excessBase, int excessRental);
 
 // Stores the settings grids into S000 (replacing the stored base and rental rows, or in the
 // automatic mode appending after them), sets blnTankaChange when candidates were taken, and
-// closes S000 and the system database.
+// closes S000 and the system database. All of it is stored or nothing: a failure is recorded
+// and left in intMainteErr, and S000 stays as it was.
 void m002Put(const M002Screen& screen);
 
 }  // namespace vqm

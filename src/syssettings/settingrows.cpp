@@ -12,7 +12,7 @@ namespace vqm {
 namespace {
 
 // The data set's display name from the file's directory; problem says why there is none.
-QString directoryName(const QString& path, const QString& tableId, QString& problem) {
+QString directoryName(const QString& path, const QString& tableId, QString& problem, int& error) {
   if (path.isEmpty() || tableId.isEmpty()) {
     problem = QStringLiteral("ﾌｧｲﾙ名またはﾃｰﾌﾞﾙIDがありません。");
     return QString();
@@ -32,6 +32,7 @@ QString directoryName(const QString& path, const QString& tableId, QString& prob
     }
   } catch (const text::RuntimeError& e) {
     problem = e.description();
+    error = e.number();
   }
   closeYearlyData(slotStd);
   return name;
@@ -52,7 +53,9 @@ std::vector<StoredSetting> storedSettings(int tab) {
                     snull(slotSys, QStringLiteral("A012")).toString(), QString(), QString()});
   }
   // The files are read after the walk, so that S000 is not held positioned meanwhile.
-  for (StoredSetting& row : rows) row.name = directoryName(row.path, row.tableId, row.problem);
+  for (StoredSetting& row : rows) {
+    row.name = directoryName(row.path, row.tableId, row.problem, row.error);
+  }
   return rows;
 }
 

@@ -15,6 +15,7 @@ struct StoredSetting {
   QString tableId;  // A012
   QString name;     // display name from the file's directory row; "" when it was not read
   QString problem;  // why the name could not be read; "" when it was
+  int error = 0;    // the engine's error number when the file could not be read
 };
 
 // The stored settings of a tab (0 base prices, 1 rental prices) in key order, read from S000

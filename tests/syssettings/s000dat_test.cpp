@@ -18,24 +18,10 @@ namespace {
 
 using namespace vqm;
 
-struct Row {
-  QString key;
-  QVariant version;
-  QString name;
-};
+using Row = systest::DirectoryRow;
 
 class ReaderTest : public systest::SysTest {
  protected:
-  // A yearly file with its directory rows.
-  QString yearly(const QString& name, const std::vector<Row>& rows) {
-    const QString file = path(name);
-    createFile(file, "B", {sample::dataTableDef(), sample::dataLockTableDef()});
-    std::vector<QVariantList> values;
-    for (const Row& r : rows) values.push_back({r.key, QVariant(), r.version, r.name});
-    addRows(file, "B", "Data", values);
-    return file;
-  }
-
   // Reads a file of the kind in manual mode; the candidates as "name|ID|file".
   QStringList read(QString& file, int kind = kBaseFileKind, bool automatic = false) {
     name = "unchanged";
@@ -72,9 +58,10 @@ class ReaderTest : public systest::SysTest {
 };
 
 TEST_F(ReaderTest, OffersEveryDataSetInKeyOrder) {
-  const QString original = yearly("2014年度基礎単価01.mdb", {{"基礎_201407_1234567_標準", 1, "7月"},
-                                                             {"基礎_201406_1234567_標準", 1, "6月"},
-                                                             {"損料_2014_001_標準", 1, "損料"}});
+  const QString original =
+      yearly(path("2014年度基礎単価01.mdb"), {{"基礎_201407_1234567_標準", 1, "7月"},
+                                              {"基礎_201406_1234567_標準", 1, "6月"},
+                                              {"損料_2014_001_標準", 1, "損料"}});
   QString file = original;
 
   EXPECT_EQ(read(file), QStringList({"6月|T110_201406_1234567|" + original,
@@ -87,7 +74,7 @@ TEST_F(ReaderTest, OffersEveryDataSetInKeyOrder) {
 
 TEST_F(ReaderTest, ASingleDataSetIsHandedBackByNameAndKey) {
   const QString original =
-      yearly("2014年度損料単価01.mdb", {{"損料_2014_001_標準", 1, "損料_圧縮"}});
+      yearly(path("2014年度損料単価01.mdb"), {{"損料_2014_001_標準", 1, "損料_圧縮"}});
   QString file = original;
 
   EXPECT_EQ(read(file, kRentalFileKind), QStringList({"損料_圧縮|T120_2014_001|" + original}));
@@ -97,7 +84,7 @@ TEST_F(ReaderTest, ASingleDataSetIsHandedBackByNameAndKey) {
 
 TEST_F(ReaderTest, AReadOnlyFileGivesTheSameCandidatesAndStaysUnchanged) {
   const QString original =
-      yearly("2014年度基礎単価01.mdb", {{"基礎_201406_1234567_標準", 1, "6月"}});
+      yearly(path("2014年度基礎単価01.mdb"), {{"基礎_201406_1234567_標準", 1, "6月"}});
   QFile::setPermissions(original, QFileDevice::ReadOwner);
   const QByteArray before = [&] {
     QFile f(original);
@@ -115,13 +102,13 @@ TEST_F(ReaderTest, AReadOnlyFileGivesTheSameCandidatesAndStaysUnchanged) {
 
 TEST_F(ReaderTest, RowsThatNameNoOfferedDataSetArePassedOver) {
   const QString original =
-      yearly("2014年度基礎単価01.mdb", {{"基礎_201401_1234567_標準", 1, "1月_基準"},
-                                        {"基礎_20140A_1234567_標準", 1, "文字"},
-                                        {"基礎_201403_1234567_標準", 1, "3月_圧縮"},
-                                        {"基礎_201405_1234567_標準", 1, "5月"},
-                                        // Ends the scan: the rows after it are not read.
-                                        {"基礎_201406-1234567_標準", 1, "区切り"},
-                                        {"基礎_201407_1234567_標準", 1, "7月"}});
+      yearly(path("2014年度基礎単価01.mdb"), {{"基礎_201401_1234567_標準", 1, "1月_基準"},
+                                              {"基礎_20140A_1234567_標準", 1, "文字"},
+                                              {"基礎_201403_1234567_標準", 1, "3月_圧縮"},
+                                              {"基礎_201405_1234567_標準", 1, "5月"},
+                                              // Ends the scan: the rows after it are not read.
+                                              {"基礎_201406-1234567_標準", 1, "区切り"},
+                                              {"基礎_201407_1234567_標準", 1, "7月"}});
   QString file = original;
 
   EXPECT_EQ(read(file), QStringList({"3月|T110_201403_1234567|" + original,
@@ -142,7 +129,7 @@ TEST_F(ReaderTest, AFileThatOffersNothingIsDroppedSilently) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     QFile::remove(path("y.mdb"));
-    QString file = yearly("y.mdb", c.rows);
+    QString file = yearly(path("y.mdb"), c.rows);
     EXPECT_TRUE(read(file).isEmpty());
     EXPECT_EQ(file, "");
   }
@@ -153,8 +140,8 @@ TEST_F(ReaderTest, AFileThatOffersNothingIsDroppedSilently) {
 }
 
 TEST_F(ReaderTest, NewerDataIsToldOfAndDropsTheWholeFile) {
-  QString file = yearly("2014年度基礎単価01.mdb", {{"基礎_201406_1234567_標準", 1, "6月"},
-                                                   {"基礎_201407_1234567_標準", 2, "7月"}});
+  QString file = yearly(path("2014年度基礎単価01.mdb"), {{"基礎_201406_1234567_標準", 1, "6月"},
+                                                         {"基礎_201407_1234567_標準", 2, "7月"}});
   const QString original = file;
 
   EXPECT_TRUE(read(file).isEmpty());
@@ -180,7 +167,8 @@ TEST_F(ReaderTest, OlderDataOffersTheVersionUpOfTheClosedFile) {
     boxes.clear();
     QFile::remove(path("calls"));
     QFile::remove(path("2014年度損料単価01.mdb"));
-    QString file = yearly("2014年度損料単価01.mdb", {{"損料_2014_001_標準", version, "損料"}});
+    QString file =
+        yearly(path("2014年度損料単価01.mdb"), {{"損料_2014_001_標準", version, "損料"}});
     const QString original = file;
     bool closedWhenAsked = false;
     g().boxes.setResponder([&](const ui::Box& box) {
@@ -206,7 +194,7 @@ TEST_F(ReaderTest, OlderDataOffersTheVersionUpOfTheClosedFile) {
 TEST_F(ReaderTest, OlderDataAnsweredNoStartsNothing) {
   versionUpProgram();
   answers = {ui::vbNo};
-  QString file = yearly("2014年度基礎単価01.mdb", {{"基礎_201406_1234567_標準", 0, "6月"}});
+  QString file = yearly(path("2014年度基礎単価01.mdb"), {{"基礎_201406_1234567_標準", 0, "6月"}});
 
   EXPECT_TRUE(read(file).isEmpty());
 
@@ -217,7 +205,7 @@ TEST_F(ReaderTest, OlderDataAnsweredNoStartsNothing) {
 
 TEST_F(ReaderTest, AVersionUpProgramThatCannotStartIsTold) {
   answers = {ui::vbYes};
-  QString file = yearly("2014年度基礎単価01.mdb", {{"基礎_201406_1234567_標準", 0, "6月"}});
+  QString file = yearly(path("2014年度基礎単価01.mdb"), {{"基礎_201406_1234567_標準", 0, "6月"}});
 
   read(file);
 
@@ -227,10 +215,12 @@ TEST_F(ReaderTest, AVersionUpProgramThatCannotStartIsTold) {
 }
 
 TEST_F(ReaderTest, ManuallyATableIdInTheSettingsGridIsChosenWhateverItsFile) {
-  const QString first = yearly("2014年度基礎単価01.mdb", {{"基礎_201406_1234567_標準", 1, "6月"},
-                                                          {"基礎_201407_1234567_標準", 1, "7月"}});
-  const QString second = yearly("2014年度基礎単価02.mdb", {{"基礎_201408_1234567_標準", 1, "8月"},
-                                                           {"基礎_201407_1234567_標準", 1, "7月"}});
+  const QString first =
+      yearly(path("2014年度基礎単価01.mdb"),
+             {{"基礎_201406_1234567_標準", 1, "6月"}, {"基礎_201407_1234567_標準", 1, "7月"}});
+  const QString second =
+      yearly(path("2014年度基礎単価02.mdb"),
+             {{"基礎_201408_1234567_標準", 1, "8月"}, {"基礎_201407_1234567_標準", 1, "7月"}});
   ui::Sheet& settings = grids.SS0[kBaseTab];
   settings.setMaxRows(1);
   settings.SetText(3, 1, "T110_201406_1234567");
@@ -247,7 +237,7 @@ TEST_F(ReaderTest, ManuallyATableIdInTheSettingsGridIsChosenWhateverItsFile) {
 
 TEST_F(ReaderTest, AutomaticallyARegisteredFileAndTableIdIsChosen) {
   const QString original =
-      yearly("2014年度基礎単価01.mdb",
+      yearly(path("2014年度基礎単価01.mdb"),
              {{"基礎_201406_1234567_標準", 1, "6月"}, {"基礎_201407_1234567_標準", 1, "7月"}});
   openSysDb({{"X11000000", "標準基礎単価00000", original, "T110_201406_1234567", 0},
              {"X11000001", "標準基礎単価00001", path("other.mdb"), "T110_201407_1234567", 0}});

@@ -18,13 +18,6 @@ using namespace vqm;
 
 class SettingRowsTest : public systest::SysTest {
  protected:
-  QString yearly(const QString& name, const QString& key, const QString& title) {
-    const QString file = path(name);
-    createFile(file, "B", {sample::dataTableDef(), sample::dataLockTableDef()});
-    addRows(file, "B", "Data", {{key, QVariant(), 1, title}});
-    return file;
-  }
-
   static QStringList shown(const std::vector<StoredSetting>& rows) {
     QStringList out;
     for (const StoredSetting& r : rows) {
@@ -35,8 +28,10 @@ class SettingRowsTest : public systest::SysTest {
 };
 
 TEST_F(SettingRowsTest, EverySettingStaysAndSaysWhyItsNameIsMissing) {
-  const QString base = yearly("2024年度基礎単価01.mdb", "基礎_202404_0000001_標準", "4月");
-  const QString rental = yearly("2024年度損料単価01.mdb", "損料_2024_001_標準", "損料");
+  const QString base =
+      yearly(path("2024年度基礎単価01.mdb"), {{"基礎_202404_0000001_標準", 1, "4月"}});
+  const QString rental =
+      yearly(path("2024年度損料単価01.mdb"), {{"損料_2024_001_標準", 1, "損料"}});
   const QString broken = touch(path("2023年度基礎単価01.mdb"));  // not a database
   openSysDb({{"X11000000", "標準基礎単価00000", base, "T110_202404_0000001", 0},
              {"X11000001", "標準基礎単価00001", path("gone.mdb"), "T110_202304_0000001", 0},

@@ -1,9 +1,11 @@
 #include "sys_fixture.h"
 
+#include "common/panel.h"
 #include "common/slots.h"
 #include "common/state.h"
 #include "common/sysdb.h"
 
+#include "sample/tables.h"
 #include "support/sysdb_fixture.h"
 
 #include <QDir>
@@ -17,6 +19,7 @@ using vqm::g;
 void SysTest::SetUp() {
   VqmTest::SetUp();
   vqmtest::writePasswords(appPath());
+  g().strLogDir = appPath();
   ASSERT_NO_FATAL_FAILURE(vqmtest::openNewLog(path("Vqm.Mdb")));
 }
 
@@ -39,12 +42,16 @@ void SysTest::openSysDb(const std::vector<sample::Registration>& rows, bool read
   ASSERT_EQ(err, 0) << msg.toStdString();
 }
 
-QStringList SysTest::s000Rows() {
+QStringList SysTest::s000Rows(const QString& fields) {
+  // What the routines wrote and still hold open.
+  if (g().workspace) g().workspace->commitAll();
   db::Workspace ws;
   db::Database d = ws.openDatabase(sysDb(), false, true, vqmtest::testPassword("S"));
   QStringList out;
-  for (const QVariantList& row : d.query("SELECT A000, A011 FROM S000 ORDER BY A000").rows) {
-    out << row.at(0).toString() + "|" + row.at(1).toString();
+  for (const QVariantList& row : d.query("SELECT " + fields + " FROM S000 ORDER BY A000").rows) {
+    QStringList values;
+    for (const QVariant& value : row) values << value.toString();
+    out << values.join("|");
   }
   d.close();
   return out;
@@ -59,6 +66,21 @@ void SysTest::createFile(const QString& file, const QString& letter,
 void SysTest::addRows(const QString& file, const QString& letter, const QString& table,
                       const std::vector<QVariantList>& rows) {
   sample::addRowsTo(file, vqmtest::testPassword(letter), table, rows);
+}
+
+QString SysTest::yearly(const QString& file, const std::vector<DirectoryRow>& rows) {
+  createFile(file, "B", {sample::dataTableDef(), sample::dataLockTableDef()});
+  std::vector<QVariantList> values;
+  for (const DirectoryRow& r : rows) values.push_back({r.key, QVariant(), r.version, r.name});
+  addRows(file, "B", "Data", values);
+  return file;
+}
+
+void SysTest::revision(const QStringList& files) {
+  if (!g().panel.hasSS(2)) g().panel.loadSS(2).setMaxCols(4);
+  ui::Sheet& ss = g().panel.SS(2);
+  ss.setMaxRows(static_cast<int>(files.size()) + 1);
+  for (int i = 0; i < files.size(); ++i) ss.SetText(1, i + 1, files[i]);
 }
 
 QString SysTest::touch(const QString& file) {

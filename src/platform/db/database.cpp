@@ -246,6 +246,9 @@ void Database::transaction(const std::function<void()>& work) {
   }
   c.commit();
   c.releaseCursors();
+  // Like a batch, the transaction reads the tables' highest row ids afresh before it adds
+  // rows: others may have added some since this connection last looked.
+  ++c.batch;
   // Begun outside the batch: the batch's own commits (by age, after writes through an attached
   // file) find no batch open, so nothing of the work is saved before its end.
   c.execWrite("SAVEPOINT vqm_transaction");

@@ -345,4 +345,25 @@ TEST_F(DbTest, TransactionKeepsAllOfItsWorkOrNone) {
   EXPECT_TRUE(reopened.hasTable("New"));
 }
 
+// Rows added in a transaction take ids above every row of the table, also above those that
+// another connection added since this one last looked.
+TEST_F(DbTest, RowsAddedInATransactionTakeNewIds) {
+  createWithRows(ws(), path("t.mdb"), "pw", {"a", "b"}).close();
+  db::Workspace mine;
+  db::Database d = mine.openDatabase(path("t.mdb"), false, false, "pw");
+  db::Recordset rs = d.openRecordset("Data");
+  rs.setIndex("Key00");
+  d.transaction([&] { addRow(rs, {"c", 1}); });
+  {
+    db::Workspace other;
+    db::Database o = other.openDatabase(path("t.mdb"), false, false, "pw");
+    db::Recordset ors = o.openRecordset("Data");
+    addRow(ors, {"d", 1});
+    other.close();
+  }
+  d.transaction([&] { addRow(rs, {"e", 1}); });
+  EXPECT_EQ(column(rs, "A000"), QStringList({"a", "b", "c", "d", "e"}));
+  mine.close();
+}
+
 }  // namespace
