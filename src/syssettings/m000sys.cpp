@@ -47,7 +47,8 @@ void cancelButton(bool enabled) {
 void showWindow(M002Screen& screen) {
   M002F window(screen, g().frmProgress.get());
   forml(&window, QStringLiteral("Mainte.M002"));
-  window.exec();
+  // Without a screen nobody can choose: the window is not shown and counts as cancelled.
+  g().boxes.exec(window);
 }
 
 // Every candidate is taken and stored unless a limit is over.

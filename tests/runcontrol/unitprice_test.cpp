@@ -139,11 +139,12 @@ class UnitPriceRun : public RunTest {
   }
 
   // One chained step of the unit-price revision, every routine the real one but M000Sys02,
-  // which records its calls, and M000TanClr where a test gives its own.
+  // which records its calls (what the settings do after a revision is shown by
+  // sysapply_test.cpp), and M000TanClr where a test gives its own.
   MainResult chained() {
     holdLock(2);
     g().callees = RunCallees{};
-    g().callees.M000Sys02 = [this](int n) { note(n); };  // until the settings window lands
+    g().callees.M000Sys02 = [this](int n) { note(n); };
     if (tanClr) g().callees.M000TanClr = tanClr;
     return startTool("r2 %1");
   }
@@ -384,6 +385,16 @@ TEST_F(UnitPriceProcess, TheBuiltProgramAppliesAndRegistersTheRevisionsFiles) {
   }
   ws.close();
   EXPECT_EQ(registered, kRegisteredBefore + kRevisionFiles);
+  // Edition 0 lets the user choose the data sets; without a screen nobody can, so the window
+  // is not shown and the settings stay as they were.
+  QStringList settings;
+  for (const QString& line : sample::maintenanceLog(l)) {
+    QStringList f = line.split(" | ");
+    if (f.value(7) == "ｼｽﾃﾑ設定" || f.value(7).startsWith("ｼｽﾃﾑ設定　"))
+      settings << f.value(7) + "|" + f.value(8);
+  }
+  EXPECT_EQ(settings, QStringList({"ｼｽﾃﾑ設定　開始|", "ｼｽﾃﾑ設定|ｼｽﾃﾑ設定はｷｬﾝｾﾙされました。",
+                                   "ｼｽﾃﾑ設定　終了|"}));
 }
 
 }  // namespace

@@ -75,14 +75,12 @@ class Sys02Test : public systest::SysTest {
 
   // Acts on the modal window as soon as its display has begun; no real time passes.
   void actOnWindow(const std::function<void(M002F&)>& user) {
-    QTimer::singleShot(0, [this, user] {
-      auto* window = dynamic_cast<M002F*>(QApplication::activeModalWidget());
-      if (window == nullptr) {
-        actOnWindow(user);
-        return;
-      }
+    g().boxes.setDialogResponder([this, user](QDialog& d) {
+      auto* window = dynamic_cast<M002F*>(&d);
+      if (window == nullptr) return static_cast<int>(QDialog::Rejected);
       ++windows;
-      user(*window);
+      QTimer::singleShot(0, window, [window, user] { user(*window); });
+      return d.exec();
     });
   }
 
