@@ -6,7 +6,6 @@
 
 #include "common/forms.h"
 #include "common/slots.h"
-#include "common/standins.h"
 #include "common/state.h"
 #include "common/texthelp.h"
 

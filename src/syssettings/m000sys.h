@@ -1,7 +1,6 @@
 #pragma once
 
-// What a run asks of the system settings (the active unit-price data sets). A routine not
-// built yet is a stand-in that fails its step (common/standins.h).
+// What a run asks of the system settings (the active unit-price data sets).
 
 #include <QString>
 

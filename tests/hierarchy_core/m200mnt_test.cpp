@@ -261,23 +261,18 @@ TEST_F(M200MntTest, ATableThatCannotBeOpenedKeepsTheBranchFromRunningButNotTheCo
   EXPECT_FALSE(g().dbSlot[slotUpdUser].isOpen());
 }
 
-// Each kind reaches its branch: the built ones end normally on empty tables, the others stop
-// at the routines of the parts that are not built yet, and the call fails. (The names and
+// Each kind reaches its branch and ends normally on empty tables. (The names and
 // auto-load kinds need the real layout of T400, the pattern kinds that of their header and
 // detail tables: their own tests cover them.)
 TEST_F(M200MntTest, EachKindGoesToItsBranchAndTheCompletionFollows) {
   struct Case {
     QString key;
     int kind;
-    QStringList notBuilt;
   };
-  const Case cases[] = {{"書出_損料単価_ﾕｰｻﾞｰ", 2, {}},
-                        {"書出_出力帳票ﾊﾟﾀｰﾝ_ﾕｰｻﾞｰ", 11, {}},
-                        {"書出_初期値設定_ﾕｰｻﾞｰ", 15, {}},
-                        {"書出_発注者_ﾕｰｻﾞｰ", 17, {}},
-                        {"書出_単価地区対応表_ﾕｰｻﾞｰ", 18, {}},
-                        {"書出_対応ｺｰﾄﾞ損料単価_ﾕｰｻﾞｰ", 22, {}},
-                        {"書出_学習情報_ﾕｰｻﾞｰ", 330, {}}};
+  const Case cases[] = {{"書出_損料単価_ﾕｰｻﾞｰ", 2},        {"書出_出力帳票ﾊﾟﾀｰﾝ_ﾕｰｻﾞｰ", 11},
+                        {"書出_初期値設定_ﾕｰｻﾞｰ", 15},     {"書出_発注者_ﾕｰｻﾞｰ", 17},
+                        {"書出_単価地区対応表_ﾕｰｻﾞｰ", 18}, {"書出_対応ｺｰﾄﾞ損料単価_ﾕｰｻﾞｰ", 22},
+                        {"書出_学習情報_ﾕｰｻﾞｰ", 330}};
   const QStringList tables = dataTables() + QStringList({"T330", "T400"});
   for (const Case& c : cases) {
     const QString name = QString::number(c.kind) + ".mdb";
@@ -286,15 +281,11 @@ TEST_F(M200MntTest, EachKindGoesToItsBranchAndTheCompletionFollows) {
     g().intMainteErr = 0;
     const int before = log().size();
     int pos = 0;
-    const bool fails = !c.notBuilt.isEmpty();
     int result = 1;
     EXPECT_NO_THROW(result = run(file, pos)) << c.kind;
-    EXPECT_EQ(result, fails ? -1 : 0) << c.kind;
-    QStringList expected;
-    for (const QString& routine : c.notBuilt) expected << routine + ": not built yet";
-    EXPECT_EQ(textLog(), expected) << c.kind;
-    EXPECT_EQ(log().mid(before), QStringList({started(name), ended(name, fails ? 1 : 0)}))
-        << c.kind;
+    EXPECT_EQ(result, 0) << c.kind;
+    EXPECT_EQ(textLog(), QStringList()) << c.kind;
+    EXPECT_EQ(log().mid(before), QStringList({started(name), ended(name, 0)})) << c.kind;
     if (c.kind != 330) {
       EXPECT_EQ(g().strRunMark.at(c.kind - 1), '*') << c.kind;
     }

@@ -7,7 +7,6 @@
 #include "common/progress.h"
 #include "common/sibling.h"
 #include "common/slots.h"
-#include "common/standins.h"
 #include "common/state.h"
 #include "update_fixture.h"
 
@@ -259,28 +258,26 @@ TEST_F(FrameTest, TheSingleSetStepMergesASplitStandardSetOnlyWhenAsked) {
   }
 }
 
-// Which phases a call runs, in order, as their stand-ins tell in the text log.
+// Each call runs the phases of its mode and ends with its record.
 TEST_F(FrameTest, EachCallRunsThePhasesOfItsModeAndEndsWithItsRecord) {
   struct Case {
     int mode, cdc;
     QString hyojynUser;
-    QStringList phases;
     QStringList records = {};  // before "終了"
-    int err = kNotBuilt;
   };
   const QString list = "0|||ﾕｰｻﾞﾃﾞｰﾀﾘｽﾄ作成||0";
   const QString prepared = "1|||標準改訂前準備処理||0";
   // Every mode's phases and the pre-revision steps are built: on an empty grid they do
   // nothing but their records.
   const std::vector<Case> cases = {
-      {0, 0, "", {}, {list}, 0},
-      {0, -1, "", {}, {}, 0},
-      {1, 2, "", {}, {prepared, "1|||ﾕｰｻﾞﾃﾞｰﾀﾘｽﾄ作成||0"}, 0},
-      {1, 2, "1", {}, {prepared}, 0},
-      {1, 3, "", {}, {prepared}, 0},
-      {1, -2, "", {}, {prepared}, 0},
-      {2, 0, "", {}, {}, 0},
-      {6, 0, "", {}, {}, 0},
+      {0, 0, "", {list}},
+      {0, -1, "", {}},
+      {1, 2, "", {prepared, "1|||ﾕｰｻﾞﾃﾞｰﾀﾘｽﾄ作成||0"}},
+      {1, 2, "1", {prepared}},
+      {1, 3, "", {prepared}},
+      {1, -2, "", {prepared}},
+      {2, 0, "", {}},
+      {6, 0, "", {}},
   };
   g().panel.loadSS(1);
   for (const Case& c : cases) {
@@ -290,14 +287,9 @@ TEST_F(FrameTest, EachCallRunsThePhasesOfItsModeAndEndsWithItsRecord) {
     int mode = c.mode;
     int cdc = c.cdc;
     Mainte(mode, cdc);
-    QStringList ran;
-    for (const QString& line : textLog().split('\n')) {
-      if (line.endsWith(": not built yet")) ran << line.section(':', 0, 0);
-    }
-    EXPECT_EQ(ran, c.phases) << c.mode << "," << c.cdc;
     EXPECT_EQ(records(), QStringList(c.records) << QString::number(c.mode) + "|||終了||0")
         << c.mode << "," << c.cdc;
-    EXPECT_EQ(g().intMainteErr, c.err) << c.mode << "," << c.cdc;
+    EXPECT_EQ(g().intMainteErr, 0) << c.mode << "," << c.cdc;
     EXPECT_EQ(cdc, c.cdc);
   }
 }

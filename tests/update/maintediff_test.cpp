@@ -5,7 +5,6 @@
 
 #include "common/download.h"
 #include "common/slots.h"
-#include "common/standins.h"
 #include "common/state.h"
 #include "support/standins.h"
 #include "support/sysdb_fixture.h"

@@ -3,7 +3,6 @@
 #include "hierarchy_core/m200branches.h"
 #include "hierarchy_core/m200path.h"
 
-#include "common/standins.h"
 #include "common/state.h"
 
 #include "support/sysdb_fixture.h"
