@@ -1,6 +1,7 @@
 #include "common/forms.h"
 
 #include "common/state.h"
+#include "text/error.h"
 #include "ui/grid.h"
 
 #include <QAbstractButton>
@@ -47,6 +48,11 @@ void selectRows(ui::Sheet& sheet, int first, int last) {
 int listNumber(const QString& field) { return field.trimmed().toInt(); }
 
 }  // namespace
+
+void noElement(int index) {
+  throw text::RuntimeError(
+      340, QStringLiteral("コントロール配列の要素 '%1' は存在しません。").arg(index));
+}
 
 void msgwarn(const QString& text) {
   g().boxes.beep();

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <array>
+#include <cstddef>
 #include <map>
 
 class QAbstractButton;
@@ -12,6 +14,32 @@ class Sheet;
 }
 
 namespace vqm {
+
+// A control array's element that does not exist: the runtime error 340 the tool's windows
+// raise.
+[[noreturn]] void noElement(int index);
+
+template <typename T, std::size_t N>
+T& element(const std::array<T*, N>& array, int index) {
+  if (index < 0 || static_cast<std::size_t>(index) >= N || array[index] == nullptr) {
+    noElement(index);
+  }
+  return *array[index];
+}
+
+template <typename T>
+T& element(const std::map<int, T*>& array, int index) {
+  const auto found = array.find(index);
+  if (found == array.end() || found->second == nullptr) noElement(index);
+  return *found->second;
+}
+
+template <typename T>
+T& element(std::map<int, T>& array, int index) {
+  const auto found = array.find(index);
+  if (found == array.end()) noElement(index);
+  return found->second;
+}
 
 // The warning box: beep, warning icon, OK, title "確認". The caller goes on afterwards.
 void msgwarn(const QString& text);

@@ -1,5 +1,7 @@
 #include "common/panel.h"
 
+#include "common/forms.h"
+
 #include "text/error.h"
 
 #include <algorithm>
@@ -7,18 +9,6 @@
 
 namespace vqm {
 namespace {
-
-[[noreturn]] void noElement(int index) {
-  throw text::RuntimeError(
-      340, QStringLiteral("コントロール配列の要素 '%1' は存在しません。").arg(index));
-}
-
-template <typename T>
-T& element(std::map<int, T>& array, int index) {
-  const auto found = array.find(index);
-  if (found == array.end()) noElement(index);
-  return found->second;
-}
 
 template <typename T>
 void make(std::map<int, T>& array, std::initializer_list<int> indexes) {

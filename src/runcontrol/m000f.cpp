@@ -50,18 +50,6 @@ T* owned(Args&&... args) {
 
 int pixels(int twips) { return twips / kTwipsPerPixel; }
 
-[[noreturn]] void noElement(int index) {
-  throw text::RuntimeError(
-      340, QStringLiteral("コントロール配列の要素 '%1' は存在しません。").arg(index));
-}
-
-template <typename T>
-T& element(const std::map<int, T*>& array, int index) {
-  const auto found = array.find(index);
-  if (found == array.end() || found->second == nullptr) noElement(index);
-  return *found->second;
-}
-
 QRadioButton& radio(const OptionArray& array, int index) {
   const auto found = array.find(index);
   if (found == array.end() || found->second == nullptr) noElement(index);

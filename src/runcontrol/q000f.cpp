@@ -57,16 +57,6 @@ T* owned(Args&&... args) {
   return new T(std::forward<Args>(args)...);
 }
 
-template <typename T>
-T& element(const std::map<int, T*>& array, int index) {
-  const auto found = array.find(index);
-  if (found == array.end() || found->second == nullptr) {
-    throw text::RuntimeError(
-        340, QStringLiteral("コントロール配列の要素 '%1' は存在しません。").arg(index));
-  }
-  return *found->second;
-}
-
 int currentLab0() { return mainWindow() != nullptr ? mainWindow()->Lab0 : 0; }
 int currentLab12() { return mainWindow() != nullptr ? mainWindow()->Lab12 : 0; }
 
@@ -133,8 +123,7 @@ ProgressPanel& ProgressWindow::VSE(int i) const { return element(vse_, i); }
 
 VseButton& ProgressWindow::VSEBtn(int i) {
   if (i != 1) {
-    throw text::RuntimeError(340,
-                             QStringLiteral("コントロール配列の要素 '%1' は存在しません。").arg(i));
+    noElement(i);
   }
   return VSEBtn1;
 }
@@ -377,8 +366,7 @@ void Q001F::buildStatusPanel() {
 
 const Q001F::StatusRow& Q001F::row(int r) const {
   if (r < 0 || r >= static_cast<int>(rows_.size())) {
-    throw text::RuntimeError(340,
-                             QStringLiteral("コントロール配列の要素 '%1' は存在しません。").arg(r));
+    noElement(r);
   }
   return rows_[static_cast<std::size_t>(r)];
 }

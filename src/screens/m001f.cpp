@@ -67,15 +67,6 @@ class NumberDelegate : public QStyledItemDelegate {
   mutable bool committing_ = false;
 };
 
-template <typename T, std::size_t N>
-T& element(const std::array<T*, N>& array, int index) {
-  if (index < 0 || static_cast<std::size_t>(index) >= N || array[index] == nullptr) {
-    throw text::RuntimeError(
-        340, QStringLiteral("コントロール配列の要素 '%1' は存在しません。").arg(index));
-  }
-  return *array[index];
-}
-
 void setUpList(ui::Grid& grid, LockedDelegate* locked, NumberDelegate* number) {
   ui::Sheet& ss = grid.sheet();
   ss.setMaxCols(3);

@@ -51,18 +51,6 @@ void showWindow(M002Screen& screen) {
   g().boxes.exec(window);
 }
 
-// Every candidate is taken and stored unless a limit is over.
-void storeAll(M002Screen& screen) {
-  int excessBase = 0;
-  int excessRental = 0;
-  if (!m002chk(screen, excessBase, excessRental)) {
-    showLimitMessage(excessBase, excessRental);
-    return;
-  }
-  m002Put(screen);
-  screen.Cancel = false;
-}
-
 void takeCandidates(M002Screen& screen, bool automatic) {
   const SettingGrids& grids = screen.grids;
   if (automatic && grids.SS[kBaseTab].MaxRows() >= 1) {
@@ -87,7 +75,7 @@ void apply(M002Screen& screen, bool automatic) {
   logput(0, kTag + text);
   const int candidates = screen.grids.SS[kBaseTab].DataRowCnt();
   if (screen.TanSS0 == 0 || candidates != screen.TanSS0) {
-    guarded([&] { storeAll(screen); });
+    guarded([&] { storeWithinLimits(screen); });
   } else {
     // The base candidates could not be taken: the user chooses them.
     showWindow(screen);

@@ -60,6 +60,10 @@ bool m002chk(const M002Screen& screen, int& excessBase, int& excessRental);
 // Beeps and shows why the settings cannot be stored (the excess counts of m002chk).
 void showLimitMessage(int excessBase, int excessRental);
 
+// Checks the limits (the limit message when one is over) and stores the settings grids; Cancel
+// becomes false once they were stored. False when a limit stopped the store.
+bool storeWithinLimits(M002Screen& screen);
+
 // Stores the settings grids into S000 (replacing the stored base and rental rows, or in the
 // automatic mode appending after them), sets blnTankaChange when candidates were taken, and
 // closes S000 and the system database. All of it is stored or nothing: a failure is recorded

@@ -219,4 +219,16 @@ void showLimitMessage(int excessBase, int excessRental) {
   g().boxes.show(text, ui::vbOKOnly | ui::vbCritical, QStringLiteral("確認"));
 }
 
+bool storeWithinLimits(M002Screen& screen) {
+  int excessBase = 0;
+  int excessRental = 0;
+  if (!m002chk(screen, excessBase, excessRental)) {
+    showLimitMessage(excessBase, excessRental);
+    return false;
+  }
+  m002Put(screen);
+  screen.Cancel = false;
+  return true;
+}
+
 }  // namespace vqm

@@ -99,15 +99,6 @@ QIcon picture(const QWidget& window, int entry) {
   }
 }
 
-template <typename T, std::size_t N>
-T& element(const std::array<T*, N>& array, int index) {
-  if (index < 0 || static_cast<std::size_t>(index) >= N || array[index] == nullptr) {
-    throw text::RuntimeError(
-        340, QStringLiteral("コントロール配列の要素 '%1' は存在しません。").arg(index));
-  }
-  return *array[index];
-}
-
 }  // namespace
 
 // Owned by the window through Qt's parent; these are views of them.
@@ -234,15 +225,7 @@ void M002F::ok() {
                        ui::vbYesNo | ui::vbInformation, QStringLiteral("確認"));
     if (answer != ui::vbYes) return;
   }
-  int excessBase = 0;
-  int excessRental = 0;
-  if (!m002chk(s, excessBase, excessRental)) {
-    showLimitMessage(excessBase, excessRental);
-    return;
-  }
-  m002Put(s);
-  s.Cancel = false;
-  accept();
+  if (storeWithinLimits(s)) accept();
 }
 
 void M002F::cancel() { reject(); }
