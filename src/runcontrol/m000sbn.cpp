@@ -1,5 +1,6 @@
 #include "runcontrol/m000sbn.h"
 
+#include "common/download.h"
 #include "common/edition.h"
 #include "common/files.h"
 #include "common/forms.h"
@@ -233,8 +234,19 @@ bool backup(Run& run, const QString& list) {
 // A new run begins: what an earlier run kept is no longer this run's.
 void newEscape() { forgetEscapeRecord(); }
 
+// The local download list goes into the escape backup with the data: files a run registered
+// there must not stay registered once their changes are written back, or they would never be
+// offered again. The list exists once the file grid found the maker's list.
+QString withDownloadList(const QString& list) {
+  if (list.isEmpty() || !g().blnDownDb) return list;
+  const QString local = installationRoot() + QLatin1Char('/') + localDownloadListName();
+  if (fsofileexist(local) == 0 || escapePaths(list).contains(local)) return list;
+  return local + QLatin1Char('|') + list;
+}
+
 // The escape backup, whose identity is kept for the restore and for a resumed run.
-bool escapeBackup(Run& run, const QString& list) {
+bool escapeBackup(Run& run, const QString& backups) {
+  const QString list = withDownloadList(backups);
   if (!backup(run, list)) return false;
   if (list.isEmpty() || stopped()) return true;
   run.escape = identifyEscape(M000BakArchive(run.ind));

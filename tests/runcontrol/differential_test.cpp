@@ -81,6 +81,8 @@ const QStringList kPrologue = {
     "0|2||||ﾊﾞｯｸｱｯﾌﾟﾌｧｲﾙ:VqEscape00|",
     "0|2||||作業領域:{work}|",
     "0|2||||最適化をする|",
+    "0|0|{list}|||ﾊﾞｯｸｱｯﾌﾟ開始|",
+    "0|0|{list}|||ﾊﾞｯｸｱｯﾌﾟ終了|",
     "0|0|{data}/2024年度基礎単価01.mdb|||ﾊﾞｯｸｱｯﾌﾟ開始|",
     "0|0|{data}/2024年度基礎単価01.mdb|||ﾊﾞｯｸｱｯﾌﾟ終了|",
     "0|0|{data}/2024年度損料単価01.mdb|||ﾊﾞｯｸｱｯﾌﾟ開始|",
@@ -100,8 +102,8 @@ const QString kRefusal0014 =
 // The escape backup written back after a run that failed or was cancelled.
 QStringList restored() {
   QStringList out;
-  for (const QString file :
-       {"2024年度基礎単価01.mdb", "2024年度損料単価01.mdb", "vq標準.mdb", "vqﾕｰｻﾞｰ.mdb"}) {
+  for (const QString file : {"000123.mdb", "2024年度基礎単価01.mdb", "2024年度損料単価01.mdb",
+                             "vq標準.mdb", "vqﾕｰｻﾞｰ.mdb"}) {
     out << "21|0|{back}/VqEscape00.lzh|" + file + "||ﾘｽﾄｱ開始|"
         << "21|0|{back}/VqEscape00.lzh|" + file + "||ﾘｽﾄｱ終了|";
   }

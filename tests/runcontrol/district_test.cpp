@@ -60,8 +60,12 @@ const QStringList kRegistered = {"0012.lzh", "地区02.mdb", "vq金入設計書0
                                  "地区12.lzh"};
 
 // The escape backup of the user file, which begins every run here.
-const QStringList kPrologue = {"6|2||||ﾊﾞｯｸｱｯﾌﾟﾌｫﾙﾀﾞ:{back}|", "6|2||||ﾊﾞｯｸｱｯﾌﾟﾌｧｲﾙ:VqEscTik00|",
-                               "6|2||||最適化をしない|", "6|0|{data}/vqﾕｰｻﾞｰ.mdb|||ﾊﾞｯｸｱｯﾌﾟ開始|",
+const QStringList kPrologue = {"6|2||||ﾊﾞｯｸｱｯﾌﾟﾌｫﾙﾀﾞ:{back}|",
+                               "6|2||||ﾊﾞｯｸｱｯﾌﾟﾌｧｲﾙ:VqEscTik00|",
+                               "6|2||||最適化をしない|",
+                               "6|0|{list}|||ﾊﾞｯｸｱｯﾌﾟ開始|",
+                               "6|0|{list}|||ﾊﾞｯｸｱｯﾌﾟ終了|",
+                               "6|0|{data}/vqﾕｰｻﾞｰ.mdb|||ﾊﾞｯｸｱｯﾌﾟ開始|",
                                "6|0|{data}/vqﾕｰｻﾞｰ.mdb|||ﾊﾞｯｸｱｯﾌﾟ終了|"};
 
 // The design document's two records and the hierarchy maintenance's of the first file.
@@ -142,6 +146,8 @@ TEST_F(DamagedDistrictRun, AFileThatFailsInTheMiddleHasTheEscapeBackupGiveEveryB
       "オブジェクトが無効か、既に設定されていません。",
       "6|1|地区12.mdb|||地区ﾃﾞｰﾀ|ﾒﾝﾃﾅﾝｽ終了",
       "6|0||||終了|",
+      "21|0|{back}/VqEscTik00.lzh|000123.mdb||ﾘｽﾄｱ開始|",
+      "21|0|{back}/VqEscTik00.lzh|000123.mdb||ﾘｽﾄｱ終了|",
       "21|0|{back}/VqEscTik00.lzh|vqﾕｰｻﾞｰ.mdb||ﾘｽﾄｱ開始|",
       "21|0|{back}/VqEscTik00.lzh|vqﾕｰｻﾞｰ.mdb||ﾘｽﾄｱ終了|"};
   EXPECT_EQ(records(1), kPrologue + kFirstFiles + failed) << records(1).join("\n").toStdString();

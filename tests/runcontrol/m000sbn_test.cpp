@@ -81,8 +81,9 @@ TEST_F(M000SbnTest, ADifferentialUpdateRunsItsStepsInOrderAndReportsItsEnd) {
 
   run();
 
-  EXPECT_EQ(stubs().calls, QStringList({"M000Chk()", "M000Bak(" + dataFiles() + ")", "Mainte(0,0)",
-                                        "Mainte(0,-1)", "M000Cmp(0," + dataFiles() + ")"}));
+  EXPECT_EQ(stubs().calls,
+            QStringList({"M000Chk()", "M000Bak(" + escapedFiles() + ")", "Mainte(0,0)",
+                         "Mainte(0,-1)", "M000Cmp(0," + dataFiles() + ")"}));
   // The run is marked for the suite's programs while it lasts, and unmarked at its end.
   EXPECT_EQ(during, QStringList({"2", "0 " + layout().menteDir}));
   EXPECT_EQ(setting("Mainte", "Auto"), "0");
@@ -105,13 +106,15 @@ TEST_F(M000SbnTest, ADifferentialUpdateRunsItsStepsInOrderAndReportsItsEnd) {
 
   // The escape archive: one numbered entry per file and the index.
   const QString archive = layout().backDir + "/VqEscape02.lzh";
-  EXPECT_EQ(entries(archive), QStringList({"0000", "0001", "VqBack.Txt"}));
+  // The local download list first, so that its registrations go back with the data.
+  EXPECT_EQ(entries(archive), QStringList({"0000", "0001", "0002", "VqBack.Txt"}));
   QTemporaryDir out;
   lha::extract(archive, out.path());
   EXPECT_EQ(contents(out.filePath("VqBack.Txt")),
             text::toCp932Lines(
-                QStringList({"0000  " + layout().stdFile(), "0001  " + layout().userFile()})));
-  EXPECT_EQ(contents(out.filePath("0000")), contents(layout().stdFile()));
+                QStringList({"0000  " + layout().localList(), "0001  " + layout().stdFile(),
+                             "0002  " + layout().userFile()})));
+  EXPECT_EQ(contents(out.filePath("0001")), contents(layout().stdFile()));
 
   std::vector<QString> settings;
   std::vector<QString> backups;
@@ -120,8 +123,8 @@ TEST_F(M000SbnTest, ADifferentialUpdateRunsItsStepsInOrderAndReportsItsEnd) {
     EXPECT_EQ(r.run, g().Lab8);
     (r.status == 2 ? settings : backups).push_back(r.action);
   }
-  EXPECT_EQ(backups,
-            std::vector<QString>({"ﾊﾞｯｸｱｯﾌﾟ開始", "ﾊﾞｯｸｱｯﾌﾟ終了", "ﾊﾞｯｸｱｯﾌﾟ開始", "ﾊﾞｯｸｱｯﾌﾟ終了"}));
+  EXPECT_EQ(backups, std::vector<QString>({"ﾊﾞｯｸｱｯﾌﾟ開始", "ﾊﾞｯｸｱｯﾌﾟ終了", "ﾊﾞｯｸｱｯﾌﾟ開始",
+                                           "ﾊﾞｯｸｱｯﾌﾟ終了", "ﾊﾞｯｸｱｯﾌﾟ開始", "ﾊﾞｯｸｱｯﾌﾟ終了"}));
   EXPECT_EQ(settings,
             std::vector<QString>({"標準ﾃﾞｰﾀのﾊﾞｯｸｱｯﾌﾟをとる", "ﾊﾞｯｸｱｯﾌﾟﾌｫﾙﾀﾞ:" + layout().backDir,
                                   "ﾊﾞｯｸｱｯﾌﾟﾌｧｲﾙ:VqEscape02",
@@ -150,7 +153,7 @@ TEST_P(StopAtEachStep, WritesTheEscapeBackupBackAndEndsAbnormallyOrCancelled) {
   run();
 
   EXPECT_EQ(dataBytes(), before);
-  const QStringList all = {"M000Chk()", "M000Bak(" + dataFiles() + ")", "Mainte(0,0)",
+  const QStringList all = {"M000Chk()", "M000Bak(" + escapedFiles() + ")", "Mainte(0,0)",
                            "Mainte(0,-1)", "M000Cmp(0," + dataFiles() + ")"};
   EXPECT_EQ(stubs().calls, all.mid(0, c.calls) << restoreCall(escape0()));
   ASSERT_EQ(boxes.size(), 1u);
@@ -209,7 +212,7 @@ TEST_F(M000SbnTest, ACancelBeforeTheUpdateWritesNothingBack) {
 
   run();
 
-  EXPECT_EQ(stubs().calls, QStringList({"M000Chk()", "M000Bak(" + dataFiles() + ")"}));
+  EXPECT_EQ(stubs().calls, QStringList({"M000Chk()", "M000Bak(" + escapedFiles() + ")"}));
   EXPECT_EQ(dataBytes(), before);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, kCancelled + times());
@@ -453,8 +456,9 @@ TEST_P(RestoreOfEachOperation, WritesItsOwnEscapeArchiveBack) {
 
   EXPECT_EQ(dataBytes(), before);
   const QString archive = escapeArchive(c.dirItem, c.fileItem);
-  EXPECT_EQ(entries(archive), QStringList({"0000", "0001", "VqBack.Txt"}));
-  QStringList expected = QStringList({"M000Chk()", "M000Bak(" + dataFiles() + ")"}) + c.before;
+  // The local download list and the two data files.
+  EXPECT_EQ(entries(archive), QStringList({"0000", "0001", "0002", "VqBack.Txt"}));
+  QStringList expected = QStringList({"M000Chk()", "M000Bak(" + escapedFiles() + ")"}) + c.before;
   EXPECT_EQ(stubs().calls, expected << c.update << restoreCall(archive));
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, kAbnormal + times());

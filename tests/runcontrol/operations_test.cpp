@@ -159,9 +159,10 @@ TEST_F(WholeOperation, AFailedUnattendedUpdateGetsItsDataBackFromTheEscapeBackup
   ASSERT_EQ(boxes.size(), 1u) << boxTexts().toStdString();
   EXPECT_EQ(boxes[0].text, kAbnormal + kTimes);
   EXPECT_EQ(dataBytes(), before);
-  // The two data files and the chosen base-price and rental files their update touches.
-  EXPECT_EQ(records(0), pairs("ﾊﾞｯｸｱｯﾌﾟ開始||0", "ﾊﾞｯｸｱｯﾌﾟ終了||0", 4));
-  EXPECT_EQ(records(21), pairs("ﾘｽﾄｱ開始||0", "ﾘｽﾄｱ終了||0", 4));
+  // The local download list, the two data files and the chosen base-price and rental files
+  // their update touches.
+  EXPECT_EQ(records(0), pairs("ﾊﾞｯｸｱｯﾌﾟ開始||0", "ﾊﾞｯｸｱｯﾌﾟ終了||0", 5));
+  EXPECT_EQ(records(21), pairs("ﾘｽﾄｱ開始||0", "ﾘｽﾄｱ終了||0", 5));
   EXPECT_EQ(lockHolder(), "");
 }
 

@@ -157,6 +157,8 @@ QString RunTest::setting(const QString& section, const QString& key) const {
 
 QString RunTest::dataFiles() const { return layout().stdFile() + "|" + layout().userFile() + "|"; }
 
+QString RunTest::escapedFiles() const { return layout().localList() + "|" + dataFiles(); }
+
 QList<QByteArray> RunTest::dataBytes() const {
   return {contents(layout().stdFile()), contents(layout().userFile())};
 }
@@ -221,7 +223,8 @@ QStringList RunTest::records(int run) const {
     QStringList cells;
     for (const QVariant& v : row) cells << v.toString();
     QString line = cells.join('|');
-    line.replace(layout().appPath + "/Temp", "{work}")
+    line.replace(layout().localList(), "{list}")
+        .replace(layout().appPath + "/Temp", "{work}")
         .replace(layout().dataDir, "{data}")
         .replace(layout().backDir, "{back}")
         // The new standard set's archive is named in lower case.

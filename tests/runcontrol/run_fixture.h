@@ -56,6 +56,9 @@ class RunTest : public SampleInstallation {
   QString setting(const QString& section, const QString& key) const;
   // The two data files the escape backup of these tests holds, "|"-ended.
   QString dataFiles() const;
+  // What the escape backup of a run with the maker's list holds: the local download list,
+  // then the data files.
+  QString escapedFiles() const;
   // The data files' bytes, to compare before and after a run.
   QList<QByteArray> dataBytes() const;
   // Stands for an update that changed the data files before it stopped.

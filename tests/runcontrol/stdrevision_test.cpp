@@ -64,7 +64,8 @@ QStringList prologue(const QString& archive) {
   QStringList out = {"1|2||||標準ﾃﾞｰﾀのﾊﾞｯｸｱｯﾌﾟをとる|",     "1|2||||ﾊﾞｯｸｱｯﾌﾟﾌｫﾙﾀﾞ:{back}|",
                      "1|2||||ﾊﾞｯｸｱｯﾌﾟﾌｧｲﾙ:" + archive + "|", "1|2||||ｺﾋﾟｰをする:{data}|",
                      "1|2||||ｼｽﾃﾑ設定を更新する|",           "1|2||||最適化をする|"};
-  for (const QString file : {"{app}/VQSYS.MDB", "{data}/vq標準.mdb", "{data}/vqﾕｰｻﾞｰ.mdb"}) {
+  for (const QString file :
+       {"{list}", "{app}/VQSYS.MDB", "{data}/vq標準.mdb", "{data}/vqﾕｰｻﾞｰ.mdb"}) {
     out << "1|0|" + file + "|||ﾊﾞｯｸｱｯﾌﾟ開始|"
         << "1|0|" + file + "|||ﾊﾞｯｸｱｯﾌﾟ終了|";
   }
@@ -110,7 +111,7 @@ const QStringList kOneCdLog =
 // The escape backup written back after a run that failed or was cancelled.
 QStringList restored() {
   QStringList out;
-  for (const QString file : {"VQSYS.MDB", "vq標準.mdb", "vqﾕｰｻﾞｰ.mdb"}) {
+  for (const QString file : {"000123.mdb", "VQSYS.MDB", "vq標準.mdb", "vqﾕｰｻﾞｰ.mdb"}) {
     out << "21|0|{back}/VqEscape00.lzh|" + file + "||ﾘｽﾄｱ開始|"
         << "21|0|{back}/VqEscape00.lzh|" + file + "||ﾘｽﾄｱ終了|";
   }

@@ -170,6 +170,8 @@ const QStringList kPrologue = {
     "2|2||||新単価ﾃﾞｰﾀｺﾋﾟｰ先ﾌｫﾙﾀﾞ:{data}|",
     "2|2||||ｼｽﾃﾑ設定を更新する|",
     "2|2||||最適化をしない|",
+    "2|0|{list}|||ﾊﾞｯｸｱｯﾌﾟ開始|",
+    "2|0|{list}|||ﾊﾞｯｸｱｯﾌﾟ終了|",
     "2|0|{app}/VQSYS.MDB|||ﾊﾞｯｸｱｯﾌﾟ開始|",
     "2|0|{app}/VQSYS.MDB|||ﾊﾞｯｸｱｯﾌﾟ終了|",
     "2|0|{data}/2024年度基礎単価01.mdb|||ﾊﾞｯｸｱｯﾌﾟ開始|",
@@ -191,8 +193,8 @@ QStringList hierarchyRecords(const QString& file, int status = 0) {
 // The escape backup written back after a run that failed or was cancelled.
 QStringList restored() {
   QStringList out;
-  for (const QString file : {"VQSYS.MDB", "2024年度基礎単価01.mdb", "vq標準.mdb", "vqﾕｰｻﾞｰ.mdb",
-                             "2024年度損料単価01.mdb"}) {
+  for (const QString file : {"000123.mdb", "VQSYS.MDB", "2024年度基礎単価01.mdb", "vq標準.mdb",
+                             "vqﾕｰｻﾞｰ.mdb", "2024年度損料単価01.mdb"}) {
     out << "21|0|{back}/VqEscTan00.lzh|" + file + "||ﾘｽﾄｱ開始|"
         << "21|0|{back}/VqEscTan00.lzh|" + file + "||ﾘｽﾄｱ終了|";
   }
@@ -297,6 +299,19 @@ TEST_F(UnitPriceRun, AFailureInTheMiddleWritesEverythingBack) {
 // The base prices are of an older data version: the version-up program converts the copy in
 // the work folder, and a cancel while the run waits for it writes everything back and ends the
 // run as cancelled, with nothing applied or registered.
+// A step after the driver fails: the escape backup takes the driver's registrations back with
+// the data, so the files are offered again.
+TEST_F(UnitPriceRun, AFailureAfterTheDriverTakesItsRegistrationsBack) {
+  const QList<QByteArray> bytes = escapedBytes();
+  tanClr = [] { g().intMainteErr = -14; };
+  chained();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_TRUE(boxes[0].text.startsWith(kAbnormal)) << boxes[0].text.toStdString();
+  EXPECT_EQ(escapedBytes(), bytes);
+  EXPECT_EQ(registered(), kRegisteredBefore);
+  EXPECT_EQ(records(1).mid(records(1).size() - restored().size()), restored());
+}
+
 TEST_F(UnitPriceRun, ACancelDuringTheVersionUpWaitWritesEverythingBack) {
   const QString file = layout().addedDir() + "/基礎単価追加01.mdb";
   {
