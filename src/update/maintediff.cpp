@@ -147,23 +147,11 @@ bool compared(MainteRun& run, int row, const Checked& c, bool update) {
   const ui::Sheet& grid = g().panel.SS(0);
   const QString standard =
       update && !g().strStdMdb.isEmpty() ? g().strStdMdb : grid.GetText(4, row).trimmed();
-  QString copyPath;
   QString message;
-  int state = 0;
-  qint32 err = 0;
-  run.status = 0;
-  MainteDat(c.kind, c.database, standard, grid.GetText(6, row).trimmed(), run.strWorkDir, copyPath,
-            state, err, 0, message);
-  if (state == -1) {
-    run.versionUp = true;
-    // The version-up converts the copy in the work folder; the apply phase takes that.
-    if (!run.workFiles.contains(copyPath, Qt::CaseInsensitive)) run.workFiles << copyPath;
-  }
+  const qint32 err =
+      compareData(run, c.kind, c.database, standard, grid.GetText(6, row).trimmed(), message);
   if (err == 0) return true;
-  if (err != -3 && err != -1) {
-    message = QStringLiteral("ｺｰﾄﾞ=") + QString::number(err) + QStringLiteral(" 内容=") + message;
-  }
-  refuse(run, c.path, message);
+  refuse(run, c.path, comparisonMessage(err, message));
   return false;
 }
 

@@ -7,6 +7,7 @@
 #include "common/slots.h"
 #include "common/state.h"
 #include "hierarchy_parts/pwfile.h"
+#include "update/maintedat.h"
 #include "update/maintedatreg.h"
 #include "update/sabnopendb.h"
 
@@ -391,6 +392,25 @@ QString openRegistered(MainteRun& run, const QString& table, int slot) {
   dbopen(file, slot, false, run.status, run.show, run.boxMsg);
   if (run.status != 0) run.stepFailed(kStatusOpen, file);
   return file;
+}
+
+qint32 compareData(MainteRun& run, int kind, const QString& database, const QString& standard,
+                   const QString& user, QString& message) {
+  QString copyPath;
+  int state = 0;
+  qint32 err = 0;
+  run.status = 0;
+  MainteDat(kind, database, standard, user, run.strWorkDir, copyPath, state, err, 0, message);
+  if (state == -1) {
+    run.versionUp = true;
+    if (!run.workFiles.contains(copyPath, Qt::CaseInsensitive)) run.workFiles << copyPath;
+  }
+  return err;
+}
+
+QString comparisonMessage(qint32 err, const QString& message) {
+  if (err == -3 || err == -1) return message;
+  return QStringLiteral("ｺｰﾄﾞ=") + QString::number(err) + QStringLiteral(" 内容=") + message;
 }
 
 }  // namespace vqm

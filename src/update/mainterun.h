@@ -126,6 +126,16 @@ struct MainteRun {
   void labourRateFiles();
 };
 
+// The data-version comparison of one file with the installed data (MainteDat, kind and the
+// standard and user files as it takes them). A file that needs the version-up program has the
+// copy this call made in the work folder kept for the apply phase: one an earlier run left
+// there may be anything. Returns MainteDat's error; message is its text.
+qint32 compareData(MainteRun& run, int kind, const QString& database, const QString& standard,
+                   const QString& user, QString& message);
+// A comparison's failure as the log gives it: "ｺｰﾄﾞ=<err> 内容=<message>", or the message alone
+// for the comparison's own refusals (-1, -3).
+QString comparisonMessage(qint32 err, const QString& message);
+
 // Opens the file of a registered table (m000filmntsys) into a slot of its own and returns it;
 // "" when the table is not registered. A failed open is recorded (kStatusOpen) and does not
 // stop the run.

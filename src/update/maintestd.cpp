@@ -115,18 +115,8 @@ bool compare(MainteRun& run, int row) {
   } else if (!name.endsWith(QLatin1String(".mdb"))) {
     return true;
   }
-  QString copyPath;
   QString message;
-  int state = 0;
-  qint32 err = 0;
-  run.status = 0;
-  MainteDat(kind, database, cell(3, row), cell(4, row), run.strWorkDir, copyPath, state, err, 0,
-            message);
-  if (state == -1) {
-    run.versionUp = true;
-    // The version-up converts the copy in the work folder; the apply phase takes that.
-    if (!run.workFiles.contains(copyPath, Qt::CaseInsensitive)) run.workFiles << copyPath;
-  }
+  const qint32 err = compareData(run, kind, database, cell(3, row), cell(4, row), message);
   if (s.intSkipFile == -1) {
     // Refused as newer than the installed data: neither applied nor registered, and the log
     // says why.

@@ -53,24 +53,9 @@ void refuse(MainteRun& run, const QString& path, const QString& message) {
 
 void checkRow(MainteRun& run, int row) {
   const QString path = cell(1, row);
-  QString copyPath;
   QString message;
-  int state = 0;
-  qint32 err = 0;
-  run.status = 0;
-  MainteDat(run.mode, path, cell(4, row), cell(5, row), run.strWorkDir, copyPath, state, err, 0,
-            message);
-  if (state == -1) {
-    run.versionUp = true;
-    // Only the copy this call made stands in for the file: one an earlier run left may be
-    // anything.
-    if (!run.workFiles.contains(copyPath, Qt::CaseInsensitive)) run.workFiles << copyPath;
-  }
-  if (err == 0) return;
-  if (err != -3 && err != -1) {
-    message = QStringLiteral("ｺｰﾄﾞ=") + QString::number(err) + QStringLiteral(" 内容=") + message;
-  }
-  refuse(run, path, message);
+  const qint32 err = compareData(run, run.mode, path, cell(4, row), cell(5, row), message);
+  if (err != 0) refuse(run, path, comparisonMessage(err, message));
 }
 
 void checkRows(MainteRun& run) {

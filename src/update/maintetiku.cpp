@@ -52,29 +52,15 @@ QString cell(int col, int row) { return g().panel.SS(6).GetText(col, row).trimme
 void notApplied(MainteRun& run, const QString& path, qint32 err, const QString& message) {
   run.subject1 = path;
   run.action = QStringLiteral("ﾊﾞｰｼﾞｮﾝ比較");
-  run.message = message;
-  if (err != -3 && err != -1) {
-    run.message =
-        QStringLiteral("ｺｰﾄﾞ=") + QString::number(err) + QStringLiteral(" 内容=") + message;
-  }
+  run.message = comparisonMessage(err, message);
   run.writeRecord(err == -3 ? 0 : 1);
   run.status = 0;
   run.refused << path;
 }
 
 void compare(MainteRun& run, int row, int kind, const QString& database) {
-  QString copyPath;
   QString message;
-  int state = 0;
-  qint32 err = 0;
-  run.status = 0;
-  MainteDat(kind, database, cell(3, row), cell(4, row), run.strWorkDir, copyPath, state, err, 0,
-            message);
-  if (state == -1) {
-    run.versionUp = true;
-    // The version-up converts the copy in the work folder; the apply phase takes that.
-    if (!run.workFiles.contains(copyPath, Qt::CaseInsensitive)) run.workFiles << copyPath;
-  }
+  const qint32 err = compareData(run, kind, database, cell(3, row), cell(4, row), message);
   if (err != 0) notApplied(run, cell(1, row), err, message);
 }
 
