@@ -161,14 +161,8 @@ TEST_F(DistrictProcess, TheBuiltProgramAppliesTheDistrictFilesAsAChainedStep) {
   ASSERT_TRUE(QFile::copy(QStringLiteral(VQM_PROGRAM), l.appPath + "/vqm"));
   addDistrictFiles(l);
   const QStringList before = sample::dataDump(l);
-  sample::prepareChainedStep(l, 6);
   QProcess p;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  for (const auto& [name, value] : sample::environment(l)) env.insert(name, value);
-  env.insert("QT_QPA_PLATFORM", "offscreen");
-  p.setProcessEnvironment(env);
-  p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  p.start(l.appPath + "/vqm", {"r6", l.menteDir});
+  startChainedStep(p, l, 6);
   ASSERT_TRUE(p.waitForFinished(120000));
   const QStringList log = sample::maintenanceLog(l);
   EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);

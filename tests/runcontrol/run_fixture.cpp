@@ -245,4 +245,14 @@ QStringList RunTest::registered() const {
   return out;
 }
 
+void startChainedStep(QProcess& p, const sample::Layout& l, int operation) {
+  sample::prepareChainedStep(l, operation);
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  for (const auto& [name, value] : sample::environment(l)) env.insert(name, value);
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  p.setProcessEnvironment(env);
+  p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  p.start(l.appPath + "/vqm", {"r" + QString::number(operation), l.menteDir});
+}
+
 }  // namespace vqmtest

@@ -11,7 +11,10 @@
 #include "runcontrol/m000f.h"
 #include "startup/main.h"
 
+#include "sample/installation.h"
+
 #include <QByteArray>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 
@@ -94,5 +97,10 @@ class RunTest : public SampleInstallation {
   };
   std::vector<SavedVariable> savedEnv_;
 };
+
+// Starts the built program of the installation's program folder offscreen as the suite's main
+// program chains an operation ("r<operation> <maintenance folder>"), the lock taken for it; the
+// caller waits for its end.
+void startChainedStep(QProcess& p, const sample::Layout& l, int operation);
 
 }  // namespace vqmtest

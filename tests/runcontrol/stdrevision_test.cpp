@@ -246,14 +246,8 @@ TEST_F(StdRevisionRun, TheBuiltProgramRunsTheRevision) {
   program.write(script.toUtf8());
   program.close();
   program.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-  sample::prepareChainedStep(l, 1);
   QProcess p;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  for (const auto& [name, value] : sample::environment(l)) env.insert(name, value);
-  env.insert("QT_QPA_PLATFORM", "offscreen");
-  p.setProcessEnvironment(env);
-  p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  p.start(l.appPath + "/vqm", {"r1", l.menteDir});
+  startChainedStep(p, l, 1);
   ASSERT_TRUE(p.waitForStarted(10000));
   ASSERT_TRUE(p.waitForFinished(120000));
   EXPECT_EQ(p.exitCode(), 0);

@@ -358,14 +358,8 @@ TEST_F(UnitPriceProcess, TheBuiltProgramAppliesAndRegistersTheRevisionsFiles) {
   const sample::Layout l = sample::buildInstallation(path("vq"), samplePasswords());
   ASSERT_TRUE(QFile::copy(QStringLiteral(VQM_PROGRAM), l.appPath + "/vqm"));
   deliverUnitPrices(l, path("stage"));
-  sample::prepareChainedStep(l, 2);
   QProcess p;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  for (const auto& [name, value] : sample::environment(l)) env.insert(name, value);
-  env.insert("QT_QPA_PLATFORM", "offscreen");
-  p.setProcessEnvironment(env);
-  p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  p.start(l.appPath + "/vqm", {"r2", l.menteDir});
+  startChainedStep(p, l, 2);
   ASSERT_TRUE(p.waitForStarted(10000));
   ASSERT_TRUE(p.waitForFinished(120000));
   EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);

@@ -2,6 +2,7 @@
 // differential update ("r0 <source folder>"): a run killed in the middle and the next start,
 // and the system self-update, which ends the program.
 
+#include "run_fixture.h"
 #include "support/installation.h"
 #include "support/vqm_test.h"
 
@@ -39,13 +40,7 @@ class VqmProcess : public VqmTest {
 
   // vqm started as the chain starts it, not yet waited for.
   static void start(QProcess& p, const sample::Layout& l) {
-    sample::prepareChainedStep(l, 0);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const auto& [name, value] : sample::environment(l)) env.insert(name, value);
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    p.setProcessEnvironment(env);
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(l.appPath + "/vqm", {"r0", l.menteDir});
+    startChainedStep(p, l, 0);
     ASSERT_TRUE(p.waitForStarted(10000));
   }
 
