@@ -1,5 +1,6 @@
 #include "diff_fixture.h"
 
+#include "common/download.h"
 #include "common/slots.h"
 #include "common/state.h"
 #include "support/db_fixture.h"
@@ -123,6 +124,28 @@ QStringList DiffTest::traced(const QString& text) const {
     if (line.contains(text)) out << line.section(',', 1).trimmed();
   }
   return out;
+}
+
+void DiffTest::supplyListOf(const QString& folder, const QStringList& names,
+                            const QString& letter) {
+  std::vector<sample::ListedFile> files;
+  for (const QString& n : names) {
+    files.push_back({n, folder, QDateTime(QDate(2024, 6, 1), QTime()), 1});
+  }
+  sample::createSuppliedList(source + "000000.mdb", vqmtest::testPassword(letter), files);
+}
+
+QStringList DiffTest::registered(const QString& letter) const {
+  const QString local = path("root/") + vqm::localDownloadListName();
+  if (!QFileInfo::exists(local)) return {};
+  db::Workspace ws;
+  db::Database d = ws.openDatabase(local, false, false, vqmtest::testPassword(letter));
+  QStringList names;
+  for (const QVariantList& r : d.query("SELECT M013 FROM T000 ORDER BY L000").rows) {
+    names << r.at(0).toString();
+  }
+  ws.close();
+  return names;
 }
 
 }  // namespace updatetest

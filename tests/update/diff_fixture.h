@@ -51,6 +51,13 @@ class DiffTest : public DataFilesTest {
   QStringList traced(const QString& text) const;
   QString textLog() const { return textLogIn(logDir_); }
 
+  // The maker's download list in the maintenance folder, naming these files of its `folder`
+  // ("差分/", ...), under the password of `letter`.
+  void supplyListOf(const QString& folder, const QStringList& names,
+                    const QString& letter = QStringLiteral("W"));
+  // The names the local download list holds (none without the list).
+  QStringList registered(const QString& letter = QStringLiteral("W")) const;
+
   QString stdFile;
   QString userFile;
   QString source;  // the maintenance folder, ending in "/"

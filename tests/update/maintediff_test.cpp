@@ -51,26 +51,6 @@ class DiffRunTest : public DiffTest {
   QString start(const QString& no, const QString& table) {
     return "0|" + work + no + ".mdb|" + table + "|開始||0";
   }
-  // The maker's download list naming these archives, so that registrations show.
-  void supplyList(const QStringList& archives) {
-    std::vector<sample::ListedFile> files;
-    for (const QString& a : archives)
-      files.push_back({a, "差分/", QDateTime(QDate(2024, 6, 1), QTime()), 1});
-    sample::createSuppliedList(source + "000000.mdb", vqmtest::testPassword("W"), files);
-  }
-  // The names the local download list holds.
-  QStringList registered() {
-    const QString local = path("root/000000.mdb");
-    if (!QFileInfo::exists(local)) return {};
-    db::Workspace ws;
-    db::Database d = ws.openDatabase(local, false, false, vqmtest::testPassword("W"));
-    QStringList names;
-    for (const QVariantList& r : d.query("SELECT M013 FROM T000 ORDER BY L000").rows) {
-      names << r.at(0).toString();
-    }
-    ws.close();
-    return names;
-  }
 };
 
 TEST_F(DiffRunTest, EachArchiveIsUnpackedOnceAppliedTableByTableAndRegisteredOnce) {
@@ -84,7 +64,7 @@ TEST_F(DiffRunTest, EachArchiveIsUnpackedOnceAppliedTableByTableAndRegisteredOnc
                             {{1, 1, kDay, kEnd, "n1", 0}, {1, 2, kDay, kEnd, "n2", 0}}},
                            keyed("T130", 13, {{1, "new1", 11, kDay}})});
   const QString a14 = makeArchive("0014", {keyed("T130", 14, {{3, "new3", 33, kDay}})});
-  supplyList({"0013.lzh", "0014.lzh"});
+  supplyListOf("差分/", {"0013.lzh", "0014.lzh"});
   addRow(a13, "T116");
   addRow(a13, "T130");
   addRow(a14, "T130");
@@ -106,7 +86,7 @@ TEST_F(DiffRunTest, ATableThatCannotBeOpenedFailsTheRunAndItsArchiveStaysUnappli
   const QString a13 =
       makeArchive("0013", {{sample::groupTableDef("T116"), 13, {{1, 1, kDay, kEnd, "n1", 0}}},
                            keyed("T131", 13, {{1, "x", 1, kDay}})});
-  supplyList({"0013.lzh"});
+  supplyListOf("差分/", {"0013.lzh"});
   addRow(a13, "T116");
   addRow(a13, "T131");  // the installed standard file has no T131
   runMainte();
@@ -128,7 +108,7 @@ TEST_F(DiffRunTest, AFailureInALaterArchiveRegistersNoArchive) {
   const QString a13 =
       makeArchive("0013", {{sample::groupTableDef("T116"), 13, {{1, 1, kDay, kEnd, "n1", 0}}}});
   const QString a14 = makeArchive("0014", {keyed("T131", 14, {{1, "x", 1, kDay}})});
-  supplyList({"0013.lzh", "0014.lzh"});
+  supplyListOf("差分/", {"0013.lzh", "0014.lzh"});
   addRow(a13, "T116");
   addRow(a14, "T131");  // the installed standard file has no T131
   runMainte();
@@ -173,7 +153,7 @@ TEST_F(DiffRunTest, ARefusedArchiveAndTheOnesAfterItAreNeitherAppliedNorRegister
   const QString a13 = makeArchive("0013", {keyed("T130", 13, {{2, "n13", 2, kDay}})});
   const QString a14 = makeArchive("0014", {keyed("T130", 14, {{3, "n14", 3, kDay}})}, 3);
   const QString a15 = makeArchive("0015", {keyed("T130", 15, {{4, "n15", 4, kDay}})});
-  supplyList({"0013.lzh", "0014.lzh", "0015.lzh"});
+  supplyListOf("差分/", {"0013.lzh", "0014.lzh", "0015.lzh"});
   addRow(a13, "T130");
   addRow(a14, "T130");
   addRow(a15, "T130");

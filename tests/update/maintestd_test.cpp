@@ -78,24 +78,6 @@ class StdRunTest : public DiffTest {
   QString cdFile(const QString& name, int version = 2, const std::vector<Table>& tables = {}) {
     return makeFile("root/Mainte/追加/00/" + name, "B", "書出_基礎単価", tables, version);
   }
-  // The maker's list names these files of the CD, so that registrations show.
-  void supplyList(const QStringList& names) {
-    std::vector<sample::ListedFile> files;
-    for (const QString& n : names)
-      files.push_back({n, "追加/00/", QDateTime(QDate(2024, 6, 1), QTime()), 1});
-    sample::createSuppliedList(source + "000000.mdb", vqmtest::testPassword("W"), files);
-  }
-  QStringList registered() {
-    const QString local = path("root/000000.mdb");
-    if (!QFileInfo::exists(local)) return {};
-    db::Workspace ws;
-    db::Database d = ws.openDatabase(local, false, false, vqmtest::testPassword("W"));
-    QStringList names;
-    for (const QVariantList& r : d.query("SELECT M013 FROM T000 ORDER BY L000").rows)
-      names << r.at(0).toString();
-    ws.close();
-    return names;
-  }
   void phases(int cdc, bool check = true) {
     MainteRun run(1, cdc);
     run.start();
@@ -118,7 +100,7 @@ TEST_F(StdRunTest, ASingleRowIsAppliedCarriedOverAndRegistered) {
   const QString prices = cdFile("基礎単価1.mdb");
   const QString set = makeFile("root/Mainte/追加/00/vq標準.mdb", "B", "基本_標準",
                                {item("T114"), item("T124"), item("T130")});
-  supplyList({"基礎単価1.mdb"});
+  supplyListOf("追加/00/", {"基礎単価1.mdb"});
   g().panel.Check5(1).setValue(0);
   addRow(prices);
   phases(2);
@@ -132,7 +114,7 @@ TEST_F(StdRunTest, ASingleRowIsAppliedCarriedOverAndRegistered) {
 // registration. The user-side kinds apply to the user file.
 TEST_F(StdRunTest, AMissingFileStillCarriesOverAndIsRegistered) {
   const QString user = cdFile("ﾕｰｻﾞｰ単価表1.mdb");
-  supplyList({"ﾕｰｻﾞｰ単価表1.mdb", "基礎単価9.mdb"});
+  supplyListOf("追加/00/", {"ﾕｰｻﾞｰ単価表1.mdb", "基礎単価9.mdb"});
   addRow(user);
   addRow(cd + "基礎単価9.mdb");
   phases(2);
@@ -148,7 +130,7 @@ TEST_F(StdRunTest, AFailedFileRegistersNoFileOfTheCd) {
   const QString first = cdFile("基礎単価1.mdb");
   const QString failing = cdFile("基礎単価2.mdb");
   const QString after = cdFile("基礎単価3.mdb");
-  supplyList({"基礎単価1.mdb", "基礎単価2.mdb", "基礎単価3.mdb"});
+  supplyListOf("追加/00/", {"基礎単価1.mdb", "基礎単価2.mdb", "基礎単価3.mdb"});
   for (const QString& f : {first, failing, after}) addRow(f);
   const auto record = g().callees.M200Mnt;
   g().callees.M200Mnt = [&](const QString& file, QString& other, QString& target, QString& link,
@@ -188,7 +170,7 @@ TEST_F(StdRunTest, ABasePriceArchiveIsUnpackedAndAppliedAsKind101) {
   const QString database = makeFile("stage/基礎単価2.mdb", "B", "書出_基礎単価", {});
   const QString archive = cd + "基礎単価2.lzh";
   lha::addFile(archive, database);
-  supplyList({"基礎単価2.lzh", "基礎単価3.lzh"});
+  supplyListOf("追加/00/", {"基礎単価2.lzh", "基礎単価3.lzh"});
   addRow(archive);
   phases(2);
   EXPECT_EQ(calls, QStringList{temp + "基礎単価2.mdb|" + userFile + "|" + stdFile + "||0|0|101"});
@@ -282,7 +264,7 @@ TEST_F(StdRunTest, TheUserDataPassesWalkTheUserTables) {
 
 // A grid with only its empty last row does nothing in any call.
 TEST_F(StdRunTest, AnEmptyGridDoesNothing) {
-  supplyList({"基礎単価1.mdb"});
+  supplyListOf("追加/00/", {"基礎単価1.mdb"});
   for (const int cdc : {2, -2}) {
     phases(cdc);
     EXPECT_EQ(cdcAfter, cdc);

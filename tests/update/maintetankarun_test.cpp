@@ -84,18 +84,6 @@ class TankaRunTest : public DiffTest {
     }
     sample::createSuppliedList(source + "000000.mdb", vqmtest::testPassword("W"), files);
   }
-  QString localList() const { return path("root/000000.mdb"); }
-  QStringList registered() {
-    if (!QFileInfo::exists(localList())) return {};
-    db::Workspace ws;
-    db::Database d = ws.openDatabase(localList(), false, false, vqmtest::testPassword("W"));
-    QStringList names;
-    for (const QVariantList& r : d.query("SELECT M013 FROM T000 ORDER BY L000").rows) {
-      names << r.at(0).toString();
-    }
-    ws.close();
-    return names;
-  }
   void runMainte() {
     supply();
     int mode = 2;

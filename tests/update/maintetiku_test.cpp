@@ -118,29 +118,12 @@ class TikuTest : public DiffTest {
     }
   }
   // Editions 15 and 18 keep their download lists under the sibling program's password.
-  static QString listPassword() {
-    return vqmtest::testPassword(siblingEdition() ? "W.sibling" : "W");
-  }
+  static QString listLetter() { return siblingEdition() ? "W.sibling" : "W"; }
   // The maker's download list naming the files.
   void supplyList(const QStringList& files) {
-    std::vector<sample::ListedFile> listed;
-    for (const QString& f : files) {
-      listed.push_back(
-          {QFileInfo(f).fileName(), "地区/", QDateTime(QDate(2024, 6, 1), QTime()), 1});
-    }
-    sample::createSuppliedList(source + "000000.mdb", listPassword(), listed);
-  }
-  QStringList registered() {
-    const QString local = path("root/") + localDownloadListName();
-    if (!QFileInfo::exists(local)) return {};
-    db::Workspace ws;
-    db::Database d = ws.openDatabase(local, false, false, listPassword());
     QStringList names;
-    for (const QVariantList& r : d.query("SELECT M013 FROM T000 ORDER BY L000").rows) {
-      names << r.at(0).toString();
-    }
-    ws.close();
-    return names;
+    for (const QString& f : files) names << QFileInfo(f).fileName();
+    supplyListOf("地区/", names, listLetter());
   }
   void runMainte() {
     int mode = 6;
@@ -189,7 +172,7 @@ TEST_F(TikuTest, DesignDocumentsArePutInPlaceAndArchivesAppliedFromTheWorkFolder
   EXPECT_EQ(calls, QStringList{call("xyz.mdb", 0)});
   EXPECT_EQ(bytes(path("root/data/vq金入設計書01.mdb")), bytes(design));
   EXPECT_TRUE(QFileInfo::exists(path("root/Sys/Temp/xyz.mdb")));
-  EXPECT_EQ(registered(), (QStringList{"vq金入設計書01.mdb", "xyz.lzh"}));
+  EXPECT_EQ(registered(listLetter()), (QStringList{"vq金入設計書01.mdb", "xyz.lzh"}));
   EXPECT_EQ(sizeLines(), QStringList({"1", "1", "1"}));
   EXPECT_FALSE(g().dbSlot[slotUser].isSet() && g().dbSlot[slotUser].isOpen());
 }
@@ -275,7 +258,7 @@ TEST_F(TikuTest, RefusedFilesAreNotRegisteredAndFailuresStopBeforeTheNextRow) {
   runMainte();
   EXPECT_EQ(g().intMainteErr, 0);
   EXPECT_EQ(calls, QStringList{call("単01.mdb", 0)});
-  EXPECT_EQ(registered(), QStringList{"単01.mdb"});
+  EXPECT_EQ(registered(listLetter()), QStringList{"単01.mdb"});
   const QStringList r = records();
   ASSERT_EQ(r.size(), 2);
   EXPECT_TRUE(r[0].startsWith("6|" + district + "新01.mdb||ﾊﾞｰｼﾞｮﾝ比較|現在のﾃﾞｰﾀのﾊﾞｰｼﾞｮﾝが"))
@@ -289,7 +272,7 @@ TEST_F(TikuTest, RefusedFilesAreNotRegisteredAndFailuresStopBeforeTheNextRow) {
   runMainte();
   EXPECT_EQ(g().intMainteErr, -1);
   EXPECT_EQ(calls, (QStringList{call("単02.mdb", 0), call("失敗01.mdb", 0)}));
-  EXPECT_EQ(registered(), QStringList{"単01.mdb"});
+  EXPECT_EQ(registered(listLetter()), QStringList{"単01.mdb"});
 
   // A cancel during the third kind ends the file there; nothing is registered.
   calls.clear();
@@ -298,7 +281,7 @@ TEST_F(TikuTest, RefusedFilesAreNotRegisteredAndFailuresStopBeforeTheNextRow) {
   addRows({districtFile("全01.mdb"), good});
   runMainte();
   EXPECT_EQ(calls, (QStringList{call("全01.mdb", 1), call("全01.mdb", 2), call("全01.mdb", 3)}));
-  EXPECT_EQ(registered(), QStringList{"単01.mdb"});
+  EXPECT_EQ(registered(listLetter()), QStringList{"単01.mdb"});
   g().intCancel = 0;
   cancelAt = 0;
 
