@@ -43,24 +43,31 @@ QString workDatabase(const MainteRun& run, const QString& fileName) {
   return run.strWorkDir + (dot < 0 ? fileName : fileName.left(dot)) + QStringLiteral(".mdb");
 }
 
-bool unpack(MainteRun& run, const QString& archive, const QString& database) {
-  ProcessState& s = g();
+bool unlhaIntoWork(const MainteRun& run, const QString& archive) {
   const QChar quote(u'"');
   const QString command = QStringLiteral("E ") + quote + archive + quote + QLatin1Char(' ') +
                           quote + run.strWorkDir + quote + QStringLiteral(" -ncm");
   // Without a work folder nothing is unpacked, least of all into the root.
-  if (!run.strWorkDir.isEmpty() && s.unlha.Unlha(command) == 0) {
-    traceput(QStringLiteral(",[Mainte]　解凍:") + archive);
-    if (!run.workFiles.contains(database, Qt::CaseInsensitive)) run.workFiles << database;
-    return true;
-  }
+  return !run.strWorkDir.isEmpty() && g().unlha.Unlha(command) == 0;
+}
+
+void unpackFailed(MainteRun& run, const QString& archive) {
+  ProcessState& s = g();
   traceput(QStringLiteral(",[Mainte]　") + archive + QLatin1Char(' ') + s.unlha.lastError());
   run.subject1 = archive;
   run.status = kStatusUnpack;
   run.statusRecord();
-  // Applying the archives after it would skip its update for good.
   s.intMainteErr = kStatusUnpack;
-  return false;
+}
+
+bool unpack(MainteRun& run, const QString& archive, const QString& database) {
+  if (!unlhaIntoWork(run, archive)) {
+    unpackFailed(run, archive);
+    return false;
+  }
+  traceput(QStringLiteral(",[Mainte]　解凍:") + archive);
+  if (!run.workFiles.contains(database, Qt::CaseInsensitive)) run.workFiles << database;
+  return true;
 }
 
 bool among(const QString& code, std::initializer_list<const char*> codes) {

@@ -25,6 +25,11 @@ QString workDatabase(const MainteRun& run, const QString& fileName);
 // Unpacks the archive whole into the work folder and notes `database` as this call's; false
 // after a failure, which is recorded and fails the run.
 bool unpack(MainteRun& run, const QString& archive, const QString& database);
+// Unpacks the archive whole into the work folder; false when it could not (or there is none).
+bool unlhaIntoWork(const MainteRun& run, const QString& archive);
+// An archive that could not be unpacked: traced, recorded and left in intMainteErr, so that
+// the run fails (applying the archives after it would skip its update for good).
+void unpackFailed(MainteRun& run, const QString& archive);
 // The table code is one of these.
 bool among(const QString& code, std::initializer_list<const char*> codes);
 // The installed standard and user data files (those of T154 and T254), "" when not

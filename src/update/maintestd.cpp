@@ -80,11 +80,7 @@ void newStandardSet(MainteRun& run, const QString& archive) {
 // Unpacks an archive of the CD into the work folder; false after a failure, which fails the
 // run: a revision that left a file of its CD out would end as if it were complete.
 bool unpacked(MainteRun& run, const QString& archive, const QString& database) {
-  ProcessState& s = g();
-  const QChar quote(u'"');
-  const QString command = QStringLiteral("E ") + quote + archive + quote + QLatin1Char(' ') +
-                          quote + run.strWorkDir + quote + QStringLiteral(" -ncm");
-  const bool ok = s.unlha.Unlha(command) == 0;
+  const bool ok = diff::unlhaIntoWork(run, archive);
   M000LogAdd(1, run.strWorkDir + fileNameOf(archive), QString(), QString(),
              ok ? QStringLiteral("圧縮ファイル解凍") : QStringLiteral("圧縮ファイル解凍エラー"),
              QString(), ok ? 0 : 1);
@@ -92,11 +88,7 @@ bool unpacked(MainteRun& run, const QString& archive, const QString& database) {
     if (!run.workFiles.contains(database, Qt::CaseInsensitive)) run.workFiles << database;
     return true;
   }
-  traceput(QStringLiteral(",[Mainte]　") + archive + QLatin1Char(' ') + s.unlha.lastError());
-  run.subject1 = archive;
-  run.status = kStatusUnpack;
-  run.statusRecord();
-  s.intMainteErr = kStatusUnpack;
+  diff::unpackFailed(run, archive);
   return false;
 }
 
