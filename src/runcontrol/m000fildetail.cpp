@@ -214,12 +214,21 @@ void Detail::differentialUpdate() {
   s_.strAddKind = {};
   bool anyDue = false;
   for (const QString& name : dirFiles(folder, QStringLiteral("*.lzh"))) {
+    const bool update = name.left(3).compare(QLatin1String("sys"), Qt::CaseInsensitive) != 0;
     if (lists()) {
-      if (!due(folder, name)) continue;
+      const Download state = M000DwnState(folder, name, work_.suppliedList);
+      // A due update whose size is not the maker's fails the run rather than be passed
+      // over: the updates after it would be applied past it.
+      if (state == Download::Incomplete && update) {
+        guarded([&] {
+          M000LzhUnlisted(folder + name, QStringLiteral("ﾌｧｲﾙｻｲｽﾞがﾀﾞｳﾝﾛｰﾄﾞ一覧と一致しません。"),
+                          row_);
+        });
+      }
+      if (state != Download::Due) continue;
       anyDue = true;
     }
-    if (name.left(3).compare(QLatin1String("sys"), Qt::CaseInsensitive) != 0)
-      guarded([&] { M000LzhTbl(folder, name, row_); });
+    if (update) guarded([&] { M000LzhTbl(folder, name, row_); });
   }
   guarded([] { sortDataRows(0, {1, 2}); });
   if (anyDue) allAdded_ = true;

@@ -1,5 +1,6 @@
 #include "runcontrol/m000lzhtbl.h"
 
+#include "common/logs.h"
 #include "common/lookups.h"
 #include "common/slots.h"
 #include "common/state.h"
@@ -8,6 +9,7 @@
 
 #include "db/db.h"
 #include "os/paths.h"
+#include "text/error.h"
 #include "text/strings.h"
 #include "ui/sheet.h"
 
@@ -47,8 +49,7 @@ class SlotFile {
  public:
   SlotFile(const QString& path, int slot, bool removeAfter)
       : path_(path), slot_(slot), remove_(removeAfter) {
-    QString msg;
-    dbopen(path, slot, true, err_, false, msg);
+    dbopen(path, slot, true, err_, false, msg_);
   }
   SlotFile(const SlotFile&) = delete;
   SlotFile& operator=(const SlotFile&) = delete;
@@ -60,12 +61,14 @@ class SlotFile {
   }
   bool opened() const { return err_ == 0 && g().dbSlot[slot_].isOpen(); }
   db::Database& database() const { return g().dbSlot[slot_]; }
+  const QString& message() const { return msg_; }
 
  private:
   QString path_;
   int slot_;
   bool remove_;
   int err_ = 0;
+  QString msg_;
 };
 
 void tableRow(int row, const QString& archive, const QString& table) {
@@ -124,13 +127,22 @@ void M000LzhTbl(const QString& folder, const QString& name, int& row) {
   int code = 0;
   QString msg;
   M000LzhChk(false, archive, entry, handle, found, code, false, msg);
-  if (code != 0) return;
+  if (code != 0) {
+    M000LzhUnlisted(archive, msg, row);
+    return;
+  }
   const QString temp = g().strAppPath + QStringLiteral("/Temp/");
   const QString command = QStringLiteral("E ") + quoted(archive) + QLatin1Char(' ') + quoted(temp) +
                           QLatin1Char(' ') + quoted(entry) + QStringLiteral(" -ncm");
-  if (g().unlha.Unlha(command) != 0) return;
+  if (g().unlha.Unlha(command) != 0) {
+    M000LzhUnlisted(archive, g().unlha.lastError(), row);
+    return;
+  }
   const SlotFile unpacked(os::resolvePath(temp + entry), slotUpdStd, true);
-  if (!unpacked.opened()) return;
+  if (!unpacked.opened()) {
+    M000LzhUnlisted(archive, unpacked.message(), row);
+    return;
+  }
   const db::Database& d = unpacked.database();
   for (const QString& table : d.tableNames()) {
     if (!listTable(d, archive, table, row)) continue;
@@ -138,6 +150,25 @@ void M000LzhTbl(const QString& folder, const QString& name, int& row) {
     fileGrid(0).setMaxRows(row);
   }
   noteAddKinds(d);
+}
+
+// The run fails on the row, so the updates numbered after the archive are not applied past
+// it and its number is never taken as applied.
+void M000LzhUnlisted(const QString& archive, const QString& reason, int& row) {
+  const QString why = reason.trimmed().replace(QLatin1Char('\r'), QLatin1Char(' '));
+  if (g().rsSlot[slotLog].isSet() && g().rsSlot[slotLog].isOpen()) {
+    try {
+      M000LogAdd(0, archive, QString(), QString(), QStringLiteral("ﾒﾝﾃﾅﾝｽﾃﾞｰﾀ確認"),
+                 QStringLiteral("適用できません。") + why, 1);
+    } catch (const text::RuntimeError&) {
+      // The row in the grid still fails the run.
+    }
+  }
+  FileGrid& ss = fileGrid(0);
+  ss.SetText(1, row, archive);
+  ss.SetText(2, row, QStringLiteral("適用不可:") + why);
+  ++row;
+  ss.setMaxRows(row);
 }
 
 void M000TblT110(const QString& archive, const QString& table, int& row) {

@@ -12,9 +12,14 @@ namespace vqm {
 // into the work folder and writes a row per table at row, which advances past each row
 // (MaxRows follows it, so one empty row stays last); sets strAddKind when the archive brings
 // unit-price tables or base prices. An archive that is not one, lacks its data file or does
-// not unpack or open adds nothing. The work copy is deleted on every path; other failures
-// are raised.
+// not unpack or open gives one row of M000LzhUnlisted. The work copy is deleted on every
+// path; other failures are raised.
 void M000LzhTbl(const QString& folder, const QString& name, int& row);
+
+// An update archive that cannot be listed (damaged, cut short) stays in the grid: one row at
+// row (which advances) with the reason where its tables would stand, so that a run fails on
+// it instead of applying the updates after it; the maintenance log records it.
+void M000LzhUnlisted(const QString& archive, const QString& reason, int& row);
 
 // The rows of one base-price table (T110...): one per chosen base-price file that holds a
 // table of that name, inserted from row on, or one row without installed file when none

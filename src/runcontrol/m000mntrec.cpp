@@ -137,6 +137,11 @@ void closeDown() {
 }  // namespace
 
 bool M000VerChk(const QString& fileFolder, const QString& pattern, const QString& suppliedList) {
+  return M000DwnState(fileFolder, pattern, suppliedList) == Download::Due;
+}
+
+Download M000DwnState(const QString& fileFolder, const QString& pattern,
+                      const QString& suppliedList) {
   QString listFolder;
   QString listName;
   M000SplitPath(suppliedList, listFolder, listName);
@@ -150,19 +155,22 @@ bool M000VerChk(const QString& fileFolder, const QString& pattern, const QString
     const QString name = rs.value(QStringLiteral("M013")).toString().toLower();
     const QString folder = *loweredFolder(rs.value(QStringLiteral("M014")));
     const qint32 size = snull(slotListSrc, QStringLiteral("L001")).toInt();
-    if (fileLength(listFolder + folder + name) != size) return false;
     const std::optional<QDateTime> local = localVersion(folder, name);
-    if (!local) return true;
+    if (fileLength(listFolder + folder + name) != size) {
+      const bool wanted = !local || *local > g().clock->now() || *local < suppliedDate;
+      return wanted ? Download::Incomplete : Download::NotDue;
+    }
+    if (!local) return Download::Due;
     if (*local > g().clock->now()) {
       logput(0, QStringLiteral("ファイル:") + folder + name + QStringLiteral(" バージョン:") +
                     text::generalDate(*local) +
                     QStringLiteral(
                         " [日付が今日よりも未来の日付になっていたら強制的にﾒﾝﾃﾅﾝｽ対象にする]"));
-      return true;
+      return Download::Due;
     }
-    if (*local < suppliedDate) return true;
+    if (*local < suppliedDate) return Download::Due;
   }
-  return false;
+  return Download::NotDue;
 }
 
 bool M000DwnChk(const QString& fileFolder, const QString& pattern, const QString& listPath) {

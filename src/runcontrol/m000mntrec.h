@@ -16,6 +16,12 @@ namespace vqm {
 // call. Uses recordset slots 91 and 92 and leaves them empty.
 bool M000VerChk(const QString& fileFolder, const QString& pattern, const QString& suppliedList);
 
+// What M000VerChk decides, with the case it passes over told apart: a file that would be due
+// but whose length differs from the supplied size (cut short, or still being fetched).
+enum class Download { NotDue, Due, Incomplete };
+Download M000DwnState(const QString& fileFolder, const QString& pattern,
+                      const QString& suppliedList);
+
 // True when the list at listPath names a file of fileFolder whose name matches pattern. Opens
 // and closes the list itself; the slots stay as they were.
 bool M000DwnChk(const QString& fileFolder, const QString& pattern, const QString& listPath);

@@ -15,6 +15,7 @@
 #include "hierarchy_parts/m200tbl.h"
 #include "runcontrol/callees.h"
 #include "runcontrol/m000sbnrun.h"
+#include "safety/dbprobe.h"
 #include "safety/escape.h"
 #include "safety/m000bak.h"
 
@@ -27,6 +28,7 @@
 
 #include <cstdlib>
 #include <optional>
+#include <vector>
 
 namespace vqm {
 namespace {
@@ -328,6 +330,7 @@ Next differential(Run& run) {
   // Stopped before the update began (cancelled, or failed by a runtime error): nothing to
   // write back.
   if (stopped()) return Next::EndSteps;
+  const QString appliedBefore = s.strMainte[kLastNo];
   step(run, [&] {
     save(kBackDir, f.ImText0(0).text());
     save(kBackFile, f.ImText1(0).text());
@@ -341,9 +344,9 @@ Next differential(Run& run) {
     trace(QStringLiteral(",[M000Sbn]　差分 中止 or エラー"));
     trace(QStringLiteral(",[M000Sbn]　差分 中止 or エラー リストｱ"));
     M000SbnRes(run);
-    // The driver moved the applied update number on in memory as archives were applied; the
-    // data are back as they were, and so is the number the settings still hold.
-    readItem(kLastNo);
+    // The driver moved the applied update number on as archives were applied, and stored it
+    // once they all were; the data are back as they were, and so is the number.
+    save(kLastNo, appliedBefore);
   } else {
     normalEnd(run);
     writeItem(kLastNo);
@@ -569,7 +572,101 @@ Next compaction(Run& run) {
   return Next::EndSteps;
 }
 
+// The item of "Mainte" that holds the folder an update operation takes the maker's
+// deliveries from (-1: the operation takes none).
+int sourceItem(int ind) {
+  switch (ind) {
+    case 0:
+      return 2;
+    case 1:
+    case 2:
+      return kNewBDir;
+    case 6:
+      return 14;
+    default:
+      return -1;
+  }
+}
+
+// A source folder that is named but not there (a typing error on the starter's command line,
+// a drive not mounted) refuses the run: it would find nothing to apply and end normally, and
+// the chain would go on as if the updates had been applied.
+bool sourceMissing(Run& run) {
+  const int item = sourceItem(run.ind);
+  if (item < 0 || run.resume) return false;
+  const QString folder = g().strMainte[static_cast<std::size_t>(item)].trimmed();
+  if (folder.isEmpty() || direxist(folder) == -1) return false;
+  trace(QStringLiteral(",[M000Sbn]　ﾌｫﾙﾀﾞなし(") + folder + QLatin1Char(')'));
+  step(run, [&] {
+    M000LogAdd(static_cast<qint16>(run.ind), folder, QString(), QString(),
+               QStringLiteral("ﾒﾝﾃﾅﾝｽﾌｫﾙﾀﾞ"), QStringLiteral("指定されたﾌｫﾙﾀﾞが存在しません。"), 1);
+  });
+  g().intMainteErr = text::kErrPathNotFound;
+  return true;
+}
+
+// The grid columns of the installed files an update operation writes.
+std::vector<int> writtenColumns(int ind) {
+  switch (ind) {
+    case 0:
+      return {4, 6};
+    case 1:
+    case 6:
+      return {3, 4};
+    case 2:
+      return {4, 5};
+    default:
+      return {};
+  }
+}
+
+// The installed data files the operation will write that exist: its grid's files and the
+// standard and user files every update reads.
+QStringList writtenFiles(const Run& run) {
+  QStringList files;
+  const auto add = [&](const QString& path) {
+    const QString found = os::findExisting(path.trimmed());
+    if (!found.isEmpty() && QFileInfo(found).isFile() && !files.contains(found)) files << found;
+  };
+  QString stdFile, stdTable, userFile, userTable;
+  m000filmntsys(QStringLiteral("T154"), stdFile, stdTable, userFile, userTable);
+  add(stdFile);
+  add(userFile);
+  if (!run.f.hasSS(run.ind)) return files;
+  const ui::Sheet& grid = run.f.SS(run.ind);
+  for (int row = 1; row < grid.MaxRows(); ++row) {
+    for (const int col : writtenColumns(run.ind)) add(grid.GetText(col, row));
+  }
+  return files;
+}
+
+// A data file that is there but cannot be opened or read whole (damaged, another password)
+// refuses the update before anything is written: the run would otherwise write the files
+// around it, which its escape backup may not hold, and end normally.
+bool unreadableData(Run& run) {
+  if (writtenColumns(run.ind).empty()) return false;
+  static const std::vector<int> kLetters = {11, 12, 13, 14, 10, 15, 20, 1, 19};
+  bool failed = false;
+  for (const QString& path : writtenFiles(run)) {
+    ProbeResult probe;
+    step(run, [&] { probe = probeDatabase(path, kLetters, false, true); });
+    if (probe.openErr == 0) continue;
+    trace(QStringLiteral(",[M000Sbn]　ﾃﾞｰﾀﾌｧｲﾙ異常(") + path + QLatin1Char(')'));
+    step(run, [&] {
+      M000LogAdd(static_cast<qint16>(run.ind), path, QString(), QString(),
+                 QStringLiteral("ﾃﾞｰﾀﾌｧｲﾙ確認"),
+                 QStringLiteral("ｺｰﾄﾞ=") + QString::number(probe.openErr) +
+                     QStringLiteral(" 内容=") + probe.openText,
+                 1);
+    });
+    if (g().intMainteErr == 0) g().intMainteErr = probe.openErr;
+    failed = true;
+  }
+  return failed;
+}
+
 Next operation(Run& run) {
+  if (sourceMissing(run) || unreadableData(run)) return Next::EndSteps;
   switch (run.ind) {
     case 0:
       return differential(run);

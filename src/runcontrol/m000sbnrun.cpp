@@ -86,9 +86,6 @@ bool storeItem(int item, int mode) {
 // Writes an item of "Mainte" from strMainte; false when the store refused it.
 bool writeItem(int item) { return storeItem(item, kRegWrite); }
 
-// Reads an item of "Mainte" back into strMainte; false when the store refused it.
-bool readItem(int item) { return storeItem(item, kRegRead); }
-
 // A panel value into the work settings; a failed write leaves it in memory only.
 void save(int item, const QString& value) {
   g().strMainte[static_cast<std::size_t>(item)] = value;

@@ -84,7 +84,6 @@ void errorBox(Run& run, int code, const QString& path = QString());
 void failed(Run& run, int number, const QString& description);
 // Writes an item of "Mainte" from strMainte; false when the store refused it.
 bool writeItem(int item);
-bool readItem(int item);
 // A panel value into the work settings; a failed write leaves it in memory only.
 void save(int item, const QString& value);
 void unlock();

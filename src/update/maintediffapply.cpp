@@ -12,6 +12,7 @@
 #include "common/lookups.h"
 #include "common/pathutil.h"
 #include "common/progress.h"
+#include "common/registry.h"
 #include "common/slots.h"
 #include "common/state.h"
 #include "hierarchy_core/m200mnt.h"
@@ -260,6 +261,24 @@ QString rowDatabaseOf(MainteRun& run, const QString& path) {
   return path;
 }
 
+// The applied number is stored, with the data it stands for on disk, before the archives are
+// registered in the download list: a run killed between the steps would otherwise leave
+// them registered (never offered again) under the old number for ever. The run controller
+// puts the number back when the run fails afterwards and its data are written back.
+bool storeAppliedNumber(MainteRun& run) {
+  ProcessState& s = g();
+  if (s.workspace && !s.workspace->isClosed()) s.workspace->commitAll();
+  int err = 0;
+  QString key = QStringLiteral("3");
+  QString msg;
+  registry(nullptr, QStringLiteral("Mainte"), key, kRegWrite, err, false, msg);
+  if (err == 0) return true;
+  run.subject1 = QStringLiteral("Mainte.LastNo");
+  run.errorRecord(err, msg);
+  s.intMainteErr = err;
+  return false;
+}
+
 void applyRows(MainteRun& run) {
   ProcessState& s = g();
   Apply a;
@@ -284,7 +303,7 @@ void applyRows(MainteRun& run) {
     }
     fileDone(run, row, path, name);
   }
-  if (stopped()) return;
+  if (stopped() || !storeAppliedNumber(run)) return;
   run.registerProcessed();
   // The next system update that waits after the last differential update.
   const QString next =

@@ -201,6 +201,31 @@ TEST_F(DifferentialRun, ADamagedArchiveFailsTheRunAndTheEscapeBackupGivesEveryBy
   EXPECT_EQ(records(1), kPrologue + failed + restored()) << records(1).join("\n").toStdString();
 }
 
+// An update whose data file cannot be unpacked (damaged in the middle, its size still the
+// maker's) is shown in the window's grid with the reason it cannot be applied, not left out.
+TEST_F(DifferentialRun, TheWindowShowsAnUpdateThatCannotBeListedAndWhy) {
+  QFile f(layout().diffArchive());
+  ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+  f.seek(f.size() / 2);
+  char byte = 0;
+  f.getChar(&byte);
+  f.seek(f.size() / 2);
+  f.putChar(static_cast<char>(byte ^ 0x5a));
+  f.close();
+  window(0);
+  const ui::Sheet& grid = g().panel.SS(0);
+  QStringList rows;
+  for (int row = 1; row < grid.MaxRows(); ++row) {
+    rows << grid.GetText(1, row).section('/', -1) + "|" + grid.GetText(2, row).left(5);
+  }
+  EXPECT_EQ(rows, QStringList({"0013.lzh|適用不可:", "0014.lzh|T130"}))
+      << rows.join("\n").toStdString();
+  const QStringList log = records(1);
+  ASSERT_EQ(log.size(), 1) << log.join("\n").toStdString();
+  EXPECT_TRUE(log[0].startsWith("0|1|{mente}/差分/0013.lzh|||ﾒﾝﾃﾅﾝｽﾃﾞｰﾀ確認|適用できません。"))
+      << log[0].toStdString();
+}
+
 // Cancel pressed while T126 is being applied: the tables before it are written back too.
 TEST_F(DifferentialRun, ACancelInTheMiddleWritesEverythingBack) {
   const QList<QByteArray> bytes = escapedBytes();

@@ -379,16 +379,27 @@ TEST_F(ListEdges, BasePriceAndRentalTablesGoBesideTheChosenDataSetsThatHoldThem)
   EXPECT_EQ(listed[2], a + "|T120_2024_001|||||");
 }
 
-TEST_F(ListEdges, AnArchiveThatIsNoArchiveAddsNothingAndSaysNothing) {
+// An update that cannot be listed stays in the grid with its reason, so that a run fails on
+// it instead of applying the updates after it; the log records it and no box interrupts.
+TEST_F(ListEdges, AnArchiveThatIsNoArchiveStaysInTheGridWithItsReason) {
   removeSuppliedList();
-  QFile bad(layout().diffDir + "/0015.lzh");
+  const QString archive = layout().diffDir + "/0015.lzh";
+  QFile bad(archive);
   ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
   bad.write("not an archive");
   bad.close();
   M000F& f = window(0);
-  EXPECT_EQ(rows(f.SS(0).sheet()).size(), 10);
+  const QStringList listed = rows(f.SS(0).sheet());
+  ASSERT_EQ(listed.size(), 11);
+  const QString reason = "適用不可:ﾌｧｲﾙ[" + archive + "]は圧縮ﾌｧｲﾙではありません。";
+  EXPECT_TRUE(listed.contains(archive + "|" + reason + "|||||")) << listed.join("\n").toStdString();
   EXPECT_TRUE(boxes.empty());
   EXPECT_TRUE(setUpErrors().empty());
+  const std::vector<LogRecord> records = logRecords();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].action, "ﾒﾝﾃﾅﾝｽﾃﾞｰﾀ確認");
+  EXPECT_EQ(records[0].message, "適用できません。ﾌｧｲﾙ[" + archive + "]は圧縮ﾌｧｲﾙではありません。");
+  EXPECT_EQ(records[0].status, 1);
 }
 
 TEST_F(ListEdges, AnArchiveWhoseTablesCannotBeListedLeavesNoWorkCopyBehind) {

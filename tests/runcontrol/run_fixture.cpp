@@ -245,14 +245,15 @@ QStringList RunTest::registered() const {
   return out;
 }
 
-void startChainedStep(QProcess& p, const sample::Layout& l, int operation) {
+void startChainedStep(QProcess& p, const sample::Layout& l, int operation, const QString& folder) {
   sample::prepareChainedStep(l, operation);
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   for (const auto& [name, value] : sample::environment(l)) env.insert(name, value);
   env.insert("QT_QPA_PLATFORM", "offscreen");
   p.setProcessEnvironment(env);
   p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  p.start(l.appPath + "/vqm", {"r" + QString::number(operation), l.menteDir});
+  p.start(l.appPath + "/vqm",
+          {"r" + QString::number(operation), folder.isEmpty() ? l.menteDir : folder});
 }
 
 }  // namespace vqmtest

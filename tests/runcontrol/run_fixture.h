@@ -99,8 +99,9 @@ class RunTest : public SampleInstallation {
 };
 
 // Starts the built program of the installation's program folder offscreen as the suite's main
-// program chains an operation ("r<operation> <maintenance folder>"), the lock taken for it; the
-// caller waits for its end.
-void startChainedStep(QProcess& p, const sample::Layout& l, int operation);
+// program chains an operation ("r<operation> <maintenance folder>", by default the sample's),
+// the lock taken for it; the caller waits for its end.
+void startChainedStep(QProcess& p, const sample::Layout& l, int operation,
+                      const QString& folder = QString());
 
 }  // namespace vqmtest

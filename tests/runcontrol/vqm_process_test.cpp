@@ -22,11 +22,23 @@
 
 #include <signal.h>
 
+#include <functional>
 #include <optional>
 
 using namespace vqmtest;
 
 namespace {
+
+QByteArray readBytes(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  ASSERT_EQ(f.write(bytes), bytes.size());
+}
 
 class VqmProcess : public VqmTest {
  protected:
@@ -39,15 +51,15 @@ class VqmProcess : public VqmTest {
   }
 
   // vqm started as the chain starts it, not yet waited for.
-  static void start(QProcess& p, const sample::Layout& l) {
-    startChainedStep(p, l, 0);
+  static void start(QProcess& p, const sample::Layout& l, const QString& folder = QString()) {
+    startChainedStep(p, l, 0, folder);
     ASSERT_TRUE(p.waitForStarted(10000));
   }
 
   // A whole chained step; its exit code.
-  static int run(const sample::Layout& l) {
+  static int run(const sample::Layout& l, const QString& folder = QString()) {
     QProcess p;
-    start(p, l);
+    start(p, l, folder);
     EXPECT_TRUE(p.waitForFinished(120000));
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
   }
@@ -101,6 +113,105 @@ TEST_F(VqmProcess, ARunKilledInTheMiddleIsFinishedByTheNextStartWithNoRowLostOrA
   const QStringList records = log(killed);
   ASSERT_FALSE(records.isEmpty());
   EXPECT_TRUE(records.back().contains("終了")) << records.join("\n").toStdString();
+}
+
+// A chained step that cannot do its work whole ends abnormally, the data as it was before
+// the run and the applied update number unchanged, with a failure record that names why, so
+// that the starter stops the chain and the next step offers the same updates again.
+TEST_F(VqmProcess, ARunThatCannotApplyItsUpdatesWholeEndsAbnormallyWithTheDataAsBefore) {
+  struct Case {
+    QString name;
+    std::function<void(const sample::Layout&)> damage;
+    QString named;  // what the failure record names
+  };
+  // A byte of the update's database changed inside its archive: the archive's size still
+  // matches the maker's list, its headers read, only unpacking finds the damage.
+  const auto damagedInTheMiddle = [](const sample::Layout& l) {
+    QFile f(l.diffArchive());
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    const qint64 at = f.size() / 2;
+    f.seek(at);
+    char byte = 0;
+    f.getChar(&byte);
+    f.seek(at);
+    f.putChar(static_cast<char>(byte ^ 0x5a));
+  };
+  const auto cutShort = [](const sample::Layout& l) {
+    QFile f(l.diffArchive());
+    ASSERT_TRUE(f.resize(f.size() / 2));
+  };
+  // A page of the installed standard file damaged.
+  const auto damagedStandardFile = [](const sample::Layout& l) {
+    QFile f(l.stdFile());
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_GT(f.size(), 3 * 4096);
+    f.seek(2 * 4096 + 100);
+    f.write(QByteArray(64, '\x5a'));
+  };
+  const auto nothing = [](const sample::Layout&) {};
+  for (const Case& c :
+       {Case{"middle", damagedInTheMiddle, "0013.lzh"}, Case{"cut", cutShort, "0013.lzh"},
+        Case{"standard", damagedStandardFile, "vq標準.mdb"},
+        Case{"source", nothing, "Mainte-typo"}}) {
+    SCOPED_TRACE(c.name.toStdString());
+    const sample::Layout l = install(c.name);
+    c.damage(l);
+    // The source folder named with a typing error.
+    const QString folder = c.name == "source" ? l.menteDir + "-typo" : QString();
+    const QByteArray stdBefore = readBytes(l.stdFile());
+    const QStringList before = sample::dataDump(l);
+    EXPECT_EQ(run(l, folder), 1) << log(l).join("\n").toStdString();
+    const QStringList records = log(l);
+    EXPECT_EQ(lastNo(l), "0012");
+    EXPECT_EQ(readBytes(l.stdFile()), stdBefore);
+    EXPECT_EQ(sample::dataDump(l), before);
+    QStringList failures;
+    for (const QString& r : records) {
+      if (r.section(" | ", 2, 2) == "異常" && r.contains(c.named)) failures << r;
+    }
+    EXPECT_FALSE(failures.isEmpty()) << records.join("\n").toStdString();
+    ASSERT_FALSE(records.isEmpty());
+    EXPECT_EQ(records.back().section(" | ", 2, 2), "異常") << records.join("\n").toStdString();
+  }
+}
+
+// A differential update stores its applied number with its data on disk before it registers
+// its archives: killed once they were registered, the next run does not find 0012 stored
+// beside a registered 0013 that it would never offer again.
+TEST_F(VqmProcess, TheAppliedNumberIsStoredBeforeTheUpdatesAreRegistered) {
+  const sample::Layout l = install("registered");
+  QProcess p;
+  start(p, l);
+  // Killed as soon as the registration begins to reach the local download list, the first
+  // write to it in the run.
+  const QDateTime untouched = QFileInfo(l.localList()).lastModified();
+  QElapsedTimer timer;
+  timer.start();
+  while (p.state() == QProcess::Running && timer.elapsed() < 60000 &&
+         QFileInfo(l.localList()).lastModified() == untouched &&
+         !QFileInfo::exists(l.localList() + "-journal")) {
+    QThread::usleep(100);
+  }
+  ASSERT_EQ(p.state(), QProcess::Running) << "the run ended before it could be killed";
+  ::kill(static_cast<pid_t>(p.processId()), SIGKILL);
+  p.waitForFinished(10000);
+  EXPECT_EQ(lastNo(l), "0013");
+  ASSERT_EQ(run(l), 0) << log(l).join("\n").toStdString();
+  EXPECT_EQ(lastNo(l), "0013");
+}
+
+// Killed after the tables of 0013 were written, before its number was stored: the next run
+// finds nothing left to apply in 0013 and takes its number all the same.
+TEST_F(VqmProcess, AnUpdateWhoseTablesAllCarryItsNumberCountsAsApplied) {
+  const sample::Layout l = install("written");
+  const QByteArray localList = readBytes(l.localList());
+  ASSERT_EQ(run(l), 0) << log(l).join("\n").toStdString();
+  const QStringList applied = sample::dataDump(l);
+  settings::Store(l.locations()).SaveSetting("VQ", "Mainte", "Mainte.LastNo", "0012");
+  writeBytes(l.localList(), localList);
+  ASSERT_EQ(run(l), 0) << log(l).join("\n").toStdString();
+  EXPECT_EQ(lastNo(l), "0013");
+  EXPECT_EQ(sample::dataDump(l), applied);
 }
 
 // A system update due before 0013 is installed before any of it is applied, and the program
