@@ -46,7 +46,7 @@ void errorBox(const QString& text, const QString& title) {
 // Opening and closing: the number always replaces err, the text is appended to msg.
 void openFailure(const text::RuntimeError& e, int& err, bool show, QString& msg) {
   err = e.number();
-  msg += e.description();
+  msg += openFailureText(e.number(), e.description());
   if (show) errorBox(msg, kTitle);
 }
 
@@ -107,6 +107,10 @@ void recordOp(int rsslot, int& err, bool show, QString& msg, Op op) {
   }
 }
 
+QString passwordsFile() {
+  return os::resolvePath(g().strAppPath + QStringLiteral("/passwords.conf"));
+}
+
 // The database passwords are settings of the installation: its protected settings file
 // passwords.conf in the program folder, section "Passwords", one key per letter (and
 // "W.sibling"). The program folder, because the passwords belong to the databases of this one
@@ -117,9 +121,7 @@ void loadPasswords() {
   ProcessState& s = g();
   if (s.passwordsLoaded || s.strAppPath.isEmpty()) return;
   s.passwordsLoaded = true;
-  const settings::SettingsFile file(
-      os::resolvePath(s.strAppPath + QStringLiteral("/passwords.conf")),
-      settings::Protection::OwnerOnly);
+  const settings::SettingsFile file(passwordsFile(), settings::Protection::OwnerOnly);
   try {
     for (const auto& [key, value] : file.section(QStringLiteral("Passwords"))) {
       s.passwords[key] = value;
@@ -136,6 +138,13 @@ QString password(const QString& key) {
 }
 
 }  // namespace
+
+QString openFailureText(int number, const QString& description) {
+  if (number != db::kErrWrongPassword || g().strAppPath.isEmpty()) return description;
+  const QString file = passwordsFile();
+  if (os::exists(file)) return description;
+  return QStringLiteral("ﾊﾟｽﾜｰﾄﾞﾌｧｲﾙ[") + file + QStringLiteral("]がありません。");
+}
 
 QString pwdLetter(int slot) {
   const int position = slot % 100;

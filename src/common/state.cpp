@@ -3,25 +3,20 @@
 #include "common/logs.h"
 
 #include <QScopeGuard>
-#include <QTextStream>
 
 #include <memory>
 
 namespace vqm {
 namespace {
 
-// A box answered without a screen goes to the text log. Before the start-up has set up the
-// log folder there is no log yet: the box goes plainly to standard error. When the log cannot
-// be written it goes there too, with the reason, so that it is never lost.
+// A box answered without a screen goes to the text log; the boxes have written it to standard
+// error already. Before the start-up has set up the log folder there is no log yet.
 void logBox(const QString& line) {
-  if (g().strLogDir.isEmpty()) {
-    QTextStream(stderr) << line << "\n";
-    return;
-  }
+  if (g().strLogDir.isEmpty()) return;
   try {
     logput(0, line);
-  } catch (const text::RuntimeError& e) {
-    QTextStream(stderr) << line << " (" << e.description() << ")\n";
+  } catch (const text::RuntimeError&) {
+    // Standard error has it.
   }
 }
 

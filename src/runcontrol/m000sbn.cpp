@@ -18,6 +18,7 @@
 #include "safety/dbprobe.h"
 #include "safety/escape.h"
 #include "safety/m000bak.h"
+#include "safety/m000cmp.h"
 
 #include "lha/lha.h"
 #include "os/paths.h"
@@ -151,6 +152,10 @@ bool prepareRun(Run& run) {
     return false;
   }
   step(run, [] { ensureSysDb(); });
+  // A compaction killed in an earlier run left files beside the data that only a compaction of
+  // the same file would take away, and this run may never compact it: they go now, before
+  // anything is backed up or compacted.
+  M000CmpLeftovers();
   if (!ensureLogDb(run)) return false;
   s.datMainteTime[0] = now();
   step(run, [] { standardFiles(); });

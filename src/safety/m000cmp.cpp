@@ -17,6 +17,7 @@ namespace vqm {
 namespace {
 
 const QString kCaption = QStringLiteral("最適化中...");
+const QString kTag = QStringLiteral(",[M000Cmp]　");
 // Slot 119 has the letter of the log slot 19 without being it.
 const std::vector<int> kTrySlots = {1, 2, 10, 11, 12, 13, 14, 119, 20};
 
@@ -73,6 +74,23 @@ void fail(int ind, const QString& path, const Failure& f) {
 }
 
 }  // namespace
+
+void M000CmpLeftovers() {
+  ProcessState& s = g();
+  if (!s.workspace) return;
+  try {
+    const db::QueryResult files =
+        s.dbSlot[slotSys].query(QStringLiteral("SELECT DISTINCT A011 FROM S000 WHERE A011 <> ''"));
+    for (const QVariantList& row : files.rows) {
+      for (const QString& left : s.workspace->removeCompactionLeftovers(row.value(0).toString())) {
+        traceput(kTag + QStringLiteral("前回の最適化の残りを削除：") + left);
+      }
+    }
+  } catch (const text::RuntimeError& e) {
+    // What is left stays for a later run; this run does not depend on it.
+    traceput(kTag + QStringLiteral("前回の最適化の残りを削除できません：") + e.description());
+  }
+}
 
 void M000Cmp(int ind, const QString& list) {
   ProcessState& s = g();

@@ -245,15 +245,24 @@ QStringList RunTest::registered() const {
   return out;
 }
 
-void startChainedStep(QProcess& p, const sample::Layout& l, int operation, const QString& folder) {
-  sample::prepareChainedStep(l, operation);
+sample::Layout installWithProgram(const QString& dir) {
+  const sample::Layout l = sample::buildInstallation(dir, samplePasswords());
+  EXPECT_TRUE(QFile::copy(QStringLiteral(VQM_PROGRAM), l.appPath + "/vqm"));
+  return l;
+}
+
+void startProgram(QProcess& p, const sample::Layout& l, const QStringList& arguments) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   for (const auto& [name, value] : sample::environment(l)) env.insert(name, value);
   env.insert("QT_QPA_PLATFORM", "offscreen");
   p.setProcessEnvironment(env);
+  p.start(l.appPath + "/vqm", arguments);
+}
+
+void startChainedStep(QProcess& p, const sample::Layout& l, int operation, const QString& folder) {
+  sample::prepareChainedStep(l, operation);
   p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  p.start(l.appPath + "/vqm",
-          {"r" + QString::number(operation), folder.isEmpty() ? l.menteDir : folder});
+  startProgram(p, l, {"r" + QString::number(operation), folder.isEmpty() ? l.menteDir : folder});
 }
 
 }  // namespace vqmtest

@@ -98,6 +98,13 @@ class RunTest : public SampleInstallation {
   std::vector<SavedVariable> savedEnv_;
 };
 
+// A sample installation in dir with the built program in its program folder.
+sample::Layout installWithProgram(const QString& dir);
+
+// Starts the built program of the installation's program folder offscreen, with the
+// installation's environment and these arguments; the caller waits for its end.
+void startProgram(QProcess& p, const sample::Layout& l, const QStringList& arguments);
+
 // Starts the built program of the installation's program folder offscreen as the suite's main
 // program chains an operation ("r<operation> <maintenance folder>", by default the sample's),
 // the lock taken for it; the caller waits for its end.

@@ -43,12 +43,7 @@ void writeBytes(const QString& path, const QByteArray& bytes) {
 class VqmProcess : public VqmTest {
  protected:
   // A sample installation under name with the built program in its program folder.
-  sample::Layout install(const QString& name) {
-    const sample::Layout l = sample::buildInstallation(path(name), samplePasswords());
-    const QString program = l.appPath + "/vqm";
-    EXPECT_TRUE(QFile::copy(QStringLiteral(VQM_PROGRAM), program));
-    return l;
-  }
+  sample::Layout install(const QString& name) { return installWithProgram(path(name)); }
 
   // vqm started as the chain starts it, not yet waited for.
   static void start(QProcess& p, const sample::Layout& l, const QString& folder = QString()) {

@@ -184,6 +184,11 @@ class Workspace {
   // Copies whatever can be read of a damaged file, table by table, into dst.
   SalvageReport salvageDatabase(const QString& src, const QString& dst, const QString& password);
 
+  // Removes what a compaction of the file in place left when its process was killed: the
+  // temporary file beside it, that file's journal, and a lock file of ours whose process is
+  // gone. Only while nobody holds the file, as a compaction of it would then start by
+  // removing the same; the paths removed.
+  QStringList removeCompactionLeftovers(const QString& path) const;
   bool isOpenHere(const QString& path) const;
   // Makes pending writes durable and lets go of read locks, before another program needs
   // the files (also done at intervals and at each last close). Every file is tried; the

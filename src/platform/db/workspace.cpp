@@ -25,9 +25,8 @@ void removeWithJournal(const QString& path) {
 
 // The one temporary file a rewrite into `target` uses, beside it so that the final rename is
 // atomic: the name with "New" over the three characters after its first "." (data.mdb gives
-// data.New), over its first three without a ".", never longer than the name. A rewrite killed
-// midway leaves at most this file, which the next rewrite into the same target removes first.
-QString tempFileFor(const QString& target, const QString& source) {
+// data.New), over its first three without a ".", never longer than the name.
+QString tempNameFor(const QString& target, const QString& source) {
   const QFileInfo info(target);
   QString name = info.fileName();
   const qsizetype at = name.indexOf('.') + 1;
@@ -36,6 +35,13 @@ QString tempFileFor(const QString& target, const QString& source) {
   // Never the target itself, nor the file being read.
   const QStringList taken = {info.absoluteFilePath(), QFileInfo(source).absoluteFilePath()};
   while (taken.contains(temp)) temp += ".New";
+  return temp;
+}
+
+// A rewrite killed midway leaves at most its temporary file (and that file's journal), which
+// the next rewrite into the same target removes first.
+QString tempFileFor(const QString& target, const QString& source) {
+  const QString temp = tempNameFor(target, source);
   removeWithJournal(temp);
   return temp;
 }
@@ -330,6 +336,20 @@ SalvageReport Workspace::salvageDatabase(const QString& src, const QString& dst,
   }
   placeNewFile(temp, to, dst);
   return report;
+}
+
+QStringList Workspace::removeCompactionLeftovers(const QString& path) const {
+  const QString file = os::findExisting(path);
+  // Where a compaction could not start, one may be under way.
+  if (file.isEmpty() || isOpenHere(file) || lockFileInUse(file)) return {};
+  const QString temp = tempNameFor(file, file);
+  QStringList removed;
+  for (const QString& left : {temp, temp + QStringLiteral("-journal")}) {
+    if (QFile::remove(left)) removed << left;
+  }
+  const QString lock = os::findExisting(detail::lockFileOf(file));
+  if (!lock.isEmpty() && detail::isStaleLockFile(lock) && QFile::remove(lock)) removed << lock;
+  return removed;
 }
 
 bool Workspace::isOpenHere(const QString& path) const {

@@ -136,12 +136,11 @@ void MessageBoxes::setDialogResponder(DialogResponder responder) {
 
 void MessageBoxes::setLogger(Logger logger) { logger_ = std::move(logger); }
 
+// Nobody sees a box without a screen: whoever started the tool reads it on standard error,
+// once, and the logger keeps it with the run's other records.
 void MessageBoxes::log(const QString& line) const {
-  if (logger_) {
-    logger_(line);
-    return;
-  }
   QTextStream(stderr) << forDisplay(line) << "\n";
+  if (logger_) logger_(line);
 }
 
 void MessageBoxes::beep() {

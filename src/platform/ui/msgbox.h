@@ -49,8 +49,9 @@ int defaultAnswer(int style);
 // Every message box and every modal window of the tool goes through one instance of this
 // (kept in the process state). A responder, when set, answers in place of the user: tests
 // script answers and record the boxes. Without one, and without a screen, a box is written
-// to the logger and its default button answers, and a modal window is refused, so that an
-// unattended run never waits for a user who is not there.
+// to standard error (UTF-8, its line breaks as lines) and to the logger and its default
+// button answers, and a modal window is refused likewise, so that an unattended run never
+// waits for a user who is not there.
 class MessageBoxes {
  public:
   using Responder = std::function<int(const Box&)>;
@@ -69,8 +70,8 @@ class MessageBoxes {
   // the user (pending database writes) is saved first.
   void setBeforeModal(Hook hook);
 
-  // Where boxes answered without a screen are recorded (the text log); standard error
-  // until one is set.
+  // Where boxes answered without a screen are recorded besides standard error (the text
+  // log).
   void setLogger(Logger logger);
 
   // Whether anyone can answer a question: a responder, or a user in front of a screen.

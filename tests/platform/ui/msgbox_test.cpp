@@ -33,17 +33,21 @@ TEST(MessageBoxes, ResponderSeesTheBoxAsAskedAndAnswersForTheUser) {
   EXPECT_TRUE(logged.empty());
 }
 
+// Whoever started the tool reads the box on standard error, once, its lines as lines.
 TEST(MessageBoxes, WithoutScreenOrResponderTheBoxIsLoggedAndTheDefaultAnswers) {
   ASSERT_FALSE(ui::hasScreen());
   ui::MessageBoxes boxes;
   std::vector<QString> logged;
   boxes.setLogger([&](const QString& line) { logged.push_back(line); });
 
+  testing::internal::CaptureStderr();
   EXPECT_EQ(boxes.show("続けますか？\r\n(はい/いいえ)", ui::vbYesNo | ui::vbDefaultButton2, "確認"),
             ui::vbNo);
+  const QString err = QString::fromStdString(testing::internal::GetCapturedStderr());
+  const QString style = QString::number(ui::vbYesNo | ui::vbDefaultButton2);
   ASSERT_EQ(logged.size(), 1u);
-  EXPECT_EQ(logged[0], QString("[確認] 続けますか？\r\n(はい/いいえ) (style %1, answer 7)")
-                           .arg(ui::vbYesNo | ui::vbDefaultButton2));
+  EXPECT_EQ(logged[0], "[確認] 続けますか？\r\n(はい/いいえ) (style " + style + ", answer 7)");
+  EXPECT_EQ(err, "[確認] 続けますか？\n(はい/いいえ) (style " + style + ", answer 7)\n");
 }
 
 TEST(MessageBoxes, ModalWindowGoesToItsResponderOrIsRefusedWithoutScreen) {
