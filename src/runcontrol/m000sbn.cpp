@@ -17,6 +17,7 @@
 #include "runcontrol/m000sbnrun.h"
 #include "safety/escape.h"
 #include "safety/m000bak.h"
+#include "update/maintestd.h"
 
 #include "lha/lha.h"
 #include "os/paths.h"
@@ -433,6 +434,7 @@ Next standardRevision(Run& run) {
   ProcessState& s = g();
   PanelModel& f = run.f;
   settingsLog(run);
+  step(run, [] { stdrev::takeBackUnfinishedSet(); });
   if (s.strMainte[kHyojynUser].isEmpty()) {
     newEscape();
     if (!escapeBackup(run, run.backups)) return Next::Leave;
