@@ -17,7 +17,6 @@
 #include "runcontrol/m000sbnrun.h"
 #include "safety/escape.h"
 #include "safety/m000bak.h"
-#include "update/maintestd.h"
 
 #include "lha/lha.h"
 #include "os/paths.h"
@@ -434,7 +433,6 @@ Next standardRevision(Run& run) {
   ProcessState& s = g();
   PanelModel& f = run.f;
   settingsLog(run);
-  step(run, [] { stdrev::takeBackUnfinishedSet(); });
   if (s.strMainte[kHyojynUser].isEmpty()) {
     newEscape();
     if (!escapeBackup(run, run.backups)) return Next::Leave;

@@ -26,23 +26,11 @@ QString cell(int col, int row) { return g().panel.SS(1).GetText(col, row).trimme
 
 bool copying() { return g().panel.Check5(1).value() != 0; }
 
-namespace {
-
-QString setFolderWith(const QString& workDir) {
-  if (!copying()) return workDir;
+QString setFolder(const MainteRun& run) {
+  if (!copying()) return run.strWorkDir;
   QString folder = g().panel.ImText6(1).text();
   if (!folder.endsWith(u'/')) folder += u'/';
   return folder;
-}
-
-}  // namespace
-
-QString setFolder(const MainteRun& run) { return setFolderWith(run.strWorkDir); }
-
-void takeBackUnfinishedSet() {
-  // The work folder of the revision's calls (MainteRun).
-  const QString folder = setFolderWith(g().strAppPath + QStringLiteral("/Temp/"));
-  vqm::takeBackUnfinishedSet(folder + QStringLiteral("vq標準.mdb"));
 }
 
 QString menteFolder() { return g().strAppPath + QStringLiteral("/Mente/"); }

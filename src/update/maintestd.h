@@ -19,10 +19,6 @@ QString setFolder(const MainteRun& run);
 bool copying();
 // The maintenance work folder (UpDate.Txt), ending in "/".
 QString menteFolder();
-// Before a revision saves any file: a new set whose installation a killed run left
-// unfinished gives the installed files back (vqm::takeBackUnfinishedSet on setFolder's files),
-// so that the escape backup and the run start from them.
-void takeBackUnfinishedSet();
 
 }  // namespace stdrev
 }  // namespace vqm

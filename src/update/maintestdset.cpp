@@ -193,7 +193,8 @@ void clearLabourRateTexts() {
 void takeBackUnfinishedSet(const QString& stdPath) {
   const StdSet set = setOf(stdPath);
   const bool unfinished = !os::findExisting(set.backup(0)).isEmpty();
-  for (std::size_t i = 0; i < set.names.size(); ++i) {
+  // As restoreBackups: the first file's backup, the sign, goes back last.
+  for (std::size_t i = set.names.size(); i-- > 0;) {
     const QString backup = os::findExisting(set.backup(i));
     if (backup.isEmpty()) continue;
     if (!unfinished) {
@@ -203,9 +204,11 @@ void takeBackUnfinishedSet(const QString& stdPath) {
       continue;
     }
     const QString file = os::findExisting(set.file(i));
-    // One rename replaces whatever stands under the name: the installed file is never
-    // missing, and a kill in between leaves the backup for the next try.
-    if (!renameOver(backup, file.isEmpty() ? set.file(i) : file)) {
+    // One rename replaces whatever stands under the name: a kill leaves either the backup or
+    // the file back in its place.
+    if (renameOver(backup, file.isEmpty() ? set.file(i) : file)) {
+      traceput(QStringLiteral(",[Mainte]　中断された標準ｾｯﾄの復元:") + backup);
+    } else {
       traceput(QStringLiteral(",[Mainte]　復元失敗:") + backup);
     }
   }

@@ -102,6 +102,10 @@ class Trials {
                        .arg(left.isEmpty() ? "nothing" : left.join(','))
                        .arg(exit)
                        .arg(standard, data, opens ? "yes" : "no");
+    if (data == "mixed") {
+      line +=
+          " (against an undisturbed run: " + sample::dataChanges(applied_, after).join("; ") + ")";
+    }
     if (operation_ == 0) {
       const QString lastNo =
           settings::Store(l_.locations()).GetSetting("VQ", "Mainte", "Mainte.LastNo");

@@ -239,28 +239,37 @@ TEST_F(StdRevisionRun, ACancelDuringTheVersionUpWaitWritesTheFilesBack) {
       << records(1).join("\n").toStdString();
 }
 
-// A run killed while the new set stood unconverted left the installed standard file only as
-// "bak_vq標準.mdb". The next run starts from that file again: it applies the revision whole,
-// and when it fails (after the set was installed, or cancelled while the set is converted) the
+// A run killed while it installed the new set left the installed standard file only as
+// "bak_vq標準.mdb", with the new set unconverted in its place or, killed before the set stood,
+// nothing there. The next run starts from that file again: it applies the revision whole, and
+// when it fails (after the set was installed, or cancelled while the set is converted) the
 // installed file comes back, never the killed run's set.
 enum class NextRun { Normal, FailsAfterTheSet, CancelledDuringTheVersionUp };
 
+struct Killed {
+  bool setStood;
+  NextRun next;
+};
+
 class AfterAKilledInstallation : public StdRevisionRun,
-                                 public ::testing::WithParamInterface<NextRun> {};
+                                 public ::testing::WithParamInterface<Killed> {};
 
 TEST_P(AfterAKilledInstallation, TheNextRunStartsFromTheFileKeptAside) {
   const QString stdFile = layout().stdFile();
   const QString kept = layout().dataDir + "/bak_vq標準.mdb";
   const QByteArray installed = contents(stdFile);
   ASSERT_TRUE(QFile::rename(stdFile, kept));
-  ASSERT_TRUE(QFile::copy(path("stage/vq標準.mdb"), stdFile));
-  if (GetParam() == NextRun::FailsAfterTheSet) damageHierarchyFile();
-  if (GetParam() == NextRun::CancelledDuringTheVersionUp) {
+  if (GetParam().setStood) {
+    ASSERT_TRUE(QFile::copy(path("stage/vq標準.mdb"), stdFile));
+  }
+  const NextRun next = GetParam().next;
+  if (next == NextRun::FailsAfterTheSet) damageHierarchyFile();
+  if (next == NextRun::CancelledDuringTheVersionUp) {
     clock->onSleep = [](int) { g().intCancel = -1; };
   }
   chained();
   EXPECT_FALSE(QFile::exists(kept));
-  if (GetParam() == NextRun::Normal) {
+  if (next == NextRun::Normal) {
     EXPECT_EQ(changes(), kApplied);
   } else {
     EXPECT_EQ(contents(stdFile), installed);
@@ -269,8 +278,11 @@ TEST_P(AfterAKilledInstallation, TheNextRunStartsFromTheFileKeptAside) {
 }
 
 INSTANTIATE_TEST_SUITE_P(StdRevisionRun, AfterAKilledInstallation,
-                         ::testing::Values(NextRun::Normal, NextRun::FailsAfterTheSet,
-                                           NextRun::CancelledDuringTheVersionUp));
+                         ::testing::Values(Killed{true, NextRun::Normal},
+                                           Killed{true, NextRun::FailsAfterTheSet},
+                                           Killed{true, NextRun::CancelledDuringTheVersionUp},
+                                           Killed{false, NextRun::Normal},
+                                           Killed{false, NextRun::FailsAfterTheSet}));
 
 // The built program on the same installation, chained as the suite chains it. The sample's
 // version-up program reports finished when it is done, and the run ends normally; one that
