@@ -9,6 +9,10 @@
 // vqm-sample --chain DIR OPERATION
 //                       prepares a chained step of the operation as the suite's main program
 //                       does: takes the lock row "Maintenance" and records the job in "Renzoku"
+// vqm-sample --versionup DIR
+//                       what the stand-in of the version-up program VQV.EXE runs: reports the
+//                       version-up finished ("Mainte.verflg" = 1) unless DIR/versionup.fail
+//                       is there; exit code 1 then
 
 #include "sample/datadump.h"
 #include "sample/installation.h"
@@ -30,7 +34,8 @@ namespace {
 int usage() {
   QTextStream(stderr) << "使い方: vqm-sample [--edition N] DIR | vqm-sample --log DIR | "
                          "vqm-sample --dump DIR | vqm-sample --changes BEFORE AFTER | "
-                         "vqm-sample --chain DIR OPERATION\n";
+                         "vqm-sample --chain DIR OPERATION | "
+                         "vqm-sample --versionup DIR\n";
   return 2;
 }
 
@@ -111,6 +116,9 @@ int main(int argc, char* argv[]) {
     if (args.size() == 2 && args[0] == QLatin1String("--dump")) return printDump(args[1]);
     if (args.size() == 3 && args[0] == QLatin1String("--changes")) {
       return printChanges(args[1], args[2]);
+    }
+    if (args.size() == 2 && args[0] == QLatin1String("--versionup")) {
+      return sample::answerVersionUp(sample::Layout(args[1])) ? 0 : 1;
     }
     if (args.size() == 3 && args[0] == QLatin1String("--chain")) {
       bool number = false;

@@ -14,6 +14,7 @@
 #include "runcontrol/m000get.h"
 #include "runcontrol/m000lod.h"
 #include "runcontrol/m000opt.h"
+#include "update/maintestdset.h"
 
 #include "text/convert.h"
 #include "text/error.h"
@@ -150,6 +151,15 @@ void M000Fil(const QString& source) {
   });
   step(work, [&] { setNumber(s.panel.ImNumber(0), s.strIni[68]); });
   step(work, [&] { m000fils000(work); });
+  // Before anything reads the standard file (only a revision's set-up names it): a set that a
+  // killed revision left half installed gives the installed file back.
+  step(work, [&s] {
+    if (s.strStdFile.isEmpty()) return;
+    QString folder;
+    QString name;
+    M000SplitPath(s.strStdFile, folder, name);
+    takeBackUnfinishedSet(folder + QStringLiteral("vq標準.mdb"));
+  });
   step(work, [&] { m000fildown(work); });
 
   step(work, [&] {

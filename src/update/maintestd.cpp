@@ -55,7 +55,8 @@ bool compared(const QString& lowerName) {
 }
 
 // An installed file of the set is kept as "bak_" + its name until the new set stands; the
-// installation gives it back after any failure.
+// installation gives it back after any failure. A backup still there is never replaced: it
+// may be the only copy of the installed file (takeBackUnfinishedSet).
 void keepBackup(const QString& target) {
   const QString found = os::findExisting(target);
   if (found.isEmpty()) return;
@@ -63,14 +64,13 @@ void keepBackup(const QString& target) {
   QString name;
   M000SplitPath(found, folder, name);
   const QString backup = folder + (QStringLiteral("BAK_") + name).toLower();
-  const QString old = os::findExisting(backup);
-  if (!old.isEmpty()) QFile::remove(old);
-  QFile::rename(found, backup);
+  if (os::findExisting(backup).isEmpty()) QFile::rename(found, backup);
 }
 
 void newStandardSet(MainteRun& run, const QString& archive) {
   const QString folder = setFolder(run);
   const QString first = folder + QStringLiteral("vq標準.mdb");
+  takeBackUnfinishedSet(first);
   keepBackup(first);
   keepBackup(folder + QStringLiteral("vq標準2.mdb"));
   QString path = archive;

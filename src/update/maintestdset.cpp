@@ -68,8 +68,9 @@ bool renameOver(const QString& from, const QString& to) {
 }
 
 // The installed files under their own names again; a new file without a backup goes too.
+// The first file's backup goes last: while it is there, the set counts as unfinished.
 void restoreBackups(StdSet& set) {
-  for (std::size_t i = 0; i < set.names.size(); ++i) {
+  for (std::size_t i = set.names.size(); i-- > 0;) {
     const QString backup = os::findExisting(set.backup(i));
     if (backup.isEmpty() && !set.installed[i]) continue;
     removeExisting(set.file(i));
@@ -189,6 +190,30 @@ void clearLabourRateTexts() {
 
 }  // namespace
 
+void takeBackUnfinishedSet(const QString& stdPath) {
+  const StdSet set = setOf(stdPath);
+  const bool unfinished = !os::findExisting(set.backup(0)).isEmpty();
+  // As restoreBackups: the first file's backup, the sign, goes back last.
+  for (std::size_t i = set.names.size(); i-- > 0;) {
+    const QString backup = os::findExisting(set.backup(i));
+    if (backup.isEmpty()) continue;
+    if (!unfinished) {
+      // A finished installation removes the first file's backup first: the second's is the
+      // old file of a set that stands.
+      QFile::remove(backup);
+      continue;
+    }
+    const QString file = os::findExisting(set.file(i));
+    // One rename replaces whatever stands under the name: a kill leaves either the backup or
+    // the file back in its place.
+    if (renameOver(backup, file.isEmpty() ? set.file(i) : file)) {
+      traceput(QStringLiteral(",[Mainte]　中断された標準ｾｯﾄの復元:") + backup);
+    } else {
+      traceput(QStringLiteral(",[Mainte]　復元失敗:") + backup);
+    }
+  }
+}
+
 void maintestdset(MainteRun& run, QString& archivePath, const QString& stdPath) {
   ProcessState& s = g();
   archivePath = archivePath.toLower();
@@ -208,6 +233,7 @@ void maintestdset(MainteRun& run, QString& archivePath, const QString& stdPath) 
     recordSplit(set);
     return;
   }
+  // The first file's backup first: the set stands once it is gone.
   for (std::size_t i = 0; i < set.names.size(); ++i) removeExisting(set.backup(i));
   infoRecord(run, QString(), QStringLiteral("vq標準.mdb 更新しました。"));
 }

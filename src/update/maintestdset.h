@@ -17,4 +17,11 @@ struct MainteRun;
 // names. archivePath is returned lower-cased.
 void maintestdset(MainteRun& run, QString& archivePath, const QString& stdPath);
 
+// A "bak_" file beside stdPath is the installed file of a set whose installation never
+// finished (the process was killed: a finished one removes or gives back its backups, that of
+// stdPath last while giving back and first while removing): it and the second file's backup
+// are renamed over what that installation left under the files' own names. A second file's
+// backup without the first's is the old file of a finished installation and goes.
+void takeBackUnfinishedSet(const QString& stdPath);
+
 }  // namespace vqm

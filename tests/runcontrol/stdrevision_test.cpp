@@ -1,7 +1,8 @@
 // Whole standard revisions of the sample installation, started through Main: two CDs asked for
 // and swapped interactively, the same revision chained unattended ("r1"), a hierarchy file that
 // fails in the middle and a cancel during the version-up wait, both written back from the
-// escape backup, and one run of the built program.
+// escape backup, the next run after one killed while its new set stood aside, and runs of the
+// built program.
 
 #include "stdrevision_fixture.h"
 
@@ -10,12 +11,16 @@
 #include "common/state.h"
 #include "runcontrol/m000f.h"
 
-#include "sample/files.h"
 #include "sample/installation.h"
 #include "settings/store.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QThread>
+
+#include <signal.h>
 
 using namespace vqm;
 using namespace vqmtest;
@@ -218,6 +223,7 @@ TEST_F(StdRevisionRun, AFailingHierarchyFileWritesEveryByteBack) {
 // Cancel pressed while the version-up program converts the new standard set: the set's backups
 // and the escape backup are written back, the run ends as cancelled, nothing is registered.
 TEST_F(StdRevisionRun, ACancelDuringTheVersionUpWaitWritesTheFilesBack) {
+  sample::failVersionUp(layout());
   clock->onSleep = [](int) { g().intCancel = -1; };
   const QList<QByteArray> bytes = escapedBytes();
   chained();
@@ -233,27 +239,124 @@ TEST_F(StdRevisionRun, ACancelDuringTheVersionUpWaitWritesTheFilesBack) {
       << records(1).join("\n").toStdString();
 }
 
-// The built program on the same installation, chained as the suite chains it; the version-up
-// program reports finished at once. Nobody can answer a box there: the one CD is the last.
-TEST_F(StdRevisionRun, TheBuiltProgramRunsTheRevision) {
-  const sample::Layout& l = layout();
-  ASSERT_TRUE(QFile::copy(QStringLiteral(VQM_PROGRAM), l.appPath + "/vqm"));
-  const QString flag = settings::Store(l.locations()).userFile("VQ");
-  const QString script =
-      "#!/bin/sh\nprintf '[mainte]\\nMainte.verflg=1\\n' >> " + sample::shellQuoted(flag) + "\n";
-  QFile program(l.appPath + "/VQV.EXE");
-  ASSERT_TRUE(program.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  program.write(script.toUtf8());
-  program.close();
-  program.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-  QProcess p;
-  startChainedStep(p, l, 1);
-  ASSERT_TRUE(p.waitForStarted(10000));
-  ASSERT_TRUE(p.waitForFinished(120000));
-  EXPECT_EQ(p.exitCode(), 0);
+// A run killed while it installed the new set left the installed standard file only as
+// "bak_vq標準.mdb", with the new set unconverted in its place or, killed before the set stood,
+// nothing there. The next run starts from that file again: it applies the revision whole, and
+// when it fails (after the set was installed, or cancelled while the set is converted) the
+// installed file comes back, never the killed run's set.
+enum class NextRun { Normal, FailsAfterTheSet, CancelledDuringTheVersionUp };
+
+struct Killed {
+  bool setStood;
+  NextRun next;
+};
+
+class AfterAKilledInstallation : public StdRevisionRun,
+                                 public ::testing::WithParamInterface<Killed> {};
+
+TEST_P(AfterAKilledInstallation, TheNextRunStartsFromTheFileKeptAside) {
+  const QString stdFile = layout().stdFile();
+  const QString kept = layout().dataDir + "/bak_vq標準.mdb";
+  const QByteArray installed = contents(stdFile);
+  ASSERT_TRUE(QFile::rename(stdFile, kept));
+  if (GetParam().setStood) {
+    ASSERT_TRUE(QFile::copy(path("stage/vq標準.mdb"), stdFile));
+  }
+  const NextRun next = GetParam().next;
+  if (next == NextRun::FailsAfterTheSet) damageHierarchyFile();
+  if (next == NextRun::CancelledDuringTheVersionUp) {
+    clock->onSleep = [](int) { g().intCancel = -1; };
+  }
+  chained();
+  EXPECT_FALSE(QFile::exists(kept));
+  if (next == NextRun::Normal) {
+    EXPECT_EQ(changes(), kApplied);
+  } else {
+    EXPECT_EQ(contents(stdFile), installed);
+    EXPECT_EQ(changes(), QStringList());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(StdRevisionRun, AfterAKilledInstallation,
+                         ::testing::Values(Killed{true, NextRun::Normal},
+                                           Killed{true, NextRun::FailsAfterTheSet},
+                                           Killed{true, NextRun::CancelledDuringTheVersionUp},
+                                           Killed{false, NextRun::Normal},
+                                           Killed{false, NextRun::FailsAfterTheSet}));
+
+// The built program on the same installation, chained as the suite chains it. The sample's
+// version-up program reports finished when it is done, and the run ends normally; one that
+// ends without reporting fails the run, and the escape backup writes every byte back. Nobody
+// can answer a box there: the one CD is the last.
+class BuiltProgram : public StdRevisionRun {
+ protected:
+  void SetUp() override {
+    StdRevisionRun::SetUp();
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VQM_PROGRAM), layout().appPath + "/vqm"));
+  }
+  // The exit code of a whole chained step.
+  int chainedRun() const {
+    QProcess p;
+    startChainedStep(p, layout(), 1);
+    EXPECT_TRUE(p.waitForStarted(10000));
+    EXPECT_TRUE(p.waitForFinished(120000));
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+  }
+};
+
+TEST_F(BuiltProgram, RunsTheRevisionAsTheVersionUpProgramAnswers) {
+  EXPECT_EQ(chainedRun(), 0);
   EXPECT_EQ(changes(), kApplied);
   EXPECT_EQ(registered(), kRegistered);
   EXPECT_EQ(records(1), kOneCdLog) << records(1).join("\n").toStdString();
+}
+
+TEST_F(BuiltProgram, AVersionUpProgramThatNeverAnswersFailsTheRevision) {
+  sample::failVersionUp(layout());
+  const QList<QByteArray> bytes = escapedBytes();
+  EXPECT_EQ(chainedRun(), 1);
+  EXPECT_EQ(escapedBytes(), bytes);
+  EXPECT_EQ(changes(), QStringList());
+  EXPECT_EQ(registered(), kRegisteredBefore);
+  const QStringList failed = {
+      "1|1|{data}/vq標準.mdb|||ﾊﾞｰｼﾞｮﾝｱｯﾌﾟ|VQV.EXEが終了を知らせずに終わりました。",
+      "1|0||||終了|"};
+  EXPECT_EQ(records(1), prologue("VqEscape00") + kNewSet.mid(0, 2) + failed + restored())
+      << records(1).join("\n").toStdString();
+}
+
+// A revision killed while its new set waits for the version-up: the installed standard file
+// stands aside as "bak_vq標準.mdb". The next run starts from it: one that fails gives it back
+// whole, and one that ends normally applies the revision whole.
+TEST_F(BuiltProgram, ARevisionKilledWhileItsSetIsConvertedLeavesTheInstalledFileToTheNextRun) {
+  const QString stdFile = layout().stdFile();
+  const QString kept = layout().dataDir + "/bak_vq標準.mdb";
+  const QByteArray installed = contents(stdFile);
+  {
+    QProcess p;
+    startChainedStep(p, layout(), 1);
+    ASSERT_TRUE(p.waitForStarted(10000));
+    QElapsedTimer timer;
+    timer.start();
+    while (p.state() == QProcess::Running && timer.elapsed() < 60000 &&
+           !(QFileInfo::exists(kept) && QFileInfo::exists(stdFile))) {
+      QThread::usleep(200);
+    }
+    ASSERT_EQ(p.state(), QProcess::Running) << "the run ended before it could be killed";
+    ::kill(static_cast<pid_t>(p.processId()), SIGKILL);
+    p.waitForFinished(10000);
+  }
+  ASSERT_NE(contents(stdFile), installed);
+
+  sample::failVersionUp(layout());
+  EXPECT_EQ(chainedRun(), 1);
+  EXPECT_EQ(contents(stdFile), installed);
+  EXPECT_FALSE(QFile::exists(kept));
+  EXPECT_EQ(changes(), QStringList());
+
+  QFile::remove(layout().versionUpFailMark());
+  EXPECT_EQ(chainedRun(), 0);
+  EXPECT_EQ(changes(), kApplied);
 }
 
 }  // namespace

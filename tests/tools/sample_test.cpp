@@ -21,6 +21,7 @@
 
 #include "lha/lha.h"
 #include "os/files.h"
+#include "settings/store.h"
 
 #include <QDir>
 #include <QFile>
@@ -332,6 +333,28 @@ TEST_F(SampleTest, StandInsRecordHowTheyWereCalled) {
   for (const QString& name : sample::standInNames()) {
     EXPECT_TRUE(QFileInfo(layout().appPath + "/" + name).isExecutable()) << name.toStdString();
   }
+}
+
+// The version-up program's stand-in reports finished in the installation's own settings, where
+// the tool polls, unless the installation is marked to have it fail; it records its call
+// either way.
+TEST_F(SampleTest, TheVersionUpStandInAnswersUnlessMarkedToFail) {
+  const settings::Store store(layout().locations());
+  for (const bool answers : {false, true}) {
+    SCOPED_TRACE(answers);
+    if (answers) {
+      QFile::remove(layout().versionUpFailMark());
+    } else {
+      sample::failVersionUp(layout());
+    }
+    settings::Store(layout().locations()).SaveSetting("VQ", "mainte", "Mainte.verflg", "0");
+    QProcess p;
+    p.start(layout().appPath + "/VQV.EXE", {"M/some/where"});
+    ASSERT_TRUE(p.waitForFinished());
+    EXPECT_EQ(p.exitCode(), answers ? 0 : 1);
+    EXPECT_EQ(store.GetSetting("VQ", "mainte", "Mainte.verflg"), answers ? "1" : "0");
+  }
+  EXPECT_EQ(readText(layout().recordFile), "VQV.EXE\tM/some/where\nVQV.EXE\tM/some/where\n");
 }
 
 TEST_F(SampleTest, TheConfiguredComponentAnswersAndRecordsItsCall) {

@@ -245,4 +245,39 @@ TEST_F(MaintestdsetTest, AFailedMergeFailsTheRunAndPutsTheBackupsBack) {
   EXPECT_FALSE(records().join('\n').contains("更新しました"));
 }
 
+// What a killed installation left: while the first file's backup is there the set never
+// finished, and both backups go back over whatever stands under the names; a second file's
+// backup alone is the old file of a set that was installed (its first backup goes first).
+TEST_F(MaintestdsetTest, AnUnfinishedSetGivesItsFilesBackAndAFinishedOnesLeftoverGoes) {
+  struct Case {
+    bool firstKept;
+    bool secondKept;
+    QStringList files;
+    QByteArray first;
+    QByteArray second;
+  };
+  const QByteArray newFirst = "new first";
+  const QByteArray newSecond = "new second";
+  for (const Case& c : {Case{true, true, {"vq標準.mdb", "vq標準2.mdb"}, oldStd, oldStd2},
+                        Case{true, false, {"vq標準.mdb", "vq標準2.mdb"}, oldStd, newSecond},
+                        Case{false, true, {"vq標準.mdb", "vq標準2.mdb"}, newFirst, newSecond}}) {
+    SCOPED_TRACE(c.firstKept);
+    SCOPED_TRACE(c.secondKept);
+    for (const auto& [name, bytes] :
+         {std::pair{"bak_vq標準.mdb", oldStd}, std::pair{"bak_vq標準2.mdb", oldStd2}}) {
+      ASSERT_TRUE(os::writeFileAtomic(data + name, bytes).ok());
+    }
+    if (!c.firstKept) QFile::remove(data + "bak_vq標準.mdb");
+    if (!c.secondKept) QFile::remove(data + "bak_vq標準2.mdb");
+    ASSERT_TRUE(os::writeFileAtomic(data + "vq標準.mdb", newFirst).ok());
+    ASSERT_TRUE(os::writeFileAtomic(data + "vq標準2.mdb", newSecond).ok());
+
+    takeBackUnfinishedSet(data + "vq標準.mdb");
+
+    EXPECT_EQ(dataFiles(), c.files);
+    EXPECT_EQ(bytes(data + "vq標準.mdb"), c.first);
+    EXPECT_EQ(bytes(data + "vq標準2.mdb"), c.second);
+  }
+}
+
 }  // namespace

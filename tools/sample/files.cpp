@@ -126,24 +126,37 @@ void writeScript(const QString& path, const QString& script) {
         path + QStringLiteral(": 実行権を付けられません。"));
 }
 
+QString standInScript(const QString& name, const QString& recordFile) {
+  return QStringLiteral(
+             "#!/bin/sh\n"
+             "# Stand-in for the suite's program %1: records how it was called.\n"
+             "{\n"
+             "  printf '%s' %1\n"
+             "  for arg in \"$@\"; do printf '\\t%s' \"$arg\"; done\n"
+             "  printf '\\n'\n"
+             "} >> %2\n")
+      .arg(shellQuoted(name), shellQuoted(recordFile));
+}
+
 }  // namespace
 
 void writeStandIn(const QString& path, const QString& name, const QString& recordFile) {
-  const QString script = QStringLiteral(
-                             "#!/bin/sh\n"
-                             "# Stand-in for the suite's program %1: records how it was called.\n"
-                             "{\n"
-                             "  printf '%s' %1\n"
-                             "  for arg in \"$@\"; do printf '\\t%s' \"$arg\"; done\n"
-                             "  printf '\\n'\n"
-                             "} >> %2\n")
-                             .arg(shellQuoted(name), shellQuoted(recordFile));
-  writeScript(path, script);
+  writeScript(path, standInScript(name, recordFile));
 }
 
-void writeStandIns(const QString& folder, const QString& recordFile) {
+void writeStandIns(const QString& folder, const QString& recordFile,
+                   const QString& installationDir) {
+  const QString versionUp = QStringLiteral("VQV.EXE");
   for (const QString& name : standInNames()) {
-    writeStandIn(folder + QLatin1Char('/') + name, name, recordFile);
+    QString script = standInScript(name, recordFile);
+    if (name == versionUp && !installationDir.isEmpty()) {
+      // vqm-sample writes the flag through the settings store, atomically and under the
+      // file's lock as the tool itself writes; a line of shell could do neither.
+      script +=
+          QStringLiteral("exec %1 --versionup %2\n")
+              .arg(shellQuoted(QStringLiteral(VQM_SAMPLE_PROGRAM)), shellQuoted(installationDir));
+    }
+    writeScript(folder + QLatin1Char('/') + name, script);
   }
   // The estimating component: records the method and the texts it was given, and answers
   // that it has done the work.

@@ -49,9 +49,12 @@ QString shellQuoted(const QString& text);
 // the program's name and then each argument, separated by tabs.
 // Beside them the estimating component's stand-in (componentName()), which records the method
 // and the JSON it was given on one line and answers {"result": true}.
+// With the installation's folder, the version-up program's stand-in also answers as the suite's
+// program does when it is done: it has vqm-sample set "Mainte.verflg" (answerVersionUp).
 QStringList standInNames();
 QString componentName();
-void writeStandIns(const QString& folder, const QString& recordFile);
+void writeStandIns(const QString& folder, const QString& recordFile,
+                   const QString& installationDir = QString());
 // One such program at path, recording under name.
 void writeStandIn(const QString& path, const QString& name, const QString& recordFile);
 

@@ -82,6 +82,22 @@ void prepareChainedStep(const Layout& layout, int operation) {
   store.SaveSetting(app, section, QStringLiteral("Renzoku"), QString::number(jobs | bit));
 }
 
+bool answerVersionUp(const Layout& layout) {
+  if (!QFileInfo(layout.appPath).isDir()) {
+    throw Error(layout.dir + QStringLiteral(": サンプル環境がありません。"));
+  }
+  if (QFileInfo::exists(layout.versionUpFailMark())) return false;
+  settings::Store(layout.locations())
+      .SaveSetting(QStringLiteral("VQ"), QStringLiteral("mainte"), QStringLiteral("Mainte.verflg"),
+                   QStringLiteral("1"));
+  return true;
+}
+
+void failVersionUp(const Layout& layout) {
+  const os::FileResult r = os::writeFileAtomic(layout.versionUpFailMark(), QByteArray());
+  if (!r.ok()) throw Error(r.message);
+}
+
 std::vector<std::pair<QString, QString>> environment(const Layout& layout) {
   return {{QStringLiteral("XDG_CONFIG_HOME"), layout.configHome},
           {QStringLiteral("XDG_DATA_HOME"), layout.dataHome},
@@ -119,7 +135,7 @@ Layout buildInstallation(const QString& dir, const Passwords& passwords, int edi
       sibling ? local.path() + QStringLiteral("/pqnw") + local.fileName() : layout.localList(),
       listPassword, processedDeliveries(delivered));
 
-  writeStandIns(layout.appPath, layout.recordFile);
+  writeStandIns(layout.appPath, layout.recordFile, layout.dir);
   writeSettings(layout, QString(), edition);
   writeEnvFile(layout);
   return layout;

@@ -25,6 +25,14 @@ Layout buildInstallation(const QString& dir, const Passwords& passwords, int edi
 // protect both lists with the sibling maintenance program's password.
 bool siblingEdition(int edition);
 
+// What the suite's version-up program VQV.EXE does on the sample when it is done: there is
+// nothing to convert, so it only reports finished through "Mainte.verflg" of the per-user
+// settings. With the installation's failure mark (failVersionUp) it ends without reporting, as
+// a program that broke off would: false then. Raises sample::Error when dir holds no
+// installation, settings::Error when the value cannot be written.
+bool answerVersionUp(const Layout& layout);
+void failVersionUp(const Layout& layout);
+
 // What the suite's main program does before it starts a chained step of an operation (0, 1, 2
 // or 6): it takes the lock row "Maintenance" and adds the job's bit to "Renzoku".
 void prepareChainedStep(const Layout& layout, int operation);

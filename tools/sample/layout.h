@@ -15,6 +15,7 @@
 //   DIR/config-system/ machine-wide settings
 //   DIR/programs.log   what the stand-ins of the suite's programs were called with
 //   DIR/env            the environment the tool runs with (sh syntax)
+//   DIR/versionup.fail when there, the version-up program's stand-in never reports finished
 
 #include "settings/store.h"
 
@@ -40,6 +41,8 @@ struct Layout {
   QString systemConfig;   // VQM_SYSTEM_CONFIG
   QString recordFile;     // programs.log
   QString envFile;
+
+  QString versionUpFailMark() const { return dir + QStringLiteral("/versionup.fail"); }
 
   QString vqIni() const { return appPath + QStringLiteral("/VQ.ini"); }
   QString sysDb() const { return appPath + QStringLiteral("/VQSYS.MDB"); }
