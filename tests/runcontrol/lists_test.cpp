@@ -11,6 +11,7 @@
 
 #include "run_fixture.h"
 
+#include "sample/datasets.h"
 #include "sample/tables.h"
 
 #include "db/db.h"
@@ -30,6 +31,7 @@ class ListsTest : public RunTest {
  protected:
   void SetUp() override {
     RunTest::SetUp();
+    sample::addAddedUnitPrices(layout());
     // After the maker's deliveries of 2024-06-01 and this installation's processing of some.
     clock->setNow(QDateTime(QDate(2024, 6, 3), QTime(9, 0)));
     const sample::Layout& l = layout();

@@ -209,6 +209,21 @@ TEST_F(VqmProcess, AnUpdateWhoseTablesAllCarryItsNumberCountsAsApplied) {
   EXPECT_EQ(sample::dataDump(l), applied);
 }
 
+// The sample's standard revision, chained unattended: the version-up program answers, the new
+// set of data version 23 stands installed and the run ends normally.
+TEST_F(VqmProcess, TheSampleStandardRevisionEndsNormally) {
+  const sample::Layout l = install("revision");
+  QProcess p;
+  startChainedStep(p, l, 1);
+  ASSERT_TRUE(p.waitForFinished(120000));
+  EXPECT_EQ(p.exitCode(), 0) << log(l).join("\n").toStdString();
+  const QStringList records = log(l);
+  EXPECT_TRUE(records.filter(" | 異常 | ").isEmpty()) << records.join("\n").toStdString();
+  EXPECT_FALSE(records.filter("vq標準.mdb 更新しました。").isEmpty())
+      << records.join("\n").toStdString();
+  EXPECT_FALSE(sample::dataDump(l).filter("Data\t基本_標準\t").filter("|23|").isEmpty());
+}
+
 // A system update due before 0013 is installed before any of it is applied, and the program
 // ends there; one due after it (0014) once 0013 is applied. The updater is started with the
 // row to resume at and the program folder, and the applied update number becomes the system

@@ -196,8 +196,8 @@ TEST_F(SampleTest, UpdateIsNewerThanTheInstalledTablesAndMeantForThem) {
 TEST_F(SampleTest, DownloadListsMakeTheUpdateDue) {
   ASSERT_EQ(open(layout().suppliedList(), slotDown), 0);
   // The update, the next one of a newer data version, the system update, the yearly
-  // unit-price files, the standard set, two added files and two district files.
-  ASSERT_EQ(dbtest::dumpRows(g().dbSlot[slotDown], "T000", "Key00").size(), 11);
+  // unit-price files, the standard set, the user's price pattern and two district files.
+  ASSERT_EQ(dbtest::dumpRows(g().dbSlot[slotDown], "T000", "Key00").size(), 10);
   // The list names the archive by its folder below the list, and its true size.
   db::Recordset rs = g().dbSlot[slotDown].openRecordset("T000");
   rs.moveFirst();

@@ -160,13 +160,13 @@ std::vector<ListedFile> createDeliveries(const Layout& layout, const Passwords& 
             {{1, QStringLiteral("K0001"), QStringLiteral("ｾﾒﾝﾄ"), 12600, april25},
              {1, QStringLiteral("K0002"), QStringLiteral("砂"), 4800, april25},
              {2, QStringLiteral("K0003"), QStringLiteral("砕石"), 3900, april25}});
-  const QStringList delivered = {added + "基礎単価追加01.mdb", added + "ﾕｰｻﾞｰ単価ﾊﾟﾀｰﾝ01.mdb",
-                                 district + "地区01.mdb", district + "地区02.mdb"};
+  // No added base prices or price tables: files of those names hold hierarchy data, which
+  // the sample's data do not use, and a standard revision applies every added file of its CD.
+  const QStringList delivered = {added + "ﾕｰｻﾞｰ単価ﾊﾟﾀｰﾝ01.mdb", district + "地区01.mdb",
+                                 district + "地区02.mdb"};
   for (const QString& file : delivered) {
     createMarkedFile(file, pwB, "ﾒﾝﾃﾅﾝｽﾃﾞｰﾀ", QFileInfo(file).completeBaseName());
   }
-  // Delivered with an earlier set, so the maker's list no longer names it.
-  createMarkedFile(added + "単価表追加01.mdb", pwB, "ﾒﾝﾃﾅﾝｽﾃﾞｰﾀ", "単価表追加01");
 
   std::vector<ListedFile> files;
   for (const QString& file : QStringList{archive, newer, layout.systemArchive()} + yearly +
@@ -198,6 +198,19 @@ QString addDamagedUpdate(const Layout& layout, bool siblingEdition) {
       passwordOf(passwords, siblingEdition ? QStringLiteral("W.sibling") : QStringLiteral("W"));
   addListedFiles(layout.suppliedList(), list, {listed(layout, archive)});
   return archive;
+}
+
+void addAddedUnitPrices(const Layout& layout) {
+  const Passwords passwords = readPasswords(layout.passwordsFile());
+  const QString pwB = passwordOf(passwords, QStringLiteral("B"));
+  const QString added = layout.addedDir() + QLatin1Char('/');
+  const QString listedFile = added + QStringLiteral("基礎単価追加01.mdb");
+  createMarkedFile(listedFile, pwB, QStringLiteral("ﾒﾝﾃﾅﾝｽﾃﾞｰﾀ"), QStringLiteral("基礎単価追加01"));
+  // Delivered with an earlier set, so the maker's list no longer names it.
+  createMarkedFile(added + QStringLiteral("単価表追加01.mdb"), pwB, QStringLiteral("ﾒﾝﾃﾅﾝｽﾃﾞｰﾀ"),
+                   QStringLiteral("単価表追加01"));
+  addListedFiles(layout.suppliedList(), passwordOf(passwords, QStringLiteral("W")),
+                 {listed(layout, listedFile)});
 }
 
 QString addSystemUpdate(const Layout& layout, const QString& version) {

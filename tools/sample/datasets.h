@@ -30,6 +30,10 @@ std::vector<ListedFile> createDeliveries(const Layout& layout, const Passwords& 
 // edition of the given kind) names it. Returns the archive's path.
 QString addDamagedUpdate(const Layout& layout, bool siblingEdition = false);
 
+// Added files of the base prices (listed by the maker) and of the price tables (no longer
+// listed) in 追加/00, of the maintenance-data kind: the lists offer them, a run refuses them.
+void addAddedUnitPrices(const Layout& layout);
+
 // A system archive "SYS" + version + ".lzh" in the maintenance source folder as the maker
 // ships it: the updater "VqU" + version + ".EXE" (a stand-in that records its call into
 // programs.log) and an information text. Returns the archive's path.
