@@ -174,8 +174,8 @@ TEST_F(ListsTest, AStandardRevisionListsANewerSetAndThenEveryAddedFile) {
             QStringList({l.standardSetDir() + "/vq標準.lzh||" + stdFile + "|" + userFile,
                          added + "基礎単価追加01.mdb||" + stdFile + "|" + userFile,
                          added + "単価表追加01.mdb||" + stdFile + "|" + userFile}));
-  // The set's text entry names data version 23 and table version 13.
-  EXPECT_EQ(versionChecks, QStringList({stdFile + ",23,13"}));
+  // The set's text entry names data version 23 and table version 14.
+  EXPECT_EQ(versionChecks, QStringList({stdFile + ",23,14"}));
   EXPECT_EQ(f.ImText6(1).text(), l.dataDir);
   EXPECT_EQ(modw(), "1");
 }

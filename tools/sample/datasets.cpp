@@ -59,8 +59,10 @@ void systemArchive(const QString& archive, const QString& version, const QString
 void standardSet(const Layout& layout, const QString& password, const QString& workDir) {
   makeFolder(layout.standardSetDir());
   const QString database = workDir + QStringLiteral("/vq標準.mdb");
+  // The next data version; its text names the table version of the first update made for it,
+  // so that the set is offered as newer also once 0013 is applied.
   const int next = kDataVersion + 1;
-  const QString text = workDir + QLatin1Char('/') + updateName(next) + updateName(kNewUpdate) +
+  const QString text = workDir + QLatin1Char('/') + updateName(next) + updateName(kNewerUpdate) +
                        QStringLiteral(".txt");
   createStandardFile(database, password, next);
   writeText(text, {QStringLiteral("標準改訂 ") + updateName(next)});
