@@ -141,6 +141,7 @@ bool prepareRun(Run& run) {
   run.startText = timeText(now());
   run.resume = f.Lab0 == -1;
   prepare(run, [&] { run.ind = runOperation(f); });
+  run.unfinished = s.strMainte[kAuto] == QLatin1String("2");
   s.strMainte[kAuto] = QStringLiteral("2");
   if (!writeItem(kAuto)) {
     errorBox(run, -5);
@@ -238,8 +239,13 @@ bool backup(Run& run, const QString& list) {
   return err == 0;
 }
 
-// A new run begins: what an earlier run kept is no longer this run's.
-void newEscape() { forgetEscapeRecord(); }
+// A new run begins: what an earlier run kept is no longer this run's, once a revision that
+// never ended is written back. False when that failed: the run goes no further.
+bool newEscape(Run& run) {
+  if (!unfinishedRevisionBack(run)) return false;
+  forgetEscapeRecord();
+  return true;
+}
 
 // The local download list goes into the escape backup with the data: files a run registered
 // there must not stay registered once their changes are written back, or they would never be
@@ -257,7 +263,10 @@ bool escapeBackup(Run& run, const QString& backups) {
   if (!backup(run, list)) return false;
   if (list.isEmpty() || stopped()) return true;
   run.escape = identifyEscape(M000BakArchive(run.ind));
-  if (run.escape) run.escape->paths = escapePaths(list);
+  if (run.escape) {
+    run.escape->paths = escapePaths(list);
+    run.escape->operation = run.ind;
+  }
   if (run.escape && !saveEscapeRecord(*run.escape)) {
     trace(QStringLiteral(",[M000Sbn]　退避ﾌｧｲﾙの記録に失敗"));
   }
@@ -327,7 +336,7 @@ Next differential(Run& run) {
     continuedEscape(run);
   } else {
     settingsLog(run);
-    newEscape();
+    if (!newEscape(run)) return Next::EndSteps;
     if (!(run.targets.isEmpty() && run.backups.isEmpty()) && !escapeBackup(run, run.backups)) {
       return Next::Leave;
     }
@@ -442,8 +451,11 @@ Next standardRevision(Run& run) {
   PanelModel& f = run.f;
   settingsLog(run);
   if (s.strMainte[kHyojynUser].isEmpty()) {
-    newEscape();
+    if (!newEscape(run)) return Next::EndSteps;
     if (!escapeBackup(run, run.backups)) return Next::Leave;
+    // Stopped before the update began: the data are as the archive holds them, and a later
+    // run must not take this run for one that never ended and write them back.
+    if (stopped()) forgetEscapeRecord();
   } else {
     // An earlier pass of this revision made the escape backup.
     continuedEscape(run);
@@ -475,7 +487,7 @@ Next unitPriceRevision(Run& run) {
   ProcessState& s = g();
   PanelModel& f = run.f;
   settingsLog(run);
-  newEscape();
+  if (!newEscape(run)) return Next::EndSteps;
   if (!escapeBackup(run, run.backups)) return Next::Leave;
   if (stopped()) return Next::EndSteps;
   step(run, [&] {
@@ -518,7 +530,7 @@ Next backupAndCompaction(Run& run) {
 Next districtUpdate(Run& run) {
   PanelModel& f = run.f;
   settingsLog(run);
-  newEscape();
+  if (!newEscape(run)) return Next::EndSteps;
   if (!escapeBackup(run, run.backups)) return Next::Leave;
   if (stopped()) return Next::EndSteps;
   step(run, [&] {

@@ -73,6 +73,38 @@ void restoreEscape(Run& run, const QString& archive) {
 
 }  // namespace
 
+// A standard revision killed before its end (the process killed, the machine down) left "Auto"
+// at "2" and the record of its escape archive. It may have carried, converted or deleted user
+// rows already: a new run over that half-done user file would back it up and list its rows as
+// the user's own, and a row is lost. Its archive is written back first, as after a failed run.
+// A run that only stopped (cancelled, or written back already) kept no record.
+bool unfinishedRevisionBack(Run& run) {
+  ProcessState& s = g();
+  if (!run.unfinished) return true;
+  const std::optional<EscapeArchive> kept = loadEscapeRecord();
+  if (!kept || kept->operation != 1) return true;
+  if (!sameEscape(identifyEscape(kept->path), *kept)) {
+    // Changed or gone since: nothing that is surely that run's backup to write back.
+    trace(QStringLiteral(",[M000Sbn-M000SbnRes]　前回の退避ﾌｧｲﾙ不一致(") + kept->path +
+          QLatin1Char(')'));
+    return true;
+  }
+  trace(QStringLiteral(",[M000Sbn-M000SbnRes]　終了していない標準改訂のﾘｽﾄｱ(") + kept->path +
+        QLatin1Char(')'));
+  int err = 0;
+  dbclose(slotSys, err, true, run.msg);
+  step(run, [&] { run.f.ImText2(31).setText(s.strAppPath + QStringLiteral("/Temp")); });
+  const int cancel = s.intCancel;
+  s.intCancel = 0;
+  step(run, [&] { run.f.Check3(31).setChecked(true); });
+  restoreEscape(run, kept->path);
+  step(run, [&] { run.f.Check3(31).setChecked(false); });
+  if (s.intCancel == 0) s.intCancel = cancel;
+  QString msg;
+  s000opn(msg);
+  return run.restoreFailure.isEmpty();
+}
+
 void M000SbnRes(Run& run) {
   ProcessState& s = g();
   PanelModel& f = run.f;

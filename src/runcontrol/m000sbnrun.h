@@ -67,8 +67,9 @@ struct Run {
   // an archive that still matches it is written back: one of the same name left by an earlier
   // run holds older data.
   std::optional<EscapeArchive> escape;
-  bool noEscape = false;   // the restore found no backup of this run
-  QString restoreFailure;  // the escape archive that could not be written back
+  bool noEscape = false;    // the restore found no backup of this run
+  bool unfinished = false;  // "Auto" was left at "2": an earlier run did not end
+  QString restoreFailure;   // the escape archive that could not be written back
 };
 
 QDateTime now();
@@ -141,6 +142,9 @@ void afterwards(Body&& body) {
 
 // The restore and end steps (m000sbnres.cpp).
 void M000SbnRes(Run& run);
+// Before a new run backs the data up: writes back the escape archive of a standard revision that
+// never ended; false when that failed.
+bool unfinishedRevisionBack(Run& run);
 void normalEnd(Run& run);
 // After an update: the restore when it was cancelled or failed, else the normal-end cleanup.
 void restoreOrCleanUp(Run& run);

@@ -48,6 +48,7 @@ bool saveEscapeRecord(const EscapeArchive& escape) {
   QByteArray text = "path=" + escape.path.toUtf8() + "\nsize=" + QByteArray::number(escape.size) +
                     "\nmodified=" + QByteArray::number(escape.modified) +
                     "\nsha256=" + escape.sha256 + "\n";
+  if (escape.operation >= 0) text += "operation=" + QByteArray::number(escape.operation) + "\n";
   for (const QString& file : escape.paths) text += "file=" + file.toUtf8() + "\n";
   return os::writeFileAtomic(recordFile(), text).ok();
 }
@@ -73,6 +74,11 @@ std::optional<EscapeArchive> loadEscapeRecord() {
       e.sha256 = value;
     } else if (key == "file") {
       e.paths << QString::fromUtf8(value);
+      continue;
+    } else if (key == "operation") {
+      // A record without it (or with a bad one) names no operation.
+      e.operation = value.toInt(&ok);
+      if (!ok) e.operation = -1;
       continue;
     } else {
       continue;

@@ -19,7 +19,8 @@ struct EscapeArchive {
   qint64 size = 0;
   qint64 modified = 0;  // ms since the epoch
   QByteArray sha256;
-  QStringList paths;  // the files the run backed up into it: all that its restore writes back
+  QStringList paths;   // the files the run backed up into it: all that its restore writes back
+  int operation = -1;  // the operation of the run that made it (-1: not kept)
 };
 
 // The archive now is the one identified: same contents, time and name (names compare

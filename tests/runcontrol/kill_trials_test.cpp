@@ -11,8 +11,10 @@
 #include "sample/installation.h"
 #include "sample/maintelog.h"
 #include "settings/store.h"
+#include "text/cp932.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -177,6 +179,63 @@ class RevisionKillTrials : public StdRevisionTest {};
 
 TEST_F(RevisionKillTrials, AfterTheNextRunTheStandardFileIsTheRevisionOrTheOriginal) {
   runTrials(layout(), 1, 3);
+}
+
+// The trace lines written so far, of whichever trace file the runs made.
+QString traced(const sample::Layout& l) {
+  QString all;
+  QDirIterator it(l.dir, {"VQM_*.log"}, QDir::Files, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    QFile f(it.next());
+    if (f.open(QIODevice::ReadOnly)) all += text::fromCp932(f.readAll());
+  }
+  return all;
+}
+
+// Killed once the last update call of the revision, which converts the user rows carried under
+// "@" codes, has ended (its last line traced): the user file is revised, the compaction not yet
+// done. The next run writes the killed run's escape backup back before it starts again, and ends
+// as an undisturbed run does.
+TEST_F(RevisionKillTrials, ARunKilledInTheUserRowPassesLosesNoUserRow) {
+  const sample::Layout& l = layout();
+  ASSERT_TRUE(QFile::copy(QStringLiteral(VQM_PROGRAM), l.appPath + "/vqm"));
+  {
+    QFile mark(l.appPath + "/Test.txt");
+    ASSERT_TRUE(mark.open(QIODevice::WriteOnly));
+  }
+  const QString pristine = l.dir + ".pristine";
+  ASSERT_TRUE(copyTree(l.dir, pristine));
+  const auto chained = [&] {
+    QProcess p;
+    startChainedStep(p, l, 1);
+    EXPECT_TRUE(p.waitForFinished(300000));
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+  };
+  const QString last = "PW関連ファイル作成　対象:t124";
+  ASSERT_EQ(chained(), 0);
+  const QStringList applied = sample::dataDump(l);
+  const qsizetype calls = traced(l).count(last);
+  ASSERT_GE(calls, 3);
+
+  ASSERT_TRUE(QDir(l.dir).removeRecursively());
+  ASSERT_TRUE(copyTree(pristine, l.dir));
+  {
+    QProcess p;
+    startChainedStep(p, l, 1);
+    ASSERT_TRUE(p.waitForStarted(10000));
+    QElapsedTimer timer;
+    timer.start();
+    while (p.state() == QProcess::Running && timer.elapsed() < 120000 &&
+           traced(l).count(last) < calls) {
+      QThread::usleep(1000);
+    }
+    ASSERT_EQ(p.state(), QProcess::Running) << "the run ended before it could be killed";
+    ::kill(static_cast<pid_t>(p.processId()), SIGKILL);
+    p.waitForFinished(10000);
+  }
+  EXPECT_EQ(chained(), 0);
+  const QStringList after = sample::dataDump(l);
+  EXPECT_TRUE(after == applied) << sample::dataChanges(applied, after).join("\n").toStdString();
 }
 
 class DifferentialKillTrials : public RunTest {};
