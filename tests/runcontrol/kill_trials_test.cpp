@@ -223,15 +223,8 @@ TEST_F(RevisionKillTrials, ARunKilledInTheUserRowPassesLosesNoUserRow) {
     QProcess p;
     startChainedStep(p, l, 1);
     ASSERT_TRUE(p.waitForStarted(10000));
-    QElapsedTimer timer;
-    timer.start();
-    while (p.state() == QProcess::Running && timer.elapsed() < 120000 &&
-           traced(l).count(last) < calls) {
-      QThread::usleep(1000);
-    }
-    ASSERT_EQ(p.state(), QProcess::Running) << "the run ended before it could be killed";
-    ::kill(static_cast<pid_t>(p.processId()), SIGKILL);
-    p.waitForFinished(10000);
+    killWhen(
+        p, [&] { return traced(l).count(last) >= calls; }, 1000);
   }
   EXPECT_EQ(chained(), 0);
   const QStringList after = sample::dataDump(l);

@@ -34,8 +34,8 @@ using namespace vqmtest;
 namespace {
 
 // The tables of the sample's update file, as the viewer lists them.
-const QStringList kUpdateTables = {"T110_202404_0000001", "T120_2024_001", "T122", "T124",
-                                   "T126",                "T130",          "T171"};
+const QStringList kUpdateTables = {
+    "T110_202404_0000001", "T120_2024_001", "T122", "T124", "T126", "T130", "T171"};
 
 // What the information window showed when it was shown.
 struct Shown {

@@ -16,6 +16,8 @@
 #include <QFile>
 #include <QThread>
 
+#include <signal.h>
+
 namespace vqmtest {
 
 void RunTest::SetUp() {
@@ -263,6 +265,17 @@ void startChainedStep(QProcess& p, const sample::Layout& l, int operation, const
   sample::prepareChainedStep(l, operation);
   p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   startProgram(p, l, {"r" + QString::number(operation), folder.isEmpty() ? l.menteDir : folder});
+}
+
+void killWhen(QProcess& p, const std::function<bool()>& reached, unsigned long pollUs) {
+  QElapsedTimer timer;
+  timer.start();
+  while (p.state() == QProcess::Running && timer.elapsed() < 120000 && !reached()) {
+    QThread::usleep(pollUs);
+  }
+  ASSERT_EQ(p.state(), QProcess::Running) << "the run ended before it could be killed";
+  ::kill(static_cast<pid_t>(p.processId()), SIGKILL);
+  p.waitForFinished(10000);
 }
 
 }  // namespace vqmtest

@@ -18,6 +18,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 namespace vqmtest {
@@ -110,5 +111,9 @@ void startProgram(QProcess& p, const sample::Layout& l, const QStringList& argum
 // the lock taken for it; the caller waits for its end.
 void startChainedStep(QProcess& p, const sample::Layout& l, int operation,
                       const QString& folder = QString());
+
+// Kills the started program with SIGKILL as soon as `reached` holds, looked at every `pollUs`
+// microseconds for at most two minutes; fails the test when the program ended first.
+void killWhen(QProcess& p, const std::function<bool()>& reached, unsigned long pollUs = 200);
 
 }  // namespace vqmtest

@@ -14,13 +14,10 @@
 #include "sample/installation.h"
 #include "settings/store.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QThread>
 
-#include <signal.h>
 
 using namespace vqm;
 using namespace vqmtest;
@@ -336,15 +333,7 @@ TEST_F(BuiltProgram, ARevisionKilledWhileItsSetIsConvertedLeavesTheInstalledFile
     QProcess p;
     startChainedStep(p, layout(), 1);
     ASSERT_TRUE(p.waitForStarted(10000));
-    QElapsedTimer timer;
-    timer.start();
-    while (p.state() == QProcess::Running && timer.elapsed() < 60000 &&
-           !(QFileInfo::exists(kept) && QFileInfo::exists(stdFile))) {
-      QThread::usleep(200);
-    }
-    ASSERT_EQ(p.state(), QProcess::Running) << "the run ended before it could be killed";
-    ::kill(static_cast<pid_t>(p.processId()), SIGKILL);
-    p.waitForFinished(10000);
+    killWhen(p, [&] { return QFileInfo::exists(kept) && QFileInfo::exists(stdFile); });
   }
   ASSERT_NE(contents(stdFile), installed);
 

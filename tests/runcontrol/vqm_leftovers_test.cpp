@@ -9,14 +9,11 @@
 #include "sample/maintelog.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSysInfo>
-#include <QThread>
 
-#include <signal.h>
 
 using namespace vqmtest;
 
@@ -76,15 +73,8 @@ TEST_F(VqmLeftovers, TheNextRunRemovesWhatAKilledCompactionLeftAndTheDataStaysWh
     QProcess p;
     startChainedStep(p, l, 0);
     ASSERT_TRUE(p.waitForStarted(10000));
-    QElapsedTimer timer;
-    timer.start();
-    while (p.state() == QProcess::Running && timer.elapsed() < 60000 &&
-           !QFileInfo::exists(stem + ".New-journal")) {
-      QThread::usleep(100);
-    }
-    ASSERT_EQ(p.state(), QProcess::Running) << "the run ended before it could be killed";
-    ::kill(static_cast<pid_t>(p.processId()), SIGKILL);
-    p.waitForFinished(10000);
+    killWhen(
+        p, [&] { return QFileInfo::exists(stem + ".New-journal"); }, 100);
   }
   ASSERT_TRUE(QFileInfo::exists(stem + ".New"));
   ASSERT_TRUE(QFileInfo::exists(stem + ".ldb"));

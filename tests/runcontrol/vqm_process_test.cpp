@@ -14,13 +14,10 @@
 #include "settings/store.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QThread>
 
-#include <signal.h>
 
 #include <functional>
 #include <optional>
@@ -91,15 +88,7 @@ TEST_F(VqmProcess, ARunKilledInTheMiddleIsFinishedByTheNextStartWithNoRowLostOrA
     QProcess p;
     start(p, killed);
     // Killed as soon as the first applied table reached the standard file on disk.
-    QElapsedTimer timer;
-    timer.start();
-    while (p.state() == QProcess::Running && timer.elapsed() < 60000 &&
-           QFileInfo(stdFile).lastModified() == untouched) {
-      QThread::usleep(200);
-    }
-    ASSERT_EQ(p.state(), QProcess::Running) << "the run ended before it could be killed";
-    ::kill(static_cast<pid_t>(p.processId()), SIGKILL);
-    p.waitForFinished(10000);
+    killWhen(p, [&] { return QFileInfo(stdFile).lastModified() != untouched; });
   }
   // The next start is a new chained step over the same deliveries.
   ASSERT_EQ(run(killed), 0) << log(killed).join("\n").toStdString();
@@ -180,16 +169,13 @@ TEST_F(VqmProcess, TheAppliedNumberIsStoredBeforeTheUpdatesAreRegistered) {
   // Killed as soon as the registration begins to reach the local download list, the first
   // write to it in the run.
   const QDateTime untouched = QFileInfo(l.localList()).lastModified();
-  QElapsedTimer timer;
-  timer.start();
-  while (p.state() == QProcess::Running && timer.elapsed() < 60000 &&
-         QFileInfo(l.localList()).lastModified() == untouched &&
-         !QFileInfo::exists(l.localList() + "-journal")) {
-    QThread::usleep(100);
-  }
-  ASSERT_EQ(p.state(), QProcess::Running) << "the run ended before it could be killed";
-  ::kill(static_cast<pid_t>(p.processId()), SIGKILL);
-  p.waitForFinished(10000);
+  killWhen(
+      p,
+      [&] {
+        return QFileInfo(l.localList()).lastModified() != untouched ||
+               QFileInfo::exists(l.localList() + "-journal");
+      },
+      100);
   EXPECT_EQ(lastNo(l), "0013");
   ASSERT_EQ(run(l), 0) << log(l).join("\n").toStdString();
   EXPECT_EQ(lastNo(l), "0013");
