@@ -532,7 +532,8 @@ void M000F::buildLogPage() {
   page.box().addLayout(row, 1);
   auto* log = owned<ui::Grid>(&page);
   ss_[99] = log;
-  logGridDesign(log->sheet());
+  // The grid shows the panel's sheet once bound, so the design goes there.
+  logGridDesign(g().panel.SS(99));
   wireGrid(99, *log);
   row->addWidget(log, 1);
   Panel* buttons = vse_[13] = owned<Panel>(&page);

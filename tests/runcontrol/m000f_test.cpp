@@ -5,7 +5,12 @@
 #include "common/registry.h"
 #include "common/state.h"
 #include "runcontrol/m000lod.h"
+#include "runcontrol/m000mnu.h"
 #include "runcontrol/m000opt.h"
+#include "sample/databases.h"
+#include "screens/p900f.h"
+#include "screens/p901f.h"
+#include "support/sysdb_fixture.h"
 
 #include "text/error.h"
 #include "ui/grid.h"
@@ -339,6 +344,54 @@ TEST_F(M000FTest, ButtonsActOnTheirMouseUpAndOnTheKeyboard) {
     EXPECT_EQ(releasedOnButton(c.button, c.x, c.y, button), c.click)
         << c.button << " " << c.x << " " << c.y;
   }
+}
+
+TEST_F(M000FTest, TheLogPageItsPrintAndItsPreviewShowEveryColumnWithTheRecordsTexts) {
+  createLog();
+  sample::addRowsTo(path("Vqm.Mdb"), vqmtest::testPassword("S"), "T000",
+                    {{4, 1, 30, 0, "2024/06/20 23:59:59", "vq標準.mdb", "T100", "K1", "差分更新",
+                      "正常に終了しました。"}});
+  openSysDb("Maintenance");
+  M000F& f = load();
+  m000lod();
+  showActive(f);
+  QTest::mouseClick(&f.VSEBtn(3), Qt::LeftButton);
+  ASSERT_EQ(f.VSIT(0).currentIndex(), 2);
+
+  const QAbstractItemModel& shown = *f.SS(99).model();
+  ASSERT_EQ(shown.columnCount(), 10);
+  ASSERT_EQ(shown.rowCount(), 1);
+  EXPECT_EQ(shown.headerData(3, Qt::Horizontal).toString(), "実行日");
+  EXPECT_EQ(shown.headerData(9, Qt::Horizontal).toString(), "ｴﾗｰ内容");
+  EXPECT_EQ(shown.index(0, 3).data().toString(), "2024/06/20 23:59:59");
+  EXPECT_EQ(shown.index(0, 9).data().toString(), "正常に終了しました。");
+
+  // The grid's print from the menu, and its preview.
+  int printedCols = 0;
+  QString printedHeading;
+  int previewLastCol = 0;
+  g().boxes.setDialogResponder([&](QDialog& d) {
+    if (auto* preview = dynamic_cast<P901F*>(&d)) {
+      for (const SheetPage& page : preview->SSP.pages()) {
+        previewLastCol = std::max(previewLastCol, page.col2);
+      }
+      preview->show();
+      QTest::mouseClick(&preview->VSEBtn(1), Qt::LeftButton);
+      return preview->result();
+    }
+    auto& print = dynamic_cast<P900F&>(d);
+    printedCols = print.SS->MaxCols();
+    printedHeading = print.SS->GetText(4, 0);
+    print.show();
+    QTest::mouseClick(&print.VSEBtn(1), Qt::LeftButton);
+    QTest::mouseClick(&print.VSEBtn(2), Qt::LeftButton);
+    return print.result();
+  });
+  g().panel.SS(99).setActiveCell(1, 1);
+  m000mnu(300, 10);
+  EXPECT_EQ(printedCols, 10);
+  EXPECT_EQ(printedHeading, "実行日");
+  EXPECT_EQ(previewLastCol, 10);
 }
 
 TEST_F(M000FTest, ThePageButtonsSwitchPagesAndTheExitButtonUnloads) {
