@@ -17,10 +17,17 @@
 namespace vqm {
 namespace {
 
+// A row's information columns are emptied before a new key fills them: a key that finds
+// nothing must not leave the previous key's target for a run to write.
+void clearInfo(ui::Sheet& ss, int row, int firstCol, int lastCol) {
+  for (int col = firstCol; col <= lastCol; ++col) ss.SetText(col, row, QString());
+}
+
 // The differential update's row: the installed files and tables its table ID updates.
 void refillDiffRow(ui::Sheet& ss, int row) {
   const QString id = ss.GetText(2, row).toUpper();
   const QString archive = ss.GetText(1, row);
+  clearInfo(ss, row, 4, 7);
   if (id.startsWith(QLatin1String("T110"))) {
     qint32 r = row;
     M000TblT110(archive, id, r);
@@ -40,6 +47,7 @@ void refillDiffRow(ui::Sheet& ss, int row) {
 void refillPriceFileRow(ui::Sheet& ss, int row) {
   const QString file = text::trim(ss.GetText(1, row));
   const int kind = m000sschk(true, 0, file);
+  clearInfo(ss, row, 4, 5);
   if (kind == kYearlyBasePrices || kind == kYearlyRentalPrices) {
     QString folder, name;
     M000SplitPath(file, folder, name);

@@ -4,14 +4,18 @@
 #include "runcontrol/m000ssinfo.h"
 #include "common/state.h"
 #include "runcontrol/m000f.h"
+#include "runcontrol/m000lod.h"
 
 #include "ui/grid.h"
 #include "ui/sheet.h"
 
 #include "window_fixture.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QTest>
 
 using namespace vqm;
 using namespace vqmtest;
@@ -57,6 +61,21 @@ class RowHelpersTest : public WindowTest {
     return p;
   }
 
+  // The user's typing into a cell of the window's grid, finished with Enter.
+  void type(int ind, int col, int row, const QString& text) {
+    ui::Grid& view = f->SS(ind);
+    const QModelIndex cell = view.model()->index(row - 1, col - 1);
+    view.setFocus();
+    view.setCurrentIndex(cell);
+    QTest::keyClick(&view, Qt::Key_F2);
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();  // the view commits the edit after the key
+  }
+
   M000F* f = nullptr;
 };
 
@@ -91,6 +110,28 @@ TEST_F(RowHelpersTest, ADifferentialRowShowsTheInstalledTablesItsTableUpdates) {
   ss.SetText(2, 3, "T114");
   M000SsInfo(0, 1, 3);
   EXPECT_EQ(ss.GetText(4, 3), "");
+}
+
+TEST_F(RowHelpersTest, ATableTypedOverARowTakesNothingOfTheOldTablesTarget) {
+  openSysDb("Maintenance");
+  m000lod();
+  f->show();
+  QApplication::setActiveWindow(f);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(f));
+  QTest::mouseClick(&f->VSEBtn(2), Qt::LeftButton);  // the details page
+  ui::Sheet& ss = grid(0, 7, 2);
+  ss.SetText(1, 1, "/mente/0013.lzh");
+  type(0, 2, 1, "T114");
+  ASSERT_EQ(row(ss, 1), QStringList({"/mente/0013.lzh", "T114", "→", "/data/vq標準.mdb", "T114",
+                                     "/data/vqﾕｰｻﾞｰ.mdb", "T214"}));
+  // A price-table id with no chosen data set, and a table nobody registered: the row names no
+  // installed table, so that a run cannot write the old one.
+  for (const QString& id : {QStringLiteral("T120_2024_001"), QStringLiteral("T999")}) {
+    type(0, 2, 1, "T114");
+    type(0, 2, 1, id);
+    EXPECT_EQ(row(ss, 1), QStringList({"/mente/0013.lzh", id, "→", "", "", "", ""}))
+        << id.toStdString();
+  }
 }
 
 TEST_F(RowHelpersTest, UnitPriceDataSetRowsGoToTheirOwnRoutines) {
@@ -130,6 +171,12 @@ TEST_F(RowHelpersTest, AUnitPriceRevisionRowShowsWhereItsFileGoes) {
   EXPECT_EQ(ss.GetText(4, 2), "/data/2024年度損料単価.mdb");
   EXPECT_EQ(QStringList({ss.GetText(4, 3), ss.GetText(5, 3)}),
             QStringList({"/data/vq標準.mdb", "/data/vqﾕｰｻﾞｰ.mdb"}));
+  EXPECT_EQ(row(ss, 4), QStringList({path("notes.txt"), "", "", "", "", ""}));
+  // A file written over another takes nothing of the other's target.
+  ss.SetText(1, 4, path("基礎単価.mdb"));
+  M000SsInfo(2, 1, 4);
+  ss.SetText(1, 4, path("notes.txt"));
+  M000SsInfo(2, 1, 4);
   EXPECT_EQ(row(ss, 4), QStringList({path("notes.txt"), "", "", "", "", ""}));
 
   // Its table column: the user side of the registered table.
