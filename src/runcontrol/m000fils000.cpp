@@ -83,8 +83,10 @@ void appendTo(std::initializer_list<int> grids, const QString& path) {
   for (const int i : grids) appendFileRow(fileGrid(i), path);
 }
 
-// A registered file goes into the grids once; false when it was listed before.
+// A registered file goes into the grids once; false when it was listed before, or when it is
+// not there (a run would only fail on it).
 bool takeFile(Walk& walk, const Row& r, std::initializer_list<int> grids) {
+  if (M000ShortPath(r.file).isEmpty()) return false;
   const QString key = fileKey(r.file);
   if (walk.taken.contains(key)) return false;
   walk.taken.insert(key);

@@ -289,6 +289,19 @@ TEST_F(ListsTest, BackupAndCompactionListsNeitherStandardNorLearningFiles) {
                          l.bidHistoryFile(), l.actualPriceFile()}));
 }
 
+TEST_F(ListsTest, ARegisteredFileThatIsNotThereIsOfferedNowhere) {
+  const sample::Layout& l = layout();
+  // The first file of the walk and a later one.
+  ASSERT_TRUE(QFile::remove(l.designFile()));
+  ASSERT_TRUE(QFile::remove(l.userBaseFile()));
+  M000F& backup = window(4);
+  EXPECT_EQ(rows(backup.SS(4).sheet()),
+            QStringList({userFile, l.otherFile(), l.bidHistoryFile(), l.actualPriceFile()}));
+  M000F& other = window(3);
+  EXPECT_EQ(rows(other.SS(30).sheet()), QStringList({userFile, l.learnFile(), l.otherFile(),
+                                                     l.bidHistoryFile(), l.actualPriceFile()}));
+}
+
 struct OtherCase {
   int lab0;
   QStringList (*files)(const sample::Layout&);
