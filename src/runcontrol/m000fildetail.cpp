@@ -21,6 +21,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <functional>
@@ -44,6 +45,14 @@ QStringList dirFiles(const QString& folder, const QString& pattern) {
     if (text::like(name.toLower(), wanted)) out << name;
   }
   return out;
+}
+
+// "SYS" + four digits + ".lzh" in any case, numbered at most the last applied update.
+bool isAppliedSystemArchive(const QString& name, const QString& lastNo) {
+  static const QRegularExpression kSystemArchive(QStringLiteral("^sys([0-9]{4})\\.lzh$"),
+                                                 QRegularExpression::CaseInsensitiveOption);
+  const QRegularExpressionMatch m = kSystemArchive.match(name);
+  return m.hasMatch() && m.captured(1) <= lastNo;
 }
 
 QString numberedFolder(const QString& base, int n) {
@@ -313,7 +322,7 @@ void Detail::otherOperations() {
   const QString folder = item(2);
   if (direxist(folder) != 0) {
     for (const QString& name : dirFiles(folder, QStringLiteral("*.lzh"))) {
-      if (name.left(3) != QLatin1String("sys") || name.mid(3, 4) > item(3)) continue;
+      if (!isAppliedSystemArchive(name, item(3))) continue;
       appendFileRow(fileGrid(32), folder + name);
       s_.strDelList[0] += folder + name + QLatin1Char('|');
     }

@@ -100,7 +100,8 @@ void m000filpanel(M000FilWork& work) {
   const QString& backupDir = item(kBackupDir);
   work.previousBackup = backupDir + (backupDir.endsWith(QLatin1Char('/')) ? "" : "/") +
                         text::trim(item(kBackupFile)) + QStringLiteral(".lzh");
-  work.backupConfigured = !(item(kBackupDir).isEmpty() && item(kBackupFile).isEmpty());
+  // Without its folder the path would name the file-system root.
+  work.backupConfigured = !text::trim(item(kBackupDir)).isEmpty();
   switch (f.Lab0) {
     case -1:
     case 0:

@@ -302,6 +302,27 @@ TEST_F(ListsTest, ARegisteredFileThatIsNotThereIsOfferedNowhere) {
                                                      l.bidHistoryFile(), l.actualPriceFile()}));
 }
 
+TEST_F(ListsTest, WithoutABackupFolderNoPreviousBackupIsOfferedForRestore) {
+  // A fresh installation: the folder is unset, the name has its default.
+  SaveSetting(regApp(), "Mainte", "Backup.Dir", "");
+  SaveSetting(regApp(), "Mainte", "Backup.File", "VqBackup00");
+  M000F& f = window(3);
+  EXPECT_EQ(rows(f.SS(31).sheet()), QStringList());
+}
+
+TEST_F(ListsTest, SystemArchivesForDeletionAreTheAppliedSysAndFourDigitsInAnyCase) {
+  for (const char* name : {"SYS0010.LZH", "Sys0009.lzh", "sys.lzh", "sys001.lzh", "sys00a1.lzh",
+                           "sys00111.lzh", "sys0099.lzh"}) {
+    QFile file(mente + name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  M000F& f = window(3);
+  QStringList offered = rows(f.SS(32).sheet());
+  offered.sort(Qt::CaseInsensitive);
+  EXPECT_EQ(offered,
+            QStringList({mente + "Sys0009.lzh", mente + "SYS0010.LZH", mente + "sys0011.lzh"}));
+}
+
 struct OtherCase {
   int lab0;
   QStringList (*files)(const sample::Layout&);
