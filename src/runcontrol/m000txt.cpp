@@ -60,13 +60,15 @@ bool endsWithExtension(const QString& text, QLatin1String extension) {
   return text.right(4).compare(extension, Qt::CaseInsensitive) == 0;
 }
 
+QString workFolder() { return g().strAppPath + QStringLiteral("/Temp"); }
+
 // A private folder inside the work folder for what one look extracts; it goes, with
 // everything in it, when the look ends. Made when first asked for.
 class LookFolder {
  public:
   const QString& path() {
     if (!dir_) {
-      const QString work = g().strAppPath + QStringLiteral("/Temp");
+      const QString work = workFolder();
       mkdirall(work);
       dir_.emplace(os::resolvePath(work) + QStringLiteral("/m000txt-XXXXXX"));
       if (!dir_->isValid()) throw text::RuntimeError(text::kErrFileAccess, dir_->errorString());
@@ -93,11 +95,20 @@ QString extract(const QString& archive, const QString& entry, LookFolder& folder
   return os::resolvePath(folder.path() + QLatin1Char('/') + entry);
 }
 
+// A data file to list, and the name a missing one is told by.
+struct DataFile {
+  QString path;
+  QString shown;
+};
+
+DataFile plainDataFile(const QString& path) { return {path, path}; }
+
 // The data file packed in an archive, extracted. A failed extraction is not told here: it
-// shows as a missing data file.
-QString prepareDataFile(const QString& archive, const QString& entry, LookFolder& folder) {
+// shows as a missing data file, named in the work folder (the private folder is gone by then).
+DataFile prepareDataFile(const QString& archive, const QString& entry, LookFolder& folder) {
   bool ok = false;
-  return extract(archive, entry, folder, ok);
+  const QString path = extract(archive, entry, folder, ok);
+  return {path, os::resolvePath(workFolder()) + QLatin1Char('/') + entry};
 }
 
 QString sameNameEntry(const QString& archive) {
@@ -183,8 +194,9 @@ void showAppliedUpdate() {
 }
 
 // The tables of a data file; picked receives what the user chose.
-void showTables(int ind, const QString& dataFile, QString& picked) {
-  if (fsofileexist(dataFile) == 0) throw LookFailure{kNoDataFile, dataFile};
+void showTables(int ind, const DataFile& file, QString& picked) {
+  const QString& dataFile = file.path;
+  if (fsofileexist(dataFile) == 0) throw LookFailure{kNoDataFile, file.shown};
   std::optional<M001F> window;
   M001F& w = loadInfoWindow(window);
   w.ImText(0).setVisible(false);
@@ -211,7 +223,9 @@ void showInformation(int ind, const QString& text, QString& picked) {
     case 2: {
       LookFolder folder;
       const bool packed = endsWithExtension(text, QLatin1String(".lzh"));
-      showTables(ind, packed ? prepareDataFile(text, sameNameEntry(text), folder) : text, picked);
+      showTables(ind,
+                 packed ? prepareDataFile(text, sameNameEntry(text), folder) : plainDataFile(text),
+                 picked);
       break;
     }
     case 31:
@@ -221,11 +235,11 @@ void showInformation(int ind, const QString& text, QString& picked) {
       if (endsWithExtension(text, QLatin1String(".lzh"))) {
         showText(ind, text, QStringLiteral("Mainte.txt"));
       } else if (endsWithExtension(text, QLatin1String(".mdb")) && !text.isEmpty()) {
-        showTables(ind, text, picked);
+        showTables(ind, plainDataFile(text), picked);
       }
       break;
     case 34:
-      showTables(ind, text, picked);
+      showTables(ind, plainDataFile(text), picked);
       break;
     default:
       msgwarnSelect(QStringLiteral("vqmm000"), 50, QStringLiteral("m000txt"), QStringLiteral("ind"),
@@ -236,7 +250,7 @@ void showInformation(int ind, const QString& text, QString& picked) {
 
 void pickTables(int ind, const QString& text, QString& picked) {
   LookFolder folder;
-  QString dataFile = text;
+  DataFile dataFile = plainDataFile(text);
   const bool packed = endsWithExtension(text, QLatin1String(".lzh"));
   if (ind == 0) {
     if (packed) dataFile = prepareDataFile(text, numberedEntry(text), folder);

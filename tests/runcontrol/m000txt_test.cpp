@@ -24,6 +24,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QTest>
 
 #include <functional>
 #include <optional>
@@ -281,12 +282,13 @@ TEST_F(ViewerTest, AUnitPriceRowHoldingAnArchiveListsTheDataFileOfItsName) {
   EXPECT_EQ(shown[0].tables, kUpdateTables);
   EXPECT_EQ(workFolderLeft(), QStringList());
 
-  // Without that entry the data file is missing where it would have been extracted.
+  // Without that entry the data file is missing in the work folder, where it would have been
+  // extracted: the user's information button says so.
   row(2, archiveOf("2025年度基礎単価.lzh", {dataFile("other.mdb")}));
-  look();
+  QTest::mouseClick(&f->VSEBtn(21), Qt::LeftButton);
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_TRUE(boxes[0].text.startsWith("ﾃﾞｰﾀﾍﾞｰｽﾌｧｲﾙ [" + path("Temp/m000txt-")));
-  EXPECT_TRUE(boxes[0].text.endsWith("/2025年度基礎単価.mdb] はありません。"));
+  EXPECT_EQ(boxes[0].text,
+            "ﾃﾞｰﾀﾍﾞｰｽﾌｧｲﾙ [" + path("Temp/2025年度基礎単価.mdb") + "] はありません。");
   EXPECT_EQ(shown.size(), 1u);
   EXPECT_EQ(workFolderLeft(), QStringList());
 
