@@ -3,6 +3,7 @@
 
 #include "startup/main.h"
 #include "common/state.h"
+#include "common/version.h"
 #include "runcontrol/m000f.h"
 
 #include <QApplication>
@@ -10,7 +11,7 @@
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
-  QCoreApplication::setApplicationVersion(QStringLiteral(VQM_VERSION));
+  QCoreApplication::setApplicationVersion(vqm::buildVersion());
   QStringList args = QCoreApplication::arguments();
   if (!args.isEmpty()) args.removeFirst();
 

@@ -7,6 +7,7 @@
 #include "common/slots.h"
 #include "common/state.h"
 #include "common/sysdb.h"
+#include "common/version.h"
 #include "runcontrol/handled.h"
 #include "runcontrol/m000btn.h"
 #include "runcontrol/m000dellst.h"
@@ -66,12 +67,7 @@ CheckValue::State checkState(const QAbstractButton& box) {
 }
 
 // "Ver." CR " " major.minor.revision, the numbers without leading zeros.
-QString versionCaption() {
-  const QStringList parts = QCoreApplication::applicationVersion().split(QLatin1Char('.'));
-  auto part = [&parts](int i) { return QString::number(i < parts.size() ? parts[i].toInt() : 0); };
-  return QStringLiteral("Ver.\r ") + part(0) + QLatin1Char('.') + part(1) + QLatin1Char('.') +
-         part(2);
-}
+QString versionCaption() { return QStringLiteral("Ver.\r ") + programVersion(); }
 
 void setBase(QWidget& field, QPalette::ColorRole role) {
   QPalette palette = field.palette();

@@ -5,6 +5,7 @@
 #include "common/programs.h"
 #include "common/slots.h"
 #include "common/state.h"
+#include "common/version.h"
 
 #include "db/db.h"
 
@@ -110,15 +111,6 @@ void listCandidates(SettingGrids& grids, int tab, bool automatic, const QString&
     key = scan.offered.front().middle;
   }
   for (const Offered& set : scan.offered) addCandidate(grids, tab, automatic, path, set);
-}
-
-QString programVersion() {
-  const QStringList parts = QCoreApplication::applicationVersion().split(QLatin1Char('.'));
-  QStringList numbers;
-  for (int i = 0; i < 3; ++i) {
-    numbers << QString::number(i < parts.size() ? parts[i].toInt() : 0);
-  }
-  return numbers.join(QLatin1Char('.'));
 }
 
 QString versionText(FileState state, int tab, const QString& path, qint16 version) {

@@ -4,6 +4,7 @@
 #include "runcontrol/m000f.h"
 #include "common/registry.h"
 #include "common/state.h"
+#include "common/version.h"
 #include "runcontrol/m000lod.h"
 #include "runcontrol/m000mnu.h"
 #include "runcontrol/m000opt.h"
@@ -144,6 +145,12 @@ TEST_F(M000FTest, LoadRestoresPlacementAndShowsVersionAndClearsMainteEnd) {
   EXPECT_EQ(g().strMainte[51], "");
   EXPECT_EQ(GetSetting(regApp(), "Mainte", "Mainte.End"), "");
   EXPECT_FALSE(f.windowFlags() & Qt::WindowCloseButtonHint);
+}
+
+TEST_F(M000FTest, WithoutAVersionOfTheApplicationTheBuildsIsShown) {
+  M000F& f = load();
+  EXPECT_EQ(f.VSEP().Caption(), "Ver.\r " + buildVersion());
+  EXPECT_NE(buildVersion(), "0.0.0");
 }
 
 TEST_F(M000FTest, ANormalWindowKeepsItsMinimumSizeAMaximisedOneIsLeftAlone) {
