@@ -32,18 +32,6 @@ class SettingsAppliedRun : public RunTest {
     for (const QString file : {"基礎単価追加01.mdb", "ﾕｰｻﾞｰ単価ﾊﾟﾀｰﾝ01.mdb"}) {
       QFile::remove(layout().addedDir() + "/" + file);
     }
-    // The new fiscal year's data sets as the maker lists them in the file's directory, which
-    // holds nothing else before them.
-    const QString yearly = layout().menteDir + "/2025年度基礎単価01.mdb";
-    {
-      db::Workspace ws;
-      ws.openDatabase(yearly, false, false, testPassword("B"))
-          .execute("DELETE FROM Data WHERE A000 = ?", {"基礎_2025"});
-      ws.close();
-    }
-    sample::addRowsTo(yearly, testPassword("B"), "Data",
-                      {{"基礎_202504_0000001_標準", QString(), 1, "2025年4月"},
-                       {"基礎_202504_0000002_標準", QString(), 1, "2025年4月_圧縮"}});
   }
 
   // The setting rows of the unit-price data sets as "A000|file name|A012".

@@ -18,6 +18,9 @@
 #include "sample/maintelog.h"
 #include "sample/tables.h"
 #include "settings/store.h"
+#include "syssettings/m002f.h"
+#include "ui/grid.h"
+#include "ui/sheet.h"
 
 #include "run_fixture.h"
 
@@ -204,9 +207,9 @@ QStringList restored() {
 // What the revision does to the data folder: the base-price set of 2024 replaced, the base
 // prices of 2025 copied in, the rental prices of 2025 unpacked there, a node on each side.
 const QStringList kApplied = {
-    "2024年度基礎単価01.mdb Data: 更新番号 0000 -> 0000, 追加 1, 変更 0, 削除 0",
+    "2024年度基礎単価01.mdb Data: 更新番号 0000 -> 0000, 追加 0, 変更 1, 削除 0",
     "2024年度基礎単価01.mdb T110_202404_0000001: 更新番号 0012 -> 0013, 追加 0, 変更 1, 削除 2",
-    "2025年度基礎単価01.mdb Data: 更新番号 ---- -> 0000, 追加 1, 変更 0, 削除 0",
+    "2025年度基礎単価01.mdb Data: 更新番号 ---- -> 0000, 追加 2, 変更 0, 削除 0",
     "2025年度基礎単価01.mdb Lock: 更新番号 ---- -> 0000, 追加 0, 変更 0, 削除 0",
     "2025年度基礎単価01.mdb T110_202504_0000001: 更新番号 ---- -> 0012, 追加 3, 変更 0, 削除 0",
     "2025年度基礎単価01.mdb T110_202504_0000002: 更新番号 ---- -> 0012, 追加 0, 変更 0, 削除 0",
@@ -221,6 +224,43 @@ const QStringList kRegisteredBefore = {"0012.lzh", "地区02.mdb"};
 const QStringList kRevisionFiles = {"2024年度基礎単価01.mdb", "2025年度基礎単価01.mdb",
                                     "基礎単価追加01.mdb",     "ﾕｰｻﾞｰ基礎単価追加01.mdb",
                                     "2024年度損料単価01.mdb", "2025年度損料単価01.lzh"};
+
+// The settings window of a revision on the sample: the stored settings read their names from the
+// installed yearly files and the revision's new data sets are offered.
+TEST_F(UnitPriceRun, TheSettingsWindowNamesTheStoredSetsAndOffersTheNewOnes) {
+  holdLock(2);
+  g().callees = RunCallees{};
+  QStringList settings;
+  QStringList offered;
+  bool shown = false;
+  g().boxes.setDialogResponder([&](QDialog& d) {
+    if (auto* w = dynamic_cast<M002F*>(&d)) {
+      shown = true;
+      for (const int tab : {kBaseTab, kRentalTab}) {
+        const ui::Sheet& set = w->SS0(tab).sheet();
+        for (int r = 1; r <= set.MaxRows(); ++r) {
+          QStringList cells;
+          for (int c = 1; c <= set.MaxCols(); ++c) cells << set.GetText(c, r);
+          settings << cells.join('|');
+        }
+        const ui::Sheet& candidates = w->SS(tab).sheet();
+        for (int r = 1; r <= candidates.MaxRows(); ++r) {
+          offered << candidates.GetText(1, r) + "|" + candidates.GetText(2, r);
+        }
+      }
+    }
+    return int(QDialog::Rejected);
+  });
+  startTool("r2 %1");
+  ASSERT_TRUE(shown);
+  EXPECT_FALSE(settings.isEmpty());
+  for (const QString& row : settings) {
+    EXPECT_FALSE(row.contains("ﾃﾞｰﾀがありません")) << row.toStdString();
+  }
+  EXPECT_TRUE(settings.join('\n').contains("2024年4月")) << settings.join('\n').toStdString();
+  EXPECT_TRUE(offered.contains("2025年4月|T110_202504_0000001"))
+      << offered.join('\n').toStdString();
+}
 
 TEST_F(UnitPriceRun, YearlyFilesAreInstalledHierarchyFilesAppliedAndEachRegistered) {
   const MainResult result = chained();

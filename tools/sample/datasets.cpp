@@ -3,6 +3,8 @@
 #include "lha/lha.h"
 #include "os/files.h"
 
+#include "db/db.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -69,6 +71,36 @@ void standardSet(const Layout& layout, const QString& password, const QString& w
   pack(layout.standardSetDir() + QStringLiteral("/vq標準.lzh"), {database, text});
 }
 
+// A yearly unit-price file as the maker makes it: its directory lists each data set it holds
+// (key "基礎_" + year and month + "_" + 7 digits + "_標準", or "損料_" + year + "_" + 3 digits +
+// "_標準", format version 1), which is what the settings window offers. A file without data
+// sets carries the plain marker of its kind.
+void createYearlyFile(const QString& path, const QString& password, const QString& marker,
+                      const QString& name, const QStringList& sets) {
+  createMarkedFile(path, password, marker, name, sets);
+  if (sets.isEmpty()) return;
+  std::vector<QVariantList> rows;
+  int n = 0;
+  for (const QString& table : sets) {
+    // T110_202404_0000001 -> 基礎_202404_0000001_標準; T120_2024_001 -> 損料_2024_001_標準
+    const bool base = table.startsWith(QLatin1String("T110"));
+    const QString middle = table.mid(5);
+    const QString shown =
+        base ? QStringLiteral("%1年%2月").arg(middle.left(4)).arg(middle.mid(4, 2).toInt())
+             : QStringLiteral("%1年度損料").arg(middle.left(4));
+    rows.push_back({(base ? QStringLiteral("基礎_") : QStringLiteral("損料_")) + middle +
+                        QStringLiteral("_標準"),
+                    QString(), 1, ++n == 1 ? shown : shown + QStringLiteral("_圧縮")});
+  }
+  {
+    db::Workspace ws;
+    ws.openDatabase(path, false, false, password)
+        .execute(QStringLiteral("DELETE FROM Data WHERE A000 = ?"), {marker});
+    ws.close();
+  }
+  addRowsTo(path, password, QStringLiteral("Data"), rows);
+}
+
 ListedFile listed(const Layout& layout, const QString& path) {
   const QFileInfo file(path);
   QString folder = QDir(layout.menteDir).relativeFilePath(file.path());
@@ -110,11 +142,11 @@ void createDataFiles(const Layout& layout, const Passwords& passwords) {
   createMarkedFile(layout.designFile(), pw("A"), "設計書", "VQ設計書", {"T030"});
   createMarkedFile(layout.learnFile(), pw("D"), "学習", "VQ学習ﾃﾞｰﾀ", {"T330"});
   createMarkedFile(layout.otherFile(), pw("E"), "その他", "VQその他ﾃﾞｰﾀ", {"T400"});
-  createMarkedFile(layout.baseFile(2024), pw("B"), "基礎_2024", "2024年度基礎単価",
+  createYearlyFile(layout.baseFile(2024), pw("B"), "基礎_2024", "2024年度基礎単価",
                    {"T110_202404_0000001", "T110_202404_0000002"});
-  createMarkedFile(layout.baseFile(2023), pw("B"), "基礎_2023", "2023年度基礎単価",
+  createYearlyFile(layout.baseFile(2023), pw("B"), "基礎_2023", "2023年度基礎単価",
                    {"T110_202304_0000001"});
-  createMarkedFile(layout.rentalFile(2024), pw("B"), "損料_2024", "2024年度損料単価",
+  createYearlyFile(layout.rentalFile(2024), pw("B"), "損料_2024", "2024年度損料単価",
                    {"T120_2024_001", "T120_2024_002"});
   // The rows of the chosen data sets that the update 0013 brings newer versions of.
   addRowsTo(layout.baseFile(2024), pw("B"), QStringLiteral("T110_202404_0000001"),
@@ -155,7 +187,7 @@ std::vector<ListedFile> createDeliveries(const Layout& layout, const Passwords& 
     const QStringList sets = year == QLatin1String("2025")
                                  ? QStringList{"T110_202504_0000001", "T110_202504_0000002"}
                                  : QStringList{};
-    createMarkedFile(file, pwB, "基礎_" + year, "年度単価", sets);
+    createYearlyFile(file, pwB, "基礎_" + year, "年度単価", sets);
   }
   const QVariant april25(QDateTime(QDate(2025, 4, 1), QTime(0, 0)));
   addRowsTo(mente + "2025年度基礎単価01.mdb", pwB, QStringLiteral("T110_202504_0000001"),
