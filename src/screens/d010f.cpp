@@ -10,6 +10,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QSignalBlocker>
+#include <QStyle>
+#include <QStyleOptionSpinBox>
 #include <QVBoxLayout>
 
 namespace vqm {
@@ -58,6 +60,20 @@ void FiscalYearEdit::setDateRange(const QDate& min, const QDate& max) {
   min_ = min;
   max_ = max;
 }
+
+QSize FiscalYearEdit::sizeHint() const {
+  // The whole era text in the field's own font, with the frame and the buttons of the style.
+  ensurePolished();
+  const QFontMetrics metrics(font());
+  QStyleOptionSpinBox option;
+  initStyleOption(&option);
+  const QSize text(
+      metrics.horizontalAdvance(QStringLiteral("令和 00年度")) + metrics.averageCharWidth() * 2,
+      lineEdit()->sizeHint().height());
+  return style()->sizeFromContents(QStyle::CT_SpinBox, &option, text, this);
+}
+
+QSize FiscalYearEdit::minimumSizeHint() const { return sizeHint(); }
 
 void FiscalYearEdit::showDate() { lineEdit()->setText(text::formatEra(date_, kEraFormat)); }
 
@@ -112,8 +128,6 @@ D010F::D010F(QWidget* parent)
   CSCalendar.setLocale(QLocale(QLocale::Japanese, QLocale::Japan));
   CSCalendar.setFirstDayOfWeek(Qt::Sunday);
   CSCalendar.setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-  ImDate.setMinimumWidth(ImDate.fontMetrics().horizontalAdvance(QStringLiteral("令和 00年度")) +
-                         ImDate.fontMetrics().averageCharWidth() * 3);
   auto* left = new QVBoxLayout(&VSE10);
   left->setContentsMargins(0, 0, 0, 0);
   left->addWidget(&ImDate);

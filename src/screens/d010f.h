@@ -24,6 +24,9 @@ class FiscalYearEdit : public QAbstractSpinBox {
  public:
   explicit FiscalYearEdit(QWidget* parent = nullptr);
 
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
   QDate date() const { return date_; }
   // Shows the day; a programmatic change emits nothing.
   void setDate(const QDate& date);

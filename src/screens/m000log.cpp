@@ -222,6 +222,9 @@ void m000log(int index) {
   grid.setTag(QString::number(choice.run));
   grid.setReDraw(false);
   quietly([&] { fill(grid, choice); });
+  // The columns without a width of their own, and the date with its time, show their texts
+  // whole.
+  for (int col = 1; col <= 5; ++col) grid.fitColWidth(col);
   grid.setReDraw(true);
   closeLogView();
 }

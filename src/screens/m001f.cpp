@@ -201,9 +201,10 @@ M001F::M001F(QWidget* parent)
   c_->number[0]->setRange(0, 9999);
   c_->number[0]->setButtonSymbols(QAbstractSpinBox::NoButtons);
   c_->number[0]->setAlignment(Qt::AlignRight);
-  c_->labels[0]->setWordWrap(true);
   c_->labels[0]->setAlignment(Qt::AlignCenter);
-  c_->right->setFixedWidth(64);
+  // As wide as its widest caption in the window's font, so that no caption wraps.
+  c_->right->setMinimumWidth(64);
+  c_->right->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
   auto* right = new QVBoxLayout(c_->right);
   right->setContentsMargins(0, 0, 0, 0);
   right->addWidget(c_->buttons[0]);

@@ -9,6 +9,7 @@
 #include "ui/msgbox.h"
 
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QStyle>
@@ -72,6 +73,8 @@ void showColumns(ui::Grid& grid, const QStringList& headings, std::initializer_l
   sheet.setColWidthTwips(name, kNameWidth);
   sheet.setColWidthTwips(name + 2, kFileWidth);
   for (const int col : hidden) grid.setColumnHidden(col - 1, true);
+  // The file column takes the room the grid has left, so that paths are cut as little as can be.
+  grid.horizontalHeader()->setStretchLastSection(true);
 }
 
 // In plain selection a click only moves the active cell: nothing is marked, not even a cell,

@@ -23,6 +23,15 @@ class GridDelegate : public QStyledItemDelegate {
     return editor;
   }
 
+ protected:
+  // Only a column of several lines wraps its text; the others elide it as the view says.
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (!grid_.sheet().colMultiLine(index.column() + 1)) {
+      option->features &= ~QStyleOptionViewItem::WrapText;
+    }
+  }
+
  private:
   const Grid& grid_;
 };
@@ -43,6 +52,8 @@ Grid::Grid(QWidget* parent)
       own_(std::make_unique<Sheet>()) {
   setItemDelegate(delegate_.get());
   setSortingEnabled(false);
+  // A long path keeps its file name in sight.
+  setTextElideMode(Qt::ElideMiddle);
   shadow_ = horizontalHeader()->palette().color(QPalette::Button);
   horizontalHeader()->setDefaultSectionSize(toPixels(Sheet::kColWidth));
   verticalHeader()->setDefaultSectionSize(toPixels(Sheet::kRowHeight));
@@ -78,6 +89,8 @@ void Grid::bind(Sheet& sheet) {
       connect(model, &SheetModel::operationModeChanged, this, [this] { showOperationMode(); }));
   bound_.push_back(
       connect(model, &SheetModel::colWidthChanged, this, [this](int col) { showColWidth(col); }));
+  bound_.push_back(
+      connect(model, &SheetModel::fitColumnRequested, this, [this](int col) { fitColumn(col); }));
   bound_.push_back(
       connect(model, &SheetModel::rowHeightChanged, this, [this](int row) { showRowHeight(row); }));
   bound_.push_back(connect(model, &SheetModel::reDrawChanged, this,
@@ -116,6 +129,13 @@ void Grid::showColWidth(int col) {
   } else {
     setColumnWidth(col - 1, pixels);
   }
+}
+
+void Grid::fitColumn(int col) {
+  const int pixels =
+      std::max(sizeHintForColumn(col - 1), horizontalHeader()->sectionSizeHint(col - 1));
+  const int twips = pixels * kTwipsPerPixel;
+  if (twips > sheet_->colWidthTwips(col)) sheet_->setColWidthTwips(col, twips);
 }
 
 void Grid::showRowHeight(int row) {

@@ -32,6 +32,7 @@ class Grid : public QTableView {
   void showOperationMode();
   void showColWidth(int col);
   void showRowHeight(int row);
+  void fitColumn(int col);
   void showSizes();
 
   std::unique_ptr<GridDelegate> delegate_;

@@ -312,6 +312,10 @@ int Sheet::maxTextRowHeightTwips(int row) const {
   return std::max(kRowHeight, pixels * kTwipsPerPixel);
 }
 
+void Sheet::fitColWidth(int col) {
+  if (col >= 1 && col <= MaxCols()) emit model_->fitColumnRequested(col);
+}
+
 int Sheet::rowHeightTwips(int row) const {
   if (row < 0 || row > MaxRows()) return 0;
   return sizeOr(row == 0 ? headingHeight_ : rows_[at(row)].height, kRowHeight);

@@ -64,6 +64,7 @@ class SheetModel : public QAbstractTableModel {
  signals:
   void operationModeChanged();
   void colWidthChanged(int col);
+  void fitColumnRequested(int col);
   void rowHeightChanged(int row);
   void reDrawChanged();
   // The sheet is about to go; the model and the selection still stand.
@@ -120,6 +121,9 @@ class Sheet {
   // Column 0 is the row headings' column, row 0 the headings' row.
   int colWidthTwips(int col) const;
   void setColWidthTwips(int col, int twips);
+  // Widens the column to its heading and texts as the views that show it draw them (their font);
+  // never narrower. Without a view nothing changes.
+  void fitColWidth(int col);
   int rowHeightTwips(int row) const;
   void setRowHeightTwips(int row, int twips);
   // A multi-line column wraps its texts at the column's width.

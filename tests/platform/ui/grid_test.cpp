@@ -131,4 +131,20 @@ TEST_F(GridTest, WhenItsSheetGoesTheGridShowsItsOwn) {
   EXPECT_EQ(grid.sheet().GetText(1, 1), "own");
 }
 
+TEST_F(GridTest, AFittedColumnShowsItsLongestTextWholeAndNeverNarrows) {
+  sheet.setColWidthTwips(1, 300);
+  sheet.setColWidthTwips(2, 6000);
+  sheet.SetText(1, 2, "2026/12/15 10:46:46");
+  sheet.SetText(2, 1, "x");
+  sheet.fitColWidth(1);
+  sheet.fitColWidth(2);
+  const QFontMetrics metrics(grid.font());
+  EXPECT_GE(grid.columnWidth(0), metrics.horizontalAdvance("2026/12/15 10:46:46"));
+  EXPECT_EQ(sheet.colWidthTwips(1), grid.columnWidth(0) * ui::kTwipsPerPixel);
+  EXPECT_EQ(sheet.colWidthTwips(2), 6000);
+  // Beyond the sheet's columns: nothing.
+  sheet.fitColWidth(3);
+  EXPECT_EQ(sheet.MaxCols(), 2);
+}
+
 }  // namespace
