@@ -83,7 +83,8 @@ void Worker::newItem() {
     addRows();
     return;
   }
-  if (b000_ == 1) report(kDate, slotStd);
+  // A name-only row of an unknown item is written as a new one; it has no row of its own to
+  // compare dates with, so there is nothing to report here (the cascade notes the name-only row).
   db::Recordset& std = g().rsSlot[slotStd];
   const QString head = a000_.left(3);
   QString serial;

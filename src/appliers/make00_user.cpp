@@ -70,6 +70,10 @@ void Worker::userStep() {
     if (result_ == 0) {
       useIndex(user, QStringLiteral("Key00"));
       user.seek(QStringLiteral("="), {l000_, targetCode_});
+      // The user may hold the version under a branch of their own: left alone it would keep
+      // the old end date and the clean-up would remove it. It follows as if it had the
+      // standard branch, which it takes.
+      if (user.noMatch()) user.seek(QStringLiteral("="), {l000_, userCode_});
       if (!user.noMatch()) {
         rsedit(slotUser, err, false, msg_);
         if (err != 0) {

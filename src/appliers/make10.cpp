@@ -18,7 +18,6 @@
 #include "text/dayserial.h"
 
 #include <array>
-#include <map>
 #include <utility>
 #include <vector>
 
@@ -92,6 +91,7 @@ class Carry {
  private:
   bool start();
   void readSideBlock(const QStringList& items);
+  void listedSideGroup(const ListedRow& row);
   void readTableBlock(const QStringList& items);
   void listedRow(const ListedRow& row);
   void noteSource();
@@ -104,7 +104,7 @@ class Carry {
   void copyStep();
   void fill(db::Recordset& user);
   void takeSerial();
-  void moveSideRows();
+  void moveSideRows(qint16 userI010);
   void moveSideRow(const SideKey& key, qint16 userI010);
   void closeSide();
   bool listed(const QString& name) const { return listedFields_.contains(name); }
@@ -141,8 +141,6 @@ class Carry {
   qint16 stdI010_ = 0;
   // The listed values of the user's carried row, Null and line breaks as they were.
   std::vector<std::pair<QString, QVariant>> carried_;
-  // The side block: the standard I010 each listed side group was made from.
-  std::map<std::pair<qint32, QString>, qint16> sideI010_;
 };
 
 void Carry::run() {
@@ -185,12 +183,32 @@ void Carry::readSideBlock(const QStringList& items) {
   const qsizetype from = findBlock(items, sideTable_);
   if (from < 0) return;
   readBlock(
-      items, from, 25,
-      [this](const ListedRow& row) {
-        listed_ = row;
-        guarded([&] { sideI010_[{row.l000, row.code}] = text::cint(row.list); });
-      },
+      items, from, 25, [this](const ListedRow& row) { listedSideGroup(row); },
       [this](const text::RuntimeError& e) { reportError(e); });
+}
+
+// A listed side group follows the revised version of its item whether or not its user row is
+// carried later: the user row may be gone, or refused.
+void Carry::listedSideGroup(const ListedRow& row) {
+  listed_ = row;
+  chk_ = QStringLiteral("0");
+  qint16 userI010 = 0;
+  const bool found = guarded([&] {
+    userI010 = text::cint(row.list);
+    start_ = text::toDaySerial(row.start);
+    end_ = text::toDaySerial(row.end);
+    db::Recordset& src = g().rsSlot[src_];
+    src.setIndex(QStringLiteral("Key01"));
+    src.seek(QStringLiteral(">="), {row.l000, row.a004, row.start, row.start});
+    if (src.noMatch() || src.eof()) return;
+    newCode_ = fieldText(src_, QStringLiteral("A000"));
+    noteSource();
+    stdI010_ = i010(src_);
+    classify();
+  });
+  if (!found || (chk_ != QLatin1String("1") && chk_ != QLatin1String("2"))) return;
+  newCode_ = withMark(newCode_);
+  moveSideRows(userI010);
 }
 
 void Carry::readTableBlock(const QStringList& items) {
@@ -408,7 +426,7 @@ void Carry::copyStep() {
   }
   guarded([this] { takeSerial(); });
   // Side rows follow only a row that has been carried.
-  if (side_ && (chk_ == QLatin1String("1") || chk_ == QLatin1String("2"))) moveSideRows();
+  if (side_ && (chk_ == QLatin1String("1") || chk_ == QLatin1String("2"))) moveSideRows(userI010_);
 }
 
 void Carry::fill(db::Recordset& user) {
@@ -434,11 +452,8 @@ void Carry::takeSerial() {
   }
 }
 
-void Carry::moveSideRows() {
+void Carry::moveSideRows(qint16 userI010) {
   if (!sideOpen_) return;
-  const auto known = sideI010_.find({listed_.l000, listed_.code});
-  // The side block knows which standard I010 the side rows were made from.
-  const qint16 userI010 = known != sideI010_.end() ? known->second : userI010_;
   std::vector<SideKey> keys;
   // The rows are collected first: giving one its new code moves it within the index.
   guarded([&] {

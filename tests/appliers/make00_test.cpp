@@ -221,7 +221,14 @@ INSTANTIATE_TEST_SUITE_P(
                    {},
                    incomingRow(1, code("K01", 5, 0), "X", day(2020, 4, 1), 1),
                    {"1|" + code("K01", 1, 0) + "|新|0"},
-                   {"更新日|X", "名称ﾃﾞｰﾀだけ更新|" + code("K01", 1, 0)}},
+                   {"名称ﾃﾞｰﾀだけ更新|" + code("K01", 1, 0)}},
+        // A row of another item is no row this one replaces: no dates to compare.
+        NumberCase{"NameOnlyNewItemBesideAnother",
+                   {standardRow(1, code("K01", 4, 0), "Y", day(2020, 4, 1), day(2099, 12, 31),
+                                day(2022, 1, 1))},
+                   incomingRow(1, code("K01", 9, 0), "X", day(2020, 4, 1), 1),
+                   {"1|" + code("K01", 4, 0) + "|旧|0", "1|" + code("K01", 5, 0) + "|新|0"},
+                   {"名称ﾃﾞｰﾀだけ更新|" + code("K01", 5, 0)}},
         NumberCase{"SameVersionIsReplaced",
                    {standardRow(1, code("K01", 3, 1), "X", day(2020, 4, 1))},
                    incomingRow(1, code("K01", 9, 9), "X", day(2020, 4, 1)),
@@ -288,6 +295,23 @@ TEST_F(Make00Test, UserValuesCarriedOverKeepNullAndLineBreaks) {
   EXPECT_EQ(userRows(),
             QStringList({"1|" + k0 + "|一行\r\n二行|X1|2020-04-01|2021-03-31|-|0|-|5",
                          "1|" + k1 + "|一行\r\n二行|X1|2021-04-01|2099-12-31|2021-02-01|0|-|5"}));
+  EXPECT_EQ(standardText(), kText13);
+}
+
+// The user keeps the item under a branch of their own; the incoming version starts with it and
+// ends elsewhere. The row follows the version as one under the standard branch would.
+TEST_F(Make00Test, UserRowUnderAnotherBranchFollowsANewEndDate) {
+  const QString k0 = code("K01", 1, 0);
+  const QString k1 = code("K01", 1, 1);
+  prepare({{1, k0, "名B", "X1", day(2020, 4, 1), day(2099, 12, 31), day(2021, 1, 1), 0, 120, 5}},
+          {{1, k0, "名A", "X1", day(2020, 4, 1), day(2021, 3, 31), kNull, 0, 100, 5}},
+          {{1, k1, "名A", "X1", day(2020, 4, 1), day(2021, 3, 31), kNull, 0, 100, 7}});
+  run();
+  EXPECT_EQ(records(), QStringList());
+  EXPECT_EQ(g().intMainteErr, 0);
+  EXPECT_EQ(userRows(),
+            QStringList({"1|" + k0 + "|名B|X1|2020-04-01|2099-12-31|2021-01-01|0|120|7"}));
+  EXPECT_EQ(userText(), kText13);
   EXPECT_EQ(standardText(), kText13);
 }
 

@@ -340,25 +340,64 @@ TEST_P(SideTest, FollowTheCarriedRow) {
   EXPECT_EQ(userRows()[0].section('|', 1, 1), c.moved || c.removed ? code(1, 2, '@') : code(1, 1));
 }
 
-// A user row that cannot be stored keeps its side rows where they were.
-TEST_F(Make10Test, FailedStoreLeavesTheSideRows) {
-  prepare(54, {revised(kFrom, kTo)}, {item(1, code(1, 1), "X", kFrom, kTo, 150, 2, "u", "旧名")},
-          {sideRow(1, code(1, 1), 1)});
-  vqm::appendUpdateList(listPath(),
-                        block("T254", code(1, 1), " C000") + block("T253", code(1, 1), "2"));
-  g().dbSlot[vqm::slotUser].execute(
-      "CREATE TRIGGER refuse BEFORE UPDATE ON T254 BEGIN SELECT RAISE(ABORT, 'refused'); END");
-  carry(54);
-  EXPECT_EQ(userRows(),
-            QStringList{row(code(1, 1), "旧名", "2024-04-01", "2025-03-31", "150", 2, "u")});
-  EXPECT_EQ(rows(vqm::slotUser, "T253"), QStringList{"1|" + code(1, 1) + "|1|0|0|0|5"});
-  EXPECT_EQ(userSerial(), kOldSerial);
-  EXPECT_EQ(g().intMainteErr, -2);
-  const QStringList r = records();
-  ASSERT_EQ(r.size(), 1);
-  EXPECT_TRUE(r[0].startsWith("1|" + path("ﾕｰｻﾞｰ.mdb") + "|T254|" + code(1, 1) + "|ﾚｺｰﾄﾞの更新|"))
-      << r[0].toStdString();
-  EXPECT_TRUE(r[0].contains("refused"));
+// A user row that cannot be stored takes no side rows along; the rows of a listed side group
+// have followed the revised version before the table block was read.
+TEST_F(Make10Test, FailedStoreOfTheUserRow) {
+  for (const bool sideBlock : {false, true}) {
+    SCOPED_TRACE(sideBlock);
+    prepare(54, {revised(kFrom, kTo)}, {item(1, code(1, 1), "X", kFrom, kTo, 150, 2, "u", "旧名")},
+            {sideRow(1, code(1, 1), 1)});
+    clearRecords();
+    g().intMainteErr = 0;
+    QFile::remove(listPath());
+    QStringList items = block("T254", code(1, 1), " C000");
+    if (sideBlock) items += block("T253", code(1, 1), "2");
+    vqm::appendUpdateList(listPath(), items);
+    g().dbSlot[vqm::slotUser].execute(
+        "CREATE TRIGGER refuse BEFORE UPDATE ON T254 BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    carry(54);
+    EXPECT_EQ(userRows(),
+              QStringList{row(code(1, 1), "旧名", "2024-04-01", "2025-03-31", "150", 2, "u")});
+    EXPECT_EQ(rows(vqm::slotUser, "T253"),
+              QStringList{"1|" + (sideBlock ? code(1, 2, '@') : code(1, 1)) + "|1|0|0|0|5"});
+    EXPECT_EQ(userSerial(), kOldSerial);
+    EXPECT_EQ(g().intMainteErr, -2);
+    const QStringList r = records();
+    ASSERT_EQ(r.size(), 1);
+    EXPECT_TRUE(r[0].startsWith("1|" + path("ﾕｰｻﾞｰ.mdb") + "|T254|" + code(1, 1) + "|ﾚｺｰﾄﾞの更新|"))
+        << r[0].toStdString();
+    EXPECT_TRUE(r[0].contains("refused"));
+  }
+}
+
+// The side block is worked through before the table block, whether or not the user row it
+// belongs to is carried: here the user row is gone.
+TEST_F(Make10Test, ListedSideRowsOfARowNotCarried) {
+  for (const QString& list : {QString("1"), QString("2")}) {
+    SCOPED_TRACE(list.toStdString());
+    const bool lower = list == "1";
+    prepare(54, {revised(kFrom, kTo)}, {},
+            {sideRow(1, code(1, 1), 1), sideRow(1, code(1, 1), 2), sideRow(1, code(2, 1), 1)});
+    clearRecords();
+    QFile::remove(listPath());
+    vqm::appendUpdateList(listPath(),
+                          block("T254", code(1, 1), " C000") + block("T253", code(1, 1), list));
+    carry(54);
+    QStringList side;
+    if (!lower)
+      side << "1|" + code(1, 2, '@') + "|1|0|0|0|5"
+           << "1|" + code(1, 2, '@') + "|2|0|0|0|5";
+    side << "1|" + code(2, 1) + "|1|0|0|0|5";
+    side.sort();
+    QStringList shown = rows(vqm::slotUser, "T253");
+    shown.sort();
+    EXPECT_EQ(shown, side);
+    const QString notice = "1|||" + code(1, 1) + "|ﾕｰｻﾞｰ歩掛削除|ﾕｰｻﾞｰ歩掛削除|0";
+    EXPECT_EQ(records(), lower ? QStringList({notice, notice}) : QStringList());
+    EXPECT_EQ(g().intMainteErr, 0);
+    EXPECT_EQ(userRows(), QStringList());
+    EXPECT_EQ(userSerial(), kOldSerial);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sides, SideTest, ::testing::ValuesIn(kSides),
