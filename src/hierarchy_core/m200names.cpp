@@ -170,19 +170,14 @@ void m200Names(M200Call& call) {
       if (firstOfKind(28)) deleteAutoLoadBlock(call);
       if (going(call)) copyAutoLoadBlock(call);
       break;
-    default: {
-      // Kinds 31 and 32: the pattern routine of the parts logs its own failures; its result
-      // fails the call (as for kinds 17 and 18), so that the end record never says normal.
-      const int result = M200MntPattern(call.fileName, call.intUpdSlot, call.intla1, call.rsTwin,
-                                        call.rsSrc, call.rsOther, call.rsTarget, call.lngBookTo,
-                                        call.otherFile, call.targetFile, call.intOtherSlot,
-                                        call.intTargetSlot, call.inttiku, call.intmode);
-      if (result != 0) {
-        call.lngErr = -1;
-        if (g().intMainteErr == 0) g().intMainteErr = result;
-      }
+    default:
+      // Kinds 31 and 32: the pattern routine records its own failures and leaves those that
+      // fail the run in the run's error; its result does not end the call, so that a file of
+      // all kinds without the kind's header goes on with the next kind.
+      M200MntPattern(call.fileName, call.intUpdSlot, call.intla1, call.rsTwin, call.rsSrc,
+                     call.rsOther, call.rsTarget, call.lngBookTo, call.otherFile, call.targetFile,
+                     call.intOtherSlot, call.intTargetSlot, call.inttiku, call.intmode);
       break;
-    }
   }
 }
 

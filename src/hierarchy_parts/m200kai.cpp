@@ -52,16 +52,18 @@ bool deleteRow(int slot) {
 }
 
 // Rows are deleted before their subtree is walked, so the walk ends even on a table whose
-// parent links loop; `path` still guards a loop whose rows could not be deleted.
+// parent links loop; `path` still guards a loop whose rows could not be deleted. A node that
+// stays keeps the rows below it.
 int kaiDel(int slot, qint32 book, qint32 node, std::vector<qint32>& path) {
   ProcessState& s = g();
   int result = 0;
   path.push_back(node);
   for (bool at = m200FirstOfGroup(slot, book, node, 0); at && s.intCancel == 0;) {
     const M200NodeKey key = m200NodeKey(slot);
-    if (!deleteRow(slot)) result = -1;
+    const bool deleted = deleteRow(slot);
+    if (!deleted) result = -1;
     const bool loops = std::find(path.begin(), path.end(), key.l001) != path.end();
-    if (!loops && kaiDel(slot, book, key.l001, path) != 0) {
+    if (deleted && !loops && kaiDel(slot, book, key.l001, path) != 0) {
       result = -1;
       break;
     }
@@ -389,8 +391,8 @@ int m200kainam(int kind, int tgtSlot, qint32 book, qint32 parent, const QString&
     const M200NodeKey key = m200NodeKey(tgtSlot);
     if (snull(tgtSlot, QStringLiteral("M010")).toString() == name) {
       if (removesSameName(inttiku, intmode)) {
-        if (!deleteRow(tgtSlot)) result = -1;
-        if (M200KaiDel(tgtSlot, book, key.l001) != 0) {
+        // A node that could not be deleted keeps its subtree and its place.
+        if (!deleteRow(tgtSlot) || M200KaiDel(tgtSlot, book, key.l001) != 0) {
           result = -1;
         } else {
           noteEntry(kind, dec(srcId) + QLatin1Char('=') + dec(key.l003) + kCr);

@@ -21,29 +21,29 @@ using namespace m200f;
 }  // namespace
 
 bool M200Steps::run(int slot, Step step) {
-  int err = err_;
+  int err = 0;
+  QString msg;
   QString action;
   switch (step) {
     case Step::Delete:
-      rsdelete(slot, err, false, msg_);
+      rsdelete(slot, err, false, msg);
       action = QStringLiteral("削除失敗");
       break;
     case Step::AddNew:
-      rsaddnew(slot, err, false, msg_);
+      rsaddnew(slot, err, false, msg);
       action = QStringLiteral("新規失敗");
       break;
     case Step::Update:
-      rsupdate(slot, err, false, msg_);
+      rsupdate(slot, err, false, msg);
       action = QStringLiteral("更新失敗");
       break;
   }
-  err_ = err;
-  if (err_ == 0) return true;
+  if (err == 0) return true;
   db::Recordset& rs = m200Rs(slot);
   if (step == Step::Update && rs.isOpen() && rs.editMode() != db::EditMode::None) {
     rs.cancelUpdate();
   }
-  result = M200Log(err_, QString(), rs.isOpen() ? rs.name() : QString(), QString(), action, msg_);
+  result = M200Log(err, QString(), rs.isOpen() ? rs.name() : QString(), QString(), action, msg);
   return false;
 }
 

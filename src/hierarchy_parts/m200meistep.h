@@ -50,8 +50,8 @@ struct M200DetailCall {
   int intmode;
 };
 
-// The record steps of one call: they share one error code and one text, and the first failure
-// is logged (kind 6, the recordset's table as subject) and becomes the result -1.
+// The record steps of one call: each failure is logged once, by the step that failed (kind 6,
+// the recordset's table as subject), and makes the call's result -1.
 class M200Steps {
  public:
   bool remove(int slot) { return run(slot, Step::Delete); }
@@ -63,8 +63,6 @@ class M200Steps {
  private:
   enum class Step { Delete, AddNew, Update };
   bool run(int slot, Step step);
-  qint32 err_ = 0;
-  QString msg_;
 };
 
 // The yields of a call: after a row, and the timed one (more than 3 whole seconds since the

@@ -23,38 +23,38 @@ constexpr int kYieldSeconds = 3;
 
 enum class Op { AddNew, Edit, Update, Delete };
 
-// One call: its error code and message keep the first failure for the whole call.
+// One call: each record step has a code of its own, so that a failure is recorded once, by
+// the step that failed; the call remembers that one did.
 struct Call18 {
   int srcMain = 0;
   int srcRows = 0;
   int tgtMain = 0;
   int tgtRows = 0;
   QString targetFile;
-  int err = 0;
-  QString msg;
   bool logged = false;
   QDateTime lastYield;
 };
 
-void step(Call18& c, Op op, int rsslot) {
+void step(Op op, int rsslot, int& err, QString& msg) {
   switch (op) {
     case Op::AddNew:
-      return rsaddnew(rsslot, c.err, false, c.msg);
+      return rsaddnew(rsslot, err, false, msg);
     case Op::Edit:
-      return rsedit(rsslot, c.err, false, c.msg);
+      return rsedit(rsslot, err, false, msg);
     case Op::Update:
-      return rsupdate(rsslot, c.err, false, c.msg);
+      return rsupdate(rsslot, err, false, msg);
     case Op::Delete:
-      return rsdelete(rsslot, c.err, false, c.msg);
+      return rsdelete(rsslot, err, false, msg);
   }
 }
 
-// A record step whose failure (or an earlier one of the call) is logged; false then, with
-// no row left half-written.
+// A record step whose failure is logged; false then, with no row left half-written.
 bool logged(Call18& c, Op op, int rsslot, const QString& table, const QString& word) {
-  step(c, op, rsslot);
-  if (c.err == 0) return true;
-  M200Log(c.err, c.targetFile, table, QString(), word, c.msg);
+  int err = 0;
+  QString msg;
+  step(op, rsslot, err, msg);
+  if (err == 0) return true;
+  M200Log(err, c.targetFile, table, QString(), word, msg);
   c.logged = true;
   db::Recordset& rs = g().rsSlot[rsslot];
   if (rs.editMode() != db::EditMode::None) rs.cancelUpdate();
@@ -83,29 +83,31 @@ void yieldWhenDue(Call18& c) {
   c.lastYield = now;
 }
 
-void deleteTargetRows(Call18& c, qint32 key) {
+// A row that cannot be deleted ends the key: the source's rows are not put beside it.
+bool deleteTargetRows(Call18& c, qint32 key) {
   ProcessState& s = g();
-  if (!seekFrom(c.tgtRows, {key}, QStringLiteral("="))) return;
+  if (!seekFrom(c.tgtRows, {key}, QStringLiteral("="))) return true;
   db::Recordset& rs = s.rsSlot[c.tgtRows];
   while (s.intCancel == 0 && ofKey(c.tgtRows, key)) {
-    // A failed deletion stays in the call's code, so that the next tested step reports it.
-    step(c, Op::Delete, c.tgtRows);
+    if (!logged(c, Op::Delete, c.tgtRows, kRows, QStringLiteral("削除失敗"))) return false;
     rs.moveNext();
     yieldWhenDue(c);
   }
+  return true;
 }
 
-// The source's rows of the key from where the seek left them; the first failure ends the key.
-void insertTargetRows(Call18& c, qint32 key) {
+// The source's rows of the key from where the seek left them; false after a failure.
+bool insertTargetRows(Call18& c, qint32 key) {
   ProcessState& s = g();
   db::Recordset& src = s.rsSlot[c.srcRows];
   while (s.intCancel == 0 && ofKey(c.srcRows, key)) {
-    if (!logged(c, Op::AddNew, c.tgtRows, kRows, QStringLiteral("新規失敗"))) return;
+    if (!logged(c, Op::AddNew, c.tgtRows, kRows, QStringLiteral("新規失敗"))) return false;
     m200CopyFields(c.srcRows, c.tgtRows);
-    if (!logged(c, Op::Update, c.tgtRows, kRows, QStringLiteral("更新失敗"))) return;
+    if (!logged(c, Op::Update, c.tgtRows, kRows, QStringLiteral("更新失敗"))) return false;
     src.moveNext();
     s.events.doEvents();
   }
+  return true;
 }
 
 // The target's main row of the key takes the source's values; false after a failure, which
@@ -119,12 +121,12 @@ bool writeMainRow(Call18& c, qint32 key) {
   return logged(c, Op::Update, c.tgtMain, kMain, QStringLiteral("更新失敗"));
 }
 
-// One key of the source: its rows replace the target's (when the source's row table reaches
-// that far), then its main row.
+// One key of the source: its rows, when it has any, replace the target's; a key without rows
+// of its own keeps the target's, whatever keys follow it. Then its main row, unless its rows
+// failed: the main row stays as it was beside them.
 bool copyKey(Call18& c, qint32 key) {
-  if (seekFrom(c.srcRows, {key, 0})) {
-    deleteTargetRows(c, key);
-    insertTargetRows(c, key);
+  if (seekFrom(c.srcRows, {key, 0}) && ofKey(c.srcRows, key)) {
+    if (!deleteTargetRows(c, key) || !insertTargetRows(c, key)) return false;
   }
   return writeMainRow(c, key);
 }

@@ -121,6 +121,7 @@ class PatternRun {
   QString pendingText_;
   QDateTime lastYield_;
   bool called_ = false;
+  bool noHeader_ = false;  // a district file without the kind's header brings nothing of it
   QString extract_;
   int row_ = 1;
 };
@@ -240,6 +241,7 @@ bool PatternRun::writeHeader(const QString& text) {
 bool PatternRun::district() {
   // Without its header the file holds no patterns of the district: nothing may be written.
   if (!seekHeader(header_.src)) {
+    noHeader_ = true;
     return fail(kNoAnswer, QStringLiteral("ﾍｯﾀﾞｰ行がありません。(") + k_.object + QLatin1Char(')'));
   }
   const QString old = targetText();
@@ -265,7 +267,7 @@ bool PatternRun::removeDistrictRows() {
     if (!m200DistrictMark(detail_.tgt).isEmpty()) {
       rsdelete(detail_.tgt, err_, false, msg_);
       if (err_ != 0) {
-        M200Log(err_, targetFile_, QString(), QString(), QStringLiteral("更新失敗"), msg_);
+        M200Log(err_, targetFile_, QString(), QString(), QStringLiteral("削除失敗"), msg_);
         return false;
       }
     }
@@ -439,7 +441,14 @@ int PatternRun::endRecord() {
   }
   M000LogAdd(static_cast<qint16>(intmode_), QString(), QString(), QString(), action, message,
              code == 0 ? 0 : 1);
-  if (err_ == kComponentFailure) g().intMainteErr = kComponentFailure;
+  // The caller does not use the result: a failure reaches the run through its error, so that
+  // the run never ends as normal after one. A file without the kind's header is not applied
+  // for that kind, but does not stop the kinds after it.
+  if (err_ == kComponentFailure) {
+    g().intMainteErr = kComponentFailure;
+  } else if (code != 0 && !noHeader_ && g().intMainteErr == 0) {
+    g().intMainteErr = code;
+  }
   return code == 0 ? 0 : -1;
 }
 

@@ -13,8 +13,9 @@ namespace vqm {
 // rows flagged 代理店, the old district rows removed by the first file of the kind in the
 // run) or an added file (inttiku 0: the rows of every extracted code replaced). The arguments
 // are those of m200mnt_17; the work goes on the progress window's work sheet. It ends with one
-// record of kind intmode. Result 0, or -1 after a failure (a component that failed sets
-// intMainteErr to -10; one that gave no answer fails the call and the target keeps its text).
+// record of kind intmode. Result 0, or -1 after a failure; a failure also goes into
+// intMainteErr (-10 for a component that failed; one that gave no answer leaves the target
+// its text), except a district file without the kind's header, which only writes nothing.
 int M200MntPattern(const QString& fileName, int updSlot, int kind, const M200Slots& rsTwin,
                    const M200Slots& rsSrc, const M200Slots& rsOther, const M200Slots& rsTarget,
                    qint32& lastBook, const QString& otherFile, const QString& targetFile,

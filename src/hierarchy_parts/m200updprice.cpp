@@ -47,7 +47,8 @@ constexpr int kYieldSeconds = 3;
 // Registration numbers are 16-bit.
 constexpr int kLastNumber = 32767;
 
-// One call: its error code and message keep the first failure for the whole call.
+// One call. Each step has a code of its own, so that a failure is recorded once, by the step
+// that failed; err keeps the first failure's code, and no further work follows it.
 struct PriceCall {
   PriceCall(const PriceKind& k, const QString& name, const QString& folder,
             const QString& targetFolder, int slot)
@@ -63,22 +64,36 @@ struct PriceCall {
   QString target;  // the user price file
   int updSlot = 0;
   int err = 0;
-  QString msg;
   bool logged = false;
   QDateTime lastYield;
 };
 
-// Writes the step's record whenever the call's code is not 0.
-void record(PriceCall& c, const QString& s1, const QString& s2, const QString& action) {
-  if (c.err == 0) return;
-  M200Log(c.err, s1, s2, QString(), action, c.msg);
+// Runs one step (op(code, message)); false after its failure, which it has recorded.
+template <typename Op>
+bool step(PriceCall& c, Op op, const QString& s1, const QString& s2, const QString& action) {
+  int err = 0;
+  QString msg;
+  op(err, msg);
+  if (err == 0) return true;
+  M200Log(err, s1, s2, QString(), action, msg);
   c.logged = true;
+  if (c.err == 0) c.err = err;
+  return false;
 }
 
-void rowRecord(PriceCall& c, int rsslot, const QString& action) {
-  if (c.err == 0) return;
-  record(c, QString(), g().rsSlot[static_cast<std::size_t>(rsslot)].name(), action);
+// A record step on a recordset, recorded with the recordset's table as subject.
+template <typename Op>
+bool rowStep(PriceCall& c, int rsslot, Op op, const QString& action) {
+  return step(
+      c, [&](int& err, QString& msg) { op(rsslot, err, false, msg); }, QString(),
+      g().rsSlot[static_cast<std::size_t>(rsslot)].name(), action);
 }
+
+// What an open of a file and its "data" opened, so that only that is closed again.
+struct Opened {
+  bool db = false;
+  bool data = false;
+};
 
 void yieldWhenDue(PriceCall& c) {
   const QDateTime now = g().clock->now();
@@ -87,26 +102,43 @@ void yieldWhenDue(PriceCall& c) {
   c.lastYield = now;
 }
 
-void openFile(PriceCall& c, const QString& path, int dbslot, bool readOnly) {
-  dbopen(path, dbslot, readOnly, c.err, false, c.msg);
-  record(c, c.fileName, QString(), QStringLiteral("ｵｰﾌﾟﾝ"));
-  rsopen(kData, dbslot, dbslot, c.err, false, c.msg);
-  record(c, c.fileName, kData, QStringLiteral("ｵｰﾌﾟﾝ"));
+bool openDb(PriceCall& c, const QString& path, int dbslot, bool readOnly) {
+  return step(
+      c, [&](int& err, QString& msg) { dbopen(path, dbslot, readOnly, err, false, msg); },
+      c.fileName, QString(), QStringLiteral("ｵｰﾌﾟﾝ"));
 }
 
-void closeFile(PriceCall& c, int dbslot) {
-  rsclose(dbslot, c.err, false, c.msg);
-  record(c, c.fileName, kData, QStringLiteral("ｸﾛｰｽﾞ"));
-  dbclose(dbslot, c.err, false, c.msg);
-  record(c, c.fileName, QString(), QStringLiteral("ｸﾛｰｽﾞ"));
+bool closeDb(PriceCall& c, int dbslot) {
+  return step(
+      c, [&](int& err, QString& msg) { dbclose(dbslot, err, false, msg); }, c.fileName, QString(),
+      QStringLiteral("ｸﾛｰｽﾞ"));
+}
+
+Opened openFile(PriceCall& c, const QString& path, int dbslot, bool readOnly) {
+  Opened o;
+  o.db = openDb(c, path, dbslot, readOnly);
+  if (!o.db) return o;
+  o.data = step(
+      c, [&](int& err, QString& msg) { rsopen(kData, dbslot, dbslot, err, false, msg); },
+      c.fileName, kData, QStringLiteral("ｵｰﾌﾟﾝ"));
+  return o;
+}
+
+void closeFile(PriceCall& c, int dbslot, const Opened& o) {
+  if (o.data) {
+    step(
+        c, [&](int& err, QString& msg) { rsclose(dbslot, err, false, msg); }, c.fileName, kData,
+        QStringLiteral("ｸﾛｰｽﾞ"));
+  }
+  if (o.db) closeDb(c, dbslot);
 }
 
 // The data sets the update file carries: every "data" row that begins with the kind's
 // prefix, wherever it sorts, gives the name of its table.
 QStringList dataSets(PriceCall& c) {
   QStringList names;
-  openFile(c, c.source, c.updSlot, true);
-  if (c.err == 0 && rsmovefirst(c.updSlot) == 0) {
+  const Opened o = openFile(c, c.source, c.updSlot, true);
+  if (o.data && rsmovefirst(c.updSlot) == 0) {
     db::Recordset& rs = g().rsSlot[static_cast<std::size_t>(c.updSlot)];
     for (; !rs.eof(); rs.moveNext()) {
       const QString key = snull(c.updSlot, kA000).toString();
@@ -116,16 +148,14 @@ QStringList dataSets(PriceCall& c) {
       yieldWhenDue(c);
     }
   }
-  closeFile(c, c.updSlot);
+  closeFile(c, c.updSlot, o);
   return names;
 }
 
 // The structure of a data set's table as the update file defines it, with its descriptions;
 // the table's own description is required (3270 without it).
 db::TableDef sourceDefinition(PriceCall& c, const QString& name) {
-  dbopen(c.source, c.updSlot, true, c.err, false, c.msg);
-  record(c, c.fileName, QString(), QStringLiteral("ｵｰﾌﾟﾝ"));
-  if (c.err != 0) return {};
+  if (!openDb(c, c.source, c.updSlot, true)) return {};
   const db::Database& d = g().dbSlot[static_cast<std::size_t>(c.updSlot)];
   const db::TableDef found = d.tableDef(name);
   db::TableDef def;
@@ -140,8 +170,7 @@ db::TableDef sourceDefinition(PriceCall& c, const QString& name) {
     def.fields.push_back(f);
   }
   def.properties.push_back({description, d.property(name, QString(), description).toString()});
-  dbclose(c.updSlot, c.err, false, c.msg);
-  record(c, c.fileName, QString(), QStringLiteral("ｸﾛｰｽﾞ"));
+  closeDb(c, c.updSlot);
   return def;
 }
 
@@ -167,44 +196,40 @@ void copyDataRow(PriceCall& c, const QString& name) {
   const QString key = c.kind.rowPrefix + QLatin1Char('_') + name.mid(c.kind.tablePrefix.size()) +
                       QStringLiteral("_ﾕｰｻﾞｰ");
   ProcessState& s = g();
-  openFile(c, c.source, c.updSlot, true);
+  const Opened o = openFile(c, c.source, c.updSlot, true);
   db::Recordset& src = s.rsSlot[static_cast<std::size_t>(c.updSlot)];
-  if (c.err == 0) {
+  if (o.data) {
     src.setIndex(kKey00);
     src.seek(QStringLiteral("="), {key});
   }
-  if (c.err == 0 && !src.noMatch()) {
+  if (o.data && !src.noMatch()) {
     db::Recordset& tgt = s.rsSlot[slotUserTanka];
     tgt.setIndex(kKey00);
     tgt.seek(QStringLiteral("="), {key});
-    if (tgt.noMatch()) {
-      rsaddnew(slotUserTanka, c.err, false, c.msg);
-      rowRecord(c, slotUserTanka, QStringLiteral("新規失敗"));
-    } else {
-      rsedit(slotUserTanka, c.err, false, c.msg);
-      rowRecord(c, slotUserTanka, QStringLiteral("編集失敗"));
-    }
-    if (c.err == 0) {
+    const bool started = tgt.noMatch()
+                             ? rowStep(c, slotUserTanka, rsaddnew, QStringLiteral("新規失敗"))
+                             : rowStep(c, slotUserTanka, rsedit, QStringLiteral("編集失敗"));
+    if (started) {
       m200CopyFields(c.updSlot, slotUserTanka);
-      rsupdate(slotUserTanka, c.err, false, c.msg);
-      rowRecord(c, slotUserTanka, QStringLiteral("更新失敗"));
+      rowStep(c, slotUserTanka, rsupdate, QStringLiteral("更新失敗"));
     }
     if (tgt.editMode() != db::EditMode::None) tgt.cancelUpdate();
   }
-  closeFile(c, c.updSlot);
+  closeFile(c, c.updSlot, o);
 }
 
 // The user price file exists: each data set of the update file replaces its table there.
 void rebuild(PriceCall& c) {
   const QStringList names = dataSets(c);
-  openFile(c, c.target, slotUserTanka, false);
+  if (c.err != 0) return;
+  const Opened o = openFile(c, c.target, slotUserTanka, false);
   for (const QString& name : names) {
     if (c.err != 0) break;
     rebuildTable(c, name);
     if (c.err == 0) copyDataRow(c, name);
     yieldWhenDue(c);
   }
-  closeFile(c, slotUserTanka);
+  closeFile(c, slotUserTanka, o);
 }
 
 // No user price file yet: the update file becomes it whole, when the volume has room for it.
@@ -255,9 +280,7 @@ void registerSet(PriceCall& c, const QString& name) {
   if (registered(c, name)) return;
   const QString digits = freeNumber(c);
   db::Recordset& rs = g().rsSlot[slotSys];
-  rsaddnew(slotSys, c.err, false, c.msg);
-  rowRecord(c, slotSys, QStringLiteral("新規失敗"));
-  if (c.err != 0) {
+  if (!rowStep(c, slotSys, rsaddnew, QStringLiteral("新規失敗"))) {
     if (rs.editMode() != db::EditMode::None) rs.cancelUpdate();
     return;
   }
@@ -265,10 +288,9 @@ void registerSet(PriceCall& c, const QString& name) {
   rs.setValue(QStringLiteral("A010"), c.kind.regTitle + digits);
   rs.setValue(QStringLiteral("A011"), c.target);
   rs.setValue(QStringLiteral("A012"), name);
-  rsupdate(slotSys, c.err, false, c.msg);
-  rowRecord(c, slotSys, QStringLiteral("更新失敗"));
+  const bool saved = rowStep(c, slotSys, rsupdate, QStringLiteral("更新失敗"));
   if (rs.editMode() != db::EditMode::None) rs.cancelUpdate();
-  if (c.err == 0) g().blnTankaChange = true;
+  if (saved) g().blnTankaChange = true;
 }
 
 // The update file's data sets are registered in S000, the run's open table, whose current

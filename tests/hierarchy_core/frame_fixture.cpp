@@ -11,6 +11,7 @@
 #include "support/sysdb_fixture.h"
 
 #include <QDir>
+#include <QFile>
 
 namespace frametest {
 
@@ -83,7 +84,10 @@ void FrameTest::createFile(const QString& file, const QString& letter,
                            const std::vector<Marker>& markers, const QStringList& tables,
                            const std::vector<std::pair<QString, Rows>>& rows) const {
   std::vector<db::TableDef> defs{sample::dataTableDef()};
-  for (const QString& name : tables) defs.push_back(shapeOf(name));
+  for (const QString& name : tables) {
+    const auto own = layouts.find(name);
+    defs.push_back(own != layouts.end() ? own->second : shapeOf(name));
+  }
   const QString password = vqmtest::testPassword(letter);
   sample::createDatabase(file, password, defs);
   db::Workspace ws;
@@ -93,6 +97,17 @@ void FrameTest::createFile(const QString& file, const QString& letter,
   sample::addRows(d, QStringLiteral("Data"), data);
   for (const auto& [table, tableRows] : rows) sample::addRows(d, table, tableRows);
   ws.close();
+}
+
+void FrameTest::remakeUserFile(const std::vector<std::pair<QString, Rows>>& rows) {
+  int err = 0;
+  QString msg;
+  dbclose(slotUser, err, false, msg);
+  ASSERT_EQ(err, 0) << msg.toStdString();
+  ASSERT_TRUE(QFile::remove(userFile()));
+  createFile(userFile(), QStringLiteral("C"), {{QStringLiteral("基本_ﾕｰｻﾞｰ"), 22}}, dataTables(),
+             rows);
+  ASSERT_NO_FATAL_FAILURE(openIn(userFile(), slotUser));
 }
 
 QString FrameTest::updateFile(const QString& name, const std::vector<Marker>& markers,

@@ -8,10 +8,13 @@
 #include "hierarchy_core/m200call.h"
 #include "support/vqm_test.h"
 
+#include "db/db.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
 
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -37,6 +40,8 @@ class FrameTest : public vqmtest::VqmTest {
   void createFile(const QString& file, const QString& letter, const std::vector<Marker>& markers,
                   const QStringList& tables,
                   const std::vector<std::pair<QString, Rows>>& rows = {}) const;
+  // The installed user file made again (with the layouts given) and opened in its slot.
+  void remakeUserFile(const std::vector<std::pair<QString, Rows>>& rows = {});
   // An update file in the folder "upd" of the test (password B for the standard side, else C).
   QString updateFile(const QString& name, const std::vector<Marker>& markers,
                      const QStringList& tables = {}, bool standardSide = false) const;
@@ -54,6 +59,10 @@ class FrameTest : public vqmtest::VqmTest {
   QStringList log(const QString& columns) const;
   // The lines of the text log VQS.log (the text log switched off).
   QStringList textLog() const;
+
+  // Tables that files made from now on take in the layout given here instead of the common
+  // shape of hierarchy and detail tables, by name.
+  std::map<QString, db::TableDef> layouts;
 
   QString stdFile() const { return path(QStringLiteral("data/vq標準.mdb")); }
   QString userFile() const { return path(QStringLiteral("data/vqﾕｰｻﾞｰ.mdb")); }

@@ -6,7 +6,10 @@
 
 #include "support/sysdb_fixture.h"
 
+#include "sample/tables.h"
+
 #include "common/progress.h"
+#include "common/sibling.h"
 #include "common/slots.h"
 #include "common/state.h"
 
@@ -358,6 +361,70 @@ TEST_F(M200MntTest, ARuntimeErrorEndsTheCallWithTheUpdateFileClosed) {
   EXPECT_EQ(progress->texts, QStringList({"追加ﾃﾞｰﾀ 名称.mdb 更新中",
                                           "名称情報 更新中\r\r追加ﾃﾞｰﾀ 名称.mdb 更新中"}));
   EXPECT_EQ(log(), QStringList(started("名称.mdb")));
+}
+
+// The header and detail tables of the sheet patterns and code reassignments.
+void usePatternLayouts(std::map<QString, db::TableDef>& layouts) {
+  using db::FieldType;
+  using sample::field;
+  layouts["T280"] =
+      sample::table("T280",
+                    {field("L000", FieldType::Long), field("D000", FieldType::Date),
+                     field("D001", FieldType::Date), field("A000", FieldType::Text, 30),
+                     field("I000", FieldType::Integer), field("M010", FieldType::Memo)},
+                    {sample::index("Key00", {"L000", "D000", "D001", "A000", "I000"}, true)});
+  layouts["T282"] =
+      sample::table("T282",
+                    {field("L000", FieldType::Long), field("A000", FieldType::Text, 30),
+                     field("I000", FieldType::Integer), field("A001", FieldType::Text, 20),
+                     field("L001", FieldType::Long), field("M900", FieldType::Memo)},
+                    {sample::index("Key00", {"L000", "A000", "I000", "A001", "L001"}, true)});
+}
+
+QStringList tableRows(const QString& table) {
+  QStringList out;
+  db::Recordset rs = g().dbSlot[slotUser].openRecordset(table);
+  rs.setIndex("Key00");
+  for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+    QStringList values;
+    for (int i = 0; i < rs.fieldCount(); ++i) {
+      const QVariant v = rs.value(i);
+      values << (v.typeId() == QMetaType::QDateTime ? v.toDate().toString(Qt::ISODate)
+                                                    : v.toString());
+    }
+    out << values.join(',');
+  }
+  rs.close();
+  return out;
+}
+
+// A district file of all kinds that carries no sheet patterns (no header of kind 31) is not
+// stopped there: the next call applies its code reassignments (kind 32), and the run's error
+// stays clear.
+TEST_F(M200MntTest, AFileOfAllKindsWithoutSheetPatternsGoesOnWithTheCodeReassignments) {
+  usePatternLayouts(layouts);
+  ASSERT_NO_FATAL_FAILURE(remakeUserFile());
+  const QVariant from = QDateTime(QDate(1997, 1, 1), QTime());
+  const QVariant to = QDateTime(QDate(2099, 12, 31), QTime());
+  const QString file = path("upd/地区.mdb");
+  createFile(file, "C", {{"基本_ﾕｰｻﾞｰ", 22}}, dataTables(),
+             {{"T280", {{3, from, to, "CodeTukekae", 0, "NEW"}}},
+              {"T282", {{3, "A", 0, "", 1, QVariant()}}}});
+  setComponentCall(
+      [](const QString&, const ComponentTexts& in, ComponentTexts& out, ComponentError&) {
+        out.emplace_back("return", "MERGED " + in.at(1).second);
+        return true;
+      });
+  int pos = 10;
+  EXPECT_EQ(run(file, pos, -1), 0);
+  EXPECT_EQ(pos, 11);
+  EXPECT_EQ(g().intMainteErr, 0);
+  EXPECT_EQ(run(file, pos, -1), 0);
+  EXPECT_EQ(pos, 12);
+  EXPECT_EQ(tableRows("T280"),
+            QStringList("3,1997-01-01,2099-12-31,CodeTukekae,0,MERGED コード付替_地区"));
+  EXPECT_EQ(tableRows("T282"), QStringList("3,A,0,,1,代理店=data;"));
+  EXPECT_EQ(g().intMainteErr, 0);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "hierarchy_core/m200branches.h"
 
+#include "common/sibling.h"
 #include "common/slots.h"
 #include "common/state.h"
 
@@ -159,8 +160,11 @@ TEST_F(NamesTest, AFailedAddNamesTheLinkDatabase) {
   EXPECT_TRUE(records[0].endsWith("|" + call.linkFile + "|T400|"));
 }
 
-// A district file without its pattern header: the routine fails, and the call with it.
-TEST_F(NamesTest, APatternKindWhoseRoutineFailsFailsTheCall) {
+// The pattern routine's result does not end the call: a district file without its header
+// brings nothing of the kind and leaves the run's error clear, so that a file of all kinds goes
+// on; a routine that failed (no answer from the component) leaves its failure in the run's
+// error, which ends the call after the branch.
+TEST_F(NamesTest, APatternKindLeavesTheCallToTheRunsError) {
   using db::FieldType;
   const db::TableDef header = dbtest::table(
       "T280",
@@ -168,11 +172,27 @@ TEST_F(NamesTest, APatternKindWhoseRoutineFailsFailsTheCall) {
        dbtest::field("D001", FieldType::Date), dbtest::field("A000", FieldType::Text, 30),
        dbtest::field("I000", FieldType::Integer), dbtest::field("M010", FieldType::Memo)},
       {dbtest::index("Key00", {"L000", "D000", "D001", "A000", "I000"}, true)});
-  open(31, slotUser, {{header, {}}, {t400(), {}}}, {{header, {}}, {t400(), {}}});
-  call.inttiku = -1;
-  m200Names(call);
-  EXPECT_EQ(call.lngErr, -1);
-  EXPECT_NE(g().intMainteErr, 0);
+  struct Case {
+    const char* name;
+    Rows source;
+    int mainteErr;
+  };
+  const Case cases[] = {
+      {"no header", {}, 0},
+      {"no answer", {{2, day(1997, 1, 1), day(2099, 12, 31), "Cyouhyou", 0, "NEW"}}, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    restart();
+    setComponentCall([](const QString&, const ComponentTexts&, ComponentTexts&, ComponentError&) {
+      return false;
+    });
+    open(31, slotUser, {{header, c.source}, {t400(), {}}}, {{header, {}}, {t400(), {}}});
+    call.inttiku = -1;
+    m200Names(call);
+    EXPECT_EQ(call.lngErr, 0);
+    EXPECT_EQ(g().intMainteErr, c.mainteErr);
+  }
 }
 
 }  // namespace

@@ -161,6 +161,26 @@ TEST_F(WalkTest, KindSixInASiblingEditionKeepsOnlyTheSideRowsOfTheUpdateFilesCod
   }
 }
 
+// A side row that cannot be deleted is recorded once: the rows after it are still cleaned up,
+// the own copy still brings the item in, and the walk's result says it failed.
+TEST_F(WalkTest, ARefusedSideRowIsRecordedOnceAndTheWalkGoesOn) {
+  g().ProKubu = 3;
+  const QString kept = code("BZ1", 1);
+  const QString refused = code("BZ1", 2);
+  const QString gone = code("BZ1", 3);
+  open({{41, {Detail{0, kept, "N1"}.values()}}, {63, {side(0, refused, 1), side(0, gone, 1)}}});
+  g().dbSlot[12].execute("CREATE TRIGGER refuse BEFORE DELETE ON T250 WHEN OLD.A000 = '" + refused +
+                         "' BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  EXPECT_EQ(walk(6, -1), -1);
+  const QStringList records = log();
+  ASSERT_EQ(records.size(), 1) << records.join("\n").toStdString();
+  EXPECT_TRUE(records[0].startsWith("1|削除失敗|")) << records[0].toStdString();
+  EXPECT_TRUE(records[0].endsWith("|T250")) << records[0].toStdString();
+  EXPECT_EQ(rows(63), QStringList(refused + ",1,0"));
+  EXPECT_EQ(rows(61), QStringList(kept + ",N1,2024-04-01,2024-09-30,代理店=data;"));
+  EXPECT_NE(g().intMainteErr, 0);
+}
+
 TEST_F(WalkTest, TheKindFourWalkHandsOverOnlyRowsOfOrderNumberZero) {
   loadProgress("Q001F");
   open({{41,

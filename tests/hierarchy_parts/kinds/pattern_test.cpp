@@ -184,14 +184,14 @@ TEST_F(PatternTest, AFailureEndsTheCallAndTheTargetKeepsItsText) {
        expand,
        {false, ""},
        "0|1|エラー発生|" + noAnswer + expand + ")",
-       0},
+       -1},
       {"district, raised", -1, expand, {true, "", 5}, "0|1|エラー(gn7Halvern)|" + raised, -10},
       {"added, extraction not done",
        0,
        "パターン抽出",
        {false, ""},
        "0|1|エラー発生|" + noAnswer + "パターン抽出)",
-       0},
+       -1},
       {"added, combination raised",
        0,
        "パターン結合",
@@ -248,8 +248,25 @@ TEST_F(PatternTest, AFailingWriteEndsTheCallWithItsNumber) {
     EXPECT_TRUE(r[0].startsWith("0|1|" + c.action + "|ｺｰﾄﾞ=" + QString::number(c.code) + " 内容="))
         << r[0].toStdString();
     EXPECT_EQ(rows(1, {"L000", "A000"}), QStringList());
-    EXPECT_EQ(g().intMainteErr, 0) << "the caller sets it from the result";
+    EXPECT_EQ(g().intMainteErr, c.code) << "the caller does not use the result";
   }
+}
+
+// A district row that cannot be removed is recorded as the failed delete it is; no row of the
+// district is copied after it.
+TEST_F(PatternTest, ARefusedRemovalOfADistrictRowIsRecordedAsAFailedDelete) {
+  replies["パターン別に展開"] = {true, "MERGED"};
+  openKind(31, {header(2, "Cyouhyou", "NEW", "source")}, {det(2, "N", 0, "new")},
+           {header(2, "Cyouhyou", "OLD", "target")}, {det(2, "A", 0, "a", kMark)});
+  g().dbSlot[targetSlot].execute(
+      "CREATE TRIGGER refuse BEFORE DELETE ON T282 BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  EXPECT_EQ(apply(-1), -1);
+  const QStringList r = vqmtest::logRecords("I000, I001, M010, A010, A011");
+  ASSERT_EQ(r.size(), 2);
+  EXPECT_EQ(r[0], "6|1|削除失敗|" + targetPath() + "|");
+  EXPECT_TRUE(r[1].startsWith("0|1|エラー発生|")) << r[1].toStdString();
+  EXPECT_EQ(details(), QStringList("2,A,0,代理店=data;,a"));
+  EXPECT_NE(g().intMainteErr, 0);
 }
 
 TEST_F(PatternTest, ADistrictFileWithoutItsHeaderWritesNothing) {
@@ -260,6 +277,7 @@ TEST_F(PatternTest, ADistrictFileWithoutItsHeaderWritesNothing) {
   EXPECT_EQ(headers(), QStringList("2,Cyouhyou,OLD,target"));
   EXPECT_EQ(details(), QStringList("2,A,0,代理店=data;,old"));
   EXPECT_EQ(records(), QStringList("0|1|エラー発生|ｺｰﾄﾞ=-1 内容=ﾍｯﾀﾞｰ行がありません。(Cyouhyou)"));
+  EXPECT_EQ(g().intMainteErr, 0) << "the kinds after it still go in";
 }
 
 // An added file: the codes of the first expansion are extracted, the extract combined into

@@ -67,7 +67,7 @@ class Kind18Test : public PriceTest {
   QStringList rows() const { return rowsOf(slotUser, "T131"); }
 };
 
-TEST_F(Kind18Test, EachKeyTakesTheSourceRowAndItsRowsAsFarAsTheSourceRowsReach) {
+TEST_F(Kind18Test, EachKeyTakesTheSourceRowAndTheRowsOfItsOwnKey) {
   ASSERT_NO_FATAL_FAILURE(
       open({row(kBook - 1, "below"), row(kBook + 1, "one new"), row(kBook + 2, "two new"),
             row(kBook + 3, "three new"), row(kBook + 5, "five new")},
@@ -81,10 +81,11 @@ TEST_F(Kind18Test, EachKeyTakesTheSourceRowAndItsRowsAsFarAsTheSourceRowsReach) 
   EXPECT_EQ(run(), 0);
   EXPECT_EQ(main(), QStringList({"19999999,old", "20000001,one new", "20000002,two new",
                                  "20000003,three new", "20000004,four old", "20000005,five new"}));
-  // Key 1: exactly the source's two rows. Key 2: the source has none of it but rows of a later
-  // key, so the target's go. Key 3: added. Key 5 lies beyond the source rows: kept.
+  // Key 1: exactly the source's two rows. Key 3: added. Keys 2 and 5 have no source rows of
+  // their own, whether later keys have some or not: the target's stay.
   EXPECT_EQ(rows(), QStringList({"19999999,0,old", "20000001,0,1a new", "20000001,7,1b new",
-                                 "20000003,1,3a new", "20000004,0,4a old", "20000005,0,5a old"}));
+                                 "20000002,0,2a old", "20000003,1,3a new", "20000004,0,4a old",
+                                 "20000005,0,5a old"}));
   EXPECT_TRUE(log().isEmpty());
   EXPECT_EQ(g().intMainteErr, 0);
 }
@@ -118,19 +119,40 @@ TEST_F(Kind18Test, NoSourceRowInTheBookWritesNothing) {
   EXPECT_EQ(rows(), QStringList({"20000001,0,old"}));
 }
 
-// The second row of key 1 is refused by the target's key: the first stays inserted, the key's
-// main row keeps its old values and no later key is copied.
-TEST_F(Kind18Test, ARefusedRowEndsTheCallAfterTheRecordsOfBothTables) {
-  ASSERT_NO_FATAL_FAILURE(
-      open({row(kBook + 1, "one new"), row(kBook + 2, "two new")},
-           {sub(kBook + 1, 0, "1a"), sub(kBook + 1, 0, "1a twice"), sub(kBook + 2, 0, "2a")},
-           {row(kBook + 1, "one old")}, {sub(kBook + 1, 5, "1 old")}));
-  EXPECT_EQ(run(), -1);
+// A refused row of key 1 is recorded once, by the step that failed: the rows written before it
+// stay, the key's main row keeps its old values and no later key is copied.
+TEST_F(Kind18Test, ARefusedRowIsRecordedOnceAndEndsTheCallBeforeTheKeysMainRow) {
   const QString file = path("usr.mdb");
-  EXPECT_EQ(log(), QStringList({"1|更新失敗|" + file + "|T131|", "1|編集失敗|" + file + "|T130|"}));
-  EXPECT_EQ(main(), QStringList({"20000001,one old"}));
-  EXPECT_EQ(rows(), QStringList({"20000001,0,1a"}));
-  EXPECT_EQ(g().intMainteErr, 3022);
+  struct Case {
+    const char* name;
+    bool refuseDelete;
+    QString record;
+    QStringList rows;
+    int mainteErr;
+  };
+  const Case cases[] = {
+      // The second row of key 1 is refused by the target's key.
+      {"add", false, "1|更新失敗|" + file + "|T131|", {"20000001,0,1a"}, 3022},
+      {"delete", true, "1|削除失敗|" + file + "|T131|", {"20000001,5,1 old"}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    restart();
+    ASSERT_NO_FATAL_FAILURE(
+        open({row(kBook + 1, "one new"), row(kBook + 2, "two new")},
+             {sub(kBook + 1, 0, "1a"), sub(kBook + 1, 0, "1a twice"), sub(kBook + 2, 0, "2a")},
+             {row(kBook + 1, "one old")}, {sub(kBook + 1, 5, "1 old")}));
+    if (c.refuseDelete) {
+      g().dbSlot[slotUser].execute(
+          "CREATE TRIGGER refuse BEFORE DELETE ON T131 BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    }
+    EXPECT_EQ(run(), -1);
+    EXPECT_EQ(log(), QStringList(c.record));
+    EXPECT_EQ(main(), QStringList({"20000001,one old"}));
+    EXPECT_EQ(rows(), c.rows);
+    if (c.mainteErr != 0) EXPECT_EQ(g().intMainteErr, c.mainteErr);
+    EXPECT_NE(g().intMainteErr, 0);
+  }
 }
 
 TEST_F(Kind18Test, ATargetThatCannotBeWrittenIsReportedAndKeptAsItWas) {

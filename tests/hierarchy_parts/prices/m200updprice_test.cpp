@@ -210,14 +210,14 @@ TEST_F(PriceFileTest, ASetThatCannotBeRebuiltKeepsTheOldTable) {
   EXPECT_FALSE(g().dbSlot[slotUpdUser].isOpen());
 }
 
-// The user price file has no "data": its open fails, and every later step of the call records
-// the failure too; nothing is rebuilt or registered.
-TEST_F(PriceFileTest, AFailedStepIsRecordedByEveryLaterOneAndNothingIsRegistered) {
+// The user price file has no "data": its open fails and is recorded once, by that step (the
+// file itself closes as it should); nothing is rebuilt or registered.
+TEST_F(PriceFileTest, AFailedStepIsRecordedOnceAndNothingIsRegistered) {
   updateFile(folder() + kFile, kBase, kRental);
   build(userFile(), slotUserTanka, {{setDef(kBase.name(kBase.id1)), {price(7, "o", "old")}}});
   EXPECT_EQ(kBase.run(folder(), target()), -1);
-  EXPECT_EQ(log(), QStringList({"1|ｵｰﾌﾟﾝ|" + kFile + "|data|", "1|ｸﾛｰｽﾞ|" + kFile + "|data|",
-                                "1|ｸﾛｰｽﾞ|" + kFile + "||"}));
+  EXPECT_EQ(log(), QStringList("1|ｵｰﾌﾟﾝ|" + kFile + "|data|"));
+  EXPECT_FALSE(g().dbSlot[slotUserTanka].isOpen());
   EXPECT_EQ(rowsIn(userFile(), slotUserTanka, kBase.name(kBase.id1)),
             QStringList({"7,o,old,100,-"}));
   EXPECT_TRUE(s000().isEmpty());

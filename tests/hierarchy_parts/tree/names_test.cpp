@@ -129,9 +129,46 @@ TEST_F(NamesTest, FailedDeletionsAreLoggedAndTheResultIsFailure) {
   const QStringList records = log();
   ASSERT_FALSE(records.isEmpty());
   for (const QString& r : records) EXPECT_EQ(r, QStringLiteral("1|削除失敗||T226"));
-  // The second A has nothing below it: its place is still handed on.
-  EXPECT_EQ(g().strNodeList, QStringLiteral("\r10050=5\r"));
+  // Neither A could go: both keep their places.
+  EXPECT_EQ(g().strNodeList, QStringLiteral("\r"));
   EXPECT_EQ(ids().size(), 12);
+}
+
+// A node whose own delete is refused keeps its subtree (at every depth) and its place; its
+// same-named sibling still goes. Below a deleted node a refused child keeps its rows too, and
+// the node's items stay after the failure.
+TEST_F(NamesTest, ANodeThatCannotBeDeletedKeepsTheRowsBelowIt) {
+  struct Case {
+    const char* name;
+    qint32 refused;
+    QString list;
+    QStringList left;
+  };
+  const Case cases[] = {
+      {"the same-named node",
+       10001,
+       "\r10050=5\r",
+       {"10001", "10003", "10004", "10005", "10006", "10007", "10011", "10012", "10021", "10031",
+        "10041"}},
+      {"a node of its subtree",
+       10011,
+       "\r10050=5\r",
+       {"10003", "10004", "10005", "10006", "10007", "10011", "10012", "10021", "10031", "10041"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    restart();
+    ASSERT_NO_FATAL_FAILURE(target(sameNamedTarget()));
+    g().dbSlot[kTargetDb].execute("CREATE TRIGGER refuse BEFORE DELETE ON T226 WHEN OLD.L001 = " +
+                                  QString::number(c.refused) +
+                                  " BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    g().ProKubu = 3;
+    g().strNodeList = QStringLiteral("\r");
+    EXPECT_EQ(m200kainam(2, 60, 0, 7, "A", 10050, -1, 0), -1);
+    EXPECT_EQ(log(), QStringList("1|削除失敗||T226"));
+    EXPECT_EQ(g().strNodeList, c.list);
+    EXPECT_EQ(ids(), c.left);
+  }
 }
 
 TEST_F(NamesTest, BuiltInSourceNodesAreDescendedAndTheirChildrenMatchedByName) {
