@@ -5,6 +5,7 @@
 #include "common/state.h"
 #include "runcontrol/m000dellst.h"
 #include "support/db_fixture.h"
+#include "support/file_size_limit.h"
 #include "support/sysdb_fixture.h"
 
 #include "db/db.h"
@@ -23,9 +24,6 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <csignal>
-
-#include <sys/resource.h>
 
 using namespace vqm;
 using namespace vqmtest;
@@ -298,28 +296,6 @@ TEST_F(WholeOperation, ARestoreIntoAFolderOutsideTheInstallationIsRefusedBeforeA
   EXPECT_EQ(contents(layout().stdFile()), "changed since");
   EXPECT_TRUE(records(21).isEmpty());
 }
-
-// Lets this process write files of at most `bytes` while it lives, as a full disk would.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &old_);
-    oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = old_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &old_);
-    std::signal(SIGXFSZ, oldHandler_);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  rlimit old_{};
-  void (*oldHandler_)(int) = nullptr;
-};
 
 // The backup blames the disk, not the healthy file it was packing, and the run ends with its
 // end message, as a compaction on a full disk does.
