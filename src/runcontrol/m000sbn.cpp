@@ -232,10 +232,13 @@ void settingsLog(Run& run) {
   });
 }
 
-// The backup of operations 4 and 30, and the escape backup; false when it failed.
+// The backup of operations 4 and 30, and the escape backup; false when it failed. A failed
+// backup has shown its cause; the run then ends abnormally with its end message, as after a
+// failed compaction.
 bool backup(Run& run, const QString& list) {
   int err = 0;
   step(run, [&] { runCallees().M000Bak(list, err, 0, run.msg); });
+  if (err != 0 && g().intMainteErr == 0) g().intMainteErr = err;
   return err == 0;
 }
 
@@ -276,10 +279,14 @@ bool escapeBackup(Run& run, const QString& backups) {
 // An earlier pass of this run made the escape backup.
 void continuedEscape(Run& run) { run.escape = loadEscapeRecord(); }
 
-bool backupChecked(Run& run) {
+// The test before the backup, then the backup: where the run goes when either failed (a
+// declined or failed test leaves, as it has told the user why), nothing when both went well.
+std::optional<Next> backupChecked(Run& run) {
   int err = 0;
   step(run, [&] { runCallees().M000BakChk(run.targets, err, 0, run.msg); });
-  return err == 0 && backup(run, run.targets);
+  if (err != 0) return Next::Leave;
+  if (!backup(run, run.targets)) return Next::EndSteps;
+  return std::nullopt;
 }
 
 // Mainte may change the sub-code it is given.
@@ -338,7 +345,7 @@ Next differential(Run& run) {
     settingsLog(run);
     if (!newEscape(run)) return Next::EndSteps;
     if (!(run.targets.isEmpty() && run.backups.isEmpty()) && !escapeBackup(run, run.backups)) {
-      return Next::Leave;
+      return Next::EndSteps;
     }
   }
   // Stopped before the update began (cancelled, or failed by a runtime error): nothing to
@@ -452,7 +459,7 @@ Next standardRevision(Run& run) {
   settingsLog(run);
   if (s.strMainte[kHyojynUser].isEmpty()) {
     if (!newEscape(run)) return Next::EndSteps;
-    if (!escapeBackup(run, run.backups)) return Next::Leave;
+    if (!escapeBackup(run, run.backups)) return Next::EndSteps;
     // Stopped before the update began: the data are as the archive holds them, and a later
     // run must not take this run for one that never ended and write them back.
     if (stopped()) forgetEscapeRecord();
@@ -488,7 +495,7 @@ Next unitPriceRevision(Run& run) {
   PanelModel& f = run.f;
   settingsLog(run);
   if (!newEscape(run)) return Next::EndSteps;
-  if (!escapeBackup(run, run.backups)) return Next::Leave;
+  if (!escapeBackup(run, run.backups)) return Next::EndSteps;
   if (stopped()) return Next::EndSteps;
   step(run, [&] {
     save(kTempDir, f.ImText2(2).text());
@@ -511,7 +518,7 @@ Next unitPriceRevision(Run& run) {
 Next backupAndCompaction(Run& run) {
   PanelModel& f = run.f;
   settingsLog(run);
-  if (!backupChecked(run)) return Next::Leave;
+  if (const std::optional<Next> failed = backupChecked(run)) return *failed;
   step(run, [&] {
     if (g().intCancel == 0) {
       save(kBackDir, f.ImText0(4).text());
@@ -531,7 +538,7 @@ Next districtUpdate(Run& run) {
   PanelModel& f = run.f;
   settingsLog(run);
   if (!newEscape(run)) return Next::EndSteps;
-  if (!escapeBackup(run, run.backups)) return Next::Leave;
+  if (!escapeBackup(run, run.backups)) return Next::EndSteps;
   if (stopped()) return Next::EndSteps;
   step(run, [&] {
     save(kTikuBackDir, f.ImText0(6).text());
@@ -547,7 +554,7 @@ Next districtUpdate(Run& run) {
 Next backupOnly(Run& run) {
   PanelModel& f = run.f;
   settingsLog(run);
-  if (!backupChecked(run)) return Next::Leave;
+  if (const std::optional<Next> failed = backupChecked(run)) return *failed;
   step(run, [&] {
     if (g().intCancel == 0) {
       save(kBackupDir, f.ImText0(30).text());

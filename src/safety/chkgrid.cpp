@@ -21,6 +21,8 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <optional>
+
 namespace vqm {
 namespace {
 
@@ -52,6 +54,8 @@ QString gridText(int code) {
       return QStringLiteral("ﾃｰﾌﾞﾙ名が設定されていません。");
     case 18:
       return QStringLiteral("更新先が重複して設定されています。");
+    case 19:
+      return QStringLiteral("ﾊﾞｯｸｱｯﾌﾟ情報のﾌｧｲﾙ:[%1] はｼｽﾃﾑのﾌｫﾙﾀﾞの外を指しています。");
     default:
       return QString();
   }
@@ -111,7 +115,7 @@ class GridCheck {
 };
 
 void GridCheck::line(int code, int col, const QString& cellText) {
-  QString body = code == 10 ? gridText(code).arg(cellText) : gridText(code);
+  QString body = code == 10 || code == 19 ? gridText(code).arg(cellText) : gridText(code);
   if (code == -2) {
     // The probe's text ends its own line.
     body = sub_;
@@ -459,12 +463,6 @@ void GridCheck::unitPriceTarget(const Cell& c) {
   }
 }
 
-// A sound manifest line for this entry of the archive.
-bool manifestLineFits(const QString& line, const QString& entryName) {
-  const std::optional<ManifestLine> parsed = parseManifestLine(line);
-  return parsed && parsed->entry == entryName.left(4);
-}
-
 void GridCheck::restoreArchive(const Cell& c) {
   sourceWithRefusal(c);
   const bool withManifest = run_.restoreFolder == QStringLiteral("|");
@@ -515,8 +513,15 @@ void GridCheck::walkArchive(const Cell& c, QStringList& manifest, bool withManif
       if (nul >= 0) name.truncate(nul);
       if (name.toLower() == QStringLiteral("vqback.txt")) break;
       if (withManifest) {
-        if (next >= manifest.size() || !manifestLineFits(manifest.at(next), name)) {
+        const std::optional<ManifestLine> parsed =
+            next < manifest.size() ? parseManifestLine(manifest.at(next)) : std::nullopt;
+        if (!parsed || parsed->entry != name.left(4)) {
           line(15, c.col);
+          break;
+        }
+        // Refused here, before the run writes anything.
+        if (!installationFolder(parsed->folder)) {
+          line(19, c.col, parsed->folder + parsed->name);
           break;
         }
         ++next;

@@ -34,6 +34,7 @@ ProbeResult probeDatabase(const QString& path, const std::vector<int>& order, bo
                           bool withIntegrity) {
   ProbeResult r;
   db::Database d;
+  QString refusal;
   for (const int slot : order) {
     r.openErr = 0;
     try {
@@ -47,9 +48,12 @@ ProbeResult probeDatabase(const QString& path, const std::vector<int>& order, bo
         r.openText += e.description();
         break;
       }
-      if (keepRefusals) r.openText += e.description();
+      refusal = e.description();
+      if (keepRefusals) r.openText += refusal;
     }
   }
+  // Every letter refused: the reason is the engine's, not an empty text.
+  if (r.openErr != 0 && r.openText.isEmpty()) r.openText = refusal;
   if (r.openErr != 0) return r;
   try {
     d.close();

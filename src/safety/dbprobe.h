@@ -15,7 +15,9 @@ struct ProbeResult {
   int closeErr = 0;  // of closing it again
   int slot = 0;      // the slot whose letter opened it
   QString letter;
-  QString openText;  // what the tries appended, refused passwords included unless cleared
+  // What the tries appended: each refused password's text with keepRefusals, otherwise that
+  // of the failed try, or of the last refusal when every letter was refused.
+  QString openText;
   QString closeText;
 };
 

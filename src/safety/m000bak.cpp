@@ -78,8 +78,15 @@ QString failedFile(const QString& path) {
   return QStringLiteral("ﾌｧｲﾙ [") + path + QStringLiteral("] の圧縮に失敗しました。\r");
 }
 
+// The archive could not be written: the file being packed is not to blame.
+QString archiveFull(const QString& archive) {
+  return QStringLiteral("ﾊﾞｯｸｱｯﾌﾟﾌｧｲﾙ [") + archive +
+         QStringLiteral("] に書き込めません。ディスクの空き容量が不足しています。\r");
+}
+
 // One file into the archive; false (and the message line) when it could not be added.
-bool addOne(lha::ArchiveWriter& writer, const QString& path, const QString& entry, QString& msg) {
+bool addOne(lha::ArchiveWriter& writer, const QString& archive, const QString& path,
+            const QString& entry, QString& msg) {
   const QString file = os::findExisting(path);
   try {
     if (file.isEmpty() || !QFileInfo(file).isFile() || !manifestHolds(file)) {
@@ -87,27 +94,31 @@ bool addOne(lha::ArchiveWriter& writer, const QString& path, const QString& entr
     }
     writer.add(file, entry);
     return true;
-  } catch (const lha::Error&) {
-    msg += failedFile(path);
+  } catch (const lha::Error& e) {
+    msg += e.kind() == lha::ErrorKind::DiskFull ? archiveFull(archive) : failedFile(path);
     return false;
   }
 }
 
-// Writes the manifest into the work folder, adds it and puts the archive in its place.
-bool finish(lha::ArchiveWriter& writer, const QString& manifest, const QStringList& lines) {
+// Writes the manifest into the work folder, adds it and puts the archive in its place; false
+// (and the message line) when that failed.
+bool finish(lha::ArchiveWriter& writer, const QString& archive, const QString& manifest,
+            const QStringList& lines, QString& msg) {
   trace(QStringLiteral("：ﾌｧｲﾙ情報も圧縮") + manifest);
-  bool done = false;
+  QString failure = failedFile(manifest);
   QDir().mkpath(QFileInfo(manifest).absolutePath());
   if (os::writeCp932Lines(manifest, lines)) {
     try {
       writer.add(manifest, kManifest);
       writer.commit();
-      done = true;
-    } catch (const lha::Error&) {
+      failure.clear();
+    } catch (const lha::Error& e) {
+      if (e.kind() == lha::ErrorKind::DiskFull) failure = archiveFull(archive);
     }
   }
   QFile::remove(manifest);
-  return done;
+  msg += failure;
+  return failure.isEmpty();
 }
 
 void report(int ind, const QString& manifest, int& err, const QString& msg) {
@@ -124,8 +135,8 @@ void report(int ind, const QString& manifest, int& err, const QString& msg) {
 }
 
 // Every file of the list into the writer, then the manifest. False after a failure.
-bool pack(lha::ArchiveWriter& writer, int ind, const QStringList& paths, const QString& manifest,
-          QString& msg) {
+bool pack(lha::ArchiveWriter& writer, int ind, const QString& archive, const QStringList& paths,
+          const QString& manifest, QString& msg) {
   ProcessState& s = g();
   QStringList lines;
   qsizetype i = 0;
@@ -134,15 +145,13 @@ bool pack(lha::ArchiveWriter& writer, int ind, const QStringList& paths, const Q
     logFile(ind, path, QStringLiteral("ﾊﾞｯｸｱｯﾌﾟ開始"));
     progressText(kBusy + QLatin1Char('\r') + path);
     const QString entry = QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0'));
-    if (!addOne(writer, path, entry, msg)) break;
+    if (!addOne(writer, archive, path, entry, msg)) break;
     lines << entry + QStringLiteral("  ") + path;
     logFile(ind, path, QStringLiteral("ﾊﾞｯｸｱｯﾌﾟ終了"));
   }
   trace(QStringLiteral("：ﾌｧｲﾙ情報") + QString::number(i < paths.size() ? i + 1 : 0));
   if (!msg.isEmpty()) return false;
-  if (finish(writer, manifest, lines)) return true;
-  msg += failedFile(manifest);
-  return false;
+  return finish(writer, archive, manifest, lines, msg);
 }
 
 }  // namespace
@@ -189,7 +198,7 @@ void backUp(const QString& list, int& err, QString& msg) {
     msg += QStringLiteral("ﾊﾞｯｸｱｯﾌﾟﾌｧｲﾙ [") + archive + QStringLiteral("] を作成できません。\r");
   }
   trace(QStringLiteral("：ﾌｧｲﾙ情報") + manifest);
-  if (writer && pack(*writer, ind, paths, manifest, msg)) return;
+  if (writer && pack(*writer, ind, archive, paths, manifest, msg)) return;
   writer.reset();  // the older archive stays
   report(ind, manifest, err, msg);
 }

@@ -1,5 +1,6 @@
 #include "safety/m000res.h"
 
+#include "common/download.h"
 #include "common/logs.h"
 #include "common/progress.h"
 #include "common/state.h"
@@ -17,6 +18,7 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -96,6 +98,46 @@ std::optional<ManifestLine> parseManifestLine(const QString& text) {
   }
   const qsizetype slash = path.lastIndexOf(u'/');
   return ManifestLine{entry, path.left(slash + 1), path.mid(slash + 1)};
+}
+
+namespace {
+
+// One spelling of a folder for comparing: as it is on disk where it exists, without "/" at
+// its end.
+QString folderKey(const QString& folder) {
+  return QDir::cleanPath(os::resolvePath(QDir::cleanPath(folder)));
+}
+
+QString folderOf(const QString& file) {
+  const qsizetype slash = file.lastIndexOf(u'/');
+  return slash < 0 ? QString() : file.left(slash + 1);
+}
+
+// The folders themselves, not those below them.
+QStringList ownFolders() {
+  ProcessState& s = g();
+  QStringList folders = {s.strAppPath};
+  for (const QString& file : s.strTblFile) folders << folderOf(file);
+  for (const QStringList& files : s.strSetFilePath) {
+    for (const QString& file : files) folders << folderOf(file);
+  }
+  for (const int ind : {0, 1, 2, 4, 6, 30}) folders << s.panel.ImText0(ind).text().trimmed();
+  folders.removeAll(QString());
+  return folders;
+}
+
+}  // namespace
+
+bool installationFolder(const QString& folder) {
+  const QString wanted = folderKey(folder);
+  const QString root = installationRoot();
+  if (!root.isEmpty()) {
+    const QString under = folderKey(root);
+    if (wanted == under || wanted.startsWith(under + u'/')) return true;
+  }
+  const QStringList own = ownFolders();
+  return std::any_of(own.begin(), own.end(),
+                     [&](const QString& f) { return folderKey(f) == wanted; });
 }
 
 namespace {
@@ -190,6 +232,14 @@ void restoreLine(const Settings& r, lha::Unpacker& unpacker, const QString& arch
     failed(archive, line->name,
            inArchive(archive, line->folder + line->name) +
                QStringLiteral(" はこの処理でﾊﾞｯｸｱｯﾌﾟしたﾌｧｲﾙではありません。"));
+    return;
+  }
+  // A path of the manifest names no folder outside the installation: the archive may come
+  // from anywhere. The automatic restore writes back what its own run backed up.
+  if (r.toOrigin && !r.only && !installationFolder(line->folder)) {
+    failed(archive, line->name,
+           inArchive(archive, line->folder + line->name) +
+               QStringLiteral(" はｼｽﾃﾑのﾌｫﾙﾀﾞの外を指すためﾘｽﾄｱしません。"));
     return;
   }
   QString folder = r.restoreTo;

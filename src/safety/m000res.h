@@ -8,8 +8,9 @@ namespace vqm {
 
 // Writes back every file that the manifest "VqBack.Txt" of each archive of the list (paths,
 // each followed by "|") names: into the folder it was backed up from when Check3(31) is on,
-// else into ImText3(31). The manual restore (operation 31) asks before it overwrites a file;
-// the automatic one writes back only the paths its run backed up (the kept escape record).
+// else into ImText3(31). The manual restore (operation 31) asks before it overwrites a file
+// and writes back into the installation's own folders only; the automatic one writes back only
+// the paths its run backed up (the kept escape record).
 // Each file is decoded beside its target under one temporary name and renamed over it, so a
 // failure keeps the old file. A manifest line that is no four-digit entry name and absolute,
 // normalised path is refused. Every step is logged (kind 21); a failure also sets
@@ -28,5 +29,10 @@ struct ManifestLine {
   QString name;
 };
 std::optional<ManifestLine> parseManifestLine(const QString& text);
+
+// A folder (ending in "/") of the installation's own, into which a manifest's path may write
+// a file back: the installation root or a folder below it, the program folder, the folder of a
+// registered data file or of a chosen unit-price data set, or a backup folder of the panel.
+bool installationFolder(const QString& folder);
 
 }  // namespace vqm

@@ -220,13 +220,10 @@ TEST_F(M000SbnTest, ACancelBeforeTheUpdateWritesNothingBack) {
   EXPECT_EQ(setting("Mainte", "Auto"), "2");
 }
 
-class LeaveWithoutMessage : public M000SbnTest,
-                            public ::testing::WithParamInterface<const char*> {};
-
-TEST_P(LeaveWithoutMessage, KeepsTheLockAndStopsAChain) {
+TEST_F(M000SbnTest, ARefusedCheckLeavesWithoutMessageKeepsTheLockAndStopsAChain) {
   M000F& f = prepare(0);
   f.Lab12 = 2;  // a chained run
-  stubs().act[GetParam()].err = 1;
+  stubs().act["M000Chk"].err = 1;
 
   run();
 
@@ -235,11 +232,32 @@ TEST_P(LeaveWithoutMessage, KeepsTheLockAndStopsAChain) {
   EXPECT_EQ(lockHolder(), "Maintenance");
   EXPECT_EQ(g().intCancel, -1);
   EXPECT_FALSE(progressWindow()->isVisible());
-  // Neither a refused check nor a failed backup logs more than the run's settings.
+  // A refused check logs no more than the run's settings.
   for (const LogRecord& r : logRecords()) EXPECT_EQ(r.status, 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Refusals, LeaveWithoutMessage, ::testing::Values("M000Chk", "M000Bak"));
+// The backup has shown why it failed; the run then ends as any failed run does.
+TEST_F(M000SbnTest, AFailedBackupEndsTheRunAbnormallyWithItsEndMessage) {
+  for (const int operation : {0, 30}) {
+    SCOPED_TRACE(operation);
+    M000F& f = prepare(operation);
+    f.Lab12 = 2;  // a chained run
+    stubs().calls.clear();
+    stubs().act["M000Bak"].err = 1;
+    g().intCancel = 0;
+
+    run();
+
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, kAbnormal + times());
+    EXPECT_EQ(stubs().calls.filter("M000Bak(").size(), 1);
+    EXPECT_TRUE(stubs().calls.filter("Mainte").isEmpty());
+    EXPECT_EQ(lockHolder(), "");
+    EXPECT_EQ(g().intCancel, -1);
+    EXPECT_FALSE(progressWindow()->isVisible());
+    restartProgram();
+  }
+}
 
 class FailedRestore : public M000SbnTest, public ::testing::WithParamInterface<StandIn> {};
 

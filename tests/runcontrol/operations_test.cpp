@@ -5,10 +5,12 @@
 #include "common/state.h"
 #include "runcontrol/m000dellst.h"
 #include "support/db_fixture.h"
+#include "support/file_size_limit.h"
 #include "support/sysdb_fixture.h"
 
 #include "db/db.h"
 #include "lha/lha.h"
+#include "os/files.h"
 #include "settings/store.h"
 #include "ui/sheet.h"
 
@@ -16,9 +18,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QUrl>
+
+#include <algorithm>
 
 using namespace vqm;
 using namespace vqmtest;
@@ -252,6 +257,99 @@ TEST_F(DamagedFile, NotRepairedIsReportedAndNothingIsBackedUp) {
   EXPECT_EQ(contents(user), damaged);
   EXPECT_FALSE(QFile::exists(backupArchive()));
   EXPECT_FALSE(QFile::exists(quarantine));
+}
+
+// Bad input: an archive from elsewhere, a full disk, a file of another password. Each says
+// why, writes nothing that is not the operation's own, and ends the run abnormally.
+
+// An archive can come from anywhere: a restore that would write outside the installation's own
+// folders is refused by the check before anything is written, without a question.
+TEST_F(WholeOperation, ARestoreIntoAFolderOutsideTheInstallationIsRefusedBeforeAnyWrite) {
+  start(31);
+  const QString evil = layout().dir + "/outside/evil/x.sh";
+  const QString old = layout().dir + "/outside/old.txt";
+  QDir().mkpath(layout().dir + "/outside");
+  ASSERT_TRUE(os::writeFileAtomic(old, "kept").ok());
+  const QString archive = layout().backDir + "/VqBackup09.lzh";
+  {
+    const QString manifest = layout().dir + "/VqBack.Txt";
+    ASSERT_TRUE(os::writeCp932Lines(
+        manifest, {"0000  " + layout().stdFile(), "0001  " + evil, "0002  " + old}));
+    lha::ArchiveWriter w(archive, archive + ".part");
+    for (const char* entry : {"0000", "0001", "0002"}) w.add(layout().stdFile(), entry);
+    w.add(manifest, "VqBack.Txt");
+    w.commit();
+  }
+  ASSERT_TRUE(os::writeFileAtomic(layout().stdFile(), "changed since").ok());
+  ui::Sheet& ss = g().panel.SS(31);
+  ss.setMaxRows(2);
+  ss.SetText(1, 1, archive);
+
+  run();
+
+  const QString line = "行=1 列=[" + ss.GetText(1, 0) + "]  ﾊﾞｯｸｱｯﾌﾟ情報のﾌｧｲﾙ:[" + evil +
+                       "] はｼｽﾃﾑのﾌｫﾙﾀﾞの外を指しています。";
+  ASSERT_EQ(boxes.size(), 1u) << boxTexts().toStdString();
+  EXPECT_TRUE(boxes[0].text.contains(line)) << boxTexts().toStdString();
+  EXPECT_FALSE(QFileInfo::exists(layout().dir + "/outside/evil"));
+  EXPECT_EQ(contents(old), "kept");
+  EXPECT_EQ(contents(layout().stdFile()), "changed since");
+  EXPECT_TRUE(records(21).isEmpty());
+}
+
+// The backup blames the disk, not the healthy file it was packing, and the run ends with its
+// end message, as a compaction on a full disk does.
+TEST_F(WholeOperation, ABackupOnAFullDiskNamesTheDiskAndEndsAbnormally) {
+  start(30);
+  const QStringList files = gridFiles(30);
+  qint64 largest = 0;
+  qint64 total = 0;
+  for (const QString& file : files) {
+    largest = std::max(largest, QFileInfo(file).size());
+    total += QFileInfo(file).size();
+  }
+  // The run's other writes (the log, the settings) stay below the limit; the archive does not.
+  for (const QString& file : {layout().logDb(), layout().sysDb()}) {
+    largest = std::max(largest, QFileInfo(file).size());
+  }
+  const qint64 limit = largest + (qint64{64} << 10);
+  ASSERT_GT(total, limit + (qint64{64} << 10));
+  {
+    const FileSizeLimit full(static_cast<rlim_t>(limit));
+    run();
+  }
+
+  const QString line = "ﾊﾞｯｸｱｯﾌﾟﾌｧｲﾙ [" + backupArchive() +
+                       "] に書き込めません。ディスクの空き容量が不足しています。\r";
+  ASSERT_EQ(boxes.size(), 2u) << boxTexts().toStdString();
+  EXPECT_EQ(boxes[0].text, line);
+  EXPECT_EQ(boxes[1].text, kAbnormal + kTimes);
+  const QStringList backup = records(30);
+  ASSERT_FALSE(backup.isEmpty());
+  EXPECT_EQ(backup.back(), "ﾊﾞｯｸｱｯﾌﾟ|" + line + "|1");
+  EXPECT_FALSE(QFileInfo::exists(backupArchive()));
+  EXPECT_FALSE(QFileInfo::exists(backupArchive() + ".part"));
+  EXPECT_EQ(lockHolder(), "");
+}
+
+TEST_F(WholeOperation, ACompactionThatNoPasswordOpensGivesTheEnginesReason) {
+  start(33);
+  const QString stranger = layout().dataDir + "/他社.mdb";
+  createDatabase(stranger, "unknown", {});
+  const QByteArray before = contents(stranger);
+  ui::Sheet& ss = g().panel.SS(33);
+  ss.setMaxRows(2);
+  ss.SetText(1, 1, stranger);
+
+  run();
+
+  ASSERT_EQ(boxes.size(), 1u) << boxTexts().toStdString();
+  EXPECT_EQ(boxes[0].text, kAbnormal + kTimes);
+  EXPECT_EQ(records(33),
+            QStringList({"最適化開始||0",
+                         "|ﾃﾞｰﾀﾍﾞｰｽﾌｧｲﾙ [" + stranger +
+                             "] のｵｰﾌﾟﾝに失敗しました。 [パスワードが正しくありません。]|1"}));
+  EXPECT_EQ(contents(stranger), before);
 }
 
 TEST_F(WholeOperation, ADeletionToTheTrashCanBeUndoneFromTheTrashFolder) {

@@ -61,6 +61,7 @@ class BackupRestoreTest : public VqmTest {
     for (int i = 0; i < files.size(); ++i)
       write(files[i], QByteArray(1000 * (i + 1), char('a' + i)));
     for (const QString& f : files) list += f + "|";
+    for (int i = 0; i < files.size(); ++i) g().strTblFile[static_cast<size_t>(i + 1)] = files[i];
     backupAs(30);
   }
 
@@ -279,6 +280,34 @@ TEST_F(BackupRestoreTest, ManifestLinesThatCouldWriteElsewhereAreRefused) {
   EXPECT_EQ(contents(files[2]), data()[2]);
   EXPECT_FALSE(QFile::exists(path("x.mdb")));
   EXPECT_FALSE(QFile::exists(path("data/x.mdb")));
+}
+
+// An archive can come from anywhere: its manifest writes into the installation's own folders
+// only (here the folders of the registered files, the program and the backup folder).
+TEST_F(BackupRestoreTest, ManifestPathsOutsideTheInstallationAreRefusedBeforeAnythingIsWritten) {
+  QDir().mkpath(path("outside"));
+  write(path("outside/old.mdb"), "kept");
+  const QStringList outside = {"0000  " + path("outside/new/x.mdb"),
+                               "0001  " + path("outside/old.mdb")};
+  archiveWithManifest(outside + QStringList{"0002  " + path("back/y.mdb")});
+  restoreAs(31, true);
+  vqm::M000Res(archive + "|");
+
+  const std::vector<Record> r = records();
+  ASSERT_EQ(r.size(), 4u);
+  for (int i = 0; i < outside.size(); ++i) {
+    const QString file = outside[i].mid(6);
+    EXPECT_EQ(r[i], (Record{21, archive, QFileInfo(file).fileName(), "ﾘｽﾄｱ失敗",
+                            "ﾊﾞｯｸｱｯﾌﾟﾌｧｲﾙ [" + archive + "] 内のﾌｧｲﾙ [" + file +
+                                "] はｼｽﾃﾑのﾌｫﾙﾀﾞの外を指すためﾘｽﾄｱしません。",
+                            1}));
+  }
+  EXPECT_TRUE(boxes.empty());  // no question for the existing file outside
+  EXPECT_EQ(contents(path("outside/old.mdb")), "kept");
+  EXPECT_FALSE(QFileInfo::exists(path("outside/new")));
+  EXPECT_EQ(r[3].action, "ﾘｽﾄｱ終了");
+  EXPECT_EQ(contents(path("back/y.mdb")), data()[2]);
+  EXPECT_EQ(g().intMainteErr, 1);
 }
 
 TEST_F(BackupRestoreTest, AFailedWriteBackKeepsTheOldFileAndEndsNoRestore) {

@@ -49,6 +49,8 @@ class CrashTest : public VqmTest {
     QDir().mkpath(path("back"));
     for (int i = 0; i < kFiles; ++i) files << path(QString("data/f%1.mdb").arg(i));
     for (const QString& f : files) list += f + "|";
+    // The installation's data files, into whose folder the restore writes.
+    for (int i = 0; i < kFiles; ++i) g().strTblFile[static_cast<std::size_t>(i + 1)] = files[i];
     archive = path("back/VqBackup01.lzh");
   }
 

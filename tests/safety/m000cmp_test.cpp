@@ -63,6 +63,7 @@ TEST_F(CompactTest, KeepsRowsIndexesPropertiesAndPasswordAndLeavesSystemFilesAlo
   EXPECT_EQ(f.readAll(), sysBytes);
 }
 
+// The reason is the engine's, not an empty text.
 TEST_F(CompactTest, AFileNoPasswordOpensEndsTheListWithFailureMinusOne) {
   const QString stranger = path("他社.mdb");
   vqmtest::createDatabase(stranger, "unknown", {});
@@ -70,9 +71,10 @@ TEST_F(CompactTest, AFileNoPasswordOpensEndsTheListWithFailureMinusOne) {
 
   vqm::M000Cmp(4, stranger + "|" + next + "|");
 
-  EXPECT_EQ(records(), QStringList({"4|" + stranger + "|最適化開始||0",
-                                    "4|" + stranger + "||ﾃﾞｰﾀﾍﾞｰｽﾌｧｲﾙ [" + stranger +
-                                        "] のｵｰﾌﾟﾝに失敗しました。 []|1"}));
+  EXPECT_EQ(records(),
+            QStringList({"4|" + stranger + "|最適化開始||0",
+                         "4|" + stranger + "||ﾃﾞｰﾀﾍﾞｰｽﾌｧｲﾙ [" + stranger +
+                             "] のｵｰﾌﾟﾝに失敗しました。 [パスワードが正しくありません。]|1"}));
   EXPECT_EQ(g().intMainteErr, -1);
 }
 

@@ -8,6 +8,7 @@
 #include "lha/renamed_header.h"
 #include "os/paths.h"
 #include "text/cp932.h"
+#include "text/escape.h"
 
 #include <QDir>
 #include <QFile>
@@ -176,6 +177,18 @@ struct Planned {
   QString written;
 };
 
+[[noreturn]] void refuse(const QString& path, const Entry& e) {
+  const QString name = text::escapeLine(e.name);
+  if (e.kind != EntryKind::Link && name != e.name) {
+    throw Error(ErrorKind::Refused,
+                QStringLiteral("LHa圧縮ﾌｧｲﾙ[%1]の[%2]は名前に制御文字を含むため展開しません。")
+                    .arg(path, name));
+  }
+  throw Error(
+      ErrorKind::Refused,
+      QStringLiteral("LHa圧縮ﾌｧｲﾙ[%1]の[%2]は展開先の外を指すため展開しません。").arg(path, name));
+}
+
 // Every entry that matches, checked by its header before anything is written: links and
 // names that leave the folder are refused, and so are places that are no writable file. An
 // entry whose file name another one before it has too takes that one's place, as its file
@@ -187,11 +200,7 @@ std::vector<Planned> plan(const QString& path, const QString& dir, const QString
     const Entry& e = reader.entry();
     if (!pattern.isEmpty() && !matches(pattern, e)) continue;
     if (e.kind == EntryKind::Directory) continue;
-    if (e.kind == EntryKind::Link || !e.safeName) {
-      throw Error(ErrorKind::Refused,
-                  QStringLiteral("LHa圧縮ﾌｧｲﾙ[%1]の[%2]は展開先の外を指すため展開しません。")
-                      .arg(path, e.name));
-    }
+    if (e.kind == EntryKind::Link || !e.safeName) refuse(path, e);
     QString target = os::resolvePath(QDir(dir).filePath(e.fileName()));
     const QFileInfo info(target);
     if (info.isSymLink() || info.isDir()) {

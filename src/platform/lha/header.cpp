@@ -2,6 +2,8 @@
 
 #include "lha/crc16.h"
 
+#include <algorithm>
+
 namespace lha::detail {
 namespace {
 
@@ -133,6 +135,11 @@ StoredName storedName(const uint8_t* raw, size_t size, int level) {
   // Extraction is flat: only the last part names a file.
   const QByteArray last = path.mid(start);
   out.noFileName = name.isEmpty() || last.isEmpty() || last == "." || last == "..";
+  // CP932's second bytes are never control codes: each such byte is one character.
+  out.control = std::any_of(path.begin(), path.end(), [](char c) {
+    const auto b = static_cast<uint8_t>(c);
+    return b < 0x20 || b == 0x7F;
+  });
   part(path.size());
   return out;
 }

@@ -29,6 +29,7 @@ struct StoredName {
   QList<QByteArray> parts;  // CP932, without "" and "." parts
   bool absolute = false;    // began with a separator
   bool noFileName = false;  // no name, or its last part is empty, "." or ".."
+  bool control = false;     // a byte below 0x20, or 0x7F, anywhere in it
 };
 
 StoredName storedName(const uint8_t* raw, size_t size, int level);

@@ -21,9 +21,22 @@ constexpr int64_t kWritebackStep = int64_t{8} << 20;
 
 QString reason(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 
+const QString kDiskFull = QStringLiteral("ディスクの空き容量が不足しています。");
+
+[[noreturn]] void saveFileFailed(const QString& path, const QSaveFile& file) {
+  const bool full = file.error() == QFileDevice::ResourceError;
+  throw Error(full ? ErrorKind::DiskFull : ErrorKind::Io,
+              QStringLiteral("ﾌｧｲﾙ[%1]に書き込めません。(%2)")
+                  .arg(path, full ? kDiskFull : file.errorString()));
+}
+
 }  // namespace
 
 void throwIo(const QString& path, const QString& what, int err) {
+  // A size limit stops a write as a full disk does.
+  if (err == ENOSPC || err == EDQUOT || err == EFBIG) {
+    throw Error(ErrorKind::DiskFull, QStringLiteral("ﾌｧｲﾙ[%1]%2(%3)").arg(path, what, kDiskFull));
+  }
   throw Error(ErrorKind::Io, QStringLiteral("ﾌｧｲﾙ[%1]%2(%3)").arg(path, what, reason(err)));
 }
 
@@ -94,10 +107,7 @@ void InputFile::rewind() {
 }
 
 AtomicOutput::AtomicOutput(const QString& path) : path_(path), file_(path) {
-  if (!file_.open(QIODevice::WriteOnly)) {
-    throw Error(ErrorKind::Io,
-                QStringLiteral("ﾌｧｲﾙ[%1]に書き込めません。(%2)").arg(path, file_.errorString()));
-  }
+  if (!file_.open(QIODevice::WriteOnly)) saveFileFailed(path, file_);
   fd_ = file_.handle();
   buf_.resize(kOutputBuffer);
 }
@@ -238,10 +248,7 @@ void AtomicOutput::commit() {
     committed_ = true;
     return;
   }
-  if (!file_.commit()) {
-    throw Error(ErrorKind::Io,
-                QStringLiteral("ﾌｧｲﾙ[%1]に書き込めません。(%2)").arg(path_, file_.errorString()));
-  }
+  if (!file_.commit()) saveFileFailed(path_, file_);
 }
 
 }  // namespace lha::detail

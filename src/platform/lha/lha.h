@@ -20,13 +20,14 @@ namespace lha {
 
 enum class ErrorKind {
   Io,           // a file could not be opened, read or written
+  DiskFull,     // a write stopped: the disk, a quota or a size limit is full
   NotArchive,   // no LHA header where the archive should start
   Damaged,      // a header or the data is broken, or the archive is cut short
   Crc,          // the data decodes but its CRC or length differs from the header's
   Unsupported,  // a method no decoder here knows, or a header liblhasa does not read
   TooLarge,     // 4 GiB or more
   BadName,      // a name CP932 cannot hold, or one that is no bare file name
-  Refused,      // a link, or a name with no file name at its end (would leave the folder)
+  Refused,      // a link, or a name with no file name at its end or with a control character
   NotFound,     // no entry of that name or pattern
   Exists,       // a rename onto the name of another entry
   BadCommand,   // a command line of a form the tool does not use
@@ -60,7 +61,9 @@ struct Entry {
   uint8_t osType = 0;
   int headerLevel = 0;
   EntryKind kind = EntryKind::File;
-  bool safeName = true;  // its last part names a file: not empty, "." or ".."
+  // Its last part names a file (not empty, "." or ".."), and no control character
+  // (U+0000-U+001F, U+007F) is in it: a terminal would take those for commands.
+  bool safeName = true;
 
   // The last part of the name: what extraction writes and what patterns match.
   QString fileName() const;

@@ -5,6 +5,7 @@
 #include "lha/lh_decoder.h"
 #include "lha/macbinary.h"
 #include "text/cp932.h"
+#include "text/escape.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -162,7 +163,7 @@ void ArchiveReader::refuseLargeEntry() const {
   if (large && (large->compressed >= kLimit || large->original >= kLimit)) {
     throw Error(ErrorKind::TooLarge,
                 QStringLiteral("LHa圧縮ﾌｧｲﾙ[%1]の[%2]は4GB以上あるため展開できません。")
-                    .arg(source_->path(), entry_.name));
+                    .arg(source_->path(), text::escapeLine(entry_.name)));
   }
 }
 
@@ -190,7 +191,7 @@ void ArchiveReader::describe() {
   } else if (e.method == QLatin1String(LHA_COMPRESS_TYPE_DIR)) {
     e.kind = EntryKind::Directory;
   }
-  e.safeName = e.kind == EntryKind::Directory || !sn.noFileName;
+  e.safeName = e.kind == EntryKind::Directory || (!sn.noFileName && !sn.control);
 
   e.attribute = storedAttribute(h.raw_data, h.raw_data_len, h.header_level);
   if (h.header_level <= 1) {
@@ -213,7 +214,7 @@ void ArchiveReader::readData(const Sink& sink) {
   if (!ours && type == nullptr) {
     throw Error(ErrorKind::Unsupported,
                 QStringLiteral("LHa圧縮ﾌｧｲﾙ[%1]の[%2]の圧縮方式%3には対応していません。")
-                    .arg(source_->path(), entry_.name, entry_.method));
+                    .arg(source_->path(), text::escapeLine(entry_.name), entry_.method));
   }
   Crc16 crc;
   uint64_t total = 0;
@@ -227,14 +228,14 @@ void ArchiveReader::readData(const Sink& sink) {
     LhDecoder decoder(method, *source_, dataOffset_, endOffset_ - dataOffset_);
     if (!decoder.decode(header_->length, take)) {
       throw Error(ErrorKind::Damaged, QStringLiteral("LHa圧縮ﾌｧｲﾙ[%1]の[%2]のﾃﾞｰﾀは壊れています。")
-                                          .arg(source_->path(), entry_.name));
+                                          .arg(source_->path(), text::escapeLine(entry_.name)));
     }
   } else {
     decodeWithLiblhasa(type, take);
   }
   if (total != header_->length || crc.value() != header_->crc) {
     throw Error(ErrorKind::Crc, QStringLiteral("LHa圧縮ﾌｧｲﾙ[%1]の[%2]はCRCが一致しません。")
-                                    .arg(source_->path(), entry_.name));
+                                    .arg(source_->path(), text::escapeLine(entry_.name)));
   }
 }
 

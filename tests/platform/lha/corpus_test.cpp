@@ -51,6 +51,24 @@ const std::map<QString, lha::ErrorKind> kRefusedArchives = {
     {"regression/truncated.lzh", lha::ErrorKind::Damaged},
 };
 
+// Archives that read but are not extracted, and why: links, names that would leave the folder,
+// names that command a terminal.
+const std::map<QString, QString> kRefusedExtractions = {
+    // "/tmp/" + ESC "]2;malicious" BEL LF: an escape sequence that retitles the terminal.
+    {"regression/badterm.lzh", "名前に制御文字を含む"},
+    // Symbolic links, some with a file written through them after.
+    {"lha_unix114i/h0_symlink.lzh", "展開先の外を指す"},
+    {"lha_unix114i/h1_symlink.lzh", "展開先の外を指す"},
+    {"lha_unix114i/h1_symlink2.lzh", "展開先の外を指す"},
+    {"lha_unix114i/h1_symlink3.lzh", "展開先の外を指す"},
+    {"lha_unix114i/h2_symlink.lzh", "展開先の外を指す"},
+    {"lha_unix114i/h2_symlink2.lzh", "展開先の外を指す"},
+    {"lha_unix114i/h2_symlink3.lzh", "展開先の外を指す"},
+    {"regression/symlink1.lzh", "展開先の外を指す"},
+    {"regression/symlink2.lzh", "展開先の外を指す"},
+    {"regression/symlink3.lzh", "展開先の外を指す"},
+};
+
 struct OurEntry {
   lha::Entry entry;
   std::optional<lha::ErrorKind> error;
@@ -136,9 +154,10 @@ std::vector<QString> archivesIn(const QString& folder) {
   return files;
 }
 
-// Extracting the whole archive flat: refused where a link or a name without a file name is
-// in it, else every file entry written when each reads.
-void expectExtraction(const QString& path, const Ours& ours) {
+// Extracting the whole archive flat: refused where a link, a name without a file name or a name
+// with a control character is in it (the listed archives), else every file entry written when
+// each reads.
+void expectExtraction(const QString& path, const QString& name, const Ours& ours) {
   // Extraction is flat: entries of one file name (ASCII case and CP932's look-alikes aside)
   // give one file, the last of them.
   QSet<QString> names;
@@ -153,11 +172,25 @@ void expectExtraction(const QString& path, const Ours& ours) {
   const auto files = static_cast<int>(names.size());
   QTemporaryDir out;
   int written = 0;
-  const auto error = errorOf([&] { written = lha::extract(path, out.path()); });
+  std::optional<lha::Error> error;
+  try {
+    written = lha::extract(path, out.path());
+  } catch (const lha::Error& e) {
+    error = e;
+  }
+  const auto listed = kRefusedExtractions.find(name);
+  EXPECT_EQ(refused, listed != kRefusedExtractions.end());
   if (refused) {
-    EXPECT_EQ(error, lha::ErrorKind::Refused);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->kind(), lha::ErrorKind::Refused);
+    if (listed != kRefusedExtractions.end()) {
+      EXPECT_TRUE(error->message().contains(listed->second)) << error->what();
+      // The message shows the name's control characters as escapes, never raw.
+      for (const QChar c : error->message()) EXPECT_FALSE(c.unicode() < 0x20 || c == u'\x7F');
+    }
+    EXPECT_TRUE(QDir(out.path()).isEmpty());
   } else if (allRead && files > 0) {
-    EXPECT_EQ(error, std::nullopt);
+    EXPECT_FALSE(error.has_value()) << error->what();
     EXPECT_EQ(written, files);
   } else {
     EXPECT_TRUE(error.has_value());
@@ -211,7 +244,7 @@ int compareWithLhasa(const QString& lhasa, const QString& folder, const QString&
   }
   EXPECT_EQ(d, data.size());
   EXPECT_EQ(v, verdicts.size());
-  expectExtraction(path, ours);
+  expectExtraction(path, name, ours);
   return compared;
 }
 

@@ -7,6 +7,7 @@
 #include "lha_test_util.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -78,6 +79,41 @@ TEST_F(LhaSafety, NamesWithoutAFileNameAreRefusedAndNothingIsWritten) {
     EXPECT_FALSE(lha::list(arc).at(0).safeName);
     EXPECT_EQ(errorOf([&] { lha::extract(arc, path("out/deep")); }), lha::ErrorKind::Refused);
     EXPECT_TRUE(rawNames(path("out/deep")).empty());
+  }
+}
+
+// A terminal takes them for commands, and a newline splits the log line that names the file.
+TEST_F(LhaSafety, NamesWithAControlCharacterAreRefusedAndNamedWithEscapes) {
+  RawEntry inFolder = stored(2, "x.txt");
+  inFolder.dir = "a\x1B[2J\xFF";
+  struct Case {
+    RawEntry entry;
+    QString shown;
+  } const cases[] = {
+      {stored(0, "\x1B]2;title\x07.txt"), "\\x1B]2;title\\x07.txt"},
+      {stored(1, "line\nbreak.txt"), "line\\nbreak.txt"},
+      {stored(2, "tab\t.txt"), "tab\\t.txt"},
+      {stored(2, "del\x7F.txt"), "del\\x7F.txt"},
+      {inFolder, "a\\x1B[2J/x.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown.toStdString());
+    const QString arc = archive({c.entry, stored(2, "ok.txt")});
+    EXPECT_FALSE(lha::list(arc).at(0).safeName);
+    try {
+      lha::extract(arc, path("out"));
+      ADD_FAILURE() << "no error";
+    } catch (const lha::Error& e) {
+      EXPECT_EQ(e.kind(), lha::ErrorKind::Refused);
+      EXPECT_EQ(e.message(), "LHa圧縮ﾌｧｲﾙ[" + arc + "]の[" + c.shown +
+                                 "]は名前に制御文字を含むため展開しません。");
+    }
+    EXPECT_TRUE(rawNames(path("out")).empty());
+    // Not even under a pattern that matches it alone.
+    const QString fileName = lha::list(arc).at(0).fileName();
+    EXPECT_EQ(errorOf([&] { lha::extract(arc, path("out"), fileName); }), lha::ErrorKind::Refused);
+    EXPECT_EQ(lha::extract(arc, path("out"), "ok.txt"), 1);
+    QFile::remove(path("out/ok.txt"));
   }
 }
 

@@ -1,16 +1,13 @@
 // The sheet as the routines use it: 1-based cells, data rows, selection, sort and grid files.
 
 #include "ui/sheet.h"
+#include "support/file_size_limit.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
-#include <sys/resource.h>
-
-#include <csignal>
 
 namespace {
 
@@ -329,26 +326,6 @@ TEST_F(SheetFile, DamagedFileFailsWithAMessageAndLeavesTheSheet) {
   EXPECT_TRUE(error.contains("グリッドファイルを開けません")) << error.toStdString();
 }
 
-// Lets the process write files of at most `bytes` while it lives.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &old_);
-    oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = old_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &old_);
-    std::signal(SIGXFSZ, oldHandler_);
-  }
-
- private:
-  rlimit old_{};
-  void (*oldHandler_)(int) = nullptr;
-};
-
 TEST_F(SheetFile, FailedSaveLeavesTheOldFileWhole) {
   ASSERT_TRUE(sheet.SaveToFile(path("SS0.DAT")));
   const QByteArray old = readAll(path("SS0.DAT"));
@@ -359,7 +336,7 @@ TEST_F(SheetFile, FailedSaveLeavesTheOldFileWhole) {
   for (int row = 1; row <= 2000; ++row) big.SetText(1, row, QString(100, QChar(u'あ')));
   QString error;
   {
-    FileSizeLimit limit(4096);  // the disk "fills" after 4 KiB
+    vqmtest::FileSizeLimit limit(4096);  // the disk "fills" after 4 KiB
     EXPECT_FALSE(big.SaveToFile(path("SS0.DAT"), &error));
   }
   EXPECT_TRUE(error.contains("グリッドファイルを保存できません")) << error.toStdString();

@@ -20,8 +20,10 @@ int main(int argc, char** argv) {
   s.strAppPath = dir;
   s.boxes.setResponder([](const ui::Box&) { return ui::vbYes; });
   QString list;
+  std::size_t registered = 0;
   for (const QString& name : QDir(dir + "/data").entryList(QDir::Files, QDir::Name)) {
     list += dir + "/data/" + name + "|";
+    s.strTblFile[++registered] = dir + "/data/" + name;  // the installation's data files
   }
   const QString archive = dir + "/back/VqBackup01.lzh";
   std::fputs("go\n", stdout);
