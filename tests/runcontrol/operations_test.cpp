@@ -296,6 +296,7 @@ TEST_F(WholeOperation, AWorkFolderHoldingRegisteredDataIsRefusedAndKeepsItsFiles
   ss.SetText(1, 1, layout().linkDb());
   ss.SetText(1, 2, QString());
   g().panel.ImText2(33).setText(layout().dataDir);
+  g().blnDownDb = false;  // started on a folder without the maker's list: work folders are emptied
   const QStringList data = QDir(layout().dataDir).entryList(QDir::Files);
   ASSERT_TRUE(data.contains("vq標準.mdb"));
   const QList<QByteArray> before = dataBytes();
@@ -322,6 +323,8 @@ TEST_F(WholeOperation, CompactionLeavesTheFilesOfItsWorkFolderAlone) {
   memo.write("the user's");
   memo.close();
   g().panel.ImText2(33).setText(work);
+  g().ProKubu = 0;        // an edition whose runs empty their work folder,
+  g().blnDownDb = false;  // started on a folder without the maker's list
 
   run();
 
