@@ -110,4 +110,14 @@ bool Process_UnLock(const QString& name, QString& owner) {
   }
 }
 
+QStringList registeredDataFiles() {
+  db::Database& sys = g().dbSlot[slotSys];
+  if (!sys.isSet()) return {};
+  const db::QueryResult files =
+      sys.query(QStringLiteral("SELECT DISTINCT A011 FROM S000 WHERE A011 <> ''"));
+  QStringList out;
+  for (const QVariantList& row : files.rows) out << row.value(0).toString();
+  return out;
+}
+
 }  // namespace vqm

@@ -4,6 +4,7 @@
 // coordinate. The tool never takes a lock row itself; it checks and releases "Maintenance".
 
 #include <QString>
+#include <QStringList>
 
 namespace vqm {
 
@@ -18,5 +19,9 @@ bool Process_LockChk(const QString& name, const QString& owner);
 // Releases the row if owner holds it; true when the row exists and is free afterwards. An
 // empty owner is replaced by the name, in the caller's variable too.
 bool Process_UnLock(const QString& name, QString& owner);
+
+// The data files that the rows of S000 register, full paths, each once; none while the
+// system database is not open. Raises the engine's errors.
+QStringList registeredDataFiles();
 
 }  // namespace vqm

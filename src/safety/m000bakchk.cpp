@@ -13,9 +13,7 @@
 #include "os/paths.h"
 #include "text/error.h"
 
-#include <QFile>
-
-#include <cstdio>
+#include <QFileInfo>
 
 namespace vqm {
 
@@ -56,23 +54,16 @@ struct Repair {
 };
 
 // Adds the original to the quarantine archive before anything replaces it. The first file of
-// a repair goes into a new archive under a temporary name that then replaces the old one, so
-// that the old archive stays whole until the new one is.
+// a repair goes into a new archive that replaces the old one only once it is whole.
 bool quarantine(Repair& r, const QString& path) {
   try {
     if (r.archivePlaced) {
       lha::addFile(r.archive, path);
       return true;
     }
-    QString temp = r.archive;
-    temp.replace(temp.size() - 3, 3, QStringLiteral("New"));
-    QFile::remove(temp);
-    lha::addFile(temp, path);
-    if (std::rename(QFile::encodeName(temp).constData(),
-                    QFile::encodeName(r.archive).constData()) != 0) {
-      QFile::remove(temp);
-      return false;
-    }
+    lha::ArchiveWriter fresh(r.archive);
+    fresh.add(path, QFileInfo(path).fileName());
+    fresh.commit();
     r.archivePlaced = true;
     return true;
   } catch (const lha::Error&) {
@@ -93,44 +84,22 @@ QString lossText(const db::SalvageReport& report) {
   return lost.join(QStringLiteral("、"));
 }
 
-// The name the salvage writes: the file's one temporary name ("data.mdb" gives "data.New").
-QString salvageName(const QString& path) {
-  const qsizetype slash = path.lastIndexOf(QLatin1Char('/')) + 1;
-  QString name = path.mid(slash);
-  const qsizetype at = name.indexOf(QLatin1Char('.')) + 1;
-  for (qsizetype i = 0; i < 3 && at + i < name.size(); ++i) name[at + i] = QLatin1String("New")[i];
-  return path.left(slash) + name;
-}
-
 // Salvages the file into a new one that replaces it only when nothing was lost. "" when the
 // file was made whole, else what went wrong.
 QString salvage(const QString& path) {
   if (!g().workspace) return QStringLiteral("ﾃﾞｰﾀﾍﾞｰｽが使えません。");
   releaseSlotsOf(path);
-  const QString dst = salvageName(path);
   QString last;
   for (const int slot : kTestSlots) {
-    QFile::remove(dst);
     try {
-      const db::SalvageReport report =
-          g().workspace->salvageDatabase(path, dst, dpwd(pwdLetter(slot)));
+      const db::SalvageReport report = g().workspace->salvageInPlace(path, dpwd(pwdLetter(slot)));
       const QString lost = lossText(report);
-      if (!lost.isEmpty()) {
-        QFile::remove(dst);
-        return QStringLiteral("失われたもの: ") + lost;
-      }
-      if (std::rename(QFile::encodeName(dst).constData(), QFile::encodeName(path).constData()) !=
-          0) {
-        QFile::remove(dst);
-        return QStringLiteral("ﾌｧｲﾙ[") + path + QStringLiteral("]を置き換えられませんでした。");
-      }
-      return QString();
+      return lost.isEmpty() ? QString() : QStringLiteral("失われたもの: ") + lost;
     } catch (const text::RuntimeError& e) {
       last = e.description();
       if (e.number() != db::kErrWrongPassword) break;
     }
   }
-  QFile::remove(dst);
   return last;
 }
 

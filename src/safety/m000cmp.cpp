@@ -7,6 +7,7 @@
 #include "common/progress.h"
 #include "common/slots.h"
 #include "common/state.h"
+#include "common/sysdb.h"
 
 #include "db/db.h"
 #include "db/dberror.h"
@@ -79,10 +80,8 @@ void M000CmpLeftovers() {
   ProcessState& s = g();
   if (!s.workspace) return;
   try {
-    const db::QueryResult files =
-        s.dbSlot[slotSys].query(QStringLiteral("SELECT DISTINCT A011 FROM S000 WHERE A011 <> ''"));
-    for (const QVariantList& row : files.rows) {
-      for (const QString& left : s.workspace->removeCompactionLeftovers(row.value(0).toString())) {
+    for (const QString& file : registeredDataFiles()) {
+      for (const QString& left : s.workspace->removeCompactionLeftovers(file)) {
         traceput(kTag + QStringLiteral("前回の最適化の残りを削除：") + left);
       }
     }

@@ -34,13 +34,18 @@ QString failedText(const QString& path) {
   return QStringLiteral("ﾌｧｲﾙ [") + path + QStringLiteral("] の削除に失敗しました。");
 }
 
-void deleteOne(const QString& path, int method) {
-  if (method == 0) {
-    if (!os::moveToTrash(path)) logRecord(path, QString(), failedText(path), 1);
-    return;
-  }
-  // A file that cannot be deleted for good is reported as the trash reports its failures.
-  if (!QFile::remove(path)) logRecord(path, QString(), failedText(path), 1);
+// A file that stays is a failure of the run, which goes on with the next file and then ends
+// abnormally.
+void failed(const QString& path, int code, const QString& message) {
+  g().intMainteErr = code;
+  logRecord(path, QString(), message, 1);
+}
+
+// False when the file stays.
+bool deleteOne(const QString& path, int method) {
+  const bool gone = method == 0 ? os::moveToTrash(path) : QFile::remove(path);
+  if (!gone) failed(path, -1, failedText(path));
+  return gone;
 }
 
 QString methodName(int method) {
@@ -64,16 +69,18 @@ void m000del(const QString& list) {
       if (Progress* p = progress())
         p->setProgressText(kCaption + QLatin1Char('\r') + path, kCaption);
       s.events.doEvents();
+      bool gone = true;
       if (method == 0 || method == 1) {
-        deleteOne(path, method);
+        gone = deleteOne(path, method);
       } else {
         msgwarnSelect(QStringLiteral("vqmm000"), 22, QStringLiteral("m000del"),
                       QStringLiteral("delm"), QString::number(method));
       }
-      logRecord(path, name + QStringLiteral(" 終了"), QString(), 0);
+      // The end record of a file that stays says so, as the run's end does.
+      logRecord(path, name + QStringLiteral(" 終了"), QString(), gone ? 0 : 1);
     } catch (const text::RuntimeError& e) {
       try {
-        logRecord(path, QString(), e.description(), 1);
+        failed(path, e.number(), e.description());
       } catch (const text::RuntimeError&) {
         // Without a log nothing more can be said; the next file is tried.
       }

@@ -251,6 +251,10 @@ void folderChecks(SettingsCheck& check) {
 
 bool hasWorkFolder(int ind) { return ind == 0 || ind == 2 || ind == 4 || ind == 31 || ind == 33; }
 
+// The restore and the compaction put nothing into their work folder here (they write beside
+// each file), so nothing there is theirs to remove.
+bool emptiesWorkFolder(int ind) { return ind == 0 || ind == 2 || ind == 4; }
+
 // Whether folder is, or lies above, inside: emptying it could touch what inside holds.
 bool covers(const QString& folder, const QString& inside) {
   if (inside.isEmpty()) return false;
@@ -265,7 +269,8 @@ QString canonicalFolder(const QString& path) {
 }
 
 // The work folder is emptied before the run: it must hold neither the program, nor the
-// user's home, nor a folder of a file the run works on.
+// user's home, nor a folder of a file the run works on, nor the installation's data, system
+// file or log.
 void protectedWorkFolder(CheckRun& run) {
   if (!hasWorkFolder(run.ind) || run.workFolder.isEmpty()) return;
   const QString work = canonicalFolder(run.workFolder);
@@ -279,6 +284,15 @@ void protectedWorkFolder(CheckRun& run) {
   for (const QString& folder : guarded) {
     if (covers(work, folder)) {
       run.msg += settingsLine(8, kWorkFolder);
+      return;
+    }
+  }
+  QStringList kept = registeredDataFiles();
+  kept << g().strSysDbPath[0] << g().strAppPath + QStringLiteral("/Vqm.Mdb");
+  for (const QString& file : kept) {
+    const QString found = canonicalFolder(file);
+    if (!found.isEmpty() && QFileInfo(found).path() == work) {
+      run.msg += settingsLine(19, kWorkFolder);
       return;
     }
   }
@@ -337,7 +351,7 @@ void finalSteps(CheckRun& run, int code, int& err) {
   traceput(kTag + QStringLiteral("MtF=") + run.files + QStringLiteral("　MtS=") +
            (run.ind == 0 ? systemArchive() : QString()));
   err = 0;
-  if (hasWorkFolder(run.ind) && !run.workFolder.isEmpty() && !keepsWorkFiles() &&
+  if (emptiesWorkFolder(run.ind) && !run.workFolder.isEmpty() && !keepsWorkFiles() &&
       filexist(run.workFolder + QStringLiteral("/*.*")) != 0) {
     QString folder = run.workFolder;
     M000ClrDir(folder);
@@ -372,6 +386,8 @@ QString settingsLine(int code, const QString& subject) {
     case 9:
       return QStringLiteral("ﾌｧｲﾙの数が") + QString::number(kMaxFiles) +
              QStringLiteral("件を超えています。\r");
+    case 19:
+      return s + QStringLiteral("ﾃﾞｰﾀﾌｧｲﾙ、ｼｽﾃﾑﾌｧｲﾙまたはﾛｸﾞﾌｧｲﾙのあるﾌｫﾙﾀﾞは指定できません。\r");
     default:
       return QStringLiteral("予期しないｴﾗｰが発生しました。\r");
   }

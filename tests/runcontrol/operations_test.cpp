@@ -111,6 +111,15 @@ class WholeOperation : public RunTest {
   }
 
   QString backupArchive() const { return layout().backDir + "/VqBackup02.lzh"; }
+
+  // A deletion of the user's base prices by the method of the button.
+  void startDeletion(int button) {
+    M000F& f = start(32);
+    f.Combo(20).setCurrentIndex(1);  // "ﾕｰｻﾞｰ単価ﾃﾞｰﾀ"
+    M000DelLst();
+    g().panel.Option4(button).setChecked(true);
+    ASSERT_EQ(gridFiles(32), QStringList({layout().userBaseFile()}));
+  }
 };
 
 TEST_F(WholeOperation, ABackupThenARestoreGiveEveryFileBackByteForByte) {
@@ -188,7 +197,8 @@ TEST_F(WholeOperation, CompactionKeepsEveryRowIndexPropertyAndPassword) {
   }
   EXPECT_EQ(records(33), pairs("最適化開始||0", "最適化終了||0", files.size()));
   EXPECT_TRUE(QDir(layout().appPath + "/Temp").entryList(QDir::Files).isEmpty());
-  EXPECT_TRUE(QDir(layout().dataDir).entryList({"*.New"}).isEmpty());
+  EXPECT_TRUE(
+      QDir(layout().dataDir).entryList({"*.VqmNew-*"}, QDir::Files | QDir::Hidden).isEmpty());
 }
 
 // The test before a backup finds a file whose page a failing disk overwrote.
@@ -353,12 +363,8 @@ TEST_F(WholeOperation, ACompactionThatNoPasswordOpensGivesTheEnginesReason) {
 }
 
 TEST_F(WholeOperation, ADeletionToTheTrashCanBeUndoneFromTheTrashFolder) {
-  M000F& f = start(32);
-  f.Combo(20).setCurrentIndex(1);  // "ﾕｰｻﾞｰ単価ﾃﾞｰﾀ"
-  M000DelLst();
-  g().panel.Option4(320).setChecked(true);
+  ASSERT_NO_FATAL_FAILURE(startDeletion(320));
   const QStringList files = gridFiles(32);
-  ASSERT_EQ(files, QStringList({layout().userBaseFile()}));
   const QByteArray before = contents(files[0]);
 
   run();
@@ -377,6 +383,71 @@ TEST_F(WholeOperation, ADeletionToTheTrashCanBeUndoneFromTheTrashFolder) {
   EXPECT_EQ(origin, files[0]);
   ASSERT_TRUE(QFile::rename(trash + "/files/" + name, origin));
   EXPECT_EQ(contents(files[0]), before);
+}
+
+// A work folder that holds the installation's data is refused, even when the run compacts
+// no file of it: the folder is never emptied.
+TEST_F(WholeOperation, AWorkFolderHoldingRegisteredDataIsRefusedAndKeepsItsFiles) {
+  start(33);
+  ui::Sheet& ss = g().panel.SS(33);
+  ss.setMaxRows(2);
+  ss.SetText(1, 1, layout().linkDb());
+  ss.SetText(1, 2, QString());
+  g().panel.ImText2(33).setText(layout().dataDir);
+  g().blnDownDb = false;  // started on a folder without the maker's list: work folders are emptied
+  const QStringList data = QDir(layout().dataDir).entryList(QDir::Files);
+  ASSERT_TRUE(data.contains("vq標準.mdb"));
+  const QList<QByteArray> before = dataBytes();
+
+  run();
+
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_EQ(boxes[0].text,
+            "[作業ﾌｫﾙﾀﾞ] ﾃﾞｰﾀﾌｧｲﾙ、ｼｽﾃﾑﾌｧｲﾙまたはﾛｸﾞﾌｧｲﾙのあるﾌｫﾙﾀﾞは指定できません。\r\r"
+            "再度設定してください。")
+      << boxTexts().toStdString();
+  EXPECT_EQ(QDir(layout().dataDir).entryList(QDir::Files), data);
+  EXPECT_EQ(dataBytes(), before);
+  EXPECT_TRUE(records(33).isEmpty());
+}
+
+// The compaction puts nothing into its work folder, so it takes nothing out of it.
+TEST_F(WholeOperation, CompactionLeavesTheFilesOfItsWorkFolderAlone) {
+  start(33);
+  const QString work = layout().dir + "/work";
+  ASSERT_TRUE(QDir().mkpath(work));
+  QFile memo(work + "/memo.txt");
+  ASSERT_TRUE(memo.open(QIODevice::WriteOnly));
+  memo.write("the user's");
+  memo.close();
+  g().panel.ImText2(33).setText(work);
+  g().ProKubu = 0;        // an edition whose runs empty their work folder,
+  g().blnDownDb = false;  // started on a folder without the maker's list
+
+  run();
+
+  ASSERT_EQ(boxes.size(), 1u) << boxTexts().toStdString();
+  EXPECT_EQ(boxes[0].text, kNormal + kTimes);
+  EXPECT_EQ(contents(work + "/memo.txt"), "the user's");
+}
+
+// A file that cannot be deleted for good (another program took it meanwhile): its end record
+// and the run's end say that it failed.
+TEST_F(WholeOperation, AFailedDeletionForGoodEndsTheRunAbnormally) {
+  ASSERT_NO_FATAL_FAILURE(startDeletion(321));
+  const QStringList files = gridFiles(32);
+  g().callees.m000chksys = [&](int& result, int, const QString&) {
+    result = 0;
+    ASSERT_TRUE(QFile::remove(files[0]));
+  };
+
+  run();
+
+  ASSERT_EQ(boxes.size(), 1u) << boxTexts().toStdString();
+  EXPECT_EQ(boxes[0].text, kAbnormal + kTimes);
+  EXPECT_EQ(records(22),
+            QStringList({"完全に削除 開始||0", "|ﾌｧｲﾙ [" + files[0] + "] の削除に失敗しました。|1",
+                         "完全に削除 終了||1"}));
 }
 
 }  // namespace

@@ -14,7 +14,6 @@
 #include <QProcess>
 #include <QSysInfo>
 
-
 using namespace vqmtest;
 
 namespace {
@@ -43,7 +42,8 @@ class VqmLeftovers : public VqmTest {
   static QStringList leftovers(const sample::Layout& l) {
     QStringList out;
     for (const QString& dir : {l.dataDir, QFileInfo(l.linkDb()).path()}) {
-      for (const QString& name : QDir(dir).entryList({"*.New*", "*.ldb"}, QDir::Files)) {
+      for (const QString& name :
+           QDir(dir).entryList({"*.New*", "*.VqmNew-*", "*.ldb"}, QDir::Files | QDir::Hidden)) {
         out << name;
       }
     }
@@ -74,18 +74,32 @@ TEST_F(VqmLeftovers, TheNextRunRemovesWhatAKilledCompactionLeftAndTheDataStaysWh
     startChainedStep(p, l, 0);
     ASSERT_TRUE(p.waitForStarted(10000));
     killWhen(
-        p, [&] { return QFileInfo::exists(stem + ".New-journal"); }, 100);
+        p,
+        [&] {
+          for (const QString& name : leftovers(l)) {
+            if (name.startsWith(QFileInfo(rental).fileName() + ".VqmNew-") &&
+                name.endsWith("-journal")) {
+              return true;
+            }
+          }
+          return false;
+        },
+        100);
   }
-  ASSERT_TRUE(QFileInfo::exists(stem + ".New"));
+  ASSERT_TRUE(leftovers(l).join('|').contains(QFileInfo(rental).fileName() + ".VqmNew-"))
+      << leftovers(l).join(' ').toStdString();
   ASSERT_TRUE(QFileInfo::exists(stem + ".ldb"));
-  // The user's own files of such names, beside no data file of the installation.
+  // The user's own files of such names, beside no data file of the installation, or of the
+  // name the old naming rule gave the rental prices' temporary file.
   writeFile(l.dataDir + "/メモ.New", "memo");
   writeFile(l.dataDir + "/メモ.ldb",
             "VQM 999999999@" + QSysInfo::machineHostName().toUtf8() + "\r\n");
+  writeFile(stem + ".New", "the user's");
 
   // Another operation, which compacts no file of the unit prices.
   ASSERT_EQ(run(l, 6), 0) << sample::maintenanceLog(l).join("\n").toStdString();
-  EXPECT_EQ(leftovers(l), QStringList({"メモ.New", "メモ.ldb"}));
+  EXPECT_EQ(leftovers(l),
+            QStringList({QFileInfo(stem).fileName() + ".New", "メモ.New", "メモ.ldb"}));
   EXPECT_EQ(rowsOf(l, rental), compacted);
 }
 

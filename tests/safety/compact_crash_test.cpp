@@ -5,6 +5,7 @@
 #include "support/sysdb_fixture.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -15,7 +16,13 @@
 
 namespace {
 
-class CompactCrashTest : public safetytest::DataTest {};
+class CompactCrashTest : public safetytest::DataTest {
+ protected:
+  // The temporary files of compactions of `file` beside it, and their journals.
+  QStringList tempFiles(const QString& file) {
+    return QDir(path(".")).entryList({file + ".VqmNew-*"}, QDir::Files | QDir::Hidden);
+  }
+};
 
 TEST_F(CompactCrashTest, EveryKilledCompactionLeavesTheFileWhole) {
   const QString file = makeData("crash.mdb", "A", 3000);
@@ -41,8 +48,7 @@ TEST_F(CompactCrashTest, EveryKilledCompactionLeavesTheFileWhole) {
   // The next compaction starts cleanly and leaves no temporary file.
   db::Workspace ws;
   ws.compactInPlace(file, vqmtest::testPassword("A"), vqmtest::testPassword("A"));
-  EXPECT_FALSE(QFile::exists(path("crash.New")));
-  EXPECT_FALSE(QFile::exists(path("crash.New-journal")));
+  EXPECT_EQ(tempFiles("crash.mdb"), QStringList());
   EXPECT_EQ(contents(file, "A"), before);
 }
 
@@ -56,12 +62,13 @@ TEST_F(CompactCrashTest, TheLeftoversGoOnlyWhenTheLockFileIsOfAProcessThatIsGone
   ASSERT_TRUE(child.waitForStarted());
   QElapsedTimer timer;
   timer.start();
-  while (!QFile::exists(path("left.New-journal")) && timer.elapsed() < 60000) {
+  while (!tempFiles("left.mdb").join(' ').contains("-journal") && timer.elapsed() < 60000) {
     QThread::usleep(100);
   }
   child.kill();
   ASSERT_TRUE(child.waitForFinished());
-  ASSERT_TRUE(QFile::exists(path("left.New")));
+  const QStringList left = tempFiles("left.mdb");
+  ASSERT_EQ(left.size(), 2) << left.join(' ').toStdString();
   const QString lock = path("left.ldb");
   QFile stale(lock);
   ASSERT_TRUE(stale.open(QIODevice::ReadOnly));
@@ -77,18 +84,19 @@ TEST_F(CompactCrashTest, TheLeftoversGoOnlyWhenTheLockFileIsOfAProcessThatIsGone
   writeLock("VQM " + QByteArray::number(QCoreApplication::applicationPid()) + "@" +
             QSysInfo::machineHostName().toUtf8() + "\r\n");
   EXPECT_TRUE(ws.removeCompactionLeftovers(file).isEmpty());
-  EXPECT_TRUE(QFile::exists(path("left.New")));
+  EXPECT_EQ(tempFiles("left.mdb"), left);
 
   writeLock(gone);
   QStringList removed;
   for (const QString& left : ws.removeCompactionLeftovers(file)) {
     removed << QFileInfo(left).fileName();
   }
-  EXPECT_TRUE(removed.contains("left.New")) << removed.join(' ').toStdString();
-  EXPECT_TRUE(removed.contains("left.ldb")) << removed.join(' ').toStdString();
-  for (const char* name : {"left.New", "left.New-journal", "left.ldb"}) {
-    EXPECT_FALSE(QFile::exists(path(name))) << name;
-  }
+  QStringList expected = left + QStringList({"left.ldb"});
+  expected.sort();
+  removed.sort();
+  EXPECT_EQ(removed, expected);
+  EXPECT_EQ(tempFiles("left.mdb"), QStringList());
+  EXPECT_FALSE(QFile::exists(lock));
   EXPECT_EQ(contents(file, "A"), before);
 }
 

@@ -135,4 +135,47 @@ TEST_F(BakChkTest, LostRowsAreReportedNotRepairedAndTheFileIsKept) {
   EXPECT_FALSE(QFile::exists(quarantine));
 }
 
+// The repair writes only files of its own making: a damaged file whose name looks like a
+// temporary name is repaired, not removed, and files of such names beside it stay.
+TEST_F(BakChkTest, TheRepairTouchesNoFileButTheOneItRepairs) {
+  ASSERT_TRUE(QDir().mkpath(path("data")));
+  QStringList damaged;
+  std::vector<QStringList> rows;
+  for (const char* name : {"data/x.New", "data/Newdata", "data/plain"}) {
+    const QString file = makeData(name, "A", 400);
+    rows.push_back(contents(file, "A").mid(0, 400));
+    damagePage(file, addLastIndex(file, "A"));
+    damaged << file;
+  }
+  const std::vector<std::pair<QString, QByteArray>> strangers = {
+      {path("data/New"), "the user's"},
+      {path("data/Newin"), "n"},
+      {path("data/x.mdb"), "x"},
+      {path("back/VQBrake.New"), "kept"}};
+  for (const auto& [file, bytes] : strangers) {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+  }
+  answers = {ui::vbOK, ui::vbYes, ui::vbYes};
+
+  vqm::M000BakChk(damaged.join('|') + "|", err, 0, msg);
+
+  ASSERT_EQ(err, 0) << msg.toStdString();
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(damaged[static_cast<qsizetype>(i)].toStdString());
+    EXPECT_EQ(contents(damaged[static_cast<qsizetype>(i)], "A").mid(0, 400), rows[i]);
+  }
+  for (const auto& [file, bytes] : strangers) {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << file.toStdString();
+    EXPECT_EQ(f.readAll(), bytes);
+  }
+  EXPECT_EQ(QDir(path("data")).entryList(QDir::Files | QDir::Hidden),
+            QStringList({"New", "Newdata", "Newin", "plain", "x.mdb", "x.New"}));
+  EXPECT_EQ(QDir(path("back")).entryList(QDir::Files | QDir::Hidden),
+            QStringList({"VQBrake.lzh", "VQBrake.New"}));
+  EXPECT_EQ(safetytest::archiveNames(quarantine), QStringList({"x.New", "Newdata", "plain"}));
+}
+
 }  // namespace

@@ -207,6 +207,18 @@ TEST_F(CheckTest, AWorkFolderHoldingTheProgramOrTheDataIsRefusedAndKept) {
   }
 }
 
+// The work folder is emptied before the run: one that holds the system file is refused
+// though the run works on no file of that folder.
+TEST_F(CheckTest, AWorkFolderHoldingTheSystemFileIsRefusedAndKept) {
+  const QString sys = file("sys/VQSYS.MDB");
+  vqm::g().strSysDbPath[0] = sys;
+  ui::Sheet& ss = operation(4, folder("back"), "Esc", path("sys"));
+  rows(ss, {{file("data/x.mdb")}});
+  run();
+  expectRefused({"[作業ﾌｫﾙﾀﾞ] ﾃﾞｰﾀﾌｧｲﾙ、ｼｽﾃﾑﾌｧｲﾙまたはﾛｸﾞﾌｧｲﾙのあるﾌｫﾙﾀﾞは指定できません。"});
+  EXPECT_TRUE(QFile::exists(sys));
+}
+
 TEST_F(CheckTest, GridRowsOfFilesGiveTheirLinesAndOneEntryPerFile) {
   const QString work = folder("work");
   const QString a = file("data/a.mdb");

@@ -8,6 +8,7 @@
 #include "data_fixture.h"
 #include "support/sysdb_fixture.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -28,9 +29,12 @@ TEST_F(CompactTest, KeepsRowsIndexesPropertiesAndPasswordAndLeavesSystemFilesAlo
   g().strSysDbPath[0] = sys;
   const QStringList before = contents(user, "C");
   {
-    QFile stale(path("ユーザー.New"));  // left by a killed run
-    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
-    stale.write("old");
+    // Left by a killed run; then files of names the old naming rule would have taken.
+    for (const char* name : {"ユーザー.mdb.VqmNew-k1LLed", "ユーザー.New", "New", "Newin"}) {
+      QFile f(path(name));
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write("old");
+    }
   }
   const QByteArray sysBytes = [&] {
     QFile f(sys);
@@ -56,8 +60,11 @@ TEST_F(CompactTest, KeepsRowsIndexesPropertiesAndPasswordAndLeavesSystemFilesAlo
   EXPECT_EQ(g().intMainteErr, -5);
   EXPECT_EQ(contents(user, "C"), before);
   EXPECT_LT(QFileInfo(user).size(), grown);
-  EXPECT_FALSE(QFile::exists(path("ユーザー.New")));
-  EXPECT_FALSE(QFile::exists(path("New")));
+  EXPECT_FALSE(QFile::exists(path("ユーザー.mdb.VqmNew-k1LLed")));
+  for (const char* name : {"ユーザー.New", "New", "Newin"}) {
+    EXPECT_TRUE(QFile::exists(path(name))) << name;
+  }
+  EXPECT_TRUE(QDir(path(".")).entryList({"*.VqmNew-*"}, QDir::Files | QDir::Hidden).isEmpty());
   QFile f(sys);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(f.readAll(), sysBytes);
@@ -93,7 +100,7 @@ TEST_F(CompactTest, ADamagedFileIsLoggedWithItsErrorAndStaysAsItWas) {
   EXPECT_TRUE(r[1].startsWith("33|" + file + "||")) << r[1].toStdString();
   EXPECT_TRUE(r[1].endsWith("|1"));
   EXPECT_EQ(g().intMainteErr, 3049);
-  EXPECT_FALSE(QFile::exists(path("broken.New")));
+  EXPECT_TRUE(QDir(path(".")).entryList({"*.VqmNew-*"}, QDir::Files | QDir::Hidden).isEmpty());
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(f.readAll(), bytes);
 }

@@ -57,7 +57,7 @@ TEST_F(DeleteTest, ToTheTrashCanBeUndone) {
   EXPECT_EQ(f.readAll(), QByteArray("data of 2024年度基礎単価.mdb"));
 }
 
-TEST_F(DeleteTest, AFileThatCannotGoIsLoggedAndTheNextOneStillGoes) {
+TEST_F(DeleteTest, AFileThatCannotGoIsLoggedFailsTheRunAndTheNextOneStillGoes) {
   struct Case {
     int button;
     QString name;
@@ -65,6 +65,7 @@ TEST_F(DeleteTest, AFileThatCannotGoIsLoggedAndTheNextOneStillGoes) {
   for (const Case& c : {Case{320, "ゴミ箱へ移動"}, Case{321, "完全に削除"}}) {
     SCOPED_TRACE(c.button);
     g().dbSlot[vqm::slotLog].execute("DELETE FROM T000");
+    g().intMainteErr = 0;
     const QString missing = path("gone.mdb");
     const QString file = write("b.mdb");
     g().panel.Option4(c.button).setChecked(true);
@@ -74,10 +75,11 @@ TEST_F(DeleteTest, AFileThatCannotGoIsLoggedAndTheNextOneStillGoes) {
     EXPECT_EQ(records(),
               QStringList({"22|" + missing + "|" + c.name + " 開始||0",
                            "22|" + missing + "||ﾌｧｲﾙ [" + missing + "] の削除に失敗しました。|1",
-                           "22|" + missing + "|" + c.name + " 終了||0",
+                           "22|" + missing + "|" + c.name + " 終了||1",
                            "22|" + file + "|" + c.name + " 開始||0",
                            "22|" + file + "|" + c.name + " 終了||0"}));
     EXPECT_FALSE(QFile::exists(file));
+    EXPECT_EQ(g().intMainteErr, -1);  // the run ends abnormally
   }
 }
 

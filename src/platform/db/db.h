@@ -14,6 +14,7 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -47,6 +48,11 @@ struct SalvageReport {
   std::vector<SalvagedTable> tables;
   QStringList lostTables;   // tables whose definition could not be made again
   QStringList lostIndexes;  // indexes the salvaged rows no longer satisfy
+  bool whole() const {
+    return lostTables.isEmpty() && lostIndexes.isEmpty() &&
+           std::all_of(tables.begin(), tables.end(),
+                       [](const SalvagedTable& t) { return t.complete; });
+  }
 };
 
 // Options of OpenRecordset's edit mode, as the tool reads them.
@@ -183,11 +189,14 @@ class Workspace {
   void compactInPlace(const QString& path, const QString& password, const QString& newPassword);
   // Copies whatever can be read of a damaged file, table by table, into dst.
   SalvageReport salvageDatabase(const QString& src, const QString& dst, const QString& password);
+  // The same into a new file that replaces the file atomically only when the salvage kept
+  // everything; otherwise the file stays as it was.
+  SalvageReport salvageInPlace(const QString& path, const QString& password);
 
   // Removes what a compaction of the file in place left when its process was killed: the
-  // temporary file beside it, that file's journal, and a lock file of ours whose process is
-  // gone. Only while nobody holds the file, as a compaction of it would then start by
-  // removing the same; the paths removed.
+  // temporary files beside it (named for it, see workspace.cpp), their journals, and a lock
+  // file of ours whose process is gone. Only while nobody holds the file, as a compaction of it
+  // would then start by removing the same; the paths removed.
   QStringList removeCompactionLeftovers(const QString& path) const;
   bool isOpenHere(const QString& path) const;
   // Makes pending writes durable and lets go of read locks, before another program needs

@@ -5,7 +5,12 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -23,27 +28,48 @@ void removeWithJournal(const QString& path) {
   QFile::remove(path + "-journal");
 }
 
-// The one temporary file a rewrite into `target` uses, beside it so that the final rename is
-// atomic: the name with "New" over the three characters after its first "." (data.mdb gives
-// data.New), over its first three without a ".", never longer than the name.
-QString tempNameFor(const QString& target, const QString& source) {
+// A rewrite writes into a new file of its own beside `target`, so that the final rename is
+// atomic: the target's name, a fixed mark and six characters that the system picks while it
+// creates the file, so that it is never a file that existed before. A rewrite killed midway
+// leaves that file (and its journal), known by its name for the next run to remove.
+const QString kTempMark = QStringLiteral(".VqmNew-");
+constexpr qsizetype kTempUnique = 6;
+
+QString newTempFileFor(const QString& target) {
   const QFileInfo info(target);
-  QString name = info.fileName();
-  const qsizetype at = name.indexOf('.') + 1;
-  for (qsizetype i = 0; i < 3 && at + i < name.size(); ++i) name[at + i] = QLatin1String("New")[i];
-  QString temp = info.absoluteDir().filePath(name);
-  // Never the target itself, nor the file being read.
-  const QStringList taken = {info.absoluteFilePath(), QFileInfo(source).absoluteFilePath()};
-  while (taken.contains(temp)) temp += ".New";
-  return temp;
+  QByteArray name =
+      QFile::encodeName(info.absoluteDir().filePath(info.fileName() + kTempMark)) + "XXXXXX";
+  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) raise(errno == ENOSPC ? kErrDiskFull : kErrCannotOpenFile, target);
+  ::close(fd);
+  return QFile::decodeName(name);
 }
 
-// A rewrite killed midway leaves at most its temporary file (and that file's journal), which
-// the next rewrite into the same target removes first.
-QString tempFileFor(const QString& target, const QString& source) {
-  const QString temp = tempNameFor(target, source);
-  removeWithJournal(temp);
-  return temp;
+// Whether `name` is one that newTempFileFor gave for the file `fileName`, or its journal.
+bool isTempNameOf(const QString& name, const QString& fileName) {
+  const QString prefix = fileName + kTempMark;
+  if (!name.startsWith(prefix)) return false;
+  QStringView rest = QStringView(name).mid(prefix.size());
+  if (rest.endsWith(u"-journal")) rest.chop(8);
+  if (rest.size() != kTempUnique) return false;
+  for (const QChar c : rest) {
+    if (!(c.isDigit() || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'))) return false;
+  }
+  return true;
+}
+
+// Removes the temporary files that rewrites into `file` left when they were killed, `keep`
+// (the source of a rewrite) aside; the paths removed. Only while nobody else can be rewriting it.
+QStringList removeTempFilesOf(const QString& file, const QString& keep = QString()) {
+  const QFileInfo info(file);
+  const QDir folder = info.absoluteDir();
+  QStringList removed;
+  for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+    if (!isTempNameOf(name, info.fileName())) continue;
+    const QString left = folder.filePath(name);
+    if (left != keep && QFile::remove(left)) removed << left;
+  }
+  return removed;
 }
 
 QString folderOf(const QString& path) { return QFileInfo(path).absolutePath(); }
@@ -110,7 +136,7 @@ void exportInto(Connection& source, const QString& target, const QString& newPas
 // place: a write that came in between would be lost with the old file.
 void compactVia(const QString& from, const QString& password, const QString& to,
                 const QString& newPassword, const std::function<void(const QString&)>& place) {
-  const QString temp = tempFileFor(to, from);
+  const QString temp = newTempFileFor(to);
   try {
     auto source = detail::openConnection(from, password, false);
     source->exec("PRAGMA locking_mode = EXCLUSIVE");
@@ -220,6 +246,48 @@ void copyRows(Connection& in, Connection& out, const QString& table, SalvagedTab
   }
 }
 
+// Salvages `from` into a new file beside `to` and has `place` put it where it belongs, or not,
+// by what the salvage could keep.
+SalvageReport salvageVia(const QString& from, const QString& password, const QString& to,
+                         const std::function<void(const QString&, const SalvageReport&)>& place) {
+  auto in = detail::openConnection(from, password, false);
+  const std::vector<SchemaEntry> schema = readSchema(*in);
+  const QString temp = newTempFileFor(to);
+  SalvageReport report;
+  try {
+    auto out = detail::openConnection(temp, password, true);
+    out->exec("BEGIN");
+    for (const SchemaEntry& e : schema) {
+      if (e.type != "table") continue;
+      if (sqlite3_exec(out->h, e.sql.toUtf8().constData(), nullptr, nullptr, nullptr) !=
+          SQLITE_OK) {
+        report.lostTables << e.name;
+        continue;
+      }
+      SalvagedTable t;
+      t.name = e.name;
+      copyRows(*in, *out, e.name, t);
+      report.tables.push_back(t);
+    }
+    for (const SchemaEntry& e : schema) {
+      if (e.type != "index") continue;
+      const int rc = sqlite3_exec(out->h, e.sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+      if (isTargetFailure(rc)) out->fail(rc);
+      // An index that the salvaged rows no longer satisfy is reported, not forced.
+      if (rc != SQLITE_OK) report.lostIndexes << e.name;
+    }
+    out->exec("COMMIT");
+    out->closeFile();
+    in->closeFile();
+    QFile::setPermissions(temp, QFile::permissions(from));
+  } catch (...) {
+    removeWithJournal(temp);
+    throw;
+  }
+  place(temp, report);
+  return report;
+}
+
 }  // namespace
 
 Workspace::Workspace() : impl_(std::make_shared<detail::WorkspaceImpl>()) {}
@@ -279,6 +347,7 @@ std::pair<QString, QString> Workspace::rewriteEnds(const QString& src, const QSt
   if (isOpenHere(from) || lockFileInUse(from)) raise(kErrInUse, from);
   const QString to = os::resolvePath(dst);
   requireFolder(to);
+  removeTempFilesOf(to, QFileInfo(from).absoluteFilePath());
   return {from, to};
 }
 
@@ -294,6 +363,7 @@ void Workspace::compactInPlace(const QString& path, const QString& password,
   const QString file = os::findExisting(path);
   if (file.isEmpty()) raise(kErrFileNotFound, path);
   if (isOpenHere(file) || lockFileInUse(file)) raise(kErrInUse, file);
+  removeTempFilesOf(file);
   compactVia(file, password, file, newPassword,
              [&](const QString& temp) { replaceFile(temp, file); });
 }
@@ -301,52 +371,30 @@ void Workspace::compactInPlace(const QString& path, const QString& password,
 SalvageReport Workspace::salvageDatabase(const QString& src, const QString& dst,
                                          const QString& password) {
   const auto [from, to] = rewriteEnds(src, dst);
-  auto in = detail::openConnection(from, password, false);
-  const std::vector<SchemaEntry> schema = readSchema(*in);
-  const QString temp = tempFileFor(to, from);
-  SalvageReport report;
-  try {
-    auto out = detail::openConnection(temp, password, true);
-    out->exec("BEGIN");
-    for (const SchemaEntry& e : schema) {
-      if (e.type != "table") continue;
-      if (sqlite3_exec(out->h, e.sql.toUtf8().constData(), nullptr, nullptr, nullptr) !=
-          SQLITE_OK) {
-        report.lostTables << e.name;
-        continue;
-      }
-      SalvagedTable t;
-      t.name = e.name;
-      copyRows(*in, *out, e.name, t);
-      report.tables.push_back(t);
+  return salvageVia(from, password, to, [&](const QString& temp, const SalvageReport&) {
+    placeNewFile(temp, to, dst);
+  });
+}
+
+SalvageReport Workspace::salvageInPlace(const QString& path, const QString& password) {
+  const QString file = os::findExisting(path);
+  if (file.isEmpty()) raise(kErrFileNotFound, path);
+  if (isOpenHere(file) || lockFileInUse(file)) raise(kErrInUse, file);
+  removeTempFilesOf(file);
+  return salvageVia(file, password, file, [&](const QString& temp, const SalvageReport& report) {
+    if (report.whole()) {
+      replaceFile(temp, file);
+    } else {
+      removeWithJournal(temp);
     }
-    for (const SchemaEntry& e : schema) {
-      if (e.type != "index") continue;
-      const int rc = sqlite3_exec(out->h, e.sql.toUtf8().constData(), nullptr, nullptr, nullptr);
-      if (isTargetFailure(rc)) out->fail(rc);
-      // An index that the salvaged rows no longer satisfy is reported, not forced.
-      if (rc != SQLITE_OK) report.lostIndexes << e.name;
-    }
-    out->exec("COMMIT");
-    out->closeFile();
-    in->closeFile();
-  } catch (...) {
-    removeWithJournal(temp);
-    throw;
-  }
-  placeNewFile(temp, to, dst);
-  return report;
+  });
 }
 
 QStringList Workspace::removeCompactionLeftovers(const QString& path) const {
   const QString file = os::findExisting(path);
   // Where a compaction could not start, one may be under way.
   if (file.isEmpty() || isOpenHere(file) || lockFileInUse(file)) return {};
-  const QString temp = tempNameFor(file, file);
-  QStringList removed;
-  for (const QString& left : {temp, temp + QStringLiteral("-journal")}) {
-    if (QFile::remove(left)) removed << left;
-  }
+  QStringList removed = removeTempFilesOf(file);
   const QString lock = os::findExisting(detail::lockFileOf(file));
   if (!lock.isEmpty() && detail::isStaleLockFile(lock) && QFile::remove(lock)) removed << lock;
   return removed;

@@ -393,11 +393,15 @@ namespace lha {
 
 struct ArchiveWriter::Output {
   Output(const QString& archive, const QString& temporary) : out(archive, temporary) {}
+  explicit Output(const QString& archive) : out(archive) {}
   AtomicOutput out;
 };
 
 ArchiveWriter::ArchiveWriter(const QString& archive, const QString& temporary)
     : out_(std::make_unique<Output>(os::resolvePath(archive), temporary)) {}
+
+ArchiveWriter::ArchiveWriter(const QString& archive)
+    : out_(std::make_unique<Output>(os::resolvePath(archive))) {}
 
 ArchiveWriter::~ArchiveWriter() = default;
 

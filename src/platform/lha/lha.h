@@ -104,6 +104,8 @@ int extract(const QString& archive, const QString& folder, const QString& patter
 class ArchiveWriter {
  public:
   ArchiveWriter(const QString& archive, const QString& temporary);
+  // The same under no name of its own: a writer killed midway leaves nothing to take over.
+  explicit ArchiveWriter(const QString& archive);
   ~ArchiveWriter();
   ArchiveWriter(const ArchiveWriter&) = delete;
   ArchiveWriter& operator=(const ArchiveWriter&) = delete;

@@ -112,31 +112,36 @@ TEST_F(CompactTest, FailedCompactionLeavesTheFileUntouched) {
   EXPECT_EQ(filesBeside(path("c.mdb")), QStringList({"c.mdb"}));
 }
 
-// A compaction killed midway leaves its temporary file (name.New) and journal beside the target;
-// the next one into the same target takes that name over instead of adding another.
-TEST_F(CompactTest, LeftOverTemporaryFilesAreReplacedNotPiledUp) {
-  auto leaveStale = [&](const QString& name) {
-    for (const QString& file : {name, name + "-journal"}) {
-      QFile f(path(file));
-      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-      f.write(QByteArray(100000, 'x'));
-    }
+// A compaction killed midway leaves its temporary file (the name, ".VqmNew-" and six letters
+// or digits) and its journal beside the target; the next one into the same target removes
+// them. Files of other names stay, also those the old naming rule would have taken.
+TEST_F(CompactTest, LeftOverTemporaryFilesAreRemovedAndOthersStay) {
+  auto leave = [&](const QString& name) {
+    QFile f(path(name));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(100000, 'x'));
   };
-  leaveStale("c.New");
+  for (const char* name : {"c.mdb.VqmNew-a1B2c3", "c.mdb.VqmNew-a1B2c3-journal", "c.New",
+                           "c.mdb.VqmNew-a1B2c", "New"}) {
+    leave(name);
+  }
   ws().compactInPlace(path("c.mdb"), "old", "old");
-  EXPECT_EQ(filesBeside(path("c.mdb")), QStringList({"c.mdb"}));
+  EXPECT_EQ(filesBeside(path("c.mdb")),
+            QStringList({"c.mdb", "c.mdb.VqmNew-a1B2c", "c.New", "New"}));
 
-  leaveStale("n.New");
+  leave("n.mdb.VqmNew-Zz9900");
   ws().compactDatabase(path("c.mdb"), path("n.mdb"), "old", "old");
-  EXPECT_EQ(filesBeside(path("c.mdb")), QStringList({"c.mdb", "n.mdb"}));
+  EXPECT_EQ(filesBeside(path("c.mdb")),
+            QStringList({"c.mdb", "c.mdb.VqmNew-a1B2c", "c.New", "n.mdb", "New"}));
   db::Database n = ws().openDatabase(path("n.mdb"), false, true, "old");
   expectSameContent(n);
   n.close();
+  for (const char* name : {"c.mdb.VqmNew-a1B2c", "c.New", "New"}) QFile::remove(path(name));
 
   // A source under the temporary name of its target is read, never removed.
-  ASSERT_TRUE(QFile::rename(path("n.mdb"), path("m.New")));
-  ws().compactDatabase(path("m.New"), path("m.mdb"), "old", "old");
-  EXPECT_EQ(filesBeside(path("c.mdb")), QStringList({"c.mdb", "m.mdb", "m.New"}));
+  ASSERT_TRUE(QFile::rename(path("n.mdb"), path("m.mdb.VqmNew-source")));
+  ws().compactDatabase(path("m.mdb.VqmNew-source"), path("m.mdb"), "old", "old");
+  EXPECT_EQ(filesBeside(path("c.mdb")), QStringList({"c.mdb", "m.mdb", "m.mdb.VqmNew-source"}));
   db::Database m = ws().openDatabase(path("m.mdb"), false, true, "old");
   expectSameContent(m);
 }
