@@ -7,6 +7,7 @@
 #include "runcontrol/m000dellst.h"
 #include "runcontrol/m000f.h"
 
+#include "support/param_names.h"
 #include "support/sysdb_fixture.h"
 
 #include "run_fixture.h"
@@ -339,14 +340,15 @@ TEST_P(NarrowOtherOperations, ListOnlyTheirFiles) {
   EXPECT_EQ(rows(f.SS(30).sheet()), files + QStringList({l.bidHistoryFile(), l.actualPriceFile()}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Starts, NarrowOtherOperations,
-                         ::testing::Values(OtherCase{5,
-                                                     [](const sample::Layout& l) {
-                                                       return QStringList{l.designFile()};
-                                                     }},
-                                           OtherCase{7, [](const sample::Layout& l) {
-                                                       return QStringList{l.linkDb()};
-                                                     }}));
+std::string startName(const ::testing::TestParamInfo<OtherCase>& info) {
+  return "Operation" + namePart(info.param.lab0);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Starts, NarrowOtherOperations,
+    ::testing::Values(
+        OtherCase{5, [](const sample::Layout& l) { return QStringList{l.designFile()}; }},
+        OtherCase{7, [](const sample::Layout& l) { return QStringList{l.linkDb()}; }}),
+    startName);
 
 TEST_F(ListsTest, AnUnattendedResumeTakesBackTheSavedGrid) {
   ui::Sheet saved;

@@ -8,6 +8,7 @@
 #include "runcontrol/m000f.h"
 #include "runcontrol/m000lod.h"
 #include "runcontrol/q000f.h"
+#include "support/param_names.h"
 #include "support/standins.h"
 
 #include "sample/files.h"
@@ -159,6 +160,10 @@ TEST_P(RunTest, ShowsTheEditionsProgressWindowWhileTheMainWindowWaits) {
   EXPECT_TRUE(textLog().contains(QString::fromUtf8(c.logged))) << textLog().toStdString();
 }
 
+template <typename Case>
+std::string editionAndMode(const ::testing::TestParamInfo<Case>& info) {
+  return "Edition" + namePart(info.param.edition) + "_Mode" + namePart(info.param.lab12);
+}
 INSTANTIATE_TEST_SUITE_P(
     Modes, RunTest,
     ::testing::Values(RunCase{0, 0, "Q000F", "ﾒﾝﾃﾅﾝｽ実行中", true, ",[M000F] VSEBtn_MouseUp(0)"},
@@ -166,8 +171,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RunCase{0, 2, "Q000F", "ﾊﾙｳﾞｪﾝ ﾒﾝﾃﾅﾝｽ実行中(単価改訂)", false,
                               ",再実行(2)：RenzokuExec開始"},
                       RunCase{3, 2, "Q000F", "ﾒﾝﾃﾅﾝｽ実行中", true, ",[M000F] VSEBtn_MouseUp(2)"},
-                      RunCase{15, 0, "Q001F", "ﾒﾝﾃﾅﾝｽ実行中", false,
-                              ",[M000F] VSEBtn_MouseUp(0)"}));
+                      RunCase{15, 0, "Q001F", "ﾒﾝﾃﾅﾝｽ実行中", false, ",[M000F] VSEBtn_MouseUp(0)"}),
+    editionAndMode<RunCase>);
 
 TEST_F(ButtonsTest, SettingsModeOkSavesAndAnswersTheMainProgramOnlyWhenTheCheckPasses) {
   M000F& f = window(2, 1);
@@ -219,7 +224,8 @@ INSTANTIATE_TEST_SUITE_P(StartModes, ExitTest,
                                            ExitCase{0, 4, " i0 /m", "", true},
                                            ExitCase{0, 1, "s0 /m", "", false},
                                            ExitCase{0, 2, "r0 /m", "", false},
-                                           ExitCase{0, 3, "c0 /m", "", false}));
+                                           ExitCase{0, 3, "c0 /m", "", false}),
+                         editionAndMode<ExitCase>);
 
 struct BackupExitCase {
   int lab7;
@@ -270,7 +276,13 @@ INSTANTIATE_TEST_SUITE_P(Answers, BackupExitTest,
                                            BackupExitCase{0, 5, ui::vbYes, "3", true},
                                            BackupExitCase{0, 0, ui::vbYes, "0", true},
                                            BackupExitCase{0, 5, ui::vbNo, "0", true},
-                                           BackupExitCase{0, 5, ui::vbCancel, "3", false}));
+                                           BackupExitCase{0, 5, ui::vbCancel, "3", false}),
+                         [](const auto& info) {
+                           const BackupExitCase& c = info.param;
+                           if (c.lab7 != 0) return std::string("BackupMade");
+                           return "StartsUntilBackup" + namePart(c.startsUntilBackup) + "_" +
+                                  (c.answer != 0 ? answerName(c.answer) : "NoQuestion");
+                         });
 
 TEST_F(ButtonsTest, OnlyALeftOrKeyboardReleaseOnTheButtonActsAndUnknownIndexesWarn) {
   M000F& f = window(0, 0);

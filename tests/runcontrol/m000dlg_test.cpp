@@ -11,6 +11,7 @@
 #include "ui/grid.h"
 #include "ui/sheet.h"
 
+#include "support/param_names.h"
 #include "window_fixture.h"
 
 #include <QDir>
@@ -158,6 +159,9 @@ TEST_P(StartTest, TheFileDialogStartsWhereTheColumnsFilesLie) {
   EXPECT_EQ(requests[0].filterIndex, c.filter);
 }
 
+std::string columnName(const ::testing::TestParamInfo<StartCase>& info) {
+  return "Operation" + namePart(info.param.lab0) + "_Column" + namePart(info.param.col);
+}
 INSTANTIATE_TEST_SUITE_P(Columns, StartTest,
                          ::testing::Values(StartCase{0, 1, "/mainte", 1}, StartCase{0, 3, "-", 0},
                                            StartCase{0, 4, "<parent>標準", 2},
@@ -167,7 +171,8 @@ INSTANTIATE_TEST_SUITE_P(Columns, StartTest,
                                            StartCase{2, 5, "<parent>ﾕｰｻﾞｰ", 2},
                                            StartCase{4, 1, "<parent>設計書", 2},
                                            StartCase{6, 1, "/", 1}, StartCase{6, 3, "/", 1},
-                                           StartCase{3, 1, "/escape", 1}));
+                                           StartCase{3, 1, "/escape", 1}),
+                         columnName);
 
 TEST_F(M000DlgTest, AChoiceForTheStandardRevisionClearsTheSavedGridMark) {
   M000F& f = setUp(1);

@@ -200,7 +200,9 @@ TEST_P(UnloadTest, SavesPlacementClosesDatabasesAndReleasesTheLockOnlyWhenAsked)
   EXPECT_EQ(GetSetting(regApp(), "Mainte.M000", "Form.Height"), QString::number(480 * 15));
 }
 
-INSTANTIATE_TEST_SUITE_P(BlnUnlock, UnloadTest, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(BlnUnlock, UnloadTest, ::testing::Bool(), [](const auto& info) {
+  return std::string(info.param ? "True" : "False");
+});
 
 TEST_F(M000FTest, OptionsSwitchPanelsOnlyWhenTheUserClicksThem) {
   M000F& f = load();

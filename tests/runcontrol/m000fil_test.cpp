@@ -11,6 +11,7 @@
 #include "text/error.h"
 #include "ui/grid.h"
 
+#include "support/param_names.h"
 #include "support/sysdb_fixture.h"
 
 #include "window_fixture.h"
@@ -83,7 +84,13 @@ TEST_P(RunNumberTest, ComesFromTheLastLogRecord) {
 INSTANTIATE_TEST_SUITE_P(Log, RunNumberTest,
                          ::testing::Values(RunCase{{}, 0, 1}, RunCase{{}, -1, 1},
                                            RunCase{{{41, 1}, {40, 3}, {41, 2}}, 0, 42},
-                                           RunCase{{{41, 1}, {40, 3}, {41, 2}}, -1, 41}));
+                                           RunCase{{{41, 1}, {40, 3}, {41, 2}}, -1, 41}),
+                         [](const auto& info) {
+                           const RunCase& c = info.param;
+                           const std::string log =
+                               c.rows.empty() ? "NoRecords" : "Records" + namePart(c.rows.size());
+                           return log + "_Operation" + namePart(c.lab0);
+                         });
 
 TEST_F(M000FilTest, ReadsTheWorkSettingsAndShowsThem) {
   createLog();
@@ -179,7 +186,8 @@ INSTANTIATE_TEST_SUITE_P(Operations, PanelTest,
                                            PanelCase{4, "バックアップ\r＆最適化", -1},
                                            PanelCase{3, "その他\rﾊﾞｯｸｱｯﾌﾟ", 0},
                                            PanelCase{5, "その他\r最適化", 3},
-                                           PanelCase{-1, "差分更新", -1}));
+                                           PanelCase{-1, "差分更新", -1}),
+                         [](const auto& info) { return "Operation" + namePart(info.param.lab0); });
 
 TEST_F(M000FilTest, AFailingStepIsLoggedAndTheSetUpGoesOn) {
   createLog({{3, 1}});

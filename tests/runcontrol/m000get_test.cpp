@@ -12,6 +12,7 @@
 #include "ui/grid.h"
 #include "ui/sheet.h"
 
+#include "support/param_names.h"
 #include "window_fixture.h"
 
 #include <QFile>
@@ -131,7 +132,14 @@ INSTANTIATE_TEST_SUITE_P(
         CopyFolderCase{
             1, "", {{"T114a", "/std", ""}, {"T115a", "/other", "o.mdb"}}, "<parent>標準"},
         CopyFolderCase{2, "", {{"T110a", "/base", "b.mdb"}, {"T120a", "/rent", "r.mdb"}}, "/base"},
-        CopyFolderCase{2, "", {{"T120a", "/rent", "r.mdb"}}, "/rent"}));
+        CopyFolderCase{2, "", {{"T120a", "/rent", "r.mdb"}}, "/rent"}),
+    [](const auto& info) {
+      const CopyFolderCase& c = info.param;
+      const std::string source = !c.onPanel.isEmpty() ? "OnPanel"
+                                 : c.rows.empty()     ? "NoTables"
+                                                      : "Tables" + namePart(c.rows.size());
+      return "Operation" + namePart(c.ind) + "_" + source;
+    });
 
 TEST_F(M000GetTest, LoadsTheSavedGridAndReportsADamagedOne) {
   M000F& f = load(2);

@@ -6,6 +6,7 @@
 #include "common/state.h"
 #include "runcontrol/m000f.h"
 #include "runcontrol/m000lod.h"
+#include "support/param_names.h"
 #include "support/standins.h"
 
 #include "os/files.h"
@@ -148,7 +149,8 @@ INSTANTIATE_TEST_SUITE_P(Operations, FieldsTest,
                                            FieldsCase{6,
                                                       {{"Tiku.BackDir", "/back6"},
                                                        {"Tiku.BackFile", "Esc6"},
-                                                       {"Tiku.Compact", "2"}}}));
+                                                       {"Tiku.Compact", "2"}}}),
+                         [](const auto& info) { return "Operation" + namePart(info.param.ind); });
 
 TEST_F(M000PutTest, EditionsFifteenAndEighteenReplaceTheStatusFile) {
   for (const int edition : {15, 18}) {

@@ -8,6 +8,7 @@
 #include "runcontrol/q000f.h"
 #include "safety/m000bak.h"
 #include "safety/m000res.h"
+#include "support/param_names.h"
 #include "support/standins.h"
 #include "update/mainte.h"
 
@@ -282,7 +283,10 @@ TEST_P(FailedRestore, IsSaidInTheEndMessage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FailedOrCancelled, FailedRestore,
-                         ::testing::Values(StandIn{{}, 0, 0, 3}, StandIn{{}, -1, 0, 0}));
+                         ::testing::Values(StandIn{{}, 0, 0, 3}, StandIn{{}, -1, 0, 0}),
+                         [](const auto& info) {
+                           return std::string(info.param.cancel != 0 ? "Cancelled" : "Failed");
+                         });
 
 TEST_F(M000SbnTest, TheRestoreCannotBeCancelledHalfWay) {
   prepare(0);
@@ -488,7 +492,10 @@ TEST_P(RestoreOfEachOperation, WritesItsOwnEscapeArchiveBack) {
 INSTANTIATE_TEST_SUITE_P(Operations, RestoreOfEachOperation,
                          ::testing::Values(OperationCase{1, "Mainte(1,2)", 4, 5, {}},
                                            OperationCase{2, "Mainte(2,0)", 10, 11, {}},
-                                           OperationCase{6, "Mainte(6,0)", 15, 16, {}}));
+                                           OperationCase{6, "Mainte(6,0)", 15, 16, {}}),
+                         [](const auto& info) {
+                           return "Operation" + namePart(info.param.operation);
+                         });
 
 TEST_F(M000SbnTest, ACancelledUnitPriceRevisionWritesItsArchiveBack) {
   prepare(2);
@@ -628,7 +635,8 @@ TEST_P(LinkDatabase, IsCompactedOnlyAboveOneGibibyte) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, LinkDatabase,
                          ::testing::Values(qint64{1024} * 1024 * 1024,
-                                           qint64{1024} * 1024 * 1024 + 1));
+                                           qint64{1024} * 1024 * 1024 + 1),
+                         [](const auto& info) { return "Bytes" + namePart(info.param); });
 
 // A character CP932 lacks, or a wave dash with the other spelling beside it: the index could
 // not give the path back.

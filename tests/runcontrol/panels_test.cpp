@@ -12,6 +12,7 @@
 #include "ui/grid.h"
 #include "ui/sheet.h"
 
+#include "support/param_names.h"
 #include "window_fixture.h"
 
 #include <QAction>
@@ -134,6 +135,9 @@ TEST_P(OperationTest, ShowsItsPanelButtonsHelpAndGrid) {
 const QStringList kDiffColumns = {"ﾒﾝﾃﾅﾝｽﾃﾞｰﾀ", "ﾒﾝﾃﾅﾝｽﾃｰﾌﾞﾙ", " ",         "標準ﾃﾞｰﾀ",
                                   "標準ﾃｰﾌﾞﾙ",  "ﾕｰｻﾞｰﾃﾞｰﾀ",   "ﾕｰｻﾞｰﾃｰﾌﾞﾙ"};
 
+std::string operationName(const ::testing::TestParamInfo<OperationCase>& info) {
+  return "Operation" + namePart(info.param.ind);
+}
 INSTANTIATE_TEST_SUITE_P(
     Operations, OperationTest,
     ::testing::Values(
@@ -189,14 +193,9 @@ INSTANTIATE_TEST_SUITE_P(
                       20,
                       "ファイル削除"},
         OperationCase{33, "その他\r最適化", "10100", "", {"ﾃﾞｰﾀ"}, {9300}, 18, "最適化"},
-        OperationCase{34,
-                      "その他\r更新情報",
-                      "01100",
-                      "更新情報変更",
-                      {"標準ﾃﾞｰﾀ"},
-                      {9300},
-                      13,
-                      "更新情報"}));
+        OperationCase{
+            34, "その他\r更新情報", "01100", "更新情報変更", {"標準ﾃﾞｰﾀ"}, {9300}, 13, "更新情報"}),
+    operationName);
 
 TEST_F(PanelsTest, HelpTextsKeepTheirOwnLinesAndTheProductName) {
   QString text;
@@ -277,7 +276,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BackupNameCase{2, "Tanka.BackFile", " VqEscTan09 ", "10", "VqEscTan10"},
                       BackupNameCase{4, "Backup.File", "MyBackup", "5", "MyBackup01"},
                       BackupNameCase{6, "Tiku.BackFile", "VqEscTik02", "0", "VqEscTik01"},
-                      BackupNameCase{30, "Backup.File", "VqBackup02", "5", "VqBackup03"}));
+                      BackupNameCase{30, "Backup.File", "VqBackup02", "5", "VqBackup03"}),
+    [](const auto& info) { return "Operation" + namePart(info.param.operation); });
 
 TEST_F(PanelsTest, CopyingTheNewStandardDataEnablesItsFields) {
   M000F& f = setUp(1);

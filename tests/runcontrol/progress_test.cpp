@@ -6,6 +6,7 @@
 #include "common/state.h"
 #include "runcontrol/m000f.h"
 #include "runcontrol/q000f.h"
+#include "support/param_names.h"
 #include "support/standins.h"
 
 #include "os/files.h"
@@ -165,7 +166,12 @@ INSTANTIATE_TEST_SUITE_P(
                                   "button = 4"},
                       ReleaseCase{2, 1, 5, 5, false,
                                   "予期しない select 文です。[vqmq000] 1 (vsebtn_mouseup) "
-                                  "index = 2"}));
+                                  "index = 2"}),
+    [](const auto& info) {
+      const ReleaseCase& c = info.param;
+      return "Index" + namePart(c.index) + "_Button" + namePart(c.button) + "_X" + namePart(c.x) +
+             "_Y" + namePart(c.y);
+    });
 
 TEST_F(ProgressTest, CancellingAResumedDifferentialAsksFirst) {
   const QString question = QStringLiteral(
@@ -298,7 +304,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(InfoCase{{}, "ミルファⅡ メンテナンス"},
                       InfoCase{{"種類：ｽﾀﾝﾀﾞｰﾄﾞ改訂２０２４"}, "ｽﾀﾝﾀﾞｰﾄﾞ改訂2024"},
                       InfoCase{{"版:3", "種類:差分改訂"}, "差分改訂"},
-                      InfoCase{{"種類:差分改訂", "版:3"}, "ミルファⅡ メンテナンス"}));
+                      InfoCase{{"種類:差分改訂", "版:3"}, "ミルファⅡ メンテナンス"}),
+    [](const auto& info) {
+      const QStringList& lines = info.param.lines;
+      if (lines.isEmpty()) return std::string("NoFile");
+      return "Lines" + namePart(lines.size()) +
+             (lines.last().startsWith(u"種類") ? "_KindLast" : "_KindNotLast");
+    });
 
 struct StatusCase {
   const char* content;  // nullptr: no file
@@ -329,7 +341,12 @@ TEST_P(StatusRowTest, ShowsTheStateAndCountOfEachKind) {
 INSTANTIATE_TEST_SUITE_P(Files, StatusRowTest,
                          ::testing::Values(StatusCase{"0;12;0", false, "", "   12"},
                                            StatusCase{"0;12;1", true, "   12", "   12"},
-                                           StatusCase{nullptr, true, "", ""}));
+                                           StatusCase{nullptr, true, "", ""}),
+                         [](const auto& info) {
+                           const char* content = info.param.content;
+                           return content != nullptr ? "Content" + namePart(content)
+                                                     : std::string("NoFile");
+                         });
 
 TEST_F(ProgressTest, RenzokuExecDuringARunOnlyPlacesAndNamesTheWindow) {
   struct Case {
@@ -408,7 +425,12 @@ INSTANTIATE_TEST_SUITE_P(
                        {"(Q000F)Form_Activate M000Sbn実行", "(Q000F)Form_Activate　M000Sbn完了"}},
         ActivationCase{0, 2, false, false, {"(Q000F)Form_Activate", "(Q000F)Form_Activate"}},
         ActivationCase{3, 2, false, true, {}}, ActivationCase{0, 0, true, false, {}},
-        ActivationCase{15, 0, true, true, {}}));
+        ActivationCase{15, 0, true, true, {}}),
+    [](const auto& info) {
+      const ActivationCase& c = info.param;
+      return "Edition" + namePart(c.edition) + "_Mode" + namePart(c.lab12) +
+             (c.q001f ? "_Q001F" : "");
+    });
 
 TEST_F(ProgressTest, RenzokuExecRunsOnceAndTracesItUnderTheWindowsName) {
   mainWindowWithLog(0, 2);

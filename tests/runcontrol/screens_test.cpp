@@ -8,6 +8,7 @@
 
 #include "ui/grid.h"
 
+#include "support/param_names.h"
 #include "window_fixture.h"
 
 #include <QAbstractButton>
@@ -157,6 +158,7 @@ TEST_P(ScreensTest, EveryPageRendersWithoutOverlaps) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Operations, ScreensTest, ::testing::Values(0, 1, 2, 4, 6, 3));
+INSTANTIATE_TEST_SUITE_P(Operations, ScreensTest, ::testing::Values(0, 1, 2, 4, 6, 3),
+                         [](const auto& info) { return "Operation" + namePart(info.param); });
 
 }  // namespace

@@ -18,7 +18,6 @@
 #include <QFileInfo>
 #include <QProcess>
 
-
 using namespace vqm;
 using namespace vqmtest;
 
@@ -279,7 +278,19 @@ INSTANTIATE_TEST_SUITE_P(StdRevisionRun, AfterAKilledInstallation,
                                            Killed{true, NextRun::FailsAfterTheSet},
                                            Killed{true, NextRun::CancelledDuringTheVersionUp},
                                            Killed{false, NextRun::Normal},
-                                           Killed{false, NextRun::FailsAfterTheSet}));
+                                           Killed{false, NextRun::FailsAfterTheSet}),
+                         [](const auto& info) {
+                           const std::string set = info.param.setStood ? "SetStood" : "SetGone";
+                           switch (info.param.next) {
+                             case NextRun::Normal:
+                               return set + "_Normal";
+                             case NextRun::FailsAfterTheSet:
+                               return set + "_FailsAfterTheSet";
+                             case NextRun::CancelledDuringTheVersionUp:
+                               return set + "_CancelledDuringTheVersionUp";
+                           }
+                           return set;
+                         });
 
 // The built program on the same installation, chained as the suite chains it. The sample's
 // version-up program reports finished when it is done, and the run ends normally; one that

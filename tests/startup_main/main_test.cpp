@@ -9,6 +9,7 @@
 #include "runcontrol/m000f.h"
 #include "runcontrol/q000f.h"
 
+#include "support/param_names.h"
 #include "support/sysdb_fixture.h"
 
 #include "db/db.h"
@@ -90,7 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
                       StartCase{"-1 12", 0, 0, 12, "12", false},
                       StartCase{"s0 %M", 1, 0, 0, "%M", true},
                       StartCase{"  i4   %M  ", 4, 4, 0, "%M", false},
-                      StartCase{"2 %M/a b", 0, 2, 0, "%M/a b", false}));
+                      StartCase{"2 %M/a b", 0, 2, 0, "%M/a b", false}),
+    [](const auto& info) { return namePart(info.param.line); });
 
 TEST_F(MainTest, AnOperationCodeOutOfRangeIsShownAndTheSourceFolderStillTaken) {
   const MainResult result = run(line("s99999 %M"));
@@ -126,7 +128,8 @@ TEST_P(Refusals, EndWithTheSameBox) {
 }
 
 INSTANTIATE_TEST_SUITE_P(CommandLines, Refusals,
-                         ::testing::Values("x0", "S0", "", "   ", "DLLUPDATE", "０ C:\\M"));
+                         ::testing::Values("x0", "S0", "", "   ", "DLLUPDATE", "０ C:\\M"),
+                         [](const auto& info) { return namePart(QString::fromUtf8(info.param)); });
 
 TEST_F(MainTest, ASecondChainedStartIsHandedToVqD) {
   os::InstanceLock other("VQM.lock");
@@ -254,7 +257,12 @@ INSTANTIATE_TEST_SUITE_P(
         MissingCase{"VQSYS.MDB",
                     {ui::vbNo, ui::vbYes},
                     {"システム(VQSYS.MDB) ファイルありません。", "システム(VQSYS.MDB) ファイル "},
-                    true}));
+                    true}),
+    [](const auto& info) {
+      std::string name = namePart(info.param.file);
+      for (int answer : info.param.answers) name += "_" + answerName(answer);
+      return name;
+    });
 
 TEST_F(MainTest, WritesTheStartToTheWeekdayLogAndTheTraceWhenAsked) {
   writeFile(inProgramFolder("Test.txt"), QByteArray());
@@ -378,7 +386,11 @@ TEST_P(ChainedStep, ClearsItsJobAndHandsOverToVqD) {
 INSTANTIATE_TEST_SUITE_P(Jobs, ChainedStep,
                          ::testing::Values(ChainCase{0, "7", "3"}, ChainCase{0, "3", "3"},
                                            ChainCase{6, "33", "1"}, ChainCase{1, "3", "2"},
-                                           ChainCase{2, "2", "0"}));
+                                           ChainCase{2, "2", "0"}),
+                         [](const auto& info) {
+                           return "Operation" + namePart(info.param.operation) + "_Renzoku" +
+                                  namePart(info.param.before);
+                         });
 
 // The edition is the installation's: its set-up writes it into the machine-wide settings.
 class EditionFifteen : public MainTest {
@@ -437,12 +449,18 @@ TEST_P(EditionConfigured, IsTheInstallationsAndNineteenStaysNineteen) {
   EXPECT_EQ(warned, c.warned);
 }
 
+std::string editionName(const ::testing::TestParamInfo<EditionCase>& info) {
+  const char* configured = info.param.configured;
+  return (configured != nullptr ? "ProKubu" + namePart(configured) : std::string("NoProKubu")) +
+         "_" + info.param.id;
+}
 INSTANTIATE_TEST_SUITE_P(Values, EditionConfigured,
                          ::testing::Values(EditionCase{"3", "VQ", 3, false},
                                            EditionCase{"19", "QC", 19, false},
                                            EditionCase{nullptr, "QC", 0, false},
                                            EditionCase{"20", "VQ", 0, true},
-                                           EditionCase{"x", "VQ", 0, true}));
+                                           EditionCase{"x", "VQ", 0, true}),
+                         editionName);
 
 TEST_F(MainTest, ACancelledChainedStepStopsTheChainAndShowsTheWindow) {
   holdMaintenanceLock();

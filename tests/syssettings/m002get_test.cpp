@@ -176,7 +176,9 @@ TEST_P(EmptySettingsTest, AReplacementWithoutAnyStoredRowIsRecordedOncePerWalk) 
   EXPECT_EQ(candidates(kBaseTab).size(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, EmptySettingsTest, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(Modes, EmptySettingsTest, ::testing::Bool(), [](const auto& info) {
+  return std::string(info.param ? "Automatic" : "OnScreen");
+});
 
 TEST_F(LoadTest, AFileThatCannotBeOpenedIsRecordedAndTheNextStillRead) {
   const QString broken = touch(path("2025年度基礎単価01.mdb"));

@@ -170,7 +170,9 @@ TEST_P(FailingStoreTest, ARowThatCannotBeSavedLeavesEveryStoredRowAsItWas) {
   expectClosed();
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, FailingStoreTest, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(Modes, FailingStoreTest, ::testing::Bool(), [](const auto& info) {
+  return std::string(info.param ? "Automatic" : "OnScreen");
+});
 
 TEST_F(StoreTest, ARuntimeErrorIsRecordedWithNothingStored) {
   openSysDb(kStored);

@@ -71,7 +71,12 @@ TEST_P(JlhaArchives, AreReadCorrectly) {
 
 INSTANTIATE_TEST_SUITE_P(LevelsAndMethods, JlhaArchives,
                          ::testing::Combine(::testing::Values(0, 1, 2),
-                                            ::testing::Values("z", "o5", "o6", "o7")));
+                                            ::testing::Values("z", "o5", "o6", "o7")),
+                         [](const auto& info) {
+                           const auto [level, method] = info.param;
+                           const std::string lh = method == std::string("z") ? "0" : method + 1;
+                           return "lh" + lh + "_level" + std::to_string(level);
+                         });
 
 class OurArchives : public ::testing::Test {
  protected:
