@@ -139,6 +139,12 @@ int main(int argc, char* argv[]) {
     windows.expect({QStringLiteral("print"), QStringLiteral("preview")});
     vqm::m000mnu(300, 10);
   }
+  if (op == QLatin1String("3") && vqm::g().panel.SS(34).MaxRows() > 1) {
+    // The update information of the standard data file (the last choice shown).
+    firstRow(34);
+    windows.expect({QStringLiteral("information")});
+    pageButton(21);
+  }
   if (op == QLatin1String("2")) {
     vqm::M002Screen screen;
     vqm::m002Get(screen);

@@ -73,9 +73,9 @@ INSTANTIATE_TEST_SUITE_P(LevelsAndMethods, JlhaArchives,
                          ::testing::Combine(::testing::Values(0, 1, 2),
                                             ::testing::Values("z", "o5", "o6", "o7")),
                          [](const auto& info) {
-                           const auto [level, method] = info.param;
-                           const std::string lh = method == std::string("z") ? "0" : method + 1;
-                           return "lh" + lh + "_level" + std::to_string(level);
+                           const std::string method = std::get<1>(info.param);
+                           const std::string lh = method == "z" ? "0" : method.substr(1);
+                           return "lh" + lh + "_level" + std::to_string(std::get<0>(info.param));
                          });
 
 class OurArchives : public ::testing::Test {
