@@ -9,7 +9,6 @@
 #include "ui/msgbox.h"
 
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QStyle>
@@ -61,6 +60,13 @@ class NoEditor : public QStyledItemDelegate {
                         const QModelIndex& /*index*/) const override {
     return nullptr;
   }
+
+ protected:
+  // One line a row: a long path is elided in the middle and keeps its file name.
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    option->features &= ~QStyleOptionViewItem::WrapText;
+  }
 };
 
 // Headings and widths from the first shown column on; `hidden` columns are not shown.
@@ -73,8 +79,6 @@ void showColumns(ui::Grid& grid, const QStringList& headings, std::initializer_l
   sheet.setColWidthTwips(name, kNameWidth);
   sheet.setColWidthTwips(name + 2, kFileWidth);
   for (const int col : hidden) grid.setColumnHidden(col - 1, true);
-  // The file column takes the room the grid has left, so that paths are cut as little as can be.
-  grid.horizontalHeader()->setStretchLastSection(true);
 }
 
 // In plain selection a click only moves the active cell: nothing is marked, not even a cell,
