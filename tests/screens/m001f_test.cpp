@@ -349,6 +349,8 @@ TEST_F(InfoTest, SavingWritesTheAppliedNumberAndEveryListedTablesNumberAsTyped) 
   M001F& w = showUpdateInformation(file, 12);
   // Values the window was given are no edits of the user's.
   EXPECT_EQ(w.Lab7, 0);
+  // The caption of the number reads on one line.
+  EXPECT_GE(w.Label(0).width(), w.Label(0).fontMetrics().horizontalAdvance(w.Label(0).text()));
 
   typeApplied(w, "13");
   EXPECT_EQ(w.ImNumber(0).value(), 13);
