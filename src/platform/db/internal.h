@@ -136,9 +136,10 @@ struct Connection {
   bool inTxn = false;
   qint64 txnStartMs = 0;
   quint64 batch = 0;  // numbers the batches
-  // How long the last commit took, on the monotonic clock. Until a first commit tells, a busy
-  // batch takes the longest wait: the first commit of a file worked all over is the dearest.
-  qint64 lastCommitMs = kMaxBusyIntervalMs / kCommitTimeFactor;
+  // How long the last commit took, on the monotonic clock. The first batch is committed once it
+  // is a second old, however busy: waiting until commits prove dear would hold a new file's
+  // tables and first rows where a crash loses them.
+  qint64 lastCommitMs = 0;
   const os::Clock* clock = nullptr;    // the batch's age is read on it; nullptr: monotonic
   std::function<void()> batchStarted;  // tells the workspace, which commits it when idle
   quint64 globalGeneration = 0;        // bumped by SQL and table definition changes
