@@ -7,10 +7,12 @@
 //     it into place, so the reference is a copy that is on the disk when it ends, not one
 //     that may still sit in the page cache;
 // (c) 8 MiB of CSV text, the rows of the sample installation's unit-price tables numbered on
-//     (CP932, CRLF), added by our writer and by `jlha` (-lh5-), for the compressed sizes.
+//     (CP932, CRLF), added by our writer and by `jlha` (-lh5-), for the compressed sizes;
+// (d) the same for 8 MiB of which the first 300 KiB are random bytes and the rest that text.
 // Both databases are built by the project's own table-database engine before the timed
 // parts; the page cache holds every input, and sync() runs before each timed part.
 
+#include "item_rows.h"
 #include "peak_meter.h"
 
 #include "db/db.h"
@@ -117,101 +119,6 @@ std::string local(const QString& path) { return QFile::encodeName(path).toStdStr
 
 // ---- the databases ------------------------------------------------------------------------
 
-db::FieldDef field(const char* name, db::FieldType type, int size = 0) {
-  db::FieldDef f;
-  f.name = QString::fromLatin1(name);
-  f.type = type;
-  f.size = size;
-  return f;
-}
-
-db::TableDef itemTable() {
-  db::TableDef def;
-  def.name = QStringLiteral("T120単価");
-  def.fields = {field("A000", db::FieldType::Text, 10), field("B000", db::FieldType::Text, 12),
-                field("L000", db::FieldType::Long),     field("I000", db::FieldType::Integer),
-                field("T001", db::FieldType::Text, 60), field("T002", db::FieldType::Text, 10),
-                field("D001", db::FieldType::Double),   field("D002", db::FieldType::Double),
-                field("DT01", db::FieldType::Date),     field("M001", db::FieldType::Memo)};
-  db::IndexDef key;
-  key.name = QStringLiteral("Key00");
-  key.fields = {QStringLiteral("A000"), QStringLiteral("L000"), QStringLiteral("I000")};
-  key.primary = true;
-  key.unique = true;
-  key.required = true;
-  def.indexes = {key};
-  return def;
-}
-
-// Coded rows as the suite's unit-price tables hold them: work-type codes, item codes,
-// Japanese item names made of a few hundred words, units, prices, dates, a remark now and then.
-void addRow(db::Recordset& rs, int p, QRandomGenerator& rng) {
-  static const std::array<const char16_t*, 16> works = {u"鉄筋コンクリート",
-                                                        u"型枠",
-                                                        u"足場",
-                                                        u"掘削",
-                                                        u"埋戻し",
-                                                        u"運搬",
-                                                        u"舗装",
-                                                        u"擁壁",
-                                                        u"側溝",
-                                                        u"護岸",
-                                                        u"法面",
-                                                        u"基礎",
-                                                        u"ﾌﾟﾚｷｬｽﾄ",
-                                                        u"交通誘導",
-                                                        u"仮設",
-                                                        u"植栽"};
-  static const std::array<const char16_t*, 8> kinds = {u"工",   u"材料費", u"労務費", u"機械損料",
-                                                       u"据付", u"撤去",   u"補修",   u"設置"};
-  static const std::array<const char16_t*, 7> units = {u"m3", u"m2",   u"m", u"t",
-                                                       u"本", u"箇所", u"式"};
-  const int w = static_cast<int>(rng.bounded(16));
-  rs.addNew();
-  rs.setValue(QStringLiteral("A000"), QStringLiteral("工種%1").arg(p / 64, 4, 10, QChar(u'0')));
-  rs.setValue(QStringLiteral("B000"), QStringLiteral("%1-%2")
-                                          .arg(1000 + w * 10 + static_cast<int>(rng.bounded(10)))
-                                          .arg(rng.bounded(10000), 4, 10, QChar(u'0')));
-  rs.setValue(QStringLiteral("L000"), p);
-  rs.setValue(QStringLiteral("I000"), p % 64);
-  rs.setValue(QStringLiteral("T001"), QStringLiteral("%1%2 H=%3.%4m 第%5工区")
-                                          .arg(QString::fromUtf16(works[w]))
-                                          .arg(QString::fromUtf16(kinds[rng.bounded(8)]))
-                                          .arg(rng.bounded(5))
-                                          .arg(rng.bounded(10))
-                                          .arg(rng.bounded(9) + 1));
-  rs.setValue(QStringLiteral("T002"), QString::fromUtf16(units[rng.bounded(7)]));
-  rs.setValue(QStringLiteral("D001"), rng.bounded(2000000) / 10.0);
-  rs.setValue(QStringLiteral("D002"), rng.bounded(10000) / 100.0);
-  rs.setValue(QStringLiteral("DT01"),
-              QDateTime(QDate(2015, 4, 1).addDays(rng.bounded(3000)), QTime(0, 0)));
-  if (rng.bounded(4) == 0) {
-    rs.setValue(QStringLiteral("M001"),
-                QStringLiteral("備考: %1年度改定 単価は%2円、施工条件により補正する。")
-                    .arg(2015 + rng.bounded(10))
-                    .arg(rng.bounded(100000)));
-  }
-  rs.update();
-}
-
-void buildDatabase(const QString& path, const QString& password) {
-  db::Workspace ws;
-  db::Database d = ws.createDatabase(path, password);
-  d.createTable(itemTable());
-  db::Recordset rs = d.openRecordset(QStringLiteral("T120単価"));
-  QRandomGenerator rng(20240515);
-  for (int p = 0;; ++p) {
-    addRow(rs, p, rng);
-    if (p % 20000 == 19999) {
-      ws.commitAll();
-      if (QFileInfo(path).size() >= kDatabaseBytes) break;
-    }
-  }
-  rs.close();
-  d.close();
-  ws.close();
-}
-
 // ---- the text -----------------------------------------------------------------------------
 
 constexpr qint64 kTextBytes = qint64{8} << 20;
@@ -220,7 +127,7 @@ constexpr qint64 kTextBytes = qint64{8} << 20;
 // them, numbered on: items (number, item code of a head, a 20-digit serial and a 4-digit
 // branch, a short code, name, dates, flags, price) and now and then a rate (group, number,
 // dates, name, price), with the sample's names and prices a little varied.
-void writeCsv(const QString& path) {
+QByteArray csvText() {
   struct Named {
     const char16_t* name;
     int price;
@@ -257,8 +164,23 @@ void writeCsv(const QString& path) {
     }
   }
   text.truncate(kTextBytes);
+  return text;
+}
+
+// The mixed input: random bytes (as an encrypted part looks) longer than the writer's first
+// look at a file, then the same text, as long as the text input in all.
+constexpr qint64 kMixedRandomBytes = qint64{300} << 10;
+
+QByteArray mixedText(const QByteArray& text) {
+  QByteArray mixed(kMixedRandomBytes, Qt::Uninitialized);
+  QRandomGenerator rng(20240517);
+  rng.fillRange(reinterpret_cast<quint32*>(mixed.data()), mixed.size() / 4);
+  return mixed + text.left(kTextBytes - kMixedRandomBytes);
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes) {
   QFile f(path);
-  if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size()) {
+  if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) {
     throw std::runtime_error("cannot write the text input");
   }
 }
@@ -275,7 +197,7 @@ bool sameFiles(const QString& a, const QString& b) {
 
 // ---- cases --------------------------------------------------------------------------------
 
-enum Case { kCompress, kExtract, kStore, kText, kCaseCount };
+enum Case { kCompress, kExtract, kStore, kText, kMixed, kCaseCount };
 enum Side { kOurs, kReference, kSideCount };
 
 struct Measure {
@@ -289,11 +211,14 @@ struct Env {
   QString plain;      // unencrypted database
   QString encrypted;  // encrypted database
   QString text;       // CSV text
+  QString mixed;      // random bytes, then CSV text
   Measure m[kCaseCount][kSideCount];
   qint64 oursCompressed = 0;
   qint64 gzipCompressed = 0;
-  qint64 oursText = 0;
-  qint64 jlhaText = 0;
+  // Per case: the compressed sizes of the text inputs, ours and jlha's, and our method.
+  qint64 oursSize[kCaseCount] = {};
+  qint64 jlhaSize[kCaseCount] = {};
+  QString oursMethod[kCaseCount];
   QString storedMethod;
   bool verified = true;
 
@@ -376,19 +301,37 @@ void storeCp(benchmark::State& state, Env& env) {
             "status=none"});
 }
 
+// A text input by our writer and by jlha (level 2, -lh5-, quiet), for the compressed sizes.
+void sizeOurs(benchmark::State& state, Env& env, Case c, const QString& input,
+              const QString& archive) {
+  addOurs(state, env, env.m[c][kOurs], input, archive);
+  const lha::Entry e = lha::list(archive).at(0);
+  env.oursSize[c] = e.compressedSize;
+  env.oursMethod[c] = e.method;
+}
+
+void sizeJlha(benchmark::State& state, Env& env, Case c, const QString& input,
+              const QString& archive) {
+  runOther(state, env.m[c][kReference], archive, {"jlha", "a2o5q", local(archive), local(input)});
+  const lha::Entry e = lha::list(archive).at(0);
+  if (e.method != QLatin1String("-lh5-")) throw std::runtime_error("jlha wrote no -lh5- entry");
+  env.jlhaSize[c] = e.compressedSize;
+}
+
 void textOurs(benchmark::State& state, Env& env) {
-  addOurs(state, env, env.m[kText][kOurs], env.text, env.file("text.lzh"));
-  env.oursText = lha::list(env.file("text.lzh")).at(0).compressedSize;
+  sizeOurs(state, env, kText, env.text, env.file("text.lzh"));
 }
 
 void textJlha(benchmark::State& state, Env& env) {
-  const QString archive = env.file("text-jlha.lzh");
-  // Level 2, -lh5-, quiet.
-  runOther(state, env.m[kText][kReference], archive,
-           {"jlha", "a2o5q", local(archive), local(env.text)});
-  const lha::Entry e = lha::list(archive).at(0);
-  if (e.method != QLatin1String("-lh5-")) throw std::runtime_error("jlha wrote no -lh5- entry");
-  env.jlhaText = e.compressedSize;
+  sizeJlha(state, env, kText, env.text, env.file("text-jlha.lzh"));
+}
+
+void mixedOurs(benchmark::State& state, Env& env) {
+  sizeOurs(state, env, kMixed, env.mixed, env.file("mixed.lzh"));
+}
+
+void mixedJlha(benchmark::State& state, Env& env) {
+  sizeJlha(state, env, kMixed, env.mixed, env.file("mixed-jlha.lzh"));
 }
 
 // ---- summary ------------------------------------------------------------------------------
@@ -434,14 +377,23 @@ bool printSummary(const Env& env) {
         100.0 * env.gzipCompressed / QFileInfo(env.plain).size(),
         ratio(env.oursCompressed, env.gzipCompressed));
   }
-  if (env.oursText > 0 && env.jlhaText > 0) {
-    const double textSize = static_cast<double>(QFileInfo(env.text).size());
+  struct SizeLine {
+    Case c;
+    QString input;
+    const char* what;
+  } const sizeLines[] = {{kText, env.text, "text (CSV"},
+                         {kMixed, env.mixed, "mixed (300 KiB random, then CSV"}};
+  for (const SizeLine& l : sizeLines) {
+    const qint64 ours = env.oursSize[l.c];
+    const qint64 jlha = env.jlhaSize[l.c];
+    if (ours == 0 || jlha == 0) continue;
+    const double size = static_cast<double>(QFileInfo(l.input).size());
     std::printf(
-        "text (CSV, %.1f MiB) compressed size: ours %lld bytes (%.1f%%), jlha -lh5- %lld bytes "
+        "%s, %.1f MiB) compressed size: ours %lld bytes (%.1f%%, %s), jlha -lh5- %lld bytes "
         "(%.1f%%), size / jlha -lh5- size ratio %.3f (goal <= 1.02)\n",
-        textSize / 1048576.0, static_cast<long long>(env.oursText), 100.0 * env.oursText / textSize,
-        static_cast<long long>(env.jlhaText), 100.0 * env.jlhaText / textSize,
-        ratio(env.oursText, env.jlhaText));
+        l.what, size / 1048576.0, static_cast<long long>(ours), 100.0 * ours / size,
+        qPrintable(env.oursMethod[l.c]), static_cast<long long>(jlha), 100.0 * jlha / size,
+        ratio(ours, jlha));
   }
   if (!env.storedMethod.isEmpty()) {
     std::printf("the encrypted database went in as %s\n", qPrintable(env.storedMethod));
@@ -481,12 +433,17 @@ int main(int argc, char** argv) {
   env.plain = env.file("vq標準.mdb");
   env.encrypted = env.file("VQSYS.MDB");
   env.text = env.file("単価表.csv");
+  env.mixed = env.file("混在.bin");
   try {
     std::printf("building the databases...\n");
     std::fflush(stdout);
-    buildDatabase(env.plain, QString());
-    buildDatabase(env.encrypted, QString::number(QRandomGenerator::system()->generate64(), 36));
-    writeCsv(env.text);
+    bench::buildDatabase(env.plain, QString(), kDatabaseBytes, 20240515);
+    bench::buildDatabase(env.encrypted,
+                         QString::number(QRandomGenerator::system()->generate64(), 36),
+                         kDatabaseBytes, 20240515);
+    const QByteArray text = csvText();
+    writeBytes(env.text, text);
+    writeBytes(env.mixed, mixedText(text));
 
     registerCase("a_compress/ours", compressOurs, env);
     registerCase("a_compress/gzip-6", compressGzip, env);
@@ -496,6 +453,8 @@ int main(int argc, char** argv) {
     registerCase("b_incompressible_add/copy", storeCp, env);
     registerCase("c_text/ours", textOurs, env);
     registerCase("c_text/jlha", textJlha, env);
+    registerCase("d_mixed/ours", mixedOurs, env);
+    registerCase("d_mixed/jlha", mixedJlha, env);
     benchmark::RunSpecifiedBenchmarks();
   } catch (const db::DbError& e) {
     std::fprintf(stderr, "engine error %d: %s\n", e.number(), qPrintable(e.description()));

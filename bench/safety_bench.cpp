@@ -1,10 +1,13 @@
 // The backup and the restore of an installation against tar with gzip -6 and tar -xzf of the
 // same files, in one run, with the peak memory of our side at two installation sizes.
 //
-// The installation: 40 files, most of them encrypted databases (bytes that do not compress),
-// two unencrypted data files (text that does). Usage: safety_bench [MiB, default 500] [runs,
-// default 3]; the figures are medians of the runs.
+// Two installations of 40 files: one of encrypted databases (bytes that do not compress)
+// with two unencrypted data files (text that does), and one of unencrypted databases of
+// table rows, which compress. Our side makes every file it writes durable (the archive, each
+// restored file) before it ends, so tar's side syncs the same files inside its time. Usage:
+// safety_bench [MiB, default 500] [runs, default 3]; the figures are medians of the runs.
 
+#include "item_rows.h"
 #include "peak_meter.h"
 
 #include "common/state.h"
@@ -24,18 +27,25 @@
 #include <stdexcept>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 constexpr int kFiles = 40;
 constexpr int kCompressible = 2;
 
-void writeInstallation(const QString& dir, qint64 totalBytes) {
+QString dataFile(const QString& dir, int i) {
+  return dir + QString("/data%1.mdb").arg(i, 2, 10, QChar('0'));
+}
+
+void writeRandomInstallation(const QString& dir, qint64 totalBytes) {
   QDir().mkpath(dir);
   std::mt19937_64 random(42);
   const qint64 each = totalBytes / kFiles;
   QByteArray block(1 << 20, Qt::Uninitialized);
   for (int i = 0; i < kFiles; ++i) {
-    QFile f(dir + QString("/data%1.mdb").arg(i, 2, 10, QChar('0')));
+    QFile f(dataFile(dir, i));
     if (!f.open(QIODevice::WriteOnly)) throw std::runtime_error("cannot write the installation");
     for (qint64 done = 0; done < each; done += block.size()) {
       if (i < kCompressible) {
@@ -47,6 +57,13 @@ void writeInstallation(const QString& dir, qint64 totalBytes) {
       }
       f.write(block.constData(), std::min<qint64>(block.size(), each - done));
     }
+  }
+}
+
+void writeDatabaseInstallation(const QString& dir, qint64 totalBytes) {
+  QDir().mkpath(dir);
+  for (int i = 0; i < kFiles; ++i) {
+    bench::buildDatabase(dataFile(dir, i), QString(), totalBytes / kFiles, 20240601 + i);
   }
 }
 
@@ -66,6 +83,33 @@ double runProgram(const QString& program, const QStringList& args) {
   if (!p.waitForStarted() || !p.waitForFinished(-1) || p.exitCode() != 0) {
     throw std::runtime_error((program + " failed").toStdString());
   }
+  return t.nsecsElapsed() / 1e6;
+}
+
+// What our side does to the files it writes: each one synced to the disk.
+void syncFiles(const QStringList& files) {
+  for (const QString& file : files) {
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
+    const bool synced = fd >= 0 && ::fsync(fd) == 0;
+    if (fd >= 0) ::close(fd);
+    if (!synced) throw std::runtime_error(("cannot sync " + file).toStdString());
+  }
+}
+
+// tar and then the sync of what it wrote, timed together.
+double runTar(const QStringList& args, const QString& outputDir, const QString& archive) {
+  QElapsedTimer t;
+  t.start();
+  runProgram("tar", args);
+  QStringList written;
+  if (archive.isEmpty()) {
+    for (const QString& name : QDir(outputDir).entryList(QDir::Files, QDir::Name)) {
+      written << outputDir + "/" + name;
+    }
+  } else {
+    written << archive;
+  }
+  syncFiles(written);
   return t.nsecsElapsed() / 1e6;
 }
 
@@ -111,9 +155,11 @@ struct Figures {
   std::vector<double> backup, tarGzip, restore, untar, backupMiB, restoreMiB;
 };
 
-Figures measure(const QString& root, qint64 bytes, int runs) {
+using Writer = void (*)(const QString&, qint64);
+
+Figures measure(const QString& root, Writer write, qint64 bytes, int runs) {
   const QString data = root + "/data";
-  writeInstallation(data, bytes);
+  write(data, bytes);
   QDir().mkpath(root + "/back");
   const QString list = listOf(data);
   QStringList names = QDir(data).entryList(QDir::Files, QDir::Name);
@@ -127,17 +173,50 @@ Figures measure(const QString& root, qint64 bytes, int runs) {
     const Ours b = backup(root, list);
     f.backup.push_back(b.ms);
     f.backupMiB.push_back(b.growthMiB);
-    f.tarGzip.push_back(
-        runProgram("tar", QStringList{"-czf", root + "/all.tar.gz", "-C", data} + names));
+    f.tarGzip.push_back(runTar(QStringList{"-czf", root + "/all.tar.gz", "-C", data} + names,
+                               QString(), root + "/all.tar.gz"));
     const Ours r = restore(root);
     f.restore.push_back(r.ms);
     f.restoreMiB.push_back(r.growthMiB);
-    f.untar.push_back(runProgram("tar", {"-xzf", root + "/all.tar.gz", "-C", root + "/untar"}));
+    f.untar.push_back(
+        runTar({"-xzf", root + "/all.tar.gz", "-C", root + "/untar"}, root + "/untar", QString()));
   }
   return f;
 }
 
 double ratio(double a, double b) { return b > 0 ? a / b : 0; }
+
+struct Installation {
+  const char* name;
+  const char* what;
+  Writer write;
+};
+
+// The two sizes of one installation, and its lines.
+void report(const QString& root, const Installation& inst, qint64 mib, int runs) {
+  std::printf("building the %s installation...\n", inst.name);
+  std::fflush(stdout);
+  const Figures small = measure(root + "/small", inst.write, (mib / 5) << 20, 1);
+  QDir(root + "/small").removeRecursively();
+  const Figures big = measure(root + "/big", inst.write, mib << 20, runs);
+  QDir(root + "/big").removeRecursively();
+  std::printf("%s installation: %d files, %lld MiB (%s)\n", inst.name, kFiles,
+              static_cast<long long>(mib), inst.what);
+  std::printf("%s backup: ours %.0f ms, tar + gzip -6 + sync %.0f ms, ratio %.2f (goal <= 1.0)\n",
+              inst.name, median(big.backup), median(big.tarGzip),
+              ratio(median(big.backup), median(big.tarGzip)));
+  std::printf("%s restore: ours %.0f ms, tar -xzf + sync %.0f ms, ratio %.2f (goal <= 1.5)\n",
+              inst.name, median(big.restore), median(big.untar),
+              ratio(median(big.restore), median(big.untar)));
+  const double bigPeak = std::max(median(big.backupMiB), median(big.restoreMiB));
+  const double smallPeak = std::max(small.backupMiB[0], small.restoreMiB[0]);
+  std::printf(
+      "%s peak memory growth: backup %.1f MiB, restore %.1f MiB at %lld MiB; %.1f MiB at %lld "
+      "MiB; ratio %.2f (goal <= 1.2)\n",
+      inst.name, median(big.backupMiB), median(big.restoreMiB), static_cast<long long>(mib),
+      smallPeak, static_cast<long long>(mib / 5), ratio(bigPeak, std::max(smallPeak, 1.0)));
+  std::fflush(stdout);
+}
 
 }  // namespace
 
@@ -146,26 +225,19 @@ int main(int argc, char** argv) {
   const qint64 mib = argc > 1 ? std::atoll(argv[1]) : 500;
   const int runs = argc > 2 ? std::atoi(argv[2]) : 3;
   QTemporaryDir tmp;
-  vqm::g().strAppPath = tmp.path();
+  // The program folder: the restore writes back only within the installation around it.
+  vqm::g().strAppPath = tmp.path() + "/VQ/";
+  const Installation installations[] = {
+      {"encrypted", "38 encrypted databases that do not compress, 2 files of text",
+       writeRandomInstallation},
+      {"database", "unencrypted databases of table rows, which compress",
+       writeDatabaseInstallation},
+  };
   try {
-    const Figures small = measure(tmp.path() + "/small", (mib / 5) << 20, 1);
-    QDir(tmp.path() + "/small").removeRecursively();
-    const Figures big = measure(tmp.path() + "/big", mib << 20, runs);
-    std::printf("installation: %d files, %lld MiB (%d of them compressible text)\n", kFiles,
-                static_cast<long long>(mib), kCompressible);
-    std::printf("backup: ours %.0f ms, tar + gzip -6 %.0f ms, ratio %.2f (goal <= 1.0)\n",
-                median(big.backup), median(big.tarGzip),
-                ratio(median(big.backup), median(big.tarGzip)));
-    std::printf("restore: ours %.0f ms, tar -xzf %.0f ms, ratio %.2f (goal <= 1.5)\n",
-                median(big.restore), median(big.untar),
-                ratio(median(big.restore), median(big.untar)));
-    const double bigPeak = std::max(median(big.backupMiB), median(big.restoreMiB));
-    const double smallPeak = std::max(small.backupMiB[0], small.restoreMiB[0]);
-    std::printf(
-        "peak memory growth: backup %.1f MiB, restore %.1f MiB at %lld MiB; %.1f MiB at %lld "
-        "MiB; ratio %.2f (goal <= 1.2)\n",
-        median(big.backupMiB), median(big.restoreMiB), static_cast<long long>(mib), smallPeak,
-        static_cast<long long>(mib / 5), ratio(bigPeak, std::max(smallPeak, 1.0)));
+    for (const Installation& inst : installations) report(tmp.path(), inst, mib, runs);
+  } catch (const db::DbError& e) {
+    std::fprintf(stderr, "engine error %d: %s\n", e.number(), qPrintable(e.description()));
+    return 1;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
     return 1;

@@ -94,12 +94,13 @@ uint32_t unixTimeOf(int64_t seconds) {
       std::clamp<int64_t>(seconds, 0, std::numeric_limits<uint32_t>::max()));
 }
 
-// Stores the file as it is now: -lh0-.
-void store(InputFile& in, AtomicOutput& out, detail::Crc16& crc, int64_t& total) {
+// Stores the file as it is now: -lh0-. With `goOn`, gives up (false) where it says no.
+bool store(InputFile& in, AtomicOutput& out, detail::Crc16& crc, int64_t& total,
+           const AtomicOutput::Inspector& goOn = {}) {
   total = in.size();
   if (total >= kLimit) tooLarge(in.path());
   crc = {};
-  out.copyFrom(in, 0, total, &crc);
+  return out.copyFrom(in, 0, total, &crc, goOn);
 }
 
 // Reads up to size bytes, fewer only at the end of the file.
@@ -113,8 +114,39 @@ size_t readFull(InputFile& in, uint8_t* buf, size_t size) {
   return got;
 }
 
-// Appends one entry holding the file: -lh5-, or -lh0- when compression does not pay, which
-// the first part of the file usually shows (encrypted databases) without compressing it all.
+enum class Coded { Smaller, NotSmaller, TrialNotSmaller };
+
+// Codes the file from its start as -lh5-. With `trial`, stops after the first kTrialBytes
+// when they did not get smaller.
+Coded compress(InputFile& in, AtomicOutput& out, detail::Crc16& crc, int64_t& total, bool trial) {
+  const int64_t dataAt = out.pos();
+  in.rewind();
+  crc = {};
+  total = 0;
+  detail::Lh5Encoder encoder([&](const uint8_t* d, size_t n) { out.write(d, n); });
+  std::vector<uint8_t> buf(kTrialBytes);
+  size_t n = readFull(in, buf.data(), buf.size());
+  if (n == 0) return Coded::NotSmaller;  // an empty file
+  auto feed = [&](size_t k) {
+    total += static_cast<int64_t>(k);
+    if (total >= kLimit) tooLarge(in.path());
+    crc.update(buf.data(), k);
+    encoder.write(buf.data(), k);
+  };
+  feed(n);
+  if (trial && n == buf.size()) {
+    encoder.endBlock();
+    if (encoder.bytesOut() >= encoder.bytesIn()) return Coded::TrialNotSmaller;
+  }
+  while ((n = in.read(buf.data(), buf.size())) > 0) feed(n);
+  encoder.finish();
+  return out.pos() - dataAt < total ? Coded::Smaller : Coded::NotSmaller;
+}
+
+// Appends one entry holding the file: -lh5-, or -lh0- when compression does not pay. When
+// the first part of the file does not compress (encrypted databases), the file is stored
+// while the rest is probed; a part that would compress (a database with text after its
+// first pages) has the whole file compressed after all.
 void writeEntry(AtomicOutput& out, InputFile& in, const QByteArray& name) {
   detail::NewHeader h;
   h.method = "-lh5-";
@@ -127,37 +159,28 @@ void writeEntry(AtomicOutput& out, InputFile& in, const QByteArray& name) {
 
   detail::Crc16 crc;
   int64_t total = 0;
+  Coded coded = compress(in, out, crc, total, true);
   bool stored = false;
-  {
-    detail::Lh5Encoder encoder([&](const uint8_t* d, size_t n) { out.write(d, n); });
-    std::vector<uint8_t> buf(kTrialBytes);
-    size_t n = readFull(in, buf.data(), buf.size());
-    if (n == 0) {
-      stored = true;  // an empty file
-    } else {
-      auto feed = [&](size_t k) {
-        total += static_cast<int64_t>(k);
-        if (total >= kLimit) tooLarge(in.path());
-        crc.update(buf.data(), k);
-        encoder.write(buf.data(), k);
-      };
-      feed(n);
-      if (n == buf.size()) {
-        encoder.endBlock();
-        stored = encoder.bytesOut() >= encoder.bytesIn();
-      }
-      if (!stored) {
-        while ((n = in.read(buf.data(), buf.size())) > 0) feed(n);
-        encoder.finish();
-        stored = out.pos() - dataAt >= total;
-      }
+  if (coded == Coded::TrialNotSmaller) {
+    out.truncate(dataAt);
+    int64_t probed = 0;
+    stored = store(in, out, crc, total, [&](const uint8_t* d, size_t n) {
+      // The trial has judged the first bytes already.
+      const auto skip = static_cast<size_t>(
+          std::clamp<int64_t>(static_cast<int64_t>(kTrialBytes) - probed, 0, n));
+      probed += static_cast<int64_t>(n);
+      return !detail::looksCompressible(d + skip, n - skip);
+    });
+    if (!stored) {
+      out.truncate(dataAt);
+      coded = compress(in, out, crc, total, false);
     }
   }
-  if (stored) {
+  if (!stored && coded != Coded::Smaller) {
     out.truncate(dataAt);
-    store(in, out, crc, total);
-    h.method = "-lh0-";
+    stored = store(in, out, crc, total);
   }
+  if (stored) h.method = "-lh0-";
   h.compressedSize = static_cast<uint32_t>(out.pos() - dataAt);
   h.originalSize = static_cast<uint32_t>(total);
   h.crc = crc.value();

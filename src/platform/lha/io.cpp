@@ -179,14 +179,15 @@ void AtomicOutput::truncate(int64_t size) {
   writeback_ = std::min(writeback_, size);
 }
 
-void AtomicOutput::copyFrom(const InputFile& in, int64_t offset, int64_t length, Crc16* crc) {
+bool AtomicOutput::copyFrom(const InputFile& in, int64_t offset, int64_t length, Crc16* crc,
+                            const Inspector& goOn) {
   flush();
   pos_ += length;
   // Without a CRC to compute, in the kernel where the file systems allow it. With one, the
   // bytes pass through the buffer anyway, and a read and a write cost less than a kernel
   // copy and a read; the CRC is then of exactly the bytes written, even if the file changes
   // meanwhile.
-  while (length > 0 && !crc) {
+  while (length > 0 && !crc && !goOn) {
     loff_t from = offset;
     const ssize_t r = ::copy_file_range(in.fd(), &from, fd_, nullptr,
                                         static_cast<size_t>(std::min(length, kWritebackStep)), 0);
@@ -204,12 +205,17 @@ void AtomicOutput::copyFrom(const InputFile& in, int64_t offset, int64_t length,
   }
   while (length > 0) {
     const size_t n = readChunk(in, buf_.data(), offset, length);
+    if (goOn && !goOn(buf_.data(), n)) {
+      pos_ -= length;
+      return false;
+    }
     if (crc) crc->update(buf_.data(), n);
     used_ = n;
     flush();
     offset += static_cast<int64_t>(n);
     length -= static_cast<int64_t>(n);
   }
+  return true;
 }
 
 size_t AtomicOutput::readChunk(const InputFile& in, uint8_t* buf, int64_t offset, int64_t length) {

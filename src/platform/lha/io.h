@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -84,8 +85,11 @@ class AtomicOutput {
   // Drops everything from size on and goes on writing there.
   void truncate(int64_t size);
   // Appends length bytes of in from offset (in the kernel where it can), adding them to
-  // *crc when one is given.
-  void copyFrom(const InputFile& in, int64_t offset, int64_t length, Crc16* crc = nullptr);
+  // *crc when one is given. With `goOn`, each piece read is shown to it first, and a false
+  // answer stops the copy midway; the answer is returned.
+  using Inspector = std::function<bool(const uint8_t* data, size_t size)>;
+  bool copyFrom(const InputFile& in, int64_t offset, int64_t length, Crc16* crc = nullptr,
+                const Inspector& goOn = {});
   void commit();
 
  private:

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 #include <numeric>
 #include <utility>
 #include <vector>
@@ -588,6 +589,85 @@ void Lh5Encoder::finish() {
   s.codePending();
   s.flushCodes();
   s.flushBits();
+}
+
+namespace {
+
+// The probe estimates a piece as its bytes coded by their frequencies alone, with repeats of
+// 8 bytes or more as free. Random bytes come out a fraction of a percent under 8 bits a byte
+// (less after the small-sample correction), so a saving of 1% is well clear of them, and
+// data that saves less is hardly worth its coding time.
+constexpr size_t kProbePiece = size_t{1} << 16;
+constexpr size_t kProbeMinPiece = size_t{1} << 12;  // fewer bytes tell too little
+constexpr double kProbeSaving = 0.01;
+constexpr int kProbeHashBits = 12;
+
+double entropyBits(const std::array<uint32_t, 256>& count, size_t n) {
+  double sum = 0;
+  int seen = 0;
+  for (const uint32_t c : count) {
+    if (c == 0) continue;
+    sum += c * std::log2(static_cast<double>(c));
+    ++seen;
+  }
+  const double h = std::log2(static_cast<double>(n)) - sum / static_cast<double>(n);
+  // The plain estimate falls short of the true entropy by about this much.
+  return h + (seen - 1) / (2.0 * static_cast<double>(n) * std::numbers::ln2);
+}
+
+// A place remembered for the repeats: its 8 bytes, and where it is (+ 1; 0 for none).
+struct Seen {
+  uint64_t bytes = 0;
+  uint32_t at = 0;
+};
+
+// Bytes of the piece that repeat, 8 or more at a time, what came within the window before.
+// The bytes are kept beside their place, so that random data, whose places never match,
+// takes no unpredictable branch.
+size_t repeatedBytes(const uint8_t* p, size_t n, std::vector<Seen>& table) {
+  std::fill(table.begin(), table.end(), Seen());
+  size_t covered = 0;
+  size_t q = 0;
+  while (q + 8 <= n) {
+    const uint64_t v = load64(p + q);
+    Seen& e = table[(v * 0x9E3779B97F4A7C15ull) >> (64 - kProbeHashBits)];
+    if (e.bytes == v && e.at != 0 && q - (e.at - 1) <= kMaxDist) [[unlikely]] {
+      const int len = 8 + matchLength(p + e.at - 1 + 8, p + q + 8,
+                                      static_cast<int>(std::min<size_t>(kMaxMatch, n - q) - 8));
+      covered += static_cast<size_t>(len);
+      q += static_cast<size_t>(len);
+      continue;
+    }
+    // Every eighth place is remembered: a repeat of 15 bytes or more holds one of them.
+    if (q % 8 == 0) e = {v, static_cast<uint32_t>(q + 1)};
+    ++q;
+  }
+  return covered;
+}
+
+}  // namespace
+
+bool looksCompressible(const uint8_t* data, size_t size) {
+  std::vector<Seen> table(size_t{1} << kProbeHashBits);
+  for (size_t at = 0; at + kProbeMinPiece <= size; at += kProbePiece) {
+    const uint8_t* p = data + at;
+    const size_t n = std::min(kProbePiece, size - at);
+    std::array<std::array<uint32_t, 256>, 4> counts{};
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+      ++counts[0][p[i]];
+      ++counts[1][p[i + 1]];
+      ++counts[2][p[i + 2]];
+      ++counts[3][p[i + 3]];
+    }
+    for (; i < n; ++i) ++counts[0][p[i]];
+    for (int b = 0; b < 256; ++b) counts[0][b] += counts[1][b] + counts[2][b] + counts[3][b];
+    const double literals = static_cast<double>(n - repeatedBytes(p, n, table));
+    if (literals * entropyBits(counts[0], n) < (1 - kProbeSaving) * 8.0 * static_cast<double>(n)) {
+      return true;
+    }
+  }
+  return false;
 }
 
 uint64_t Lh5Encoder::bytesIn() const { return s_->base + s_->pos; }

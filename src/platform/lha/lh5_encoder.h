@@ -36,4 +36,9 @@ class Lh5Encoder {
   std::unique_ptr<State> s_;
 };
 
+// Whether -lh5- would likely code the bytes in noticeably fewer: skewed byte frequencies or
+// repeats within the window. A small fraction of the cost of coding them; data that looks
+// random (encrypted databases) says no.
+bool looksCompressible(const uint8_t* data, size_t size);
+
 }  // namespace lha::detail

@@ -112,3 +112,34 @@ TEST(Lh5Encoder, ByteByByteAndAnEarlyBlockEndDecodeUnchanged) {
 }
 
 }  // namespace
+
+namespace {
+
+// The writer stores a file whose first part does not compress only while this says no for
+// the rest: random bytes of any length must not look compressible (each false alarm costs a
+// whole compression), anything that would save must.
+TEST(Lh5Encoder, OnlyRandomBytesLookIncompressible) {
+  struct Probe {
+    const char* what;
+    QByteArray data;
+    bool compressible;
+  };
+  const QByteArray block = randomBytes(1500, 25);
+  const Probe probes[] = {
+      {"random, 1 MiB", randomBytes(1 << 20, 21), false},
+      {"random, a piece and a short tail", randomBytes(70'000, 22), false},
+      {"random, the shortest piece judged", randomBytes(4096, 23), false},
+      {"text", lhatest::textLike(64 << 10, 24), true},
+      {"text after random bytes", randomBytes(1 << 20, 21) + lhatest::textLike(8000, 24), true},
+      {"a random block repeated", block.repeated(20), true},
+      {"zeros", QByteArray(20'000, '\0'), true},
+  };
+  for (const Probe& p : probes) {
+    EXPECT_EQ(lha::detail::looksCompressible(reinterpret_cast<const uint8_t*>(p.data.constData()),
+                                             static_cast<size_t>(p.data.size())),
+              p.compressible)
+        << p.what;
+  }
+}
+
+}  // namespace
