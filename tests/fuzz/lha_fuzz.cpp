@@ -25,6 +25,9 @@
 #include <optional>
 #include <vector>
 
+// liblhasa's CRC-16, which its test compares; its public headers do not declare it.
+extern "C" void lha_crc16_buf(uint16_t* crc, uint8_t* buf, size_t length);
+
 namespace {
 
 using lha::detail::ArchiveReader;
@@ -88,13 +91,11 @@ class LiblhasaReader {
   LHAFileHeader* next() { return lha_reader_next_file(reader_); }
   // lhasa's test: the length and CRC of the whole decoded stream.
   bool check() { return lha_reader_check(reader_, nullptr, nullptr) != 0; }
-  // What lhasa writes, read in lhasa's 64-byte steps.
-  std::vector<uint8_t> data() {
-    std::vector<uint8_t> out;
+  // What lhasa writes, read in lhasa's 64-byte steps (its test reads the same way).
+  void data(std::vector<uint8_t>& out) {
     uint8_t buf[64];
     for (size_t n; (n = lha_reader_read(reader_, buf, sizeof buf)) > 0;)
       out.insert(out.end(), buf, buf + n);
-    return out;
   }
 
  private:
@@ -102,6 +103,16 @@ class LiblhasaReader {
   LHAInputStream* stream_;
   LHAReader* reader_;
 };
+
+// Whether lhasa's test passes the entry whose data `extract` read as `bytes`. Outside MacBinary
+// the bytes are the decoder's whole stream, and the test compares their length and CRC: the
+// same verdict without decoding again. A MacBinary header cuts the stream: `check` decodes it.
+bool liblhasaTests(const LHAFileHeader* h, std::vector<uint8_t>& bytes, LiblhasaReader& check) {
+  if (h->os_type == LHA_OS_TYPE_MACOS) return check.check();
+  uint16_t crc = 0;
+  lha_crc16_buf(&crc, bytes.data(), bytes.size());
+  return bytes.size() == h->length && crc == h->crc;
+}
 
 // Whether liblhasa's decoder gives the entry's length without a read failing on the way.
 bool decodesWithoutFailure(const uint8_t* data, const ArchiveReader& r, LHAFileHeader* h) {
@@ -130,17 +141,25 @@ void compareEntry(const uint8_t* data, ArchiveReader& ours, LHAFileHeader* h, Li
   (void)lha::matches(QStringLiteral("*.mdb"), e);
   if (e.kind != lha::EntryKind::File || h->length > kMaxLength) return;
 
-  std::vector<uint8_t> bytes;
+  // Kept from one input to the next: their memory is allocated once.
+  static std::vector<uint8_t> bytes;
+  static std::vector<uint8_t> theirs;
+  bytes.clear();
+  theirs.clear();
   std::optional<lha::ErrorKind> error;
   try {
     ours.readData([&](const uint8_t* d, size_t n) { bytes.insert(bytes.end(), d, d + n); });
   } catch (const lha::Error& x) {
     error = x.kind();
   }
-  const bool theirsGood = lha_decoder_for_name(h->compress_method) != nullptr && check.check();
+  bool theirsGood = false;
+  if (lha_decoder_for_name(h->compress_method) != nullptr) {
+    extract.data(theirs);
+    theirsGood = liblhasaTests(h, theirs, check);
+  }
   if (!error) {
     if (!theirsGood) differ("read here, refused by liblhasa", e);
-    if (bytes != extract.data()) differ("different bytes", e);
+    if (bytes != theirs) differ("different bytes", e);
   } else if (theirsGood) {
     if (*error == lha::ErrorKind::Unsupported) differ("a method liblhasa decodes is refused", e);
     if (decodesWithoutFailure(data, ours, h)) differ("refused here, read by liblhasa", e);
@@ -194,6 +213,14 @@ void reportExplained() {
 }
 
 }  // namespace
+
+// ASan keeps 256 MB of freed blocks aside by default to catch late uses, and hands free pages
+// back to the system every few seconds: every block an input allocates then comes from fresh
+// pages, and the resident memory climbs to 400 MB. An input frees its blocks within a
+// millisecond; 32 MB still spans hundreds of inputs. ASAN_OPTIONS overrides these.
+extern "C" const char* __asan_default_options() {
+  return "quarantine_size_mb=32:allocator_release_to_os_interval_ms=-1";
+}
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   if (const char* seeds = std::getenv("VQM_FUZZ_SEEDS")) {

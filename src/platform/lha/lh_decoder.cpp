@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace lha::detail {
@@ -16,6 +17,7 @@ constexpr int kCBits = 9;
 constexpr int kTBits = 5;
 constexpr int64_t kInChunk = int64_t{1} << 16;
 constexpr size_t kOutChunk = size_t{1} << 18;
+constexpr size_t kFirstChunk = size_t{1} << 14;  // doubled at each flush up to kOutChunk
 constexpr size_t kSlack = 512;  // the longest match (258) and a word-wise copy past the chunk
 
 // What liblhasa decodes each method with: its history (-lh4- shares -lh5-'s), which also
@@ -54,7 +56,8 @@ class BitReader {
         next_(offset),
         end_(offset + size),
         unread_(size),
-        chunk_(static_cast<size_t>(std::clamp<int64_t>(size, 0, kInChunk))) {}
+        chunk_(std::make_unique_for_overwrite<uint8_t[]>(
+            static_cast<size_t>(std::clamp<int64_t>(size, 0, kInChunk)))) {}
 
   bool failed() const { return failed_; }
 
@@ -111,7 +114,7 @@ class BitReader {
     if (len_ - pos_ >= 8) {
       // Eight bytes at once: the bits of a byte only partly taken are taken again, the same.
       uint64_t w = 0;
-      std::memcpy(&w, chunk_.data() + pos_, 8);
+      std::memcpy(&w, chunk_.get() + pos_, 8);
       buf_ |= __builtin_bswap64(w) >> count_;
       const int bytes = (63 - count_) >> 3;
       pos_ += static_cast<size_t>(bytes);
@@ -133,7 +136,7 @@ class BitReader {
     pos_ = 0;
     bool ok = false;
     try {
-      ok = in_.readAt(chunk_.data(), len_, next_);
+      ok = in_.readAt(chunk_.get(), len_, next_);
     } catch (const Error&) {
     }
     if (!ok) {
@@ -150,9 +153,9 @@ class BitReader {
   const ByteSource& in_;
   int64_t next_;
   int64_t end_;
-  int64_t unread_;  // bytes liblhasa's reader has not fetched
-  int held_ = 0;    // bits liblhasa's reader holds
-  std::vector<uint8_t> chunk_;
+  int64_t unread_;                    // bytes liblhasa's reader has not fetched
+  int held_ = 0;                      // bits liblhasa's reader holds
+  std::unique_ptr<uint8_t[]> chunk_;  // only the bytes read are used
   size_t pos_ = 0;
   size_t len_ = 0;
   uint64_t buf_ = 0;
@@ -169,7 +172,9 @@ class BitReader {
 class CodeTree {
  public:
   CodeTree(int maxCodes, int bits)
-      : nodes_(static_cast<size_t>(maxCodes) * 2, kLeaf), bits_(bits), table_(size_t{1} << bits) {}
+      : nodes_(static_cast<size_t>(maxCodes) * 2, kLeaf),
+        bits_(bits),
+        table_(std::make_unique_for_overwrite<uint32_t[]>(size_t{1} << bits)) {}
 
   void setSingle(uint32_t symbol) {
     nodes_[0] = static_cast<uint16_t>(kLeaf | symbol);
@@ -177,10 +182,25 @@ class CodeTree {
   }
 
   void build(const uint8_t* lengths, int n) {
+    // The symbols by length, each length's in symbol order, so that a level takes only its
+    // own symbols: a pass over every symbol at every level costs n times the longest length.
+    std::array<uint16_t, 256> start{};
+    unsigned longest = 0;
+    for (int i = 0; i < n; ++i) {
+      if (lengths[i] == 0) continue;
+      ++start[lengths[i]];
+      longest = std::max<unsigned>(longest, lengths[i]);
+    }
+    uint16_t at = 0;
+    for (uint16_t& s : start) at = static_cast<uint16_t>(at + std::exchange(s, at));
+    std::array<uint16_t, kNC> order;
+    for (int i = 0; i < n; ++i) {
+      if (lengths[i] != 0) order[start[lengths[i]]++] = static_cast<uint16_t>(i);
+    }
+    // start[l] now ends length l's symbols (start[0] = 0: no symbol has length 0).
     size_t allocated = 1;
     size_t next = 0;
     unsigned length = 0;
-    bool longer = false;
     do {
       // Every slot waiting at this depth becomes a pair of children, if the array has room.
       if (allocated + (allocated - next) * 2 <= nodes_.size()) {
@@ -189,15 +209,10 @@ class CodeTree {
         }
       }
       ++length;
-      longer = false;
-      for (int i = 0; i < n; ++i) {
-        if (lengths[i] == length) {
-          nodes_[next < allocated ? next++ : 0] = static_cast<uint16_t>(kLeaf | i);
-        } else if (lengths[i] > length) {
-          longer = true;
-        }
+      for (uint16_t k = start[length - 1]; k < start[length]; ++k) {
+        nodes_[next < allocated ? next++ : 0] = static_cast<uint16_t>(kLeaf | order[k]);
       }
-    } while (longer);
+    } while (length < longest);
     index();
   }
 
@@ -233,7 +248,7 @@ class CodeTree {
       const int free = bits_ - depth;
       const uint32_t entry =
           kTableLeaf | (static_cast<uint32_t>(depth) << 16) | (node & ~kLeaf & 0xFFFF);
-      std::fill_n(table_.begin() + (static_cast<std::ptrdiff_t>(prefix) << free), size_t{1} << free,
+      std::fill_n(table_.get() + (static_cast<std::ptrdiff_t>(prefix) << free), size_t{1} << free,
                   entry);
     } else if (depth == bits_) {
       table_[prefix] = node;
@@ -245,7 +260,9 @@ class CodeTree {
 
   std::vector<uint16_t> nodes_;
   int bits_;
-  std::vector<uint32_t> table_;  // leaf: flag | length << 16 | symbol; else the node reached
+  // Leaf: flag | length << 16 | symbol; else the node reached. Every entry is written by
+  // index() before a lookup.
+  std::unique_ptr<uint32_t[]> table_;
 };
 
 }  // namespace
@@ -342,23 +359,35 @@ bool LhDecoder::decode(uint64_t length, const Sink& sink) {
   State& s = *s_;
   BitReader& br = s.br;
   const size_t ring = s.history;
-  // The history, then the bytes decoded since the last flush. The history starts as spaces,
-  // as in every LHA decoder; a file shorter than it needs only as much history as it has
-  // bytes, and reads from further back give spaces.
-  const size_t dict = static_cast<size_t>(std::min<uint64_t>(length, ring));
-  const size_t chunk = static_cast<size_t>(std::min<uint64_t>(length, kOutChunk));
-  const std::unique_ptr<uint8_t[]> buf(new uint8_t[dict + chunk + kSlack]);
-  uint8_t* const base = buf.get();
-  std::fill_n(base, dict, ' ');
-  size_t pos = dict;
+  const size_t maxChunk = static_cast<size_t>(std::min<uint64_t>(length, kOutChunk));
+  // The history kept (the last `ring` bytes at most), then the bytes decoded since the last
+  // flush. Before the first byte the history is spaces, as in every LHA decoder: a distance
+  // further back than the bytes decoded gives spaces. The buffer starts small and grows with
+  // the output: a header can claim any length, and most damaged data ends after a few bytes.
+  std::unique_ptr<uint8_t[]> buf;
+  size_t capacity = 0;
+  size_t kept = 0;
+  size_t chunk = std::min(maxChunk, kFirstChunk);
+  size_t pos = 0;
+  size_t limit = 0;
   uint64_t done = 0;
   uint32_t blockLeft = 0;
 
-  auto flush = [&] {
-    sink(base + dict, pos - dict);
-    std::memmove(base, base + pos - dict, dict);
-    pos = dict;
+  auto reserve = [&] {
+    limit = kept + chunk;
+    if (limit + kSlack <= capacity) return;
+    auto bigger = std::make_unique_for_overwrite<uint8_t[]>(limit + kSlack);
+    if (kept > 0) std::memcpy(bigger.get(), buf.get(), kept);
+    buf = std::move(bigger);
+    capacity = limit + kSlack;
   };
+  auto flush = [&] {
+    sink(buf.get() + kept, pos - kept);
+    kept = std::min(pos, ring);
+    std::memmove(buf.get(), buf.get() + pos - kept, kept);
+    pos = kept;
+  };
+  reserve();
 
   while (done < length) {
     if (blockLeft == 0) {
@@ -369,6 +398,7 @@ bool LhDecoder::decode(uint64_t length, const Sink& sink) {
     }
     --blockLeft;
     const int c = s.c.decode(br);
+    uint8_t* const base = buf.get();
     if (c < 256) {
       base[pos++] = static_cast<uint8_t>(c);
       ++done;
@@ -390,12 +420,14 @@ bool LhDecoder::decode(uint64_t length, const Sink& sink) {
       pos += n;
       done += n;
     }
-    if (pos >= dict + chunk) {
+    if (pos >= limit) {
       if (br.failed()) return false;
       flush();
+      chunk = std::min(chunk * 2, maxChunk);
+      reserve();
     }
   }
-  if (pos > dict) flush();
+  if (pos > kept) sink(buf.get() + kept, pos - kept);
   return !br.failed();
 }
 

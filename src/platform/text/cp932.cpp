@@ -20,6 +20,8 @@ class Iconv {
   Iconv& operator=(const Iconv&) = delete;
 
   bool valid() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+  // Back to the initial shift state, as a new descriptor starts.
+  void reset() { iconv(cd_, nullptr, nullptr, nullptr, nullptr); }
 
   // Converts as much as it can; returns 0 or the errno that stopped it.
   int convert(const char** in, size_t* inLeft, char** out, size_t* outLeft) {
@@ -94,8 +96,10 @@ QString storedNameFolds(const QString& s) {
 
 QByteArray toCp932(const QString& s, bool* ok) {
   if (ok) *ok = true;
-  Iconv cd("CP932", "UTF-16LE");
+  // One descriptor a thread: opening and closing one costs more than converting a name.
+  thread_local Iconv cd("CP932", "UTF-16LE");
   if (!cd.valid()) missingCodec();
+  cd.reset();
   const QString src = cp932Forms(s);
   const char* in = reinterpret_cast<const char*>(src.utf16());
   size_t inLeft = static_cast<size_t>(src.size()) * 2;
@@ -131,8 +135,9 @@ QByteArray toCp932(const QString& s, bool* ok) {
 }
 
 QString fromCp932(const QByteArray& b) {
-  Iconv cd("UTF-16LE", "CP932");
+  thread_local Iconv cd("UTF-16LE", "CP932");
   if (!cd.valid()) missingCodec();
+  cd.reset();
   QString out(b.size() + 1, Qt::Uninitialized);  // at most one unit per byte
   const char* in = b.constData();
   size_t inLeft = static_cast<size_t>(b.size());
