@@ -24,11 +24,11 @@ QString M000FsoFileName(const QString& path);
 // on success both stay as they were (the caller presets err to 0).
 void M000MkDirs(const QString& path, qint32& err, QString& msg);
 
-// Makes a work folder ready: appends "/" to the caller's text when it lacks one, makes the
-// folder when any level of it is missing, and otherwise deletes the plain files in it (not
-// hidden or read-only ones, not sub-folders; a link goes as a link, its target never). The
-// root, the home folder and the program folder are never emptied: that is logged. Errors
-// are passed over.
+// Makes one of the program folder's own work folders ready (Temp, Mente): appends "/" to the
+// caller's text when it lacks one, makes the folder when any level of it is missing, and otherwise
+// deletes the plain files in it (not hidden or read-only ones, not sub-folders; a link goes as a
+// link, its target never). The root, the home folder and the program folder are never emptied: that
+// is logged. Errors are passed over.
 void M000ClrDir(QString& folder);
 
 // A work folder chosen by the user may hold the user's own files, so the tool removes from it
