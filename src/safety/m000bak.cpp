@@ -2,6 +2,7 @@
 
 #include "common/forms.h"
 #include "common/logs.h"
+#include "common/pathutil.h"
 #include "common/progress.h"
 #include "common/state.h"
 #include "safety/escape.h"
@@ -107,7 +108,7 @@ bool finish(lha::ArchiveWriter& writer, const QString& archive, const QString& m
   trace(QStringLiteral("：ﾌｧｲﾙ情報も圧縮") + manifest);
   QString failure = failedFile(manifest);
   QDir().mkpath(QFileInfo(manifest).absolutePath());
-  if (os::writeCp932Lines(manifest, lines)) {
+  if (writeWorkFiles({manifest}, [&] { return os::writeCp932Lines(manifest, lines); })) {
     try {
       writer.add(manifest, kManifest);
       writer.commit();

@@ -252,7 +252,8 @@ void folderChecks(SettingsCheck& check) {
 bool hasWorkFolder(int ind) { return ind == 0 || ind == 2 || ind == 4 || ind == 31 || ind == 33; }
 
 // The restore and the compaction put nothing into their work folder here (they write beside
-// each file), so nothing there is theirs to remove.
+// each file), so nothing there is theirs to remove. The others remove what runs before put
+// there, and only that.
 bool emptiesWorkFolder(int ind) { return ind == 0 || ind == 2 || ind == 4; }
 
 // Whether folder is, or lies above, inside: emptying it could touch what inside holds.
@@ -268,9 +269,9 @@ QString canonicalFolder(const QString& path) {
   return found.isEmpty() ? QString() : QFileInfo(found).canonicalFilePath();
 }
 
-// The work folder is emptied before the run: it must hold neither the program, nor the
-// user's home, nor a folder of a file the run works on, nor the installation's data, system
-// file or log.
+// What the tool put into the work folder is removed before the run: it must hold neither the
+// program, nor the user's home, nor a folder of a file the run works on, nor the installation's
+// data, system file or log.
 void protectedWorkFolder(CheckRun& run) {
   if (!hasWorkFolder(run.ind) || run.workFolder.isEmpty()) return;
   const QString work = canonicalFolder(run.workFolder);
@@ -351,10 +352,8 @@ void finalSteps(CheckRun& run, int code, int& err) {
   traceput(kTag + QStringLiteral("MtF=") + run.files + QStringLiteral("　MtS=") +
            (run.ind == 0 ? systemArchive() : QString()));
   err = 0;
-  if (emptiesWorkFolder(run.ind) && !run.workFolder.isEmpty() && !keepsWorkFiles() &&
-      filexist(run.workFolder + QStringLiteral("/*.*")) != 0) {
-    QString folder = run.workFolder;
-    M000ClrDir(folder);
+  if (emptiesWorkFolder(run.ind) && !run.workFolder.isEmpty() && !keepsWorkFiles()) {
+    removeWorkFiles(run.workFolder);
   }
 }
 

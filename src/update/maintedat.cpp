@@ -245,8 +245,9 @@ bool copyForVersionUp(Check& c) {
   const QString copy = folder + name;
   if (c.kind != 100 && c.kind != 106) {
     // The copy routine has said why in its own box when it fails.
-    if (!sameFile(c.incoming, copy) &&
-        hvFileSystemObject(QStringLiteral("CopyFile"), c.incoming, copy) != 0) {
+    if (!sameFile(c.incoming, copy) && !writeWorkFiles({copy}, [&] {
+          return hvFileSystemObject(QStringLiteral("CopyFile"), c.incoming, copy) == 0;
+        })) {
       c.err = -7;
       return false;
     }

@@ -48,7 +48,8 @@ bool unlhaIntoWork(const MainteRun& run, const QString& archive) {
   const QString command = QStringLiteral("E ") + quote + archive + quote + QLatin1Char(' ') +
                           quote + run.strWorkDir + quote + QStringLiteral(" -ncm");
   // Without a work folder nothing is unpacked, least of all into the root.
-  return !run.strWorkDir.isEmpty() && g().unlha.Unlha(command) == 0;
+  return !run.strWorkDir.isEmpty() && writeWorkFiles(unpackedFiles(archive, run.strWorkDir),
+                                                     [&] { return g().unlha.Unlha(command) == 0; });
 }
 
 void unpackFailed(MainteRun& run, const QString& archive) {

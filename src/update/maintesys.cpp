@@ -2,6 +2,7 @@
 
 #include "common/files.h"
 #include "common/logs.h"
+#include "common/pathutil.h"
 #include "common/registry.h"
 #include "common/state.h"
 
@@ -59,7 +60,10 @@ bool unpacked(const QString& archive, const QString& workFolder) {
   const QChar quote(u'"');
   const QString command = QStringLiteral("E ") + quote + archive + quote + QLatin1Char(' ') +
                           quote + workFolder + quote + QStringLiteral(" -ncm");
-  if (g().unlha.Unlha(command) == 0) return true;
+  if (writeWorkFiles(unpackedFiles(archive, workFolder),
+                     [&] { return g().unlha.Unlha(command) == 0; })) {
+    return true;
+  }
   traceput(QStringLiteral(",[maintesys]　") + g().unlha.lastError());
   return false;
 }

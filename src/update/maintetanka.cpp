@@ -72,7 +72,11 @@ class Installation {
       const QString folder = folderOf(g().panel.ImText2(mode_).text());
       requireFolder(folder, folder + QLatin1Char('/'));
       // A file that an earlier run left in the work folder is never taken for this one.
-      if (!unpackArchive(mode_, yearly_, folder + QLatin1Char('/'), yearly_)) return;
+      const QString into = folder + QLatin1Char('/');
+      if (!writeWorkFiles(unpackedFiles(yearly_, into),
+                          [&] { return unpackArchive(mode_, yearly_, into, yearly_); })) {
+        return;
+      }
       file =
           folder + QLatin1Char('/') + M000FsoFileName(yearly_).chopped(3) + QStringLiteral("mdb");
     }

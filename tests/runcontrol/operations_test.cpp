@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -429,6 +430,62 @@ TEST_F(WholeOperation, CompactionLeavesTheFilesOfItsWorkFolderAlone) {
   ASSERT_EQ(boxes.size(), 1u) << boxTexts().toStdString();
   EXPECT_EQ(boxes[0].text, kNormal + kTimes);
   EXPECT_EQ(contents(work + "/memo.txt"), "the user's");
+}
+
+// The work folder is the user's choice and may hold the user's own files: a run takes from it
+// only what the tool put there. The update leaves the files it unpacked until the next run.
+TEST_F(WholeOperation, ARunTakesFromItsWorkFolderOnlyWhatTheToolPutThere) {
+  const QString work = layout().dir + "/work";
+  ASSERT_TRUE(QDir().mkpath(work));
+  for (const char* name : {"memo.txt", "見積.mdb"}) {
+    ASSERT_TRUE(os::writeFileAtomic(work + "/" + name, "the user's").ok());
+  }
+  struct Case {
+    int operation;
+    QStringList left;
+  };
+  for (const Case& c : {Case{0, {"0013.mdb", "0014.mdb", "Mainte.txt", "memo.txt", "見積.mdb"}},
+                        Case{4, {"memo.txt", "見積.mdb"}}}) {
+    SCOPED_TRACE(c.operation);
+    restartProgram();
+    start(c.operation);
+    g().callees = RunCallees{};
+    g().panel.ImText2(c.operation).setText(work);
+    g().blnDownDb = false;  // started on a folder without the maker's list
+
+    run();
+
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back().text, kNormal + kTimes) << boxTexts().toStdString();
+    EXPECT_EQ(QDir(work).entryList(QDir::Files, QDir::Name), c.left);
+    EXPECT_EQ(contents(work + "/memo.txt"), "the user's");
+  }
+}
+
+// The built program, chained, killed as soon as the update file was unpacked into the work
+// folder: the next run takes that file away all the same.
+TEST_F(WholeOperation, WhatAKilledRunUnpackedIsTakenAwayByTheNextRun) {
+  const QString work = layout().dir + "/work";
+  ASSERT_TRUE(QDir().mkpath(work));
+  ASSERT_TRUE(os::writeFileAtomic(work + "/memo.txt", "the user's").ok());
+  settings::Store(layout().locations()).SaveSetting("VQ", "Mainte.Shosai", "Sabun.TempDir", work);
+  ASSERT_TRUE(QFile::copy(QStringLiteral(VQM_PROGRAM), layout().appPath + "/vqm"));
+  {
+    QProcess p;
+    startChainedStep(p, layout(), 0);
+    ASSERT_TRUE(p.waitForStarted(10000));
+    killWhen(p, [&] { return QFileInfo::exists(work + "/0013.mdb"); });
+  }
+  ASSERT_TRUE(QFileInfo::exists(work + "/0013.mdb"));
+
+  start(4);
+  g().callees = RunCallees{};
+  g().panel.ImText2(4).setText(work);
+  g().blnDownDb = false;
+  run();
+
+  EXPECT_EQ(QDir(work).entryList(QDir::Files), QStringList({"memo.txt"}))
+      << boxTexts().toStdString();
 }
 
 // A file that cannot be deleted for good (another program took it meanwhile): its end record

@@ -125,6 +125,35 @@ TEST_F(Folders, ClrDirDeletesPlainFilesOnlyAndNeverFollowsALinkOut) {
   EXPECT_EQ(f.readAll(), "outside");
 }
 
+// A work folder loses only what the tool noted there: a file already in place is the tool's
+// once a write over it succeeded, and a failed write marks no name, neither of a file there
+// nor of one the user makes later; what lies in another folder waits for a run of that folder.
+TEST_F(Folders, WorkFilesRemovesOnlyTheNotedFilesOfTheFolder) {
+  const QString w = folder("W");
+  const QString users = make(w + "/memo.txt", "the user's");
+  const QString failedOver = make(w + "/same.mdb", "the user's");
+  const QString writtenOver = make(w + "/over.mdb", "the user's");
+  const QString elsewhere = path("other/new.mdb");
+  EXPECT_FALSE(writeWorkFiles({failedOver, w + "/new.mdb"}, [] { return false; }));
+  EXPECT_TRUE(writeWorkFiles({writtenOver, w + "/made.mdb", elsewhere}, [&] {
+    make(writtenOver, "the tool's");
+    make(w + "/made.mdb");
+    make(elsewhere);
+    return true;
+  }));
+  make(w + "/new.mdb", "the user's, after the failed write");
+
+  removeWorkFiles(path("w"));  // found in any case
+
+  const QStringList left = QDir(w).entryList(QDir::Files, QDir::Name);
+  EXPECT_EQ(left, QStringList({"memo.txt", "new.mdb", "same.mdb"}));
+  EXPECT_TRUE(QFileInfo::exists(elsewhere));
+  removeWorkFiles(path("other"));
+  EXPECT_FALSE(QFileInfo::exists(elsewhere));
+  EXPECT_FALSE(QFileInfo::exists(workFileList()));
+  EXPECT_TRUE(QFileInfo::exists(users));
+}
+
 // Files that must survive every refused emptying below.
 class Refusals : public Folders {
  protected:

@@ -2,6 +2,7 @@
 
 #include "safety/m000chk.h"
 
+#include "common/pathutil.h"
 #include "common/slots.h"
 #include "common/state.h"
 #include "common/sysdb.h"
@@ -180,16 +181,20 @@ TEST_F(CheckTest, FolderAndNameProblemsAreCollectedInOneBox) {
   EXPECT_TRUE(QFileInfo(path("new/work")).isDir());
 }
 
-TEST_F(CheckTest, MissingFoldersAreMadeAndAPassEmptiesTheWorkFolder) {
+// A pass takes from the work folder what an earlier run put there, and only that.
+TEST_F(CheckTest, MissingFoldersAreMadeAndAPassRemovesTheToolsFilesFromTheWorkFolder) {
   const QString work = folder("work");
-  file("work/old.tmp");
+  const QString users = file("work/old.tmp");
   file("work/sub/kept.mdb");
+  const QString unpacked = path("work/0013.mdb");
+  ASSERT_TRUE(vqm::writeWorkFiles({unpacked}, [&] { return !file("work/0013.mdb").isEmpty(); }));
   ui::Sheet& ss = operation(4, path("a/b/c/"), "Esc", work);
   rows(ss, {{file("data/x.mdb")}});
   run();
   expectPassed();
   EXPECT_TRUE(QFileInfo(path("a/b/c")).isDir());
-  EXPECT_FALSE(QFile::exists(path("work/old.tmp")));
+  EXPECT_FALSE(QFile::exists(unpacked));
+  EXPECT_TRUE(QFile::exists(users));
   EXPECT_TRUE(QFile::exists(path("work/sub/kept.mdb")));
   EXPECT_EQ(targets, path("data/x.mdb") + "|");
 }
@@ -207,8 +212,8 @@ TEST_F(CheckTest, AWorkFolderHoldingTheProgramOrTheDataIsRefusedAndKept) {
   }
 }
 
-// The work folder is emptied before the run: one that holds the system file is refused
-// though the run works on no file of that folder.
+// A file in the work folder is removed before the run: a folder that holds the system file
+// is refused though the run works on no file of that folder.
 TEST_F(CheckTest, AWorkFolderHoldingTheSystemFileIsRefusedAndKept) {
   const QString sys = file("sys/VQSYS.MDB");
   vqm::g().strSysDbPath[0] = sys;
