@@ -205,7 +205,7 @@ void setMark(int tgt, const QString& key) {
 int insertKind8(int src, int tgt, qint32 book, qint32 srcId, const QDateTime& d000,
                 const QDateTime& d001) {
   db::Recordset& rs = m200Rs(tgt);
-  rs.setIndex(QStringLiteral("Key00"));
+  m200UseIndex(rs, QStringLiteral("Key00"));
   rs.seek(QStringLiteral("="), {book, srcId, d000, d001});
   if (!rs.noMatch()) return 0;
   if (!addCopy(src, tgt)) return -1;
@@ -251,7 +251,7 @@ QString firstChar(int slot, const QString& field) {
 bool hasDetails(int slot, qint32 detailBook, const QString& owner) {
   if (slot < 0) return false;
   db::Recordset& rs = m200Rs(slot);
-  rs.setIndex(QStringLiteral("Key01"));
+  m200UseIndex(rs, QStringLiteral("Key01"));
   rs.seek(QStringLiteral(">="), {detailBook, owner});
   if (rs.noMatch() || rs.eof()) return false;
   return rs.value(QStringLiteral("L000")).toInt() == detailBook &&
@@ -298,7 +298,7 @@ int walkNodes(Walk& w, qint32 srcParent, qint32 tgtParent, int intkai) {
   ProcessState& s = g();
   const int slot = w.src[0];
   db::Recordset& rs = m200Rs(slot);
-  rs.setIndex(QStringLiteral("Key01"));
+  m200UseIndex(rs, QStringLiteral("Key01"));
   rs.seek(w.special ? QStringLiteral("=") : QStringLiteral(">"), {w.book, srcParent, 0});
   while (s.intCancel == 0 && m200InGroup(slot, w.book, srcParent, 0)) {
     const M200NodeKey key = m200NodeKey(slot);
