@@ -385,7 +385,8 @@ int M200KaiNamTree(int kind, const M200Slots& /*twin*/, const M200Slots& src,
 int m200kainam(int kind, int tgtSlot, qint32 book, qint32 parent, const QString& name, qint32 srcId,
                int inttiku, int intmode) {
   ProcessState& s = g();
-  QDateTime yielded = s.clock->now();
+  // In milliseconds: a local time turned into them looks the time zone up, once a row here.
+  qint64 yielded = s.clock->now().toMSecsSinceEpoch();
   int result = 0;
   for (bool at = m200FirstOfGroup(tgtSlot, book, parent, 0); at;) {
     const M200NodeKey key = m200NodeKey(tgtSlot);
@@ -405,9 +406,9 @@ int m200kainam(int kind, int tgtSlot, qint32 book, qint32 parent, const QString&
       }
     }
     at = m200NextOfGroup(tgtSlot, book, parent, 0, key);
-    if (yielded.secsTo(s.clock->now()) > 3) {
+    if ((s.clock->now().toMSecsSinceEpoch() - yielded) / 1000 > 3) {
       s.events.doEvents();
-      yielded = s.clock->now();
+      yielded = s.clock->now().toMSecsSinceEpoch();
     }
   }
   return result;

@@ -47,15 +47,15 @@ bool M200Steps::run(int slot, Step step) {
   return false;
 }
 
-M200Pace::M200Pace() : last_(g().clock->now()) {}
+M200Pace::M200Pace() : lastMs_(g().clock->now().toMSecsSinceEpoch()) {}
 
 void M200Pace::yield() { g().events.doEvents(); }
 
 void M200Pace::timed() {
-  const QDateTime now = g().clock->now();
-  if (last_.secsTo(now) <= 3) return;
+  const qint64 now = g().clock->now().toMSecsSinceEpoch();
+  if ((now - lastMs_) / 1000 <= 3) return;
   yield();
-  last_ = now;
+  lastMs_ = now;
 }
 
 bool m200Cancelled() { return g().intCancel != 0; }

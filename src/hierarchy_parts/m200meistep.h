@@ -74,7 +74,9 @@ class M200Pace {
   void timed();
 
  private:
-  QDateTime last_;
+  // Milliseconds since the epoch: a local time turned into them looks the time zone up, and
+  // the timed yield is asked after every row.
+  qint64 lastMs_ = 0;
 };
 
 bool m200Cancelled();
