@@ -226,10 +226,15 @@ void rawMatchNames(Raw& r) {
     }
     sqlite3_reset(r.sameName);
     for (const auto& [id, order] : matches) {
-      std::vector<qint32> ids;
-      sqlite3_bind_int(r.subtree, 1, id);
-      while (sqlite3_step(r.subtree) == SQLITE_ROW) ids.push_back(sqlite3_column_int(r.subtree, 0));
-      sqlite3_reset(r.subtree);
+      // The subtree level by level, each level found on the parent index.
+      std::vector<qint32> ids{id};
+      for (std::size_t i = 0; i < ids.size(); ++i) {
+        sqlite3_bind_int(r.subtree, 1, ids[i]);
+        while (sqlite3_step(r.subtree) == SQLITE_ROW) {
+          ids.push_back(sqlite3_column_int(r.subtree, 0));
+        }
+        sqlite3_reset(r.subtree);
+      }
       for (const qint32 gone : ids) {
         sqlite3_bind_int(r.dropNode, 1, gone);
         check(sqlite3_step(r.dropNode), r.h, "delete node");
@@ -345,9 +350,7 @@ void rawApply(Raw& r) {
   r.sameName = prepare(r.h,
                        "SELECT L001, L003 FROM main.T246 WHERE L000 = 0 AND L002 = 7 AND L004 = 0 "
                        "AND M010 = ? ORDER BY L003, L001, D000, D001");
-  r.subtree = prepare(r.h,
-                      "WITH RECURSIVE sub(id) AS (SELECT ?1 UNION SELECT t.L001 FROM main.T246 t, "
-                      "sub WHERE t.L000 = 0 AND t.L002 = sub.id) SELECT id FROM sub");
+  r.subtree = prepare(r.h, "SELECT L001 FROM main.T246 WHERE L000 = 0 AND L002 = ?");
   r.dropNode = prepare(r.h, "DELETE FROM main.T246 WHERE L000 = 0 AND L001 = ?");
   r.children = prepare(r.h,
                        "SELECT L001, L003, D000, D001, M010, M900 FROM upd.T246 WHERE L000 = 0 "
