@@ -385,8 +385,8 @@ int M200KaiNamTree(int kind, const M200Slots& /*twin*/, const M200Slots& src,
 int m200kainam(int kind, int tgtSlot, qint32 book, qint32 parent, const QString& name, qint32 srcId,
                int inttiku, int intmode) {
   ProcessState& s = g();
-  // In milliseconds: a local time turned into them looks the time zone up, once a row here.
-  qint64 yielded = s.clock->now().toMSecsSinceEpoch();
+  // Read once a row: in milliseconds, which cost no time-zone look-up.
+  qint64 yielded = s.clock->msecsSinceEpoch();
   int result = 0;
   for (bool at = m200FirstOfGroup(tgtSlot, book, parent, 0); at;) {
     const M200NodeKey key = m200NodeKey(tgtSlot);
@@ -406,9 +406,9 @@ int m200kainam(int kind, int tgtSlot, qint32 book, qint32 parent, const QString&
       }
     }
     at = m200NextOfGroup(tgtSlot, book, parent, 0, key);
-    if ((s.clock->now().toMSecsSinceEpoch() - yielded) / 1000 > 3) {
+    if ((s.clock->msecsSinceEpoch() - yielded) / 1000 > 3) {
       s.events.doEvents();
-      yielded = s.clock->now().toMSecsSinceEpoch();
+      yielded = s.clock->msecsSinceEpoch();
     }
   }
   return result;

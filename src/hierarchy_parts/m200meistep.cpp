@@ -47,12 +47,12 @@ bool M200Steps::run(int slot, Step step) {
   return false;
 }
 
-M200Pace::M200Pace() : lastMs_(g().clock->now().toMSecsSinceEpoch()) {}
+M200Pace::M200Pace() : lastMs_(g().clock->msecsSinceEpoch()) {}
 
 void M200Pace::yield() { g().events.doEvents(); }
 
 void M200Pace::timed() {
-  const qint64 now = g().clock->now().toMSecsSinceEpoch();
+  const qint64 now = g().clock->msecsSinceEpoch();
   if ((now - lastMs_) / 1000 <= 3) return;
   yield();
   lastMs_ = now;

@@ -74,8 +74,8 @@ class M200Pace {
   void timed();
 
  private:
-  // Milliseconds since the epoch: a local time turned into them looks the time zone up, and
-  // the timed yield is asked after every row.
+  // Milliseconds since the epoch: the timed yield is asked after every row, and a local time
+  // looks the time zone up.
   qint64 lastMs_ = 0;
 };
 
