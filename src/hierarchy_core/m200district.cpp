@@ -67,7 +67,7 @@ void deleteDistrictHeads(M200Call& call) {
   const int slot = call.rsTarget[1];
   db::Recordset& rs = s.rsSlot[slot];
   const qint32 book = call.lngBookTo;
-  rs.setIndex(QStringLiteral("Key00"));
+  m200UseIndex(rs, QStringLiteral("Key00"));
   rs.seek(QStringLiteral(">"), {book});
   if (rs.noMatch()) return;
   while (!rs.eof() && s.intCancel == 0 && inBook(rs, book)) {
@@ -132,7 +132,7 @@ int lastPlainSide(int kind) {
 bool deleteSideRows(M200Call& call, int pos, const QString& code) {
   ProcessState& s = g();
   db::Recordset& rs = s.rsSlot[call.rsTarget[pos]];
-  rs.setIndex(QStringLiteral("Key00"));
+  m200UseIndex(rs, QStringLiteral("Key00"));
   rs.seek(QStringLiteral(">="), {call.lngBookTo, code});
   if (rs.noMatch()) return true;
   while (!rs.eof() && rowOf(rs, call.lngBookTo, code)) {
@@ -178,7 +178,7 @@ bool sortSideRows(M200Call& call, const QString& code, bool& saved) {
   ProcessState& s = g();
   const int slot = call.rsTarget[6];
   db::Recordset& rs = s.rsSlot[slot];
-  rs.setIndex(QStringLiteral("Key00"));
+  m200UseIndex(rs, QStringLiteral("Key00"));
   rs.seek(QStringLiteral(">="), {call.lngBookTo, code});
   if (rs.noMatch()) return true;
   while (!rs.eof() && rowOf(rs, call.lngBookTo, code)) {
@@ -216,7 +216,7 @@ void deleteDistrictDetails(M200Call& call) {
   const qint32 book = call.lngBookTo;
   const int lastPlain = lastPlainSide(call.intla1);
   const QDate limit(2100, 1, 1);
-  rs.setIndex(QStringLiteral("Key00"));
+  m200UseIndex(rs, QStringLiteral("Key00"));
   rs.seek(QStringLiteral(">"), {book});
   if (rs.noMatch()) return;
   while (!rs.eof() && s.intCancel == 0 && inBook(rs, book)) {

@@ -2,6 +2,7 @@
 
 #include "hierarchy_core/m200call.h"
 #include "hierarchy_parts/m200log.h"
+#include "hierarchy_parts/m200treerows.h"
 
 #include "common/logs.h"
 #include "common/slots.h"
@@ -17,7 +18,7 @@ void yieldRow() { g().events.doEvents(); }
 
 bool seekBook(int rsslot, qint32 book) {
   db::Recordset& rs = g().rsSlot[rsslot];
-  rs.setIndex(QStringLiteral("Key00"));
+  m200UseIndex(rs, QStringLiteral("Key00"));
   rs.seek(QStringLiteral(">"), {book});
   return !rs.noMatch();
 }

@@ -31,7 +31,7 @@ void m200MatchNames(M200Call& call) {
   const int slot = call.rsSrc[0];
   const qint32 book = call.lngBookFrom;
   db::Recordset& rs = s.rsSlot[slot];
-  rs.setIndex(QStringLiteral("Key01"));
+  m200UseIndex(rs, QStringLiteral("Key01"));
   rs.seek(QStringLiteral(">"), {book, 7, 0});
   while (!rs.noMatch() && !rs.eof() && s.intCancel == 0 && m200InTopGroup(rs, book)) {
     const QVariant l003 = rs.value(QStringLiteral("L003"));
@@ -47,7 +47,7 @@ void m200MatchNames(M200Call& call) {
                                             call.rsTarget, book, id, call.inttiku, call.intmode);
     if (result != 0) return;
     // The routines share the table and move its index: find the noted row's successor.
-    rs.setIndex(QStringLiteral("Key01"));
+    m200UseIndex(rs, QStringLiteral("Key01"));
     rs.seek(QStringLiteral(">"), {book, 7, 0, l003, l001, d000, d001});
     s.events.doEvents();
   }

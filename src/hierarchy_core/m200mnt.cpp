@@ -62,10 +62,17 @@ void showProgress(const QString& panel, const QString& line) {
   if (Progress* p = progress()) p->setProgressText(panel, line);
 }
 
+// Exclusive and read-only: nobody writes the update file while it is applied, so its read
+// lock is kept to the close and the many short reads of a large file do not each take it.
+void openUpdate(M200Call& call) {
+  dbopen(call.updateFile, call.intUpdSlot, true, call.lngErr, false, call.strErrMsg);
+  if (call.lngErr == 0) g().dbSlot[static_cast<std::size_t>(call.intUpdSlot)].keepReadLock();
+}
+
 // Step 7: a file that refuses the password of its side is tried with those of letters D and
 // E; the price files of such a file go beside the link database.
 bool openUpdateFile(M200Call& call) {
-  dbopen(call.updateFile, call.intUpdSlot, true, call.lngErr, false, call.strErrMsg);
+  openUpdate(call);
   for (const int retry : {24, 27}) {
     if (call.lngErr != kWrongPassword) break;
     call.lngErr = 0;
@@ -73,7 +80,7 @@ bool openUpdateFile(M200Call& call) {
     QString file;
     M000SplitPath(call.linkFile, call.targetFolder, file);
     call.intUpdSlot = retry;
-    dbopen(call.updateFile, call.intUpdSlot, true, call.lngErr, false, call.strErrMsg);
+    openUpdate(call);
   }
   if (call.lngErr == 0) return true;
   M200Log(call.lngErr, call.fileName, QString(), QString(), QStringLiteral("ｵｰﾌﾟﾝ"),
@@ -156,7 +163,7 @@ void dispatch(M200Call& call) {
 
 // Step 13: the tables of the kind, its branch and the completion.
 void applyKind(M200Call& call, const QString& former) {
-  dbopen(call.updateFile, call.intUpdSlot, true, call.lngErr, false, call.strErrMsg);
+  openUpdate(call);
   if (call.lngErr != 0) {
     M200Log(call.lngErr, call.fileName, QString(), QString(), QStringLiteral("ｵｰﾌﾟﾝ"),
             call.strErrMsg);

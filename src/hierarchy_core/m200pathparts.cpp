@@ -39,7 +39,7 @@ std::vector<M200TopNode> m200TopGroup(int rsslot, qint32 book) {
   ProcessState& s = g();
   db::Recordset& rs = s.rsSlot[rsslot];
   std::vector<M200TopNode> nodes;
-  rs.setIndex(QStringLiteral("Key01"));
+  m200UseIndex(rs, QStringLiteral("Key01"));
   rs.seek(QStringLiteral(">"), {book, 7, 0});
   if (rs.noMatch()) return nodes;
   while (!rs.eof() && s.intCancel == 0 && m200InTopGroup(rs, book)) {
@@ -57,7 +57,7 @@ std::vector<M200TopNode> m200TopGroup(int rsslot, qint32 book) {
 M200EditFail m200SetOrder(M200Call& call, int rsslot, const M200TopNode& node, qint32 l003,
                           const QString* m900) {
   db::Recordset& rs = g().rsSlot[rsslot];
-  rs.setIndex(QStringLiteral("Key01"));
+  m200UseIndex(rs, QStringLiteral("Key01"));
   rs.seek(QStringLiteral("="), node.key);
   if (rs.noMatch()) return M200EditFail::None;  // gone meanwhile: nothing to number
   rsedit(rsslot, call.lngErr, false, call.strErrMsg);

@@ -26,7 +26,7 @@ void removeDistrictNodes(M200Call& call) {
   ProcessState& s = g();
   const int slot = call.rsTarget[0];
   db::Recordset& rs = s.rsSlot[slot];
-  rs.setIndex(QStringLiteral("Key00"));
+  m200UseIndex(rs, QStringLiteral("Key00"));
   rs.seek(QStringLiteral(">"), {call.lngBookFrom});
   if (rs.noMatch()) return;
   while (!rs.eof() && s.intCancel == 0) {

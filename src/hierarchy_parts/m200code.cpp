@@ -1,6 +1,7 @@
 #include "hierarchy_parts/m200code.h"
 
 #include "hierarchy_parts/m200rows.h"
+#include "hierarchy_parts/m200treerows.h"
 
 #include "common/state.h"
 
@@ -23,7 +24,7 @@ QString m200ClassLetter(int kind) {
 
 QString M200NextA000(int slot, qint32 book, const QString& head) {
   db::Recordset& rs = g().rsSlot.at(static_cast<std::size_t>(slot));
-  rs.setIndex(QStringLiteral("Key00"));
+  m200UseIndex(rs, QStringLiteral("Key00"));
   rs.seek(QStringLiteral("<="), {book, head + QString(20, QLatin1Char('9'))});
   QString serial = QStringLiteral("00000000000000000001");
   if (!rs.noMatch()) {

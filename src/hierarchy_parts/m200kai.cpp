@@ -205,7 +205,7 @@ void setMark(int tgt, const QString& key) {
 int insertKind8(int src, int tgt, qint32 book, qint32 srcId, const QDateTime& d000,
                 const QDateTime& d001) {
   db::Recordset& rs = m200Rs(tgt);
-  rs.setIndex(QStringLiteral("Key00"));
+  m200UseIndex(rs, QStringLiteral("Key00"));
   rs.seek(QStringLiteral("="), {book, srcId, d000, d001});
   if (!rs.noMatch()) return 0;
   if (!addCopy(src, tgt)) return -1;
@@ -251,7 +251,7 @@ QString firstChar(int slot, const QString& field) {
 bool hasDetails(int slot, qint32 detailBook, const QString& owner) {
   if (slot < 0) return false;
   db::Recordset& rs = m200Rs(slot);
-  rs.setIndex(QStringLiteral("Key01"));
+  m200UseIndex(rs, QStringLiteral("Key01"));
   rs.seek(QStringLiteral(">="), {detailBook, owner});
   if (rs.noMatch() || rs.eof()) return false;
   return rs.value(QStringLiteral("L000")).toInt() == detailBook &&
@@ -298,7 +298,7 @@ int walkNodes(Walk& w, qint32 srcParent, qint32 tgtParent, int intkai) {
   ProcessState& s = g();
   const int slot = w.src[0];
   db::Recordset& rs = m200Rs(slot);
-  rs.setIndex(QStringLiteral("Key01"));
+  m200UseIndex(rs, QStringLiteral("Key01"));
   rs.seek(w.special ? QStringLiteral("=") : QStringLiteral(">"), {w.book, srcParent, 0});
   while (s.intCancel == 0 && m200InGroup(slot, w.book, srcParent, 0)) {
     const M200NodeKey key = m200NodeKey(slot);
@@ -385,7 +385,8 @@ int M200KaiNamTree(int kind, const M200Slots& /*twin*/, const M200Slots& src,
 int m200kainam(int kind, int tgtSlot, qint32 book, qint32 parent, const QString& name, qint32 srcId,
                int inttiku, int intmode) {
   ProcessState& s = g();
-  QDateTime yielded = s.clock->now();
+  // Read once a row: in milliseconds, which cost no time-zone look-up.
+  qint64 yielded = s.clock->msecsSinceEpoch();
   int result = 0;
   for (bool at = m200FirstOfGroup(tgtSlot, book, parent, 0); at;) {
     const M200NodeKey key = m200NodeKey(tgtSlot);
@@ -405,9 +406,9 @@ int m200kainam(int kind, int tgtSlot, qint32 book, qint32 parent, const QString&
       }
     }
     at = m200NextOfGroup(tgtSlot, book, parent, 0, key);
-    if (yielded.secsTo(s.clock->now()) > 3) {
+    if ((s.clock->msecsSinceEpoch() - yielded) / 1000 > 3) {
       s.events.doEvents();
-      yielded = s.clock->now();
+      yielded = s.clock->msecsSinceEpoch();
     }
   }
   return result;

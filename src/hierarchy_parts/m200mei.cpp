@@ -88,7 +88,7 @@ Walk::Tested Walk::rowTest(const QString& code, int warnNo) const {
   if (c_.intmode == 101 || c_.intmode == 106) t.cls = QStringLiteral("Z");
   if (t.cls == QLatin1String("0")) {
     db::Recordset& upd = m200Rs(c_.twin[1]);
-    upd.setIndex(Key00);
+    m200UseIndex(upd, Key00);
     upd.seek(QStringLiteral("="), {c_.book, code});
     t.goes = !upd.noMatch() && c_.kind != 8;
   } else if (t.cls == QLatin1String("Z")) {
@@ -117,7 +117,7 @@ bool Walk::handOn(const QString& code, const QString& node, const Tested& t, con
 
 void Walk::kind4() {
   db::Recordset& rs = m200Rs(c_.src[1]);
-  rs.setIndex(Key01);
+  m200UseIndex(rs, Key01);
   rs.seek(QStringLiteral(">"), {c_.book, QString()});
   while (!rs.noMatch() && !rs.eof() && m200InBook(rs, c_.book)) {
     const QVariant node = rs.value(A004);
@@ -131,7 +131,7 @@ void Walk::kind4() {
       const Tested t = rowTest(code, 46);
       if (t.goes && !handOn(code, node_, t, {}, {}, {})) break;
     }
-    rs.setIndex(Key01);
+    m200UseIndex(rs, Key01);
     rs.seek(QStringLiteral(">"), {c_.book, node, d000, d001, l003});
     pace_.timed();
   }
@@ -141,7 +141,7 @@ void Walk::kind4() {
 void Walk::general() {
   db::Recordset& rs = m200Rs(c_.src[1]);
   const bool sabun = g().blnSabunFile > 0;
-  rs.setIndex(Key01);
+  m200UseIndex(rs, Key01);
   rs.seek(QStringLiteral(">"), {c_.book, node_});
   while (!rs.noMatch() && !rs.eof()) {
     if (!m200InBook(rs, c_.book)) {
@@ -161,7 +161,7 @@ void Walk::general() {
       const Tested t = rowTest(code, 47);
       if (t.goes && !handOn(code, node_, t, d000.toDateTime(), d001.toDateTime(), d010)) return;
     }
-    rs.setIndex(Key01);
+    m200UseIndex(rs, Key01);
     rs.seek(QStringLiteral(">"), {c_.book, node, d000, d001});
     // A Key01 longer than the group's four fields would bring the seek back to the same group.
     while (!rs.noMatch() && !rs.eof() && m200InBook(rs, c_.book) && rs.value(A004) == node &&
@@ -180,13 +180,13 @@ void Walk::cleanSides() {
     db::Recordset& rs = m200Rs(c_.tgt[i]);
     QString code;
     bool known = true;
-    rs.setIndex(Key00);
+    m200UseIndex(rs, Key00);
     rs.seek(QStringLiteral(">"), {c_.book});
     for (bool found = !rs.noMatch(); found && !rs.eof() && m200InBook(rs, c_.book); rs.moveNext()) {
       const QString a000 = m200Text(rs, A000);
       if (a000 != code || code.isNull()) {
         code = a000;
-        src.setIndex(Key00);
+        m200UseIndex(src, Key00);
         src.seek(QStringLiteral("="), {c_.book, rs.value(A000)});
         known = !src.noMatch();
       }
@@ -210,7 +210,7 @@ bool Walk::ownCopy(QString node, const QDateTime& d000, const QDateTime& d001) {
     bool taken = false;
     for (const M200Row& row : rows) {
       if (taken || row.text(A000).left(kA000StemLength) != stem) continue;
-      tgt.setIndex(Key00);
+      m200UseIndex(tgt, Key00);
       tgt.seek(QStringLiteral("="), {c_.book, row.value(A000)});
       taken = !tgt.noMatch();
     }

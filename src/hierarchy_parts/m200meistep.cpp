@@ -47,15 +47,15 @@ bool M200Steps::run(int slot, Step step) {
   return false;
 }
 
-M200Pace::M200Pace() : last_(g().clock->now()) {}
+M200Pace::M200Pace() : lastMs_(g().clock->msecsSinceEpoch()) {}
 
 void M200Pace::yield() { g().events.doEvents(); }
 
 void M200Pace::timed() {
-  const QDateTime now = g().clock->now();
-  if (last_.secsTo(now) <= 3) return;
+  const qint64 now = g().clock->msecsSinceEpoch();
+  if ((now - lastMs_) / 1000 <= 3) return;
   yield();
-  last_ = now;
+  lastMs_ = now;
 }
 
 bool m200Cancelled() { return g().intCancel != 0; }
@@ -169,7 +169,7 @@ M200Row m200ReadRow(const db::Recordset& rs) {
 std::vector<M200Row> m200NodeRows(int slot, qint32 book, const QString& node,
                                   const std::function<bool(const db::Recordset&)>& keep) {
   db::Recordset& rs = m200Rs(slot);
-  rs.setIndex(Key01);
+  m200UseIndex(rs, Key01);
   rs.seek(QStringLiteral(">="), {book, node});
   std::vector<M200Row> rows;
   for (bool found = !rs.noMatch(); found && !rs.eof() && m200Matches(rs, book, A004, node);
@@ -204,7 +204,7 @@ bool m200AddRow(M200Steps& steps, int slot, const M200Row& row) {
 bool m200DeleteCode(M200Steps& steps, int slot, qint32 book, const QString& code, bool cancellable,
                     const std::function<bool(const db::Recordset&)>& keep) {
   db::Recordset& rs = m200Rs(slot);
-  rs.setIndex(Key00);
+  m200UseIndex(rs, Key00);
   rs.seek(QStringLiteral(">="), {book, code});
   for (bool found = !rs.noMatch(); found && !rs.eof() && m200Matches(rs, book, A000, code);
        rs.moveNext()) {
@@ -219,7 +219,7 @@ bool m200CopyCode(M200Steps& steps, int fromSlot, int toSlot, qint32 book, const
                   const QString& to, M200Pace& pace,
                   const std::function<bool(const db::Recordset&)>& take) {
   db::Recordset& rs = m200Rs(fromSlot);
-  rs.setIndex(Key00);
+  m200UseIndex(rs, Key00);
   rs.seek(QStringLiteral(">="), {book, from});
   for (bool found = !rs.noMatch(); found && !rs.eof() && m200Matches(rs, book, A000, from);
        rs.moveNext()) {

@@ -74,7 +74,9 @@ class M200Pace {
   void timed();
 
  private:
-  QDateTime last_;
+  // Milliseconds since the epoch: the timed yield is asked after every row, and a local time
+  // looks the time zone up.
+  qint64 lastMs_ = 0;
 };
 
 bool m200Cancelled();

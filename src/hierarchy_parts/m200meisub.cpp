@@ -109,7 +109,7 @@ QString Copy::classOf(const QString& code) const {
 bool Copy::clearKind4() {
   db::Recordset& rs = m200Rs(tgt1());
   while (true) {
-    rs.setIndex(Key01);
+    m200UseIndex(rs, Key01);
     rs.seek(QStringLiteral(">="), {c_.book, c_.node});
     if (rs.noMatch() || m200Cancelled() || rs.eof() || !m200Matches(rs, c_.book, A004, c_.node)) {
       return true;
@@ -138,7 +138,7 @@ bool Copy::replaceable(const db::Recordset& rs) const {
 
 bool Copy::clearNode() {
   db::Recordset& rs = m200Rs(tgt1());
-  rs.setIndex(Key01);
+  m200UseIndex(rs, Key01);
   rs.seek(QStringLiteral(">="), {c_.book, c_.node});
   bool cleared = false;
   for (bool found = !rs.noMatch(); found && !rs.eof() && m200Matches(rs, c_.book, A004, c_.node);
@@ -253,7 +253,7 @@ bool Copy::copyInstalled(const QString& stem) {
   // A differential file looks at the rows of its own codes, the ordinary copy at the stem.
   const std::vector<QString> keys = sabun_ ? codes : std::vector<QString>{stem};
   for (const QString& key : keys) {
-    upd.setIndex(Key00);
+    m200UseIndex(upd, Key00);
     upd.seek(QStringLiteral(">="), {c_.book, key});
     bool found = !upd.noMatch();
     while (found && !upd.eof() && m200InBook(upd, c_.book) &&
@@ -262,7 +262,7 @@ bool Copy::copyInstalled(const QString& stem) {
       const QString updCode = m200Text(upd, A000);
       QVariantList where = {c_.book, upd.value(A004), upd.value(D000), upd.value(D001)};
       if (k4) where.append(0);
-      installed.setIndex(Key01);
+      m200UseIndex(installed, Key01);
       installed.seek(QStringLiteral("="), where);
       if (!installed.noMatch()) {
         const QString inst = m200Text(installed, A000);
@@ -272,10 +272,10 @@ bool Copy::copyInstalled(const QString& stem) {
           at.append(0);
           from.append(0);
         }
-        tgt.setIndex(Key00);
+        m200UseIndex(tgt, Key00);
         tgt.seek(QStringLiteral("="), at);
         if (!tgt.noMatch() && !steps_.remove(tgt1())) return false;
-        src.setIndex(Key00);
+        m200UseIndex(src, Key00);
         src.seek(QStringLiteral("="), from);
         if (!src.noMatch()) {
           M200Row row = m200ReadRow(src);
@@ -382,7 +382,7 @@ bool Copy::carryOver(const M200Row& row, const QString& n) {
   constexpr int kC253 = 15;
   constexpr int kC254 = 16;
   db::Recordset& work = m200Rs(kC254);
-  work.setIndex(Key01);
+  m200UseIndex(work, Key01);
   work.seek(QStringLiteral("="), {c_.book, c_.node, row.value(D000), row.value(D001)});
   if (work.noMatch()) return true;
   const QVariant mine = row.value(I010);

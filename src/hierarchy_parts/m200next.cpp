@@ -35,7 +35,7 @@ Counts counts(int showBefore, int kind, bool added, qint32 order) {
 
 qint32 M200NextL001(int slot, qint32 book) {
   db::Recordset& rs = m200Rs(slot);
-  rs.setIndex(QStringLiteral("Key00"));
+  m200UseIndex(rs, QStringLiteral("Key00"));
   rs.seek(QStringLiteral("<"), {m200Add(book, 1)});
   qint32 result = 1;
   if (!rs.noMatch() && intOf(rs, "L000") == book) result = m200Add(intOf(rs, "L001"), 1);
@@ -47,7 +47,7 @@ qint32 M200NextL001(int slot, qint32 book) {
 qint32 M200NextL003(int slot, qint32 book, qint32 parent, qint32 group) {
   db::Recordset& rs = m200Rs(slot);
   const qint32 step = rs.name().mid(1, 1) == QLatin1String("1") ? 10000 : 1;
-  rs.setIndex(QStringLiteral("Key01"));
+  m200UseIndex(rs, QStringLiteral("Key01"));
   rs.seek(QStringLiteral("<"), {book, parent, m200Add(group, 1)});
   if (!rs.noMatch() && intOf(rs, "L000") == book && intOf(rs, "L002") == parent &&
       intOf(rs, "L004") == group) {

@@ -27,6 +27,10 @@ db::Recordset& m200Rs(int slot) {
   return g().rsSlot[static_cast<std::size_t>(slot)];
 }
 
+void m200UseIndex(db::Recordset& rs, const QString& index) {
+  if (rs.index() != index) rs.setIndex(index);
+}
+
 qint32 m200Add(qint32 a, qint32 b) {
   const qint64 sum = qint64{a} + b;
   if (sum > std::numeric_limits<qint32>::max() || sum < std::numeric_limits<qint32>::min()) {
@@ -59,14 +63,14 @@ bool m200InGroup(int slot, qint32 book, qint32 parent, qint32 group) {
 
 bool m200FirstOfGroup(int slot, qint32 book, qint32 parent, qint32 group) {
   db::Recordset& rs = m200Rs(slot);
-  rs.setIndex(kKey01);
+  m200UseIndex(rs, kKey01);
   rs.seek(QStringLiteral(">"), {book, parent, group});
   return m200InGroup(slot, book, parent, group);
 }
 
 bool m200NextOfGroup(int slot, qint32 book, qint32 parent, qint32 group, const M200NodeKey& after) {
   db::Recordset& rs = m200Rs(slot);
-  rs.setIndex(kKey01);
+  m200UseIndex(rs, kKey01);
   rs.seek(QStringLiteral(">"),
           {book, parent, group, after.l003, after.l001, after.d000, after.d001});
   return m200InGroup(slot, book, parent, group);

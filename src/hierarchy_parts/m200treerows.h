@@ -18,6 +18,10 @@ namespace vqm {
 // The recordset of a slot; a slot outside the table raises the engine's error 9.
 db::Recordset& m200Rs(int slot);
 
+// Makes index the current one before a seek. Setting the current index again would walk to
+// the first row and drop the recordset's prepared reads, which the seek then prepares anew.
+void m200UseIndex(db::Recordset& rs, const QString& index);
+
 // a + b, raising the runtime's overflow (6) beyond the 32-bit range.
 qint32 m200Add(qint32 a, qint32 b);
 

@@ -10,6 +10,9 @@ class Clock {
  public:
   virtual ~Clock();
   virtual QDateTime now() const = 0;
+  // now() in milliseconds since the epoch, for measuring spans read after every row: a local
+  // time turned into them looks the time zone up.
+  virtual qint64 msecsSinceEpoch() const { return now().toMSecsSinceEpoch(); }
   // Blocks the calling thread; it does not yield to the event loop.
   virtual void sleep(int ms) = 0;
 };
@@ -17,6 +20,7 @@ class Clock {
 class SystemClock final : public Clock {
  public:
   QDateTime now() const override;
+  qint64 msecsSinceEpoch() const override;
   void sleep(int ms) override;
 };
 
