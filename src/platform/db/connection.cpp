@@ -314,7 +314,7 @@ void Connection::finalizeCursors() {
   for (auto& w : cursors) {
     if (auto r = w.lock()) {
       r->release();
-      r->stmts.clear();
+      r->dropStatements();
     }
   }
 }

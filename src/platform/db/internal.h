@@ -299,6 +299,9 @@ struct RecordsetImpl {
 
   // The walks' statements, by direction, prefix, op and whether narrow.
   std::unordered_map<int, Stmt> stmts;
+  // Those of the other indexes used before, by index name: code that switches between two
+  // indexes for every row would otherwise prepare its statements again at every switch.
+  std::unordered_map<QString, std::unordered_map<int, Stmt>> otherIndexStmts;
 
   // SQLite decodes every column a statement selects, for every row: a walk's moves select only
   // the fields this recordset has read, and its index's. A field read for the first time is read
@@ -318,6 +321,7 @@ struct RecordsetImpl {
   int lastFound = -1;
 
   void takeKey();  // copies the key of the stream's current row
+  void dropStatements();
   void release();  // gives up the stepping statement
   void closeNow();
 };

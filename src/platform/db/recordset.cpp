@@ -31,10 +31,15 @@ void RecordsetImpl::release() {
   onStreamRow = false;
 }
 
+void RecordsetImpl::dropStatements() {
+  stmts.clear();
+  otherIndexStmts.clear();
+}
+
 void RecordsetImpl::closeNow() {
   if (!open) return;
   release();
-  stmts.clear();
+  dropStatements();
   insertStmt = nullptr;
   updateStmts.clear();
   open = false;
@@ -149,7 +154,9 @@ void layOutWalkColumns(RecordsetImpl& r) {
   for (size_t i = 0; i < r.wanted.size(); ++i) {
     if (r.wanted[i]) r.walkColumns[i] = column++;
   }
-  std::erase_if(r.stmts, [](const auto& s) { return (s.first & kNarrowStatement) != 0; });
+  const auto narrow = [](const auto& s) { return (s.first & kNarrowStatement) != 0; };
+  std::erase_if(r.stmts, narrow);
+  for (auto& [index, stmts] : r.otherIndexStmts) std::erase_if(stmts, narrow);
   r.walkColumnsStale = false;
 }
 
@@ -451,6 +458,23 @@ qint64 Recordset::recordCount() const {
   return sqlite3_column_int64(s, 0);
 }
 
+namespace {
+
+// The statements of the index a recordset switches to; the current index's are kept for a
+// switch back. They name their columns, as the recordset's definition does, so a schema change
+// under them re-prepares them as it does the current ones.
+void useIndexStatements(RecordsetImpl& r, const QString& name) {
+  if (name == r.indexName) return;
+  r.otherIndexStmts[r.indexName] = std::move(r.stmts);
+  r.stmts.clear();
+  const auto kept = r.otherIndexStmts.find(name);
+  if (kept == r.otherIndexStmts.end()) return;
+  r.stmts = std::move(kept->second);
+  r.otherIndexStmts.erase(kept);
+}
+
+}  // namespace
+
 void Recordset::setIndex(const QString& indexName) {
   RecordsetImpl& r = live();
   std::vector<int> cols;
@@ -467,7 +491,7 @@ void Recordset::setIndex(const QString& indexName) {
   }
   cols.push_back(-1);
   r.release();
-  r.stmts.clear();
+  useIndexStatements(r, name);
   r.orderCols = std::move(cols);
   r.indexName = name;
   r.noMatch = false;

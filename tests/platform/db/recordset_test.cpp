@@ -210,6 +210,40 @@ TEST_F(CursorTest, FieldFirstReadInTheMiddleOfAWalkIsTheCurrentRowsOwn) {
   EXPECT_EQ(database_.query("SELECT L000 FROM Items WHERE A000 = 'bb'").rows.at(0).at(0), 'b');
 }
 
+// Routines that switch a recordset between two indexes for every row get their walks back as
+// they left them: the same order, fields first read on the other index, rows added meanwhile.
+TEST_F(DbTest, SwitchingIndexesBackAndForthKeepsEachWalkRight) {
+  db::Database d = ws().createDatabase(path("switch.mdb"), "pw");
+  d.createTable(table("Rows",
+                      {field("A000", db::FieldType::Text, 10), field("L000", db::FieldType::Long),
+                       field("T000", db::FieldType::Text, 10)},
+                      {index("Key00", {"A000"}, true), index("Key01", {"L000"})}));
+  db::Recordset rs = d.openRecordset("Rows");
+  for (int i = 0; i < 4; ++i) addRow(rs, {QString(QChar('a' + i)), 40 - i, QString::number(i)});
+
+  rs.setIndex("Key00");
+  rs.moveNext();
+  EXPECT_EQ(rs.value("A000").toString(), "b");
+  rs.setIndex("Key01");
+  rs.moveNext();
+  EXPECT_EQ(rs.value("L000").toInt(), 38);
+  EXPECT_EQ(rs.value("T000").toString(), "2");  // first read here
+  addRow(rs, {"bb", 1, "new"});
+  for (int round = 0; round < 3; ++round) {
+    rs.setIndex("Key00");
+    EXPECT_EQ(column(rs, "A000"), QStringList({"a", "b", "bb", "c", "d"}));
+    rs.seek("=", {"b"});
+    rs.moveNext();
+    EXPECT_EQ(rs.value("T000").toString(), "new");
+    rs.moveNext();
+    EXPECT_EQ(rs.value("T000").toString(), "2");
+    rs.setIndex("Key01");
+    rs.moveNext();
+    EXPECT_EQ(rs.value("A000").toString(), "d");
+    EXPECT_EQ(rs.value("T000").toString(), "3");
+  }
+}
+
 TEST_F(DbTest, FieldsHoldEveryTypeNullAndDefaults) {
   db::Database d = ws().createDatabase(path("types.mdb"), "");
   std::vector<db::FieldDef> fields = {
