@@ -425,8 +425,23 @@ sqlite3_stmt* updateStatement(RecordsetImpl& r) {
   return s;
 }
 
+// A field set to the value the row holds is not written, so that an index over it is not
+// rewritten for nothing; unless no other field is: the statement still runs, and an Update of a
+// row deleted meanwhile fails as before.
+void dropUnchanged(RecordsetImpl& r) {
+  if (!rowCacheCurrent(r)) return;
+  std::vector<bool> changed = r.dirty;
+  bool any = false;
+  for (size_t i = 0; i < changed.size(); ++i) {
+    if (changed[i] && r.buffer[i] == r.row[i]) changed[i] = false;
+    any = any || changed[i];
+  }
+  if (any) r.dirty = std::move(changed);
+}
+
 void updateBuffer(RecordsetImpl& r) {
   if (std::none_of(r.dirty.begin(), r.dirty.end(), [](bool d) { return d; })) return;
+  dropUnchanged(r);
   sqlite3_stmt* s = updateStatement(r);
   ResetGuard guard(s);
   int param = 1;
