@@ -55,9 +55,9 @@ void makeFile(const QString& path, int updateNo, int every, const char* text) {
 }
 
 // The reference: the incoming rows in key order; per group a DELETE by L000 and the INSERTs.
-void rawApply(const QString& target, const QString& incoming) {
-  sqlite3* h = openKeyedWith(QFile::encodeName(target).toStdString(), kPassword.toStdString(),
-                             QFile::encodeName(incoming).toStdString(), "inc");
+// The handle comes opened, the update file attached and their keys derived, as the engine's
+// slots do.
+void rawApply(sqlite3* h) {
   check(sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr), h, "begin");
   sqlite3_stmt* read = prepare(h,
                                "SELECT L000, L001, D000, D001, A010, C000 FROM inc.T116 "
@@ -83,7 +83,6 @@ void rawApply(const QString& target, const QString& incoming) {
   sqlite3_finalize(del);
   sqlite3_finalize(ins);
   check(sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr), h, "commit");
-  sqlite3_close(h);
 }
 
 void open(int slot, const QString& path) {
@@ -92,9 +91,7 @@ void open(int slot, const QString& path) {
   s.rsSlot[slot] = s.dbSlot[slot].openRecordset(kTable);
 }
 
-void engineApply(const QString& target, const QString& incoming) {
-  open(vqm::slotDiff, incoming);
-  open(vqm::slotStd, target);
+void engineApply() {
   vqm::makedeladd(0, 16);
   vqm::g().workspace->commitAll();
   if (vqm::g().intMainteErr != 0) throw std::runtime_error("makedeladd failed");
@@ -118,23 +115,32 @@ int main() {
   makeFile(incoming, 13, kIncomingEvery, "new");
   QFile::copy(engineTarget, rawTarget);
   vqm::resetProcessState();
-  // Key derivation outside the timed parts, on both sides alike.
-  summary(rawTarget);
-  summary(incoming);
 
+  // Both sides open their files, and so derive their keys, before their timing.
+  const std::string key = kPassword.toStdString();
+  sqlite3* h = openKeyed(QFile::encodeName(rawTarget).toStdString(), key,
+                         {{QFile::encodeName(incoming).toStdString(), key, "inc"}});
   const bench::PeakMeter rawMeter;
   auto start = Clock::now();
-  rawApply(rawTarget, incoming);
+  rawApply(h);
   const double raw = msSince(start);
   const double rawPeak = rawMeter.peakMiB();
   const double rawGrowth = rawMeter.growthMiB();
+  sqlite3_close(h);
 
+  open(vqm::slotDiff, incoming);
+  open(vqm::slotStd, engineTarget);
+  const int derived = db::keyDerivationCount();
   const bench::PeakMeter engineMeter;
   start = Clock::now();
-  engineApply(engineTarget, incoming);
+  engineApply();
   const double engine = msSince(start);
   const double enginePeak = engineMeter.peakMiB();
   const double engineGrowth = engineMeter.growthMiB();
+  if (db::keyDerivationCount() != derived) {
+    std::printf("makedeladd: the engine derived a key inside its timing\n");
+    return 1;
+  }
   const QString number = vqm::updateNumber(
       vqm::g().dbSlot[vqm::slotStd].property(kTable, QString(), "Description").toString());
   vqm::resetProcessState();

@@ -5,29 +5,23 @@
 #include "db/db.h"
 
 #include "raw_sqlite.h"
+#include "rounds.h"
 
 #include <sqlite3.h>
 
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <stdexcept>
-#include <vector>
+#include <string>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr int kRows = 1'000'000;
 constexpr int kRounds = 3;
 constexpr double kGoal = 1.3;
 const QString kPassword = QStringLiteral("bench-password");
-
-double msSince(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
 void makeFile(const QString& path) {
   db::Workspace ws;
@@ -43,30 +37,15 @@ void makeFile(const QString& path) {
   d.close();
 }
 
-// The reference: open with the passphrase, attach a new file with it, export, detach.
-void rawExport(const QString& from, const QString& to) {
-  sqlite3* h = nullptr;
-  const QByteArray pw = kPassword.toUtf8();
-  check(sqlite3_open_v2(QFile::encodeName(from).constData(), &h,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
-        h, "open");
-  check(sqlite3_key(h, pw.constData(), pw.size()), h, "key");
-  sqlite3_stmt* s = nullptr;
-  check(sqlite3_prepare_v2(h, "ATTACH DATABASE ? AS dst KEY ?", -1, &s, nullptr), h, "attach");
-  const QByteArray dst = QFile::encodeName(to);
-  sqlite3_bind_text(s, 1, dst.constData(), dst.size(), SQLITE_TRANSIENT);
-  sqlite3_bind_text(s, 2, pw.constData(), pw.size(), SQLITE_TRANSIENT);
-  if (sqlite3_step(s) != SQLITE_DONE) check(SQLITE_ERROR, h, "attach");
-  sqlite3_finalize(s);
+// The reference: open, attach a new file, export, detach. Both open with the source's key,
+// derived before the timing (rawKeyOf), and so the new file takes the source's salt: neither
+// side derives a key inside its timing, as the engine's compaction does not.
+void rawExport(const std::string& from, const std::string& to, const std::string& key) {
+  sqlite3* h = openKeyed(from, key, {{to, key, "dst"}});
   check(sqlite3_exec(h, "SELECT sqlcipher_export('dst'); DETACH DATABASE dst", nullptr, nullptr,
                      nullptr),
         h, "export");
   sqlite3_close(h);
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 }  // namespace
@@ -76,20 +55,24 @@ int main() {
   const QString src = dir.filePath("data.mdb");
   const QString copy = dir.filePath("copy.mdb");
   makeFile(src);
-  std::vector<double> engine;
-  std::vector<double> raw;
+  bench::Side engine;
+  bench::Side raw;
   db::Workspace ws;
+  const std::string from = QFile::encodeName(src).toStdString();
+  const std::string to = QFile::encodeName(copy).toStdString();
   for (int round = 0; round < kRounds; ++round) {
     QFile::remove(copy);
-    auto start = Clock::now();
-    rawExport(src, copy);
-    raw.push_back(msSince(start));
-    start = Clock::now();
-    ws.compactInPlace(src, kPassword, kPassword);
-    engine.push_back(msSince(start));
+    const std::string key = rawKeyOf(from, kPassword.toStdString());
+    raw.time([&] { rawExport(from, to, key); });
+    const int derived = db::keyDerivationCount();
+    engine.time([&] { ws.compactInPlace(src, kPassword, kPassword); });
+    if (db::keyDerivationCount() != derived) {
+      std::printf("compaction: the engine derived a key inside its timing\n");
+      return 1;
+    }
   }
-  const double e = median(engine);
-  const double r = median(raw);
+  const double e = engine.medianMs();
+  const double r = raw.medianMs();
   std::printf("compaction of %d rows: engine %.0f ms, raw sqlcipher_export %.0f ms\n", kRows, e, r);
   std::printf("compaction engine / raw sqlcipher_export: ratio %.2f (goal <= %.1f)\n", e / r,
               kGoal);

@@ -107,10 +107,12 @@ Files makeFiles(const QString& folder, int items) {
 }
 
 // The reference: the unpacked update file's rows, each written over the standard row of its
-// key (or added), in one transaction.
-void rawApply(const QString& standard, const QString& incoming) {
-  sqlite3* h = openKeyedWith(QFile::encodeName(standard).toStdString(), password("B").toStdString(),
-                             QFile::encodeName(incoming).toStdString(), "inc");
+// key (or added), in one transaction. The run opens both files by its own routines inside its
+// timing, with keys its process derived before: the reference opens them inside its timing too,
+// with keys derived before it (rawKeyOf).
+void rawApply(const std::string& standard, const std::string& standardKey,
+              const std::string& incoming, const std::string& incomingKey) {
+  sqlite3* h = openKeyed(standard, standardKey, {{incoming, incomingKey, "inc"}});
   check(sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr), h, "begin");
   sqlite3_stmt* read = prepare(h, "SELECT L000, A010, C000, D010 FROM inc.T130 ORDER BY L000");
   sqlite3_stmt* upd =
@@ -161,12 +163,16 @@ void prepareRun(const Files& f) {
 
 double engineRun(const Files& f) {
   prepareRun(f);
+  const int derived = db::keyDerivationCount();
   const auto start = Clock::now();
   int mode = 0;
   int sub = 0;
   vqm::Mainte(mode, sub);
   vqm::g().workspace->commitAll();
   const double ms = msSince(start);
+  if (db::keyDerivationCount() != derived) {
+    throw std::runtime_error("the run derived a key inside its timing");
+  }
   const int err = vqm::g().intMainteErr;
   vqm::resetProcessState();
   if (err != 0) {
@@ -199,12 +205,17 @@ Result measure(int items) {
   const QString rawStd = dir.filePath(QStringLiteral("raw.mdb"));
   QFile::copy(engine.standard, rawStd);
   lha::extract(engine.archive, dir.path());
+  const std::string standard = QFile::encodeName(rawStd).toStdString();
+  const std::string incoming =
+      QFile::encodeName(dir.filePath(QStringLiteral("0013.mdb"))).toStdString();
+  const std::string standardKey = rawKeyOf(standard, password("B").toStdString());
+  const std::string incomingKey = rawKeyOf(incoming, password("B").toStdString());
   summary(rawStd);
 
   Result r;
   const bench::PeakMeter rawMeter;
   auto start = Clock::now();
-  rawApply(rawStd, dir.filePath(QStringLiteral("0013.mdb")));
+  rawApply(standard, standardKey, incoming, incomingKey);
   r.raw = msSince(start);
   r.rawGrowth = rawMeter.growthMiB();
 

@@ -1,8 +1,8 @@
 // The general applier (make00) on 100,000 incoming rows over a 1,000,000-row standard table
 // whose every tenth item the user also holds (a 100,000-row user twin), against raw SQLCipher
 // doing the same writes, read from the same update file, in one transaction: per incoming row
-// the standard row replaced and the user's row brought in step. Prints the times, the ratio
-// and each side's peak resident memory.
+// the standard row replaced and the user's row brought in step, in rounds on fresh copies.
+// Prints the medians of the times, their ratio and each side's peak resident memory.
 
 #include "appliers/conventions.h"
 #include "appliers/make00.h"
@@ -12,8 +12,8 @@
 #include "db/db.h"
 #include "sample/tables.h"
 
-#include "peak_meter.h"
 #include "raw_sqlite.h"
+#include "rounds.h"
 #include "summary.h"
 
 #include <sqlite3.h>
@@ -21,14 +21,13 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <chrono>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using db::FieldType;
 using sample::field;
 using sample::index;
@@ -37,12 +36,9 @@ const int kItems = qEnvironmentVariableIsSet("VQM_BENCH_ITEMS")
                        ? qEnvironmentVariableIntValue("VQM_BENCH_ITEMS")
                        : 1'000'000;
 constexpr int kEvery = 10;  // every tenth item comes again and has a user copy
+constexpr int kRounds = 3;
 constexpr double kGoal = 2.5;
 const QString kPassword = QStringLiteral("bench-password");
-
-double msSince(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
 db::TableDef detailTable(const QString& name, int updateNo) {
   return sample::describedTable(
@@ -79,12 +75,9 @@ void makeFile(const QString& path, const QString& table, int updateNo, int every
 }
 
 // The reference: the incoming rows in Key01 order; per row the standard row deleted and the
-// incoming one inserted, and the user's row given the incoming values it kept unchanged.
-void rawApply(const QString& standard, const QString& user, const QString& incoming) {
-  const std::string key = kPassword.toStdString();
-  sqlite3* h = openKeyedWith(QFile::encodeName(standard).toStdString(), key,
-                             QFile::encodeName(incoming).toStdString(), "inc");
-  attachKeyed(h, QFile::encodeName(user).toStdString(), key, "usr");
+// incoming one inserted, and the user's row given the incoming values it kept unchanged. The
+// handle comes opened, its files attached and their keys derived, as the engine's slots do.
+void rawApply(sqlite3* h) {
   check(sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr), h, "begin");
   sqlite3_stmt* read = prepare(h,
                                "SELECT L000, A000, A001, A004, D000, D001, D010, B000, C000, C001 "
@@ -117,7 +110,6 @@ void rawApply(const QString& standard, const QString& user, const QString& incom
   sqlite3_finalize(ins);
   sqlite3_finalize(upd);
   check(sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr), h, "commit");
-  sqlite3_close(h);
 }
 
 // The update file is opened exclusive and read-only, as the update driver opens it.
@@ -128,10 +120,14 @@ void open(int slot, const QString& path, const QString& table, bool update = fal
   s.rsSlot[slot] = s.dbSlot[slot].openRecordset(table);
 }
 
-void engineApply(const QString& standard, const QString& user, const QString& incoming) {
+void engineOpen(const QString& standard, const QString& user, const QString& incoming) {
+  vqm::resetProcessState();
   open(vqm::slotDiff, incoming, "T114", true);
   open(vqm::slotStd, standard, "T114");
   open(vqm::slotUser, user, "T214");
+}
+
+void engineApply() {
   vqm::make00(0, 14, QString(), 0);
   vqm::g().workspace->commitAll();
   if (vqm::g().intMainteErr != 0) throw std::runtime_error("make00 failed");
@@ -145,17 +141,13 @@ QString summary(const QString& path, const QString& table) {
                        .arg(table));
 }
 
-}  // namespace
-
-int main() {
+int run() {
   QTemporaryDir dir;
-  const QString engineStd = dir.filePath("engine.mdb");
-  const QString engineUser = dir.filePath("engine_user.mdb");
-  const QString rawStd = dir.filePath("raw.mdb");
-  const QString rawUser = dir.filePath("raw_user.mdb");
+  const QString standard = dir.filePath("standard.mdb");
+  const QString user = dir.filePath("user.mdb");
   const QString incoming = dir.filePath("0013.mdb");
-  makeFile(engineStd, "T114", 12, 1, 0, 0, 43000);
-  makeFile(engineUser, "T214", 12, kEvery, 0, 1, 43000);
+  makeFile(standard, "T114", 12, 1, 0, 0, 43000);
+  makeFile(user, "T214", 12, kEvery, 0, 1, 43000);
   makeFile(incoming, "T114", 13, kEvery, 7, 0, 44000);
   {
     db::Workspace ws;
@@ -163,42 +155,81 @@ int main() {
         .execute(QStringLiteral("UPDATE T114 SET A001 = 'new'"));
     ws.close();
   }
-  QFile::copy(engineStd, rawStd);
-  QFile::copy(engineUser, rawUser);
-  vqm::resetProcessState();
-  summary(rawStd, "T114");
-  summary(incoming, "T114");
+  const std::string key = kPassword.toStdString();
+  const auto fresh = [&](const char* name, const QString& from) {
+    const QString path = dir.filePath(QLatin1String(name));
+    QFile::remove(path);
+    if (!QFile::copy(from, path)) throw std::runtime_error("cannot copy " + path.toStdString());
+    return path;
+  };
+  const auto local = [](const QString& path) { return QFile::encodeName(path).toStdString(); };
 
-  const bench::PeakMeter rawMeter;
-  auto start = Clock::now();
-  rawApply(rawStd, rawUser, incoming);
-  const double raw = msSince(start);
-  const double rawPeak = rawMeter.peakMiB();
-  const double rawGrowth = rawMeter.growthMiB();
+  bench::Side engine;
+  bench::Side raw;
+  QString e;
+  QString r;
+  QString number;
+  for (int round = 0; round < kRounds; ++round) {
+    // Fresh files each round; the sides take turns at going first.
+    const auto rawRound = [&] {
+      const QString rawStd = fresh("raw.mdb", standard);
+      const QString rawUser = fresh("raw_user.mdb", user);
+      sqlite3* h = openKeyed(local(rawStd), key,
+                             {{local(incoming), key, "inc"}, {local(rawUser), key, "usr"}});
+      raw.time([&] { rawApply(h); });
+      sqlite3_close(h);
+      r = summary(rawStd, "T114") + " " + summary(rawUser, "T214");
+    };
+    const auto engineRound = [&] {
+      const QString engineStd = fresh("engine.mdb", standard);
+      const QString engineUser = fresh("engine_user.mdb", user);
+      engineOpen(engineStd, engineUser, incoming);
+      const int derived = db::keyDerivationCount();
+      engine.time(engineApply);
+      if (db::keyDerivationCount() != derived) {
+        throw std::runtime_error("the engine derived a key inside its timing");
+      }
+      number = vqm::updateNumber(
+          vqm::g().dbSlot[vqm::slotStd].property("T114", QString(), "Description").toString());
+      vqm::resetProcessState();
+      e = summary(engineStd, "T114") + " " + summary(engineUser, "T214");
+    };
+    if (round % 2 == 0) {
+      rawRound();
+      engineRound();
+    } else {
+      engineRound();
+      rawRound();
+    }
+    if (e != r || number != QStringLiteral("0013")) break;
+  }
 
-  const bench::PeakMeter engineMeter;
-  start = Clock::now();
-  engineApply(engineStd, engineUser, incoming);
-  const double engine = msSince(start);
-  const double enginePeak = engineMeter.peakMiB();
-  const double engineGrowth = engineMeter.growthMiB();
-  const QString number = vqm::updateNumber(
-      vqm::g().dbSlot[vqm::slotStd].property("T114", QString(), "Description").toString());
-  vqm::resetProcessState();
-
-  const QString e = summary(engineStd, "T114") + " " + summary(engineUser, "T214");
-  const QString r = summary(rawStd, "T114") + " " + summary(rawUser, "T214");
+  const double engineMs = engine.medianMs();
+  const double rawMs = raw.medianMs();
   std::printf(
-      "make00: %d incoming rows over %d rows, %d user rows: engine %.0f ms, raw "
-      "SQLCipher %.0f ms\n",
-      kItems / kEvery, kItems, kItems / kEvery, engine, raw);
-  std::printf("make00 engine / raw SQLCipher: ratio %.2f (goal <= %.1f)\n", engine / raw, kGoal);
-  std::printf("peak memory: engine %.1f MiB (rose %.1f), raw %.1f MiB (rose %.1f)\n", enginePeak,
-              engineGrowth, rawPeak, rawGrowth);
+      "make00: %d incoming rows over %d rows, %d user rows, median of %d rounds: engine %.0f ms, "
+      "raw SQLCipher %.0f ms\n",
+      kItems / kEvery, kItems, kItems / kEvery, static_cast<int>(engine.ms.size()), engineMs,
+      rawMs);
+  std::printf("make00 engine / raw SQLCipher: ratio %.2f (goal <= %.1f)\n", engineMs / rawMs,
+              kGoal);
+  std::printf("peak memory: engine %.1f MiB (rose %.1f), raw %.1f MiB (rose %.1f)\n", engine.peak,
+              engine.growth, raw.peak, raw.growth);
   if (e != r || number != QStringLiteral("0013")) {
     std::printf("the sides differ: engine %s (update number %s), raw %s\n", qPrintable(e),
                 qPrintable(number), qPrintable(r));
     return 1;
   }
   return 0;
+}
+
+}  // namespace
+
+int main() {
+  try {
+    return run();
+  } catch (const std::exception& e) {
+    std::printf("make00: %s\n", e.what());
+    return 1;
+  }
 }

@@ -16,8 +16,7 @@ namespace vqm::make00detail {
 namespace {
 
 // A field's value as the null-safe reader gives it, in one comparable form.
-QString readForm(const db::Recordset& rs, const QString& field) {
-  const QVariant v = rs.value(field);
+QString readForm(const QVariant& v, const QString& field) {
   const QChar letter = field.isEmpty() ? QChar() : field.at(0);
   if (db::isNull(v)) {
     if (letter == u'D') return g().clock->now().date().toString(Qt::ISODate);
@@ -68,7 +67,20 @@ QString dayTextOf(int rsslot, const QString& field) {
 
 bool sameRead(int slotA, int slotB, const QString& field) {
   const ProcessState& s = g();
-  return readForm(s.rsSlot[slotA], field) == readForm(s.rsSlot[slotB], field);
+  const QVariant a = s.rsSlot[slotA].value(field);
+  const QVariant b = s.rsSlot[slotB].value(field);
+  // The common cases told without building texts: the applier compares every field of a row.
+  if (a.typeId() == QMetaType::QString && b.typeId() == QMetaType::QString) {
+    return a.toString() == b.toString();
+  }
+  if (a.typeId() == QMetaType::Int && b.typeId() == QMetaType::Int) return a.toInt() == b.toInt();
+  if (a.typeId() == QMetaType::QDateTime && b.typeId() == QMetaType::QDateTime) {
+    const bool midnight = a.toDateTime().time() == QTime(0, 0);
+    if (midnight == (b.toDateTime().time() == QTime(0, 0))) {
+      if (const std::optional<bool> same = sameDateTimeText(a, b, false)) return *same;
+    }
+  }
+  return readForm(a, field) == readForm(b, field);
 }
 
 void logRecord(int mode, const QString& a010, const QString& a011, const QString& a012,

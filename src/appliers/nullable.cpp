@@ -3,6 +3,8 @@
 #include "text/dayserial.h"
 #include "text/error.h"
 
+#include <QDateTime>
+
 namespace vqm {
 
 namespace {
@@ -53,9 +55,31 @@ Tri dayBefore(const QVariant& field, double day) { return fromOrder(dayOrder(fie
 Tri sameDay(const QVariant& field, double day) { return fromOrder(dayOrder(field, day), 0); }
 Tri dayAfter(const QVariant& field, double day) { return fromOrder(dayOrder(field, day), 1); }
 
+std::optional<bool> sameDateTimeText(const QVariant& a, const QVariant& b, bool withMs) {
+  if (a.typeId() != QMetaType::QDateTime || b.typeId() != QMetaType::QDateTime) return {};
+  const QDateTime x = a.toDateTime();
+  const QDateTime y = b.toDateTime();
+  const Qt::TimeSpec zone = x.timeSpec();
+  // Other zones write their offset; years past four digits have no such text.
+  const auto plain = [](const QDateTime& t) {
+    return t.isValid() && t.date().year() >= 0 && t.date().year() <= 9999;
+  };
+  if (!plain(x) || !plain(y) || zone != y.timeSpec() ||
+      (zone != Qt::LocalTime && zone != Qt::UTC)) {
+    return {};
+  }
+  if (x.date() != y.date()) return false;
+  const QTime p = x.time();
+  const QTime q = y.time();
+  if (withMs) return p == q;
+  return p.hour() == q.hour() && p.minute() == q.minute() && p.second() == q.second();
+}
+
 Tri sameValue(const QVariant& field, const QVariant& value) {
   if (db::isNull(field) || db::isNull(value)) return Tri::null();
   if (isNumber(field) && isNumber(value)) return field.toDouble() == value.toDouble();
+  // Building the texts of dates cost more than the row's seek.
+  if (const std::optional<bool> same = sameDateTimeText(field, value, true)) return *same;
   return field.toString() == value.toString();
 }
 

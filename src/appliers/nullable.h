@@ -49,6 +49,10 @@ Tri dayBefore(const QVariant& field, double day);
 Tri sameDay(const QVariant& field, double day);
 Tri dayAfter(const QVariant& field, double day);
 
+// Whether two date-times read as the same ISO text (with milliseconds, or to the second),
+// told without building the texts; nothing when they are not two plain local or UTC ones.
+std::optional<bool> sameDateTimeText(const QVariant& a, const QVariant& b, bool withMs);
+
 // A field compared with a value of its own kind (numbers as numbers, texts as texts).
 Tri sameValue(const QVariant& field, const QVariant& value);
 

@@ -68,15 +68,36 @@ QByteArray orderColumn(const RecordsetImpl& r, int i) {
   return pos < 0 ? QByteArray("rowid") : detail::quoteIdent(r.meta->fields[pos].name);
 }
 
-QString phaseSql(const RecordsetImpl& r, bool forward, bool narrow, const Phase& p) {
+// A forward walk from a bound without Null passes it in one step: the rows after it in index
+// order are those whose order columns, as a row value, are greater. With a Null in the bound,
+// or backwards (where Null comes last), the walk passes the bound's values one at a time.
+bool passesAsRowValue(const std::vector<Cell>& bound, bool forward) {
+  return forward && !bound.empty() && std::none_of(bound.begin(), bound.end(), [](const Cell& c) {
+           return c.kind == Cell::Null;
+         });
+}
+
+// With rowValue, a Greater phase on prefix p selects the rows whose first p + 1 order columns
+// are greater than the bound's, as a row value: the phases on the shorter prefixes with it.
+QString phaseSql(const RecordsetImpl& r, bool forward, bool narrow, const Phase& p, bool rowValue) {
   QByteArray sql = "SELECT rowid";
   for (size_t i = 0; i < r.meta->fields.size(); ++i) {
     if (!narrow || r.walkColumns[i] > 0) sql += "," + detail::quoteIdent(r.meta->fields[i].name);
   }
   sql += " FROM " + r.meta->quotedName;
   QByteArrayList where;
-  for (int i = 0; i < p.prefix; ++i) where << orderColumn(r, i) + " IS ?";
-  if (p.op != Phase::All && p.op != Phase::Equal) {
+  if (rowValue && p.prefix > 0) {
+    QByteArrayList columns;
+    QByteArrayList params;
+    for (int i = 0; i <= p.prefix; ++i) {
+      columns << orderColumn(r, i);
+      params << "?";
+    }
+    where << "(" + columns.join(",") + ") > (" + params.join(",") + ")";
+  } else {
+    for (int i = 0; i < p.prefix; ++i) where << orderColumn(r, i) + " IS ?";
+  }
+  if ((!rowValue || p.prefix == 0) && p.op != Phase::All && p.op != Phase::Equal) {
     const QByteArray col = orderColumn(r, p.prefix);
     switch (p.op) {
       case Phase::Greater:
@@ -106,14 +127,16 @@ QString phaseSql(const RecordsetImpl& r, bool forward, bool narrow, const Phase&
 }
 
 constexpr int kNarrowStatement = 2;
+constexpr int kRowValueStatement = 4;
 
 sqlite3_stmt* phaseStatement(RecordsetImpl& r, bool forward, bool narrow, const Phase& p) {
-  const int key =
-      (p.op << 17) | (p.prefix << 2) | (narrow ? kNarrowStatement : 0) | (forward ? 1 : 0);
+  const bool rowValue = p.op == Phase::Greater && passesAsRowValue(r.stream.bound, forward);
+  const int key = (p.op << 18) | (p.prefix << 3) | (rowValue ? kRowValueStatement : 0) |
+                  (narrow ? kNarrowStatement : 0) | (forward ? 1 : 0);
   auto it = r.stmts.find(key);
   if (it == r.stmts.end()) {
     sqlite3_stmt* s = nullptr;
-    const QByteArray sql = phaseSql(r, forward, narrow, p).toUtf8();
+    const QByteArray sql = phaseSql(r, forward, narrow, p, rowValue).toUtf8();
     const int rc = sqlite3_prepare_v2(r.conn->h, sql.constData(), -1, &s, nullptr);
     if (rc != SQLITE_OK) {
       sqlite3_finalize(s);
@@ -135,6 +158,10 @@ std::vector<Phase> phasesFrom(const std::vector<Cell>& bound, bool forward, bool
     return phases;
   }
   if (inclusive) phases.push_back({Phase::Equal, m});
+  if (passesAsRowValue(bound, forward)) {
+    phases.push_back({Phase::Greater, m - 1});
+    return phases;
+  }
   for (int i = m; i >= 1; --i) {
     const bool null = bound[i - 1].kind == Cell::Null;
     if (forward) {
@@ -405,8 +432,23 @@ sqlite3_stmt* updateStatement(RecordsetImpl& r) {
   return s;
 }
 
+// A field set to the value the row holds is not written, so that an index over it is not
+// rewritten for nothing; unless no other field is: the statement still runs, and an Update of a
+// row deleted meanwhile fails as before.
+void dropUnchanged(RecordsetImpl& r) {
+  if (!rowCacheCurrent(r)) return;
+  std::vector<bool> changed = r.dirty;
+  bool any = false;
+  for (size_t i = 0; i < changed.size(); ++i) {
+    if (changed[i] && r.buffer[i] == r.row[i]) changed[i] = false;
+    any = any || changed[i];
+  }
+  if (any) r.dirty = std::move(changed);
+}
+
 void updateBuffer(RecordsetImpl& r) {
   if (std::none_of(r.dirty.begin(), r.dirty.end(), [](bool d) { return d; })) return;
+  dropUnchanged(r);
   sqlite3_stmt* s = updateStatement(r);
   ResetGuard guard(s);
   int param = 1;

@@ -66,6 +66,36 @@ TEST_F(CursorTest, EditOfKeyFieldsLeavesCursorOnTheRowAtItsNewPlace) {
   EXPECT_EQ(column(rs, "A000"), QStringList({"a", "c", "d", "d2", "e"}));
 }
 
+TEST_F(CursorTest, UpdateWritesWhatChangedAndFailsOnADeletedRowEvenWhenNothingDid) {
+  db::Recordset rs = items();
+  rs.seek("=", {"b"});
+  rs.edit();
+  rs.setValue("A000", "b");  // its own value
+  rs.setValue("L000", 7);
+  rs.update();
+  rs.seek("=", {"c"});
+  rs.edit();
+  rs.setValue("A000", "C");  // only its case differs
+  rs.update();
+  EXPECT_EQ(
+      database_.query("SELECT A000, L000 FROM Items WHERE A000 IN ('b', 'c') ORDER BY 1").rows,
+      (std::vector<QVariantList>{{"b", 7}, {"C", 1}}));
+  rs.moveNext();
+  EXPECT_EQ(rs.value("A000").toString(), "d");
+
+  // Deleted by another program: this process has nothing that tells it.
+  ws().commitAll();
+  rs.seek("=", {"e"});
+  rs.edit();
+  rs.setValue("A000", "e");
+  rs.setValue("L000", 1);
+  db::Workspace another;
+  another.openDatabase(path("cursor.mdb"), false, false, "pw")
+      .execute("DELETE FROM Items WHERE A000 = 'e'");
+  another.close();
+  EXPECT_EQ(errorOf([&] { rs.update(); }), db::kErrRecordDeleted);
+}
+
 TEST_F(CursorTest, AddNewLeavesTheFormerRowCurrent) {
   db::Recordset rs = items();
   rs.seek("=", {"c"});

@@ -101,6 +101,9 @@ TEST_F(SeekTest, FindsTheRowEachOperatorAndKeyAsks) {
       {">", {"zzz"}, "r10"},
       {">", {"Z", 3}, "r10"},
       {">", {"ﾝ", 1}, "nomatch"},
+      {">", {9, 1}, "r9"},        // a number passed on a text field
+      {">", {"abc", "2"}, "r3"},  // a text passed on a number field
+      {">=", {"ABC", 11}, "r5"},
       {"<=", {"abc", 1}, "r2"},  // last of two ties
       {"<=", {"abc"}, "r3"},     // a missing field is above every value: the group's last row
       {"<=", {"ab"}, "r7"},      // no such group: the row before where it would be
