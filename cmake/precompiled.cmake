@@ -4,7 +4,9 @@
 # are the same in all of them), so no target waits for another's sources.
 #   core     the standard library and QtCore: every target sees QtCore.
 #   widgets  core with QtGui and QtWidgets: the folders from src/platform/ui up, tools, app.
-#   tests    widgets with GoogleTest, QtTest and the fixtures' most used headers (tests/).
+#   tests    widgets with GoogleTest (tests/).
+# The benchmarks, one source each, are left without: there GCC warned of a copy out of bounds
+# inside std::string that it does not see in the same code parsed in place.
 # Configure with -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON to check that every source includes what
 # it uses.
 
