@@ -335,13 +335,8 @@ void rawDetails(Raw& r) {
 // The files opened and keyed, and a page of each read, before the timing.
 Raw rawOpen(const QString& standard, const QString& update) {
   Raw r;
-  r.h = openKeyedWith(QFile::encodeName(standard).toStdString(), password("B").toStdString(),
-                      QFile::encodeName(update).toStdString(), "upd");
-  // The engine gives the update file the same page cache as every file it opens.
-  check(sqlite3_exec(r.h, "PRAGMA upd.cache_size = -65536", nullptr, nullptr, nullptr), r.h,
-        "cache");
-  r.one("SELECT count(*) FROM main.sqlite_master");
-  r.one("SELECT count(*) FROM upd.sqlite_master");
+  r.h = openKeyed(QFile::encodeName(standard).toStdString(), password("B").toStdString(),
+                  {{QFile::encodeName(update).toStdString(), password("B").toStdString(), "upd"}});
   return r;
 }
 

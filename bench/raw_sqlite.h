@@ -67,7 +67,8 @@ struct Attached {
 };
 
 // A file opened with its key and the engine's page cache (64 MiB), so that both sides keep as
-// much of it, with other files attached (a missing one is created). SQLCipher derives a
+// much of it, with other files attached (a missing one is created), each with the same cache as
+// the engine gives every file it opens. SQLCipher derives a
 // passphrase's key at the first read of a file, not when it is given: every file's schema is read
 // here, so that no derivation is left for the work that follows.
 inline sqlite3* openKeyed(const std::string& file, const std::string& key,
@@ -76,13 +77,15 @@ inline sqlite3* openKeyed(const std::string& file, const std::string& key,
   check(sqlite3_open_v2(file.c_str(), &h, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr), h,
         "open");
   check(sqlite3_key(h, key.data(), static_cast<int>(key.size())), h, "key");
-  check(sqlite3_exec(h, "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr), h, "cache");
   std::vector<std::string> schemas = {"main"};
   for (const Attached& a : attached) {
     attachKeyed(h, a.file, a.key, a.alias);
     schemas.push_back(a.alias);
   }
   for (const std::string& schema : schemas) {
+    check(sqlite3_exec(h, ("PRAGMA " + schema + ".cache_size = -65536").c_str(), nullptr, nullptr,
+                       nullptr),
+          h, "cache");
     check(sqlite3_exec(h, ("SELECT count(*) FROM " + schema + ".sqlite_master").c_str(), nullptr,
                        nullptr, nullptr),
           h, "read the schema");
