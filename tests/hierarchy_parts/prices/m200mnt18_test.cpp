@@ -150,7 +150,9 @@ TEST_F(Kind18Test, ARefusedRowIsRecordedOnceAndEndsTheCallBeforeTheKeysMainRow) 
     EXPECT_EQ(log(), QStringList(c.record));
     EXPECT_EQ(main(), QStringList({"20000001,one old"}));
     EXPECT_EQ(rows(), c.rows);
-    if (c.mainteErr != 0) EXPECT_EQ(g().intMainteErr, c.mainteErr);
+    if (c.mainteErr != 0) {
+      EXPECT_EQ(g().intMainteErr, c.mainteErr);
+    }
     EXPECT_NE(g().intMainteErr, 0);
   }
 }
