@@ -18,6 +18,8 @@
 
 #include <lhasa.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -152,15 +154,16 @@ void compareEntry(const uint8_t* data, ArchiveReader& ours, LHAFileHeader* h, Li
   } catch (const lha::Error& x) {
     error = x.kind();
   }
-  bool theirsGood = false;
-  if (lha_decoder_for_name(h->compress_method) != nullptr) {
-    extract.data(theirs);
-    theirsGood = liblhasaTests(h, theirs, check);
-  }
+  const bool decodable = lha_decoder_for_name(h->compress_method) != nullptr;
+  if (decodable) extract.data(theirs);
   if (!error) {
-    if (!theirsGood) differ("read here, refused by liblhasa", e);
-    if (bytes != theirs) differ("different bytes", e);
-  } else if (theirsGood) {
+    // Bytes equal to ours, which passed the header's length and CRC, pass lhasa's test too.
+    const bool same = decodable && bytes == theirs;
+    if (!(same && h->os_type != LHA_OS_TYPE_MACOS) &&
+        !(decodable && liblhasaTests(h, theirs, check)))
+      differ("read here, refused by liblhasa", e);
+    if (!same) differ("different bytes", e);
+  } else if (decodable && liblhasaTests(h, theirs, check)) {
     if (*error == lha::ErrorKind::Unsupported) differ("a method liblhasa decodes is refused", e);
     if (decodesWithoutFailure(data, ours, h)) differ("refused here, read by liblhasa", e);
     ++explained;
@@ -213,6 +216,85 @@ void reportExplained() {
 }
 
 }  // namespace
+
+#ifdef VQM_FUZZ_POOL
+#include <sanitizer/asan_interface.h>
+
+// liblhasa's -lh7- decoder (its 128 KiB history and tables) is larger than anything the
+// sanitizer's allocator pools: each one was mapped anew, its pages faulted in and unmapped
+// again, a tenth of the run's time. liblhasa, linked statically with its calloc, realloc and
+// free wrapped, takes such blocks from a few kept here instead. What is not handed out stays
+// poisoned, so a use after its free or past its end is still caught.
+extern "C" void* __real_calloc(size_t n, size_t size);
+extern "C" void __real_free(void* p);
+
+namespace {
+
+struct PooledBlock {
+  uint8_t* data = nullptr;
+  size_t size = 0;   // allocated
+  size_t given = 0;  // handed out; 0 while the block is free
+};
+constexpr size_t kPooledFrom = size_t{64} << 10;
+std::array<PooledBlock, 2> pool;
+
+PooledBlock* pooled(const void* p) {
+  for (PooledBlock& b : pool) {
+    if (p != nullptr && p == b.data) {
+      if (b.given == 0) {
+        std::fputs("lha_fuzz: liblhasa used a block after freeing it\n", stderr);
+        std::abort();
+      }
+      return &b;
+    }
+  }
+  return nullptr;
+}
+
+void giveBack(PooledBlock& b) {
+  b.given = 0;
+  ASAN_POISON_MEMORY_REGION(b.data, b.size);
+}
+
+}  // namespace
+
+extern "C" void* __wrap_calloc(size_t n, size_t size) {
+  size_t bytes = 0;
+  if (__builtin_mul_overflow(n, size, &bytes) || bytes < kPooledFrom) return __real_calloc(n, size);
+  for (PooledBlock& b : pool) {
+    if (b.given != 0) continue;
+    if (b.size < bytes) {
+      __real_free(b.data);
+      b.data = static_cast<uint8_t*>(__real_calloc(1, bytes));
+      b.size = b.data == nullptr ? 0 : bytes;
+      if (b.data == nullptr) return nullptr;
+    }
+    b.given = bytes;
+    ASAN_UNPOISON_MEMORY_REGION(b.data, bytes);
+    std::memset(b.data, 0, bytes);
+    ASAN_POISON_MEMORY_REGION(b.data + bytes, b.size - bytes);
+    return b.data;
+  }
+  return __real_calloc(n, size);
+}
+
+extern "C" void* __real_realloc(void* p, size_t size);
+
+extern "C" void* __wrap_realloc(void* p, size_t size) {
+  PooledBlock* b = pooled(p);
+  if (b == nullptr) return __real_realloc(p, size);
+  void* moved = __real_realloc(nullptr, size);
+  if (moved == nullptr) return nullptr;
+  std::memcpy(moved, b->data, std::min(size, b->given));
+  giveBack(*b);
+  return moved;
+}
+
+extern "C" void __wrap_free(void* p) {
+  if (PooledBlock* b = pooled(p)) return giveBack(*b);
+  __real_free(p);
+}
+#endif
 
 // ASan keeps 256 MB of freed blocks aside by default to catch late uses, and hands free pages
 // back to the system every few seconds: every block an input allocates then comes from fresh
