@@ -622,25 +622,44 @@ struct Seen {
 };
 
 // Bytes of the piece that repeat, 8 or more at a time, what came within the window before.
-// The bytes are kept beside their place, so that random data, whose places never match,
-// takes no unpredictable branch.
+// Every eighth place is remembered and every third looked up: whatever the distance, a
+// repeat of 31 bytes or more has a looked-up place whose earlier copy was remembered, and
+// random data, the probe's usual input, costs a third of the lookups. A repeat found is
+// followed back to where it starts. The bytes are kept beside their place, so that random
+// data, whose places never match, takes no unpredictable branch.
 size_t repeatedBytes(const uint8_t* p, size_t n, std::vector<Seen>& table) {
   std::fill(table.begin(), table.end(), Seen());
+  auto slot = [&](uint64_t v) -> Seen& {
+    return table[(v * 0x9E3779B97F4A7C15ull) >> (64 - kProbeHashBits)];
+  };
   size_t covered = 0;
   size_t q = 0;
+  size_t remembered = 0;  // the next place to remember
+  size_t end = 0;         // of the last repeat found
   while (q + 8 <= n) {
+    for (; remembered < q; remembered += 8) {
+      const uint64_t w = load64(p + remembered);
+      slot(w) = {w, static_cast<uint32_t>(remembered + 1)};
+    }
     const uint64_t v = load64(p + q);
-    Seen& e = table[(v * 0x9E3779B97F4A7C15ull) >> (64 - kProbeHashBits)];
+    const Seen& e = slot(v);
     if (e.bytes == v && e.at != 0 && q - (e.at - 1) <= kMaxDist) [[unlikely]] {
+      size_t from = e.at - 1;
+      size_t start = q;
+      while (start > end && from > 0 && p[start - 1] == p[from - 1]) {
+        --start;
+        --from;
+      }
       const int len = 8 + matchLength(p + e.at - 1 + 8, p + q + 8,
                                       static_cast<int>(std::min<size_t>(kMaxMatch, n - q) - 8));
-      covered += static_cast<size_t>(len);
       q += static_cast<size_t>(len);
+      covered += q - start;
+      end = q;
+      remembered = (q + 7) / 8 * 8;
+      q = (q + 2) / 3 * 3;
       continue;
     }
-    // Every eighth place is remembered: a repeat of 15 bytes or more holds one of them.
-    if (q % 8 == 0) e = {v, static_cast<uint32_t>(q + 1)};
-    ++q;
+    q += 3;
   }
   return covered;
 }

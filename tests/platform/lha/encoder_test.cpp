@@ -125,6 +125,12 @@ TEST(Lh5Encoder, OnlyRandomBytesLookIncompressible) {
     bool compressible;
   };
   const QByteArray block = randomBytes(1500, 25);
+  // Random bytes where every 200th place starts 40 bytes copied from 1,001 bytes before: an
+  // odd distance, a fifth of the piece.
+  QByteArray copies = randomBytes(64 << 10, 26);
+  for (qsizetype at = 2000; at + 40 <= copies.size(); at += 200) {
+    for (qsizetype k = 0; k < 40; ++k) copies[at + k] = copies[at + k - 1001];
+  }
   const Probe probes[] = {
       {"random, 1 MiB", randomBytes(1 << 20, 21), false},
       {"random, a piece and a short tail", randomBytes(70'000, 22), false},
@@ -132,6 +138,7 @@ TEST(Lh5Encoder, OnlyRandomBytesLookIncompressible) {
       {"text", lhatest::textLike(64 << 10, 24), true},
       {"text after random bytes", randomBytes(1 << 20, 21) + lhatest::textLike(8000, 24), true},
       {"a random block repeated", block.repeated(20), true},
+      {"short copies at an odd distance", copies, true},
       {"zeros", QByteArray(20'000, '\0'), true},
   };
   for (const Probe& p : probes) {
