@@ -226,6 +226,7 @@ void reportExplained() {
 // free wrapped, takes such blocks from a few kept here instead. What is not handed out stays
 // poisoned, so a use after its free or past its end is still caught.
 extern "C" void* __real_calloc(size_t n, size_t size);
+extern "C" void* __real_realloc(void* p, size_t size);
 extern "C" void __real_free(void* p);
 
 namespace {
@@ -242,7 +243,7 @@ PooledBlock* pooled(const void* p) {
   for (PooledBlock& b : pool) {
     if (p != nullptr && p == b.data) {
       if (b.given == 0) {
-        std::fputs("lha_fuzz: liblhasa used a block after freeing it\n", stderr);
+        std::fputs("lha_fuzz: liblhasa let go of a block twice\n", stderr);
         std::abort();
       }
       return &b;
@@ -277,8 +278,6 @@ extern "C" void* __wrap_calloc(size_t n, size_t size) {
   }
   return __real_calloc(n, size);
 }
-
-extern "C" void* __real_realloc(void* p, size_t size);
 
 extern "C" void* __wrap_realloc(void* p, size_t size) {
   PooledBlock* b = pooled(p);
