@@ -14,6 +14,7 @@
 #include "peak_meter.h"
 #include "raw_sqlite.h"
 #include "summary.h"
+#include "timing.h"
 
 #include <sqlite3.h>
 
@@ -27,17 +28,14 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::msSince;
 constexpr int kGroups = 100'000;    // installed groups of 10 rows
 constexpr int kIncomingEvery = 10;  // every tenth group comes again
 constexpr int kRowsPerGroup = 10;
 constexpr double kGoal = 2.0;
 const QString kPassword = QStringLiteral("bench-password");
 const QString kTable = QStringLiteral("T116");
-
-double msSince(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
 // Days 43922 (2020-04-01) to 73050 (2099-12-31), as the engine keeps dates.
 void makeFile(const QString& path, int updateNo, int every, const char* text) {

@@ -6,6 +6,7 @@
 // outside the timed parts.
 
 #include "peak_meter.h"
+#include "timing.h"
 
 #include "db/db.h"
 #include "text/dayserial.h"
@@ -37,11 +38,8 @@ constexpr int kWalkRows = 1'000'000;
 constexpr int kReopens = 200;
 constexpr int kReopenFileRows = 10'000;
 
-using Clock = std::chrono::steady_clock;
-
-double msSince(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
+using bench::Clock;
+using bench::msSince;
 
 // ---- data ---------------------------------------------------------------------------------
 

@@ -20,6 +20,7 @@
 #include "peak_meter.h"
 #include "raw_sqlite.h"
 #include "summary.h"
+#include "timing.h"
 
 #include <sqlite3.h>
 
@@ -34,17 +35,14 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::msSince;
 // VQM_BENCH_ITEMS makes it smaller, for a profile.
 const int kItems = qEnvironmentVariableIsSet("VQM_BENCH_ITEMS")
                        ? qEnvironmentVariableIntValue("VQM_BENCH_ITEMS")
                        : 1'000'000;
 constexpr int kEvery = 10;  // every tenth key comes changed
 constexpr double kGoal = 3.0;
-
-double msSince(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
 sample::Passwords passwords() {
   sample::Passwords p;

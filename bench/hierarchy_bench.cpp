@@ -21,6 +21,7 @@
 #include "peak_meter.h"
 #include "raw_sqlite.h"
 #include "summary.h"
+#include "timing.h"
 
 #include <sqlite3.h>
 
@@ -39,7 +40,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::msSince;
 using Rows = std::vector<QVariantList>;
 // VQM_BENCH_ITEMS (nodes, default 20,000) makes it smaller, for a profile.
 const int kNodes = qEnvironmentVariableIsSet("VQM_BENCH_ITEMS")
@@ -53,10 +55,6 @@ constexpr double kGoal = 3.0;
 constexpr double kMemoryGoal = 1.2;
 // The day serial of 2100-01-01: the installed detail rows valid before it are replaced.
 constexpr int kOpenEnd = 73051;
-
-double msSince(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());

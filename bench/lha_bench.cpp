@@ -14,6 +14,7 @@
 
 #include "item_rows.h"
 #include "peak_meter.h"
+#include "timing.h"
 
 #include "db/db.h"
 #include "lha/lha.h"
@@ -50,11 +51,8 @@ namespace {
 
 constexpr qint64 kDatabaseBytes = qint64{64} << 20;
 
-using Clock = std::chrono::steady_clock;
-
-double msSince(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
+using bench::Clock;
+using bench::msSince;
 
 // ---- peak memory --------------------------------------------------------------------------
 

@@ -4,9 +4,9 @@
 // that other work keeps busy, single runs vary by half their time.
 
 #include "peak_meter.h"
+#include "timing.h"
 
 #include <algorithm>
-#include <chrono>
 #include <vector>
 
 namespace bench {
@@ -25,10 +25,9 @@ struct Side {
   template <typename Work>
   void time(Work&& work) {
     const PeakMeter meter;
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = Clock::now();
     work();
-    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                     .count());
+    ms.push_back(msSince(start));
     peak = std::max(peak, meter.peakMiB());
     growth = std::max(growth, meter.growthMiB());
   }

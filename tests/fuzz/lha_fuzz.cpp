@@ -157,11 +157,12 @@ void compareEntry(const uint8_t* data, ArchiveReader& ours, LHAFileHeader* h, Li
   const bool decodable = lha_decoder_for_name(h->compress_method) != nullptr;
   if (decodable) extract.data(theirs);
   if (!error) {
-    // Bytes equal to ours, which passed the header's length and CRC, pass lhasa's test too.
+    // Bytes equal to ours, which passed the header's length and CRC, pass lhasa's test too
+    // (outside MacBinary, where the test reads the stream again).
     const bool same = decodable && bytes == theirs;
-    if (!(same && h->os_type != LHA_OS_TYPE_MACOS) &&
-        !(decodable && liblhasaTests(h, theirs, check)))
-      differ("read here, refused by liblhasa", e);
+    const bool passes =
+        (same && h->os_type != LHA_OS_TYPE_MACOS) || (decodable && liblhasaTests(h, theirs, check));
+    if (!passes) differ("read here, refused by liblhasa", e);
     if (!same) differ("different bytes", e);
   } else if (decodable && liblhasaTests(h, theirs, check)) {
     if (*error == lha::ErrorKind::Unsupported) differ("a method liblhasa decodes is refused", e);
