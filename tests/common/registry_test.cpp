@@ -4,13 +4,13 @@
 
 #include "common/registry.h"
 #include "common/state.h"
+#include "os/lock.h"
 
 #include "support/vqm_test.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QSaveFile>
 
 #include <poll.h>
@@ -107,8 +107,8 @@ class OpenWatch {
 // process; returns its exit code.
 int writeWhilePolling(const QString& file, const QByteArray& text,
                       const std::function<int()>& poller) {
-  QLockFile lock(file + ".lock");
-  EXPECT_TRUE(lock.tryLock(0));
+  os::FileLock lock(file + ".lock");
+  EXPECT_TRUE(lock.tryLock());
   const OpenWatch watch(QFileInfo(file).absolutePath());
   const pid_t child = fork();
   if (child == 0) _exit(poller());

@@ -10,10 +10,7 @@ QString runtimeFolder() {
 }
 
 InstanceLock::InstanceLock(const QString& name)
-    : path_(runtimeFolder() + QLatin1Char('/') + name), lock_(path_) {
-  // Only a dead holder makes a lock stale: a long maintenance run may hold it for hours.
-  lock_.setStaleLockTime(0);
-}
+    : lock_(runtimeFolder() + QLatin1Char('/') + name) {}
 
 bool InstanceLock::tryLock() {
   QDir().mkpath(runtimeFolder());

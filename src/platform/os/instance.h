@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QLockFile>
+#include "os/lock.h"
+
 #include <QString>
 
 namespace os {
@@ -9,8 +10,8 @@ namespace os {
 QString runtimeFolder();
 
 // Tells a second instance of the program apart: a lock file in the user's runtime folder,
-// held for as long as the object lives. A lock left by a process that no longer runs is
-// taken over.
+// held for as long as the object lives. Only a running holder keeps it: a long maintenance run
+// may hold it for hours, and a killed one lets it go with its process.
 class InstanceLock {
  public:
   explicit InstanceLock(const QString& name);
@@ -19,11 +20,10 @@ class InstanceLock {
 
   // False when another running process holds the lock (or the folder cannot be written).
   bool tryLock();
-  QString fileName() const { return path_; }
+  QString fileName() const { return lock_.fileName(); }
 
  private:
-  QString path_;
-  QLockFile lock_;
+  FileLock lock_;
 };
 
 }  // namespace os

@@ -1,12 +1,12 @@
 #include "settings/file.h"
 
 #include "os/files.h"
+#include "os/lock.h"
 #include "text/escape.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QStringDecoder>
 
 namespace settings {
@@ -210,14 +210,15 @@ bool SettingsFile::modify(Change change) {
   if (!made) {
     throw Error(kErrPathAccess, describe("設定フォルダ %1 を作れません。", folder));
   }
-  QLockFile lock(path_ + QStringLiteral(".lock"));
+  os::FileLock lock(path_ + QStringLiteral(".lock"));
   if (!lock.tryLock(kLockWaitMs)) {
     throw Error(
         kErrPathAccess,
-        lock.error() == QLockFile::LockFailedError
+        lock.error().isEmpty()
             ? describe("設定ファイル %1 を他のプログラムが書き込み中のため、書き込めません。",
                        path_)
-            : describe("設定ファイル %1 のロックを作れないため、書き込めません。", path_));
+            : describe("設定ファイル %1 のロックを作れないため、書き込めません。", path_) +
+                  QStringLiteral(" (") + lock.error() + QLatin1Char(')'));
   }
   // Read again inside the lock: another program may have written since our last read.
   checkProtection();

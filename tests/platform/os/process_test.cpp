@@ -2,6 +2,7 @@
 
 #include "os/process.h"
 #include "os/instance.h"
+#include "os/lock.h"
 #include "os/system.h"
 
 #include <QDir>
@@ -14,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+#include <csignal>
 #include <memory>
 
 namespace {
@@ -114,6 +118,72 @@ TEST_F(InstanceLockTest, TakesOverTheLockOfAProcessThatNoLongerRuns) {
 
   os::InstanceLock lock("VQM.lock");
   EXPECT_TRUE(lock.tryLock());
+}
+
+// Another process holding a lock until it is killed.
+class OtherHolder {
+ public:
+  explicit OtherHolder(const QString& path) {
+    int ready[2];
+    if (pipe(ready) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      os::FileLock lock(path);
+      const char held = lock.tryLock() ? 'y' : 'n';
+      if (write(ready[1], &held, 1) != 1) _exit(1);
+      pause();
+      _exit(0);
+    }
+    char held = 0;
+    held_ = read(ready[0], &held, 1) == 1 && held == 'y';
+    close(ready[0]);
+    close(ready[1]);
+  }
+  ~OtherHolder() { kill(); }
+  OtherHolder(const OtherHolder&) = delete;
+  OtherHolder& operator=(const OtherHolder&) = delete;
+
+  bool held() const { return held_; }
+  void kill() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  bool held_ = false;
+};
+
+TEST(FileLock, ALiveHolderIsWaitedForAndAKilledOneLetsGoAtOnce) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("VQ.conf.lock");
+  OtherHolder other(path);
+  ASSERT_TRUE(other.held());
+
+  os::FileLock lock(path);
+  EXPECT_FALSE(lock.tryLock());
+  EXPECT_FALSE(lock.tryLock(20));
+  EXPECT_TRUE(lock.error().isEmpty());
+
+  other.kill();  // the lock file stays behind, as a killed holder leaves it
+  ASSERT_TRUE(QFile::exists(path));
+  EXPECT_TRUE(lock.tryLock());
+  EXPECT_TRUE(lock.isLocked());
+  lock.unlock();
+  EXPECT_FALSE(QFile::exists(path));
+}
+
+TEST(FileLock, AnEmptyLockFileIsNoHolderAndAMissingFolderIsSaid) {
+  QTemporaryDir dir;
+  writeFile(dir.filePath("empty.lock"), "");
+  os::FileLock empty(dir.filePath("empty.lock"));
+  EXPECT_TRUE(empty.tryLock());
+
+  os::FileLock nowhere(dir.filePath("missing/x.lock"));
+  EXPECT_FALSE(nowhere.tryLock());
+  EXPECT_FALSE(nowhere.error().isEmpty());
 }
 
 TEST(SystemVersion, TakesVersionIdElseTheKernelRelease) {

@@ -5,6 +5,8 @@
 
 #include "settings/store.h"
 
+#include "os/lock.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -13,7 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
 
 #include <functional>
 #include <memory>
@@ -224,6 +228,37 @@ TEST_F(StoreTest, TwoProgramsWritingDifferentKeysAtOnceLoseNeither) {
   EXPECT_TRUE(lost.isEmpty()) << lost.join(' ').toStdString();
   EXPECT_EQ(s.GetSetting(kApp, "Mainte", "before"), "kept");
   EXPECT_EQ(file.section("Mainte.Shosai").size(), 20u);
+  EXPECT_FALSE(QFile::exists(userFile() + ".lock"));
+}
+
+// A writer killed while it took or held the lock: the empty lock file it may leave, and a lock
+// whose holder is gone, hold up no later write (it would wait and then fail as "書き込み中").
+TEST_F(StoreTest, ALockLeftByAKilledWriterIsTakenAtOnce) {
+  writeBytes(userFile() + ".lock", "");
+  Store s = store();
+  s.SaveSetting(kApp, "Mainte", "Auto", "2");
+  EXPECT_EQ(s.GetSetting(kApp, "Mainte", "Auto"), "2");
+
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t holder = fork();
+  if (holder == 0) {
+    os::FileLock lock(userFile() + ".lock");
+    const char held = lock.tryLock() ? 'y' : 'n';
+    if (write(ready[1], &held, 1) != 1) _exit(1);
+    pause();
+    _exit(0);
+  }
+  char held = 0;
+  ASSERT_EQ(read(ready[0], &held, 1), 1);
+  EXPECT_EQ(held, 'y');
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
+  close(ready[0]);
+  close(ready[1]);
+
+  s.SaveSetting(kApp, "Mainte", "Auto", "0");
+  EXPECT_EQ(s.GetSetting(kApp, "Mainte", "Auto"), "0");
   EXPECT_FALSE(QFile::exists(userFile() + ".lock"));
 }
 
