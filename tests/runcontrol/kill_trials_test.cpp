@@ -91,8 +91,8 @@ class Trials {
     QStringList counts;
     for (const auto& [outcome, count] : outcomes_)
       counts << QString::number(count) + " with " + outcome;
-    std::printf("summary r%d: %d of %d trials passed (%s)\n", operation_, passed, trials,
-                qPrintable(counts.join(", ")));
+    std::printf("summary r%d: %d of %d random trials passed (all trials: %s)\n", operation_, passed,
+                trials, qPrintable(counts.join(", ")));
     std::fflush(stdout);
     passed_ = passed == trials;
   }
