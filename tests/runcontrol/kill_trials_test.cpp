@@ -1,9 +1,10 @@
 // The built program killed with SIGKILL at random moments of a chained step, then the step
 // chained again as the suite would: the standard revision on the installation of the revision
 // tests, the differential update on the plain sample. Each trial starts from a copy of the same
-// installation; the moments are spread evenly over the length of an undisturbed run. A trial
-// prints one line, the trials a summary. ctest runs a few trials of the revision;
-// bench/kill-trials runs as many as it is told (VQM_KILL_TRIALS) of either.
+// installation; the revision is killed at the moments that matter, then at random ones spread
+// over the length of an undisturbed run. A trial prints one line, the random trials a summary.
+// ctest runs a few random trials of the revision; bench/kill-trials runs as many as it is told
+// (VQM_KILL_TRIALS) of either.
 
 #include "stdrevision_fixture.h"
 
@@ -26,6 +27,7 @@
 #include <signal.h>
 
 #include <cstdio>
+#include <functional>
 #include <map>
 
 using namespace vqmtest;
@@ -62,22 +64,54 @@ class Trials {
                 static_cast<long long>(length_));
   }
 
-  // One trial; false when it failed.
+  // One trial at a random moment; false when it failed.
   bool trial(int n) {
+    const qint64 delay = QRandomGenerator::global()->bounded(length_);
+    return trial(QString("trial %1: ").arg(n, 3), [delay](QProcess& p) {
+      QThread::msleep(static_cast<unsigned long>(delay));
+      if (p.state() != QProcess::Running) return QString("ended before %1 ms").arg(delay, 5);
+      ::kill(static_cast<pid_t>(p.processId()), SIGKILL);
+      return QString("killed at %1 ms").arg(delay, 5);
+    });
+  }
+
+  // One trial killed as soon as `reached` holds; false when it failed.
+  bool trialWhen(const QString& moment, const std::function<bool()>& reached) {
+    return trial("trial when " + moment + ": ", [&reached](QProcess& p) {
+      killWhen(p, reached, 100);
+      return QString("killed");
+    });
+  }
+
+  void run(int trials) {
+    int passed = 0;
+    for (int n = 1; n <= trials; ++n) {
+      if (trial(n)) ++passed;
+    }
+    QStringList counts;
+    for (const auto& [outcome, count] : outcomes_)
+      counts << QString::number(count) + " with " + outcome;
+    std::printf("summary r%d: %d of %d random trials passed (all trials: %s)\n", operation_, passed,
+                trials, qPrintable(counts.join(", ")));
+    std::fflush(stdout);
+    passed_ = passed == trials;
+  }
+
+  bool passed() const { return passed_; }
+
+ private:
+  // The run started on a fresh copy and killed by `kill`, which says how; then the step
+  // chained again. It must end normally with everything as an undisturbed run leaves it: the
+  // killed run's half-done files are never taken for the user's.
+  bool trial(const QString& name, const std::function<QString(QProcess&)>& kill) {
     EXPECT_TRUE(QDir(l_.dir).removeRecursively());
     EXPECT_TRUE(copyTree(pristine(), l_.dir));
-    const qint64 delay = QRandomGenerator::global()->bounded(length_);
-    QString killed = "killed";
+    QString killed;
     {
       QProcess p;
       startChainedStep(p, l_, operation_);
       EXPECT_TRUE(p.waitForStarted(10000));
-      QThread::msleep(static_cast<unsigned long>(delay));
-      if (p.state() == QProcess::Running) {
-        ::kill(static_cast<pid_t>(p.processId()), SIGKILL);
-      } else {
-        killed = "ended before";
-      }
+      killed = kill(p);
       p.waitForFinished(10000);
     }
     const QStringList left =
@@ -94,17 +128,14 @@ class Trials {
     const QString standard =
         stateOf(standardRows(after), standardRows(applied_), standardRows(original_));
     const QString data = stateOf(after, applied_, original_);
-    bool ok = opens && standard != "mixed";
+    bool ok = opens && exit == 0 && standard == "applied" && data == "applied";
     QString line = QString(
-                       "trial %1: %2 at %3 ms, left %4, next run exit %5, standard file %6, "
-                       "data %7, databases open %8")
-                       .arg(n, 3)
-                       .arg(killed)
-                       .arg(delay, 5)
-                       .arg(left.isEmpty() ? "nothing" : left.join(','))
+                       "%1%2, left %3, next run exit %4, standard file %5, data %6, databases "
+                       "open %7")
+                       .arg(name, killed, left.isEmpty() ? "nothing" : left.join(','))
                        .arg(exit)
                        .arg(standard, data, opens ? "yes" : "no");
-    if (data == "mixed") {
+    if (data != "applied") {
       line +=
           " (against an undisturbed run: " + sample::dataChanges(applied_, after).join("; ") + ")";
     }
@@ -112,7 +143,7 @@ class Trials {
       const QString lastNo =
           settings::Store(l_.locations()).GetSetting("VQ", "Mainte", "Mainte.LastNo");
       line += ", Mainte.LastNo " + lastNo;
-      ok = ok && data == "applied" && lastNo == "0013";
+      ok = ok && lastNo == "0013";
     }
     std::printf("%s%s\n", qPrintable(line), ok ? "" : "  FAILED");
     std::fflush(stdout);
@@ -120,23 +151,6 @@ class Trials {
     return ok;
   }
 
-  void run(int trials) {
-    int passed = 0;
-    for (int n = 1; n <= trials; ++n) {
-      if (trial(n)) ++passed;
-    }
-    QStringList counts;
-    for (const auto& [outcome, count] : outcomes_)
-      counts << QString::number(count) + " with " + outcome;
-    std::printf("summary r%d: %d of %d trials passed (%s)\n", operation_, passed, trials,
-                qPrintable(counts.join(", ")));
-    std::fflush(stdout);
-    passed_ = passed == trials;
-  }
-
-  bool passed() const { return passed_; }
-
- private:
   QString pristine() const { return l_.dir + ".pristine"; }
 
   int chained() const {
@@ -175,12 +189,6 @@ void runTrials(const sample::Layout& l, int operation, int byDefault) {
   EXPECT_TRUE(trials.passed());
 }
 
-class RevisionKillTrials : public StdRevisionTest {};
-
-TEST_F(RevisionKillTrials, AfterTheNextRunTheStandardFileIsTheRevisionOrTheOriginal) {
-  runTrials(layout(), 1, 3);
-}
-
 // The trace lines written so far, of whichever trace file the runs made.
 QString traced(const sample::Layout& l) {
   QString all;
@@ -192,43 +200,37 @@ QString traced(const sample::Layout& l) {
   return all;
 }
 
+class RevisionKillTrials : public StdRevisionTest {};
+
+// Killed at the moments that matter, then at random ones. The installed standard file stands
+// aside as "bak_vq標準.mdb" while the new set is installed, and beside the new set while the
+// version-up converts it: the next run starts from that file, never from the killed run's set.
 // Killed once the last update call of the revision, which converts the user rows carried under
 // "@" codes, has ended (its last line traced): the user file is revised, the compaction not yet
-// done. The next run writes the killed run's escape backup back before it starts again, and ends
-// as an undisturbed run does.
-TEST_F(RevisionKillTrials, ARunKilledInTheUserRowPassesLosesNoUserRow) {
+// done, and the next run must not take that file for the user's.
+TEST_F(RevisionKillTrials, AfterTheNextRunTheDataAreThoseOfAnUndisturbedRun) {
   const sample::Layout& l = layout();
-  ASSERT_TRUE(QFile::copy(QStringLiteral(VQM_PROGRAM), l.appPath + "/vqm"));
   {
-    QFile mark(l.appPath + "/Test.txt");
+    QFile mark(l.appPath + "/Test.txt");  // the trace says how far the revision got
     ASSERT_TRUE(mark.open(QIODevice::WriteOnly));
   }
-  const QString pristine = l.dir + ".pristine";
-  ASSERT_TRUE(copyTree(l.dir, pristine));
-  const auto chained = [&] {
-    QProcess p;
-    startChainedStep(p, l, 1);
-    EXPECT_TRUE(p.waitForFinished(300000));
-    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-  };
+  Trials trials(l, 1);
+  trials.prepare();
+  ASSERT_FALSE(HasFatalFailure());
   const QString last = "PW関連ファイル作成　対象:t124";
-  ASSERT_EQ(chained(), 0);
-  const QStringList applied = sample::dataDump(l);
   const qsizetype calls = traced(l).count(last);
   ASSERT_GE(calls, 3);
-
-  ASSERT_TRUE(QDir(l.dir).removeRecursively());
-  ASSERT_TRUE(copyTree(pristine, l.dir));
-  {
-    QProcess p;
-    startChainedStep(p, l, 1);
-    ASSERT_TRUE(p.waitForStarted(10000));
-    killWhen(
-        p, [&] { return traced(l).count(last) >= calls; }, 1000);
-  }
-  EXPECT_EQ(chained(), 0);
-  const QStringList after = sample::dataDump(l);
-  EXPECT_TRUE(after == applied) << sample::dataChanges(applied, after).join("\n").toStdString();
+  const QString kept = l.dataDir + "/bak_vq標準.mdb";
+  const QString stdFile = l.stdFile();
+  EXPECT_TRUE(
+      trials.trialWhen("the installed file stood aside", [&] { return QFileInfo::exists(kept); }));
+  EXPECT_TRUE(trials.trialWhen("the new set stood beside it", [&] {
+    return QFileInfo::exists(kept) && QFileInfo::exists(stdFile);
+  }));
+  EXPECT_TRUE(trials.trialWhen("the user rows were converted",
+                               [&] { return traced(l).count(last) >= calls; }));
+  trials.run(trialCount(3));
+  EXPECT_TRUE(trials.passed());
 }
 
 class DifferentialKillTrials : public RunTest {};

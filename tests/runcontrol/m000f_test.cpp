@@ -4,7 +4,6 @@
 #include "runcontrol/m000f.h"
 #include "common/registry.h"
 #include "common/state.h"
-#include "common/version.h"
 #include "runcontrol/m000lod.h"
 #include "runcontrol/m000mnu.h"
 #include "runcontrol/m000opt.h"
@@ -147,10 +146,10 @@ TEST_F(M000FTest, LoadRestoresPlacementAndShowsVersionAndClearsMainteEnd) {
   EXPECT_FALSE(f.windowFlags() & Qt::WindowCloseButtonHint);
 }
 
+// The project's version as the build sets it.
 TEST_F(M000FTest, WithoutAVersionOfTheApplicationTheBuildsIsShown) {
   M000F& f = load();
-  EXPECT_EQ(f.VSEP().Caption(), "Ver.\r " + buildVersion());
-  EXPECT_NE(buildVersion(), "0.0.0");
+  EXPECT_EQ(f.VSEP().Caption(), QStringLiteral("Ver.\r " VQM_PROJECT_VERSION));
 }
 
 TEST_F(M000FTest, ANormalWindowKeepsItsMinimumSizeAMaximisedOneIsLeftAlone) {

@@ -8,6 +8,7 @@
 
 #include "support/db_fixture.h"
 #include "support/sysdb_fixture.h"
+#include "support/unprivileged.h"
 
 #include "sample/databases.h"
 #include "sample/tables.h"
@@ -247,13 +248,18 @@ TEST_F(MergeTest, AFailureAnywhereLeavesBothFilesAsTheyWere) {
   }
 }
 
+// Read-only to the user who runs the merge: its owner without the write bit, or under root
+// another user of the files, who may write into their folder and owns the passwords file.
 TEST_F(MergeTest, AReadOnlyStandardFileIsNotChanged) {
-  if (geteuid() == 0) GTEST_SKIP() << "the superuser writes read-only files";
   buildFirst();
   buildSecond();
   const Snapshot before = snapshot(first);
-  ASSERT_TRUE(QFile::setPermissions(first, QFileDevice::ReadOwner));
-  EXPECT_EQ(dbtest::errorOf([] { M000StdMerge(); }), db::kErrReadOnly);
+  ASSERT_TRUE(QFile::setPermissions(
+      first, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+  shareWithOthers(appPath(), first, true);
+  shareWithOthers(appPath(), second);
+  ASSERT_NO_FATAL_FAILURE(giveToUnprivilegedUser(appPath() + "/passwords.conf"));
+  asUnprivilegedUser([] { EXPECT_EQ(dbtest::errorOf([] { M000StdMerge(); }), db::kErrReadOnly); });
   QFile::setPermissions(first, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   EXPECT_EQ(snapshot(first), before);
   EXPECT_TRUE(QFile::exists(second));

@@ -6,6 +6,7 @@
 #include "settings/store.h"
 
 #include "os/lock.h"
+#include "support/unprivileged.h"
 
 #include <QDir>
 #include <QFile>
@@ -427,16 +428,23 @@ TEST_F(StoreTest, RegistryReadsThroughTheOldBufferOf256Bytes) {
   }
 }
 
+// A user without write access to the machine-wide folder: its owner without the write bit, or
+// under root another user of a folder and file that user may read.
 TEST_F(StoreTest, MachineWideStoreWithoutWriteAccessKeepsReading) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes into any folder";
-  Store s = store();
-  ASSERT_TRUE(s.regsetvalue(Root::LocalMachine, kMachinePath, "a", "1"));
-  ASSERT_TRUE(QFile::setPermissions(systemDir(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-  EXPECT_FALSE(s.regsetvalue(Root::LocalMachine, kMachinePath, "b", "2"));
-  EXPECT_EQ(s.reggetvalue(Root::LocalMachine, kMachinePath, "a", "d"), "1");
-  // Reading with a default needs no lock where a value is, and gives the default where none is.
-  EXPECT_EQ(s.reggetvalueOrSetDefault(Root::LocalMachine, kMachinePath, "a", "d"), "1");
-  EXPECT_EQ(s.reggetvalueOrSetDefault(Root::LocalMachine, kMachinePath, "b", "d"), "d");
+  ASSERT_TRUE(store().regsetvalue(Root::LocalMachine, kMachinePath, "a", "1"));
+  const auto readOnly = QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                        QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
+  ASSERT_TRUE(QFile::setPermissions(systemDir(), readOnly));
+  vqmtest::shareWithOthers(dir_.path(), store().systemFile(kApp));
+  vqmtest::asUnprivilegedUser([this] {
+    Store s = store();
+    EXPECT_FALSE(s.regsetvalue(Root::LocalMachine, kMachinePath, "b", "2"));
+    EXPECT_EQ(s.reggetvalue(Root::LocalMachine, kMachinePath, "a", "d"), "1");
+    // Reading with a default needs no lock where a value is, and gives the default where none
+    // is.
+    EXPECT_EQ(s.reggetvalueOrSetDefault(Root::LocalMachine, kMachinePath, "a", "d"), "1");
+    EXPECT_EQ(s.reggetvalueOrSetDefault(Root::LocalMachine, kMachinePath, "b", "d"), "d");
+  });
   QFile::setPermissions(systemDir(),
                         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }

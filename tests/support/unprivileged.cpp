@@ -1,0 +1,87 @@
+#include "support/unprivileged.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace vqmtest {
+namespace {
+
+constexpr uid_t kNobody = 65534;
+
+int failedParts() {
+  const ::testing::TestResult* result =
+      ::testing::UnitTest::GetInstance()->current_test_info()->result();
+  int failed = 0;
+  for (int i = 0; i < result->total_part_count(); ++i) {
+    if (result->GetTestPartResult(i).failed()) ++failed;
+  }
+  return failed;
+}
+
+bool dropToNobody() {
+  return setgroups(0, nullptr) == 0 && setresgid(kNobody, kNobody, kNobody) == 0 &&
+         setresuid(kNobody, kNobody, kNobody) == 0;
+}
+
+void addPermissions(const QString& path, QFileDevice::Permissions extra) {
+  ASSERT_TRUE(QFile::setPermissions(path, QFile::permissions(path) | extra)) << path.toStdString();
+}
+
+}  // namespace
+
+bool runsAsRoot() { return geteuid() == 0; }
+
+void asUnprivilegedUser(const std::function<void()>& body) {
+  if (!runsAsRoot()) {
+    body();
+    return;
+  }
+  const int failedBefore = failedParts();
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    if (!dropToNobody()) {
+      std::fputs("could not become the user nobody\n", stderr);
+      std::_Exit(2);
+    }
+    body();
+    std::fflush(nullptr);
+    std::_Exit(failedParts() == failedBefore ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << "the part run as nobody failed (status " << status << ")";
+}
+
+void shareWithOthers(const QString& top, const QString& path, bool writable) {
+  if (!runsAsRoot()) return;
+  const QFileInfo target(path);
+  const QString folder = target.isDir() ? target.absoluteFilePath() : target.absolutePath();
+  const QString root = QFileInfo(top).absoluteFilePath();
+  ASSERT_TRUE(folder.startsWith(root)) << path.toStdString();
+  for (QString f = folder; f.startsWith(root); f = QFileInfo(f).absolutePath()) {
+    addPermissions(f, QFileDevice::ReadOther | QFileDevice::ExeOther);
+    if (f == root) break;
+  }
+  if (!target.isDir()) addPermissions(path, QFileDevice::ReadOther);
+  if (writable) addPermissions(folder, QFileDevice::WriteOther);
+}
+
+void giveToUnprivilegedUser(const QString& path) {
+  if (!runsAsRoot()) return;
+  ASSERT_EQ(chown(QFile::encodeName(path).constData(), kNobody, kNobody), 0) << path.toStdString();
+}
+
+}  // namespace vqmtest

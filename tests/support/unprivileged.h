@@ -1,0 +1,30 @@
+#pragma once
+
+// Read-only modes bind every user but root, and CI runs the tests as root. What a test says of
+// files a user may read but not write runs as the unprivileged user nobody there, on files
+// shared with that user; as any other user it runs as that user.
+
+#include <QString>
+
+#include <functional>
+
+namespace vqmtest {
+
+// Whether asUnprivilegedUser runs its body as another user.
+bool runsAsRoot();
+
+// Runs body in this process, or, under root, in a forked child that has dropped to nobody
+// (its user and group, no supplementary groups) as setpriv would. The child's failures are
+// printed as they happen and fail the test.
+void asUnprivilegedUser(const std::function<void()>& body);
+
+// Under root: others may read path and reach it through every folder from top down (a
+// temporary folder is its owner's alone); a writable folder lets them write into it as well.
+// Nothing otherwise.
+void shareWithOthers(const QString& top, const QString& path, bool writable = false);
+
+// Under root: the file becomes nobody's, as a file of the user's own (a protected file that
+// others may not read). Nothing otherwise.
+void giveToUnprivilegedUser(const QString& path);
+
+}  // namespace vqmtest
