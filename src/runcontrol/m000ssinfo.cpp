@@ -43,11 +43,12 @@ void refillDiffRow(ui::Sheet& ss, int row) {
   }
 }
 
-// The unit-price revision's row: where the chosen file's data goes.
+// The unit-price revision's row: where the chosen file's data goes. Only what the new kind
+// looks up is written anew; the rest stays, as the user files' kinds look nothing up and their
+// run takes both installed files of the row.
 void refillPriceFileRow(ui::Sheet& ss, int row) {
   const QString file = text::trim(ss.GetText(1, row));
   const int kind = m000sschk(true, 0, file);
-  clearInfo(ss, row, 4, 5);
   if (kind == kYearlyBasePrices || kind == kYearlyRentalPrices) {
     QString folder, name;
     M000SplitPath(file, folder, name);

@@ -9,6 +9,8 @@
 
 #include "db/db.h"
 
+#include <QSet>
+
 #include <array>
 #include <vector>
 
@@ -19,56 +21,73 @@ constexpr int kPositions = 232;
 constexpr int kDeleteGrid = 32;
 constexpr int kOtherTables = 16;
 
-// The unit-price data-set kinds, by their bit, with the line that warns of losing them all.
+// The unit-price data-set kinds, by their bit, with the line that warns of losing them all. A
+// data set is a registered table of the kind ("T110"...) or a chosen data set of the settings
+// ("X110"... + five digits, kept with no position and found by its file).
 struct Kind {
-  const char* head;
+  const char* table;
+  const char* setting;
   int bit;
   const char* warning;
 };
 constexpr std::array<Kind, 4> kKinds = {{
-    {"T110", 1, "  標準基礎単価は全て削除されます。"},
-    {"T210", 2, "  ﾕｰｻﾞｰ基礎単価は全て削除されます。"},
-    {"T120", 4, "  標準損料単価は全て削除されます。"},
-    {"T220", 8, "  ﾕｰｻﾞｰ損料単価は全て削除されます。"},
+    {"T110", "X110", 1, "  標準基礎単価は全て削除されます。"},
+    {"T210", "X210", 2, "  ﾕｰｻﾞｰ基礎単価は全て削除されます。"},
+    {"T120", "X120", 4, "  標準損料単価は全て削除されます。"},
+    {"T220", "X220", 8, "  ﾕｰｻﾞｰ損料単価は全て削除されます。"},
 }};
 
-// Positions (from 1) of the registered tables whose file is in the delete grid. Files are
-// compared as they are on disk, so that two spellings of one file match and a missing file
-// matches nothing.
-std::vector<bool> markedPositions() {
-  ProcessState& s = g();
-  std::vector<QString> registered(kPositions + 1);
-  for (int i = 1; i <= kPositions; ++i) registered[i] = M000ShortPath(s.strTblFile[i]);
-  std::vector<bool> marked(kPositions + 1, false);
-  const ui::Sheet& grid = s.panel.SS(kDeleteGrid);
+const Kind* kindOf(const QString& head) {
+  for (const Kind& k : kKinds) {
+    if (head == QLatin1String(k.table) || head == QLatin1String(k.setting)) return &k;
+  }
+  return nullptr;
+}
+
+// The files of the delete grid as they are on disk, so that two spellings of one file match
+// and a missing file matches nothing.
+QSet<QString> filesToDelete() {
+  QSet<QString> files;
+  const ui::Sheet& grid = g().panel.SS(kDeleteGrid);
   for (int row = 1; row <= grid.MaxRows(); ++row) {
     const QString file = M000ShortPath(grid.GetText(1, row).trimmed());
-    if (file.isEmpty()) continue;
-    for (int i = 1; i <= kPositions; ++i) {
-      if (registered[i] == file) marked[i] = true;
-    }
+    if (!file.isEmpty()) files.insert(file);
   }
+  return files;
+}
+
+// Positions (from 1) of the registered tables whose file is to be deleted.
+std::vector<bool> markedPositions(const QSet<QString>& files) {
+  ProcessState& s = g();
+  std::vector<bool> marked(kPositions + 1, false);
+  for (int i = 1; i <= kPositions; ++i) marked[i] = files.contains(M000ShortPath(s.strTblFile[i]));
   return marked;
 }
 
-// The bits of the kinds that keep a data set, and 16 when another registered table's file
-// goes.
-int survivingFlags(const std::vector<bool>& marked) {
+// The bits of the kinds whose every data set goes (a kind that had none loses none), and 16
+// when another registered table's file goes.
+int lostFlags(const std::vector<bool>& marked, const QSet<QString>& files) {
   db::Recordset& rs = g().rsSlot[slotSys];
-  int flags = 0;
+  int had = 0;
+  int kept = 0;
+  int other = 0;
   for (; !rs.eof(); rs.moveNext()) {
     const int position = snull(slotSys, QStringLiteral("I011")).toInt();
-    if (position <= 0 || snull(slotSys, QStringLiteral("A011")).toString().isEmpty()) continue;
-    const QString head = rs.value(QStringLiteral("A000")).toString().left(4);
-    const Kind* kind = nullptr;
-    for (const Kind& k : kKinds) {
-      if (head == QLatin1String(k.head)) kind = &k;
+    const QString file = snull(slotSys, QStringLiteral("A011")).toString();
+    if (file.isEmpty()) continue;
+    const Kind* kind = kindOf(rs.value(QStringLiteral("A000")).toString().left(4));
+    // A registered table goes by its position, a chosen data set of the settings by its file.
+    if (position <= 0 && kind == nullptr) continue;
+    const bool goes = position > 0 ? position <= kPositions && marked[position]
+                                   : files.contains(M000ShortPath(file));
+    if (kind == nullptr) {
+      if (goes) other = kOtherTables;
+    } else {
+      had |= kind->bit;
+      if (!goes) kept |= kind->bit;
     }
-    const bool goes = position <= kPositions && marked[position];
-    if (goes && kind == nullptr) flags |= kOtherTables;
-    if (!goes && kind != nullptr) flags |= kind->bit;
   }
-  return flags;
+  return (had & ~kept) | other;
 }
 
 QString warnings(int result) {
@@ -119,10 +138,11 @@ void m000chksys(int& result, int /*spare*/, const QString& /*msg*/) {
   setProgressText(QStringLiteral("ｼｽﾃﾑ設定  ﾁｪｯｸ中..."));
   s.events.doEvents();
   result = 0;
-  const std::vector<bool> marked = markedPositions();
+  const QSet<QString> files = filesToDelete();
+  const std::vector<bool> marked = markedPositions(files);
   s.rsSlot[slotSys].setIndex(QStringLiteral("Key00"));
   if (rsmovefirst(slotSys) != 0) return;
-  result = survivingFlags(marked) ^ 15;
+  result = lostFlags(marked, files);
   const QString lines = warnings(result);
   if (result != 0) confirm(result, lines);
 }

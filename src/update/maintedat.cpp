@@ -78,7 +78,7 @@ QString labelOf(int kind) {
 }
 
 // The class of the file by the first password that opens it into slot 0; 0 after a failure,
-// whose number is left in err.
+// whose number and reason are left in err and message.
 int openIncoming(Check& c) {
   static constexpr QStringView kLetters = u"BCDEA";
   for (qsizetype i = 0; i < kLetters.size(); ++i) {
@@ -89,6 +89,7 @@ int openIncoming(Check& c) {
       // Only a wrong password lets the next letter try; anything else is the file's fault.
       if (e.number() == db::kErrWrongPassword && i + 1 < kLetters.size()) continue;
       c.err = e.number();
+      c.message = e.description();
       return 0;
     }
   }

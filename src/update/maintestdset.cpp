@@ -216,7 +216,6 @@ void takeBackUnfinishedSet(const QString& stdPath) {
 
 void maintestdset(MainteRun& run, QString& archivePath, const QString& stdPath) {
   ProcessState& s = g();
-  archivePath = archivePath.toLower();
   StdSet set = setOf(stdPath);
   infoRecord(run, archivePath, QStringLiteral("圧縮ﾌｧｲﾙの解凍開始"));
   if (!install(run, set, archivePath, archivePath)) return unpackFailed(run, set, archivePath);

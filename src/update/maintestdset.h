@@ -14,7 +14,7 @@ struct MainteRun;
 // set merged when the single-set option asks, the labour-rate text files removed and the
 // version-up program run on the new file; the backups go only after all that succeeded. Any
 // failure (a cancel during the version-up wait included) puts the backups back under their own
-// names. archivePath is returned lower-cased.
+// names. The records name archivePath as it was passed, the archive's own path.
 void maintestdset(MainteRun& run, QString& archivePath, const QString& stdPath);
 
 // A "bak_" file beside stdPath is the installed file of a set whose installation never

@@ -61,6 +61,17 @@ class RowHelpersTest : public WindowTest {
     return p;
   }
 
+  // The window of the operation shown on its details page, where the user types into a grid.
+  void showDetails(int lab0) {
+    openSysDb("Maintenance");
+    f->Lab0 = lab0;
+    m000lod();
+    f->show();
+    QApplication::setActiveWindow(f);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f));
+    QTest::mouseClick(&f->VSEBtn(2), Qt::LeftButton);
+  }
+
   // The user's typing into a cell of the window's grid, finished with Enter.
   void type(int ind, int col, int row, const QString& text) {
     ui::Grid& view = f->SS(ind);
@@ -71,7 +82,7 @@ class RowHelpersTest : public WindowTest {
     auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
     ASSERT_NE(editor, nullptr);
     editor->selectAll();
-    QTest::keyClicks(editor, text);
+    editor->insert(text);  // as an input method commits Japanese text
     QTest::keyClick(editor, Qt::Key_Return);
     QCoreApplication::processEvents();  // the view commits the edit after the key
   }
@@ -113,12 +124,7 @@ TEST_F(RowHelpersTest, ADifferentialRowShowsTheInstalledTablesItsTableUpdates) {
 }
 
 TEST_F(RowHelpersTest, ATableTypedOverARowTakesNothingOfTheOldTablesTarget) {
-  openSysDb("Maintenance");
-  m000lod();
-  f->show();
-  QApplication::setActiveWindow(f);
-  ASSERT_TRUE(QTest::qWaitForWindowActive(f));
-  QTest::mouseClick(&f->VSEBtn(2), Qt::LeftButton);  // the details page
+  ASSERT_NO_FATAL_FAILURE(showDetails(0));
   ui::Sheet& ss = grid(0, 7, 2);
   ss.SetText(1, 1, "/mente/0013.lzh");
   type(0, 2, 1, "T114");
@@ -172,18 +178,55 @@ TEST_F(RowHelpersTest, AUnitPriceRevisionRowShowsWhereItsFileGoes) {
   EXPECT_EQ(QStringList({ss.GetText(4, 3), ss.GetText(5, 3)}),
             QStringList({"/data/vq標準.mdb", "/data/vqﾕｰｻﾞｰ.mdb"}));
   EXPECT_EQ(row(ss, 4), QStringList({path("notes.txt"), "", "", "", "", ""}));
-  // A file written over another takes nothing of the other's target.
+  // A file that is no unit-price file looks nothing up: the row keeps its targets, and the
+  // run passes the row over.
   ss.SetText(1, 4, path("基礎単価.mdb"));
   M000SsInfo(2, 1, 4);
   ss.SetText(1, 4, path("notes.txt"));
   M000SsInfo(2, 1, 4);
-  EXPECT_EQ(row(ss, 4), QStringList({path("notes.txt"), "", "", "", "", ""}));
+  EXPECT_EQ(row(ss, 4),
+            QStringList({path("notes.txt"), "", "", "/data/vq標準.mdb", "/data/vqﾕｰｻﾞｰ.mdb", ""}));
 
   // Its table column: the user side of the registered table.
   ss.SetText(2, 3, "t114");
   M000SsInfo(2, 2, 3);
   EXPECT_EQ(QStringList({ss.GetText(5, 3), ss.GetText(6, 3)}),
             QStringList({"/data/vqﾕｰｻﾞｰ.mdb", "T214"}));
+}
+
+// A file typed over a row fills anew what its kind looks up and keeps the rest: the user
+// files go to both installed files, which no lookup of theirs gives again.
+TEST_F(RowHelpersTest, AFileTypedOverAUnitPriceRowKeepsWhatItsKindDoesNotLookUp) {
+  ProcessState& s = g();
+  s.strSetFileName[0] = QStringList{"2024年度基礎単価a.mdb"};
+  s.strSetFilePath[0] = QStringList{"/data/2024年度基礎単価A.mdb"};
+  s.lngSetCount = {1, 0, 0, 0};
+  ASSERT_NO_FATAL_FAILURE(showDetails(2));
+  ui::Sheet& ss = grid(2, 6, 2);
+  struct Case {
+    QString name;  // "" for a file that does not exist
+    QString standard;
+    QString user;
+  };
+  const QString oldStd = "/old/vq標準.mdb";
+  const QString oldUser = "/old/vqﾕｰｻﾞｰ.mdb";
+  const std::vector<Case> cases = {
+      {"ﾕｰｻﾞｰ基礎単価01.mdb", oldStd, oldUser},
+      {"ﾕｰｻﾞｰ単価ﾊﾟﾀｰﾝ01.mdb", oldStd, oldUser},
+      {"ﾕｰｻﾞｰ単価表01.mdb", oldStd, oldUser},
+      {"", oldStd, oldUser},
+      {"基礎単価01.mdb", "/data/vq標準.mdb", "/data/vqﾕｰｻﾞｰ.mdb"},
+      {"単価表01.mdb", "/data/vq標準.mdb", "/data/vqﾕｰｻﾞｰ.mdb"},
+      {"2024年度基礎単価A.mdb", "/data/2024年度基礎単価A.mdb", oldUser},
+      {"2025年度基礎単価.mdb", "", oldUser},  // no data set of that name is chosen
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name.toStdString());
+    ss.SetText(4, 1, oldStd);
+    ss.SetText(5, 1, oldUser);
+    type(2, 1, 1, c.name.isEmpty() ? path("typo.mdb") : file(c.name));
+    EXPECT_EQ(QStringList({ss.GetText(4, 1), ss.GetText(5, 1)}), QStringList({c.standard, c.user}));
+  }
 }
 
 TEST_F(RowHelpersTest, UnitPriceFileKindsByTheNameOnDisk) {

@@ -113,6 +113,16 @@ class WholeOperation : public RunTest {
 
   QString backupArchive() const { return layout().backDir + "/VqBackup02.lzh"; }
 
+  // A deletion for good of the files of one delete list, guarded by the system settings.
+  void startGuardedDeletion(const QString& list, const QString& file) {
+    M000F& f = start(32);
+    g().callees.m000chksys = nullptr;
+    f.Combo(20).setCurrentIndex(f.Combo(20).findText(list));
+    M000DelLst();
+    g().panel.Option4(321).setChecked(true);
+    ASSERT_EQ(gridFiles(32), QStringList({file}));
+  }
+
   // A deletion of the user's base prices by the method of the button.
   void startDeletion(int button) {
     M000F& f = start(32);
@@ -486,6 +496,30 @@ TEST_F(WholeOperation, WhatAKilledRunUnpackedIsTakenAwayByTheNextRun) {
 
   EXPECT_EQ(QDir(work).entryList(QDir::Files), QStringList({"memo.txt"}))
       << boxTexts().toStdString();
+}
+
+// The settings' guard before a deletion, on the sample's chosen data sets: a year's file that
+// the other base-price sets outlive goes without a question.
+TEST_F(WholeOperation, TheGuardAsksNothingWhenEveryKindKeepsADataSet) {
+  ASSERT_NO_FATAL_FAILURE(startGuardedDeletion("2023年度単価ﾃﾞｰﾀ", layout().baseFile(2023)));
+
+  run();
+
+  ASSERT_EQ(boxes.size(), 1u) << boxTexts().toStdString();
+  EXPECT_EQ(boxes[0].text, kNormal + kTimes);
+  EXPECT_FALSE(QFile::exists(layout().baseFile(2023)));
+}
+
+// The user's only base-price set: its kind is named, and the default answer No keeps it.
+TEST_F(WholeOperation, TheGuardNamesAKindThatTheDeletionLeavesWithNoDataSet) {
+  ASSERT_NO_FATAL_FAILURE(startGuardedDeletion("ﾕｰｻﾞｰ単価ﾃﾞｰﾀ", layout().userBaseFile()));
+
+  run();
+
+  ASSERT_GE(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text,
+            "ｼｽﾃﾑ設定で設定された\r  ﾕｰｻﾞｰ基礎単価は全て削除されます。\r\r実行しますか？");
+  EXPECT_TRUE(QFile::exists(layout().userBaseFile()));
 }
 
 // A file that cannot be deleted for good (another program took it meanwhile): its end record

@@ -229,8 +229,7 @@ QStringList RunTest::records(int run) const {
         .replace(layout().appPath + "/Temp", "{work}")
         .replace(layout().dataDir, "{data}")
         .replace(layout().backDir, "{back}")
-        // The new standard set's archive is named in lower case.
-        .replace(layout().menteDir, "{mente}", Qt::CaseInsensitive)
+        .replace(layout().menteDir, "{mente}")
         .replace(layout().appPath, "{app}");
     out << line;
   }

@@ -336,6 +336,21 @@ TEST_F(UnitPriceRun, AFailureInTheMiddleWritesEverythingBack) {
   EXPECT_EQ(records(1), expected) << records(1).join("\n").toStdString();
 }
 
+// A user price file of another installation opens under none of this one's passwords: the
+// record says why, besides the engine's number.
+TEST_F(UnitPriceRun, AFileOfAnotherInstallationIsRecordedWithTheReason) {
+  const QString file = layout().addedDir() + "/ﾕｰｻﾞｰ基礎単価追加01.mdb";
+  hierarchyFile(file, "another installation", "書出_内訳表_ﾕｰｻﾞｰ", {});
+  relist(layout(), {file});
+  chained();
+  QStringList refused;
+  for (const QString& r : records(1)) {
+    if (r.contains("3031")) refused << r;
+  }
+  EXPECT_EQ(refused, QStringList({"2|1|{mente}/追加/00/ﾕｰｻﾞｰ基礎単価追加01.mdb|||ﾊﾞｰｼﾞｮﾝ比較|"
+                                  "ｺｰﾄﾞ=3031 内容=パスワードが正しくありません。"}));
+}
+
 // The base prices are of an older data version: the version-up program converts the copy in
 // the work folder, and a cancel while the run waits for it writes everything back and ends the
 // run as cancelled, with nothing applied or registered.

@@ -49,7 +49,7 @@ class ChkSysTest : public systest::SysTest {
                 {"T120_2024_001", "損料", touch(path("2024年度損料単価01.mdb")), "", 4},
                 {"T210_202404_0000001", "ﾕｰｻﾞｰ", touch(path("ﾕｰｻﾞｰ基礎単価01.mdb")), "", 5},
                 {"T220_2024_001", "ﾕｰｻﾞｰ", touch(path("ﾕｰｻﾞｰ損料単価01.mdb")), "", 6},
-                // Not counted: no position.
+                // A chosen data set's setting row: no position, it goes with its file.
                 {"X11000000", "標準基礎単価00000", path("2024年度基礎単価01.mdb"), "", 0}});
   }
 
@@ -112,16 +112,69 @@ TEST_F(ChkSysTest, TakingEveryDataSetOfAKindAsksTwice) {
   }
 }
 
-TEST_F(ChkSysTest, AKindWithNothingRegisteredCountsAsLostAndTheLinesKeepTheirOrder) {
+// A kind that had no data set loses none: only the kinds the deletion empties are named.
+TEST_F(ChkSysTest, AKindWithNothingRegisteredIsNotNamedAndTheLinesKeepTheirOrder) {
   registered({{"T114", "単価表", touch(path("vq標準.mdb")), "T114", 1},
+              {"T110_202404_0000001", "基礎", touch(path("2024年度基礎単価01.mdb")), "", 2},
               {"T120_2024_001", "損料", touch(path("2024年度損料単価01.mdb")), "", 4},
               {"T220_2024_001", "ﾕｰｻﾞｰ", touch(path("ﾕｰｻﾞｰ損料単価01.mdb")), "", 6}});
-  toDelete({path("vq標準.mdb"), path("ﾕｰｻﾞｰ損料単価01.mdb")});
+  toDelete({path("vq標準.mdb"), path("ﾕｰｻﾞｰ損料単価01.mdb"), path("2024年度基礎単価01.mdb")});
   answers = {ui::vbNo};
 
-  EXPECT_EQ(check(), 1 + 2 + 8 + 16);
+  EXPECT_EQ(check(), 1 + 8 + 16);
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, kQuestion + kBase + kUserBase + kUserRental + kOther + kAsk);
+  EXPECT_EQ(boxes[0].text, kQuestion + kBase + kUserRental + kOther + kAsk);
+}
+
+// The settings keep the chosen data sets as rows "X110"/"X210"/"X120"/"X220" + five digits
+// with no position; each goes with its file. The default answer No keeps the files.
+TEST_F(ChkSysTest, TheChosenDataSetsOfTheSettingsGoWithTheirFiles) {
+  const QString base24 = touch(path("VQ/標準/2024年度基礎単価01.mdb"));
+  const QString base23 = touch(path("VQ/標準/2023年度基礎単価01.mdb"));
+  const QString rental24 = touch(path("VQ/標準/2024年度損料単価01.mdb"));
+  const QString rental24b = touch(path("VQ/標準/2024年度損料単価02.mdb"));
+  const QString userBase = touch(path("VQ/ﾕｰｻﾞｰ/ﾕｰｻﾞｰ基礎単価01.mdb"));
+  const QString userRental = touch(path("VQ/ﾕｰｻﾞｰ/ﾕｰｻﾞｰ損料単価01.mdb"));
+  struct Case {
+    QStringList files;
+    int result;
+    QString lines;
+  };
+  const std::vector<Case> cases = {
+      {{base23}, 0, ""},
+      {{base24, rental24}, 0, ""},  // 2023's base prices stay; one of two rentals
+      {{base24, base23}, 1, kBase},
+      {{userBase, userRental}, 2 + 8, kUserBase + kUserRental},
+      {{base24, base23, rental24, rental24b, path("VQ/標準/2022年度損料単価01.mdb")},
+       1 + 4,
+       kBase + kRental},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.files.join(' ').toStdString());
+    QFile::remove(sysDb());
+    registered({{"T114", "単価表", touch(path("VQ/標準/vq標準.mdb")), "T114", 1},
+                {"X11000001", "標準基礎単価00001", base24, "T110_202404_0000001", 0},
+                {"X11000002", "標準基礎単価00002", base24, "T110_202404_0000002", 0},
+                {"X11000003", "標準基礎単価00003", base23, "T110_202304_0000001", 0},
+                {"X12000001", "標準損料単価00001", rental24, "T120_2024_001", 0},
+                {"X12000002", "標準損料単価00002", rental24b, "T120_2024_002", 0},
+                {"X21000001", "ﾕｰｻﾞｰ基礎単価00001", userBase, "T210_202404_0000001", 0},
+                {"X22000001", "ﾕｰｻﾞｰ損料単価00001", userRental, "T220_2024_001", 0},
+                {"\\LINK", "リンク", touch(path("VQ/link.mdb")), "", -1}});
+    toDelete(c.files);
+    boxes.clear();  // no answer given: the default button answers
+
+    EXPECT_EQ(check(), c.result);
+    if (c.lines.isEmpty()) {
+      EXPECT_TRUE(boxes.empty());
+    } else {
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(boxes[0].text, kQuestion + c.lines + kAsk);
+    }
+    int err = 0;
+    QString msg;
+    dbclose(slotSys, err, false, msg);
+  }
 }
 
 TEST_F(ChkSysTest, AnEmptyTableOrACancelledRunAsksNothing) {

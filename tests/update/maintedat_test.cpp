@@ -191,7 +191,8 @@ TEST_F(MainteDatTest, AFileNoPasswordOpensFailsWithTheEnginesError) {
   const Result r = run(dataFile("in/p.mdb", "no such password", {{"書出_標準", 1}}));
   EXPECT_EQ(r.err, 3031);
   EXPECT_EQ(r.state, kPassedIn);
-  EXPECT_TRUE(r.message.isEmpty());
+  // The engine's reason goes with the number into the run's record.
+  EXPECT_EQ(r.message, "パスワードが正しくありません。");
   EXPECT_EQ(beeps(), 1);
   EXPECT_EQ(GetSetting(regApp(), "mainte", "Mainte.verflg"), "0");
 

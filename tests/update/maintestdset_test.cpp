@@ -125,7 +125,8 @@ TEST_F(MaintestdsetTest, InstallsOnlyTheStandardFilesAndDropsTheBackups) {
   QDir().mkpath(path("pd/VQ/Vq標準/keep"));
   ASSERT_TRUE(os::writeFileAtomic(path("pd/VQ/Vq標準/t116.txt"), "x").ok());
 
-  EXPECT_EQ(run(lzh), lzh.toLower());
+  // The archive is named as it is on disk: "cd/VQ標準.LZH".
+  EXPECT_EQ(run(lzh), lzh);
 
   EXPECT_EQ(dataFiles(), (QStringList{"vq標準.mdb", "vq標準2.mdb"}));
   EXPECT_EQ(bytes(data + "vq標準.mdb"), staged["vq標準.mdb"]);
@@ -139,10 +140,9 @@ TEST_F(MaintestdsetTest, InstallsOnlyTheStandardFilesAndDropsTheBackups) {
   EXPECT_EQ(vqmtest::readText(path("calls")), "M" + data + "vq標準.mdb\n");
   EXPECT_TRUE(logOpen());
   EXPECT_EQ(g().intMainteErr, 0);
-  const QString a = lzh.toLower();
-  EXPECT_EQ(records(),
-            (QStringList{"1|" + a + "||圧縮ﾌｧｲﾙの解凍開始||0", "1|" + a + "||圧縮ﾌｧｲﾙの解凍終了||0",
-                         "1|||vq標準.mdb 更新しました。||0"}));
+  EXPECT_EQ(records(), (QStringList{"1|" + lzh + "||圧縮ﾌｧｲﾙの解凍開始||0",
+                                    "1|" + lzh + "||圧縮ﾌｧｲﾙの解凍終了||0",
+                                    "1|||vq標準.mdb 更新しました。||0"}));
 }
 
 TEST_F(MaintestdsetTest, ASetOfOneFileLeavesTheSplitStateOffAndTheTextFolderAlone) {
@@ -187,7 +187,7 @@ TEST_F(MaintestdsetTest, AnArchiveThatCannotBeInstalledPutsTheBackupsBack) {
     EXPECT_EQ(g().strUpdTables, "before");
     const QStringList written = records();
     ASSERT_EQ(written.size(), 2);
-    EXPECT_EQ(written[1], "1|" + lzh.toLower() + "||標準.mdb更新中|解凍に失敗|1");
+    EXPECT_EQ(written[1], "1|" + lzh + "||標準.mdb更新中|解凍に失敗|1");
   }
   EXPECT_FALSE(QFileInfo::exists(path("calls")));
 }
