@@ -14,6 +14,8 @@
 #include <QFileInfo>
 #include <QtGlobal>
 
+#include <optional>
+
 namespace vqm {
 namespace {
 
@@ -64,35 +66,88 @@ void deletePlainFiles(const QString& folder) {
   }
 }
 
-QStringList notedWorkFiles() {
+// A file the tool wrote into a work folder, under its folder's real path, as it was once
+// written: a folder replaced by a link leads elsewhere, and a file made anew under the name,
+// or written over, is no longer the tool's.
+struct NotedFile {
+  QString path;
+  os::FileIdentity identity;
+  bool operator==(const NotedFile&) const = default;
+};
+
+// "device inode size time path", the path last with "%", CR and LF escaped; a line of
+// another form notes nothing.
+QByteArray noteLine(const NotedFile& file) {
+  const os::FileIdentity& id = file.identity;
+  return QByteArray::number(id.device) + ' ' + QByteArray::number(id.inode) + ' ' +
+         QByteArray::number(id.size) + ' ' + QByteArray::number(id.modifiedNs) + ' ' +
+         file.path.toUtf8().replace('%', "%25").replace('\n', "%0A").replace('\r', "%0D");
+}
+
+std::optional<NotedFile> notedFile(const QByteArray& line) {
+  const QList<QByteArray> parts = line.split(' ');
+  if (parts.size() < 5) return std::nullopt;
+  bool ok[4] = {};
+  NotedFile file{QString::fromUtf8(QByteArray::fromPercentEncoding(line.mid(
+                     parts[0].size() + parts[1].size() + parts[2].size() + parts[3].size() + 4))),
+                 {parts[0].toULongLong(&ok[0]), parts[1].toULongLong(&ok[1]),
+                  parts[2].toLongLong(&ok[2]), parts[3].toLongLong(&ok[3])}};
+  if (!(ok[0] && ok[1] && ok[2] && ok[3]) || !QDir::isAbsolutePath(file.path)) {
+    return std::nullopt;
+  }
+  return file;
+}
+
+QList<NotedFile> notedWorkFiles() {
   QByteArray bytes;
   const QString list = workFileList();
   if (list.isEmpty() || !QFileInfo::exists(list) || !os::readWholeFile(list, &bytes).ok()) {
     return {};
   }
-  return QString::fromUtf8(bytes).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  QList<NotedFile> noted;
+  for (const QByteArray& line : bytes.split('\n')) {
+    if (const std::optional<NotedFile> file = notedFile(line)) noted << *file;
+  }
+  return noted;
 }
 
 // A list that cannot be written costs no more than a file left in the work folder.
-void keepWorkFileList(const QStringList& files) {
+void keepWorkFileList(const QList<NotedFile>& files) {
   const QString list = workFileList();
   if (files.isEmpty()) {
     QFile::remove(list);
     return;
   }
-  const os::FileResult kept =
-      os::writeFileAtomic(list, (files.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+  QByteArray bytes;
+  for (const NotedFile& file : files) bytes += noteLine(file) + '\n';
+  const os::FileResult kept = os::writeFileAtomic(list, bytes);
   if (!kept.ok()) traceput(QStringLiteral(",[M000Work]　") + kept.message);
 }
 
-void noteWorkFiles(const QStringList& files) {
+std::optional<NotedFile> writtenFile(const QString& file) {
+  const QString found = os::findExisting(file);
+  if (found.isEmpty()) return std::nullopt;
+  const QFileInfo info(found);
+  const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+  const std::optional<os::FileIdentity> identity = os::fileIdentity(found);
+  if (folder.isEmpty() || !identity) return std::nullopt;
+  return NotedFile{QDir(folder).filePath(info.fileName()), *identity};
+}
+
+// Notes files as they are now; with onlyNoted, only those noted already.
+void noteWorkFiles(const QStringList& files, bool onlyNoted) {
   if (files.isEmpty() || workFileList().isEmpty()) return;
-  QStringList noted = notedWorkFiles();
-  const qsizetype before = noted.size();
+  QList<NotedFile> noted = notedWorkFiles();
+  const QList<NotedFile> before = noted;
   for (const QString& file : files) {
-    if (!noted.contains(file)) noted << file;
+    const std::optional<NotedFile> written = writtenFile(file);
+    if (!written) continue;
+    if (noted.removeIf([&](const NotedFile& n) { return n.path == written->path; }) > 0 ||
+        !onlyNoted) {
+      noted << *written;
+    }
   }
-  if (noted.size() != before) keepWorkFileList(noted);
+  if (noted != before) keepWorkFileList(noted);
 }
 
 }  // namespace
@@ -106,30 +161,16 @@ QString workFileList() {
 
 bool writeWorkFiles(const QStringList& files, const std::function<bool()>& write) {
   QStringList fresh;
-  QStringList replaced;
   for (const QString& file : files) {
-    const QString found = os::findExisting(file);
-    if (found.isEmpty()) {
-      fresh << QFileInfo(file).absoluteFilePath();
-    } else {
-      replaced << QFileInfo(found).absoluteFilePath();
-    }
+    if (os::findExisting(file).isEmpty()) fresh << file;
   }
-  noteWorkFiles(fresh);
   const bool written = write();
-  if (written) {
-    noteWorkFiles(replaced);
-  } else {
-    // A name the failed write never made may later be given to a file of the user's.
-    QStringList made = notedWorkFiles();
-    const qsizetype before = made.size();
-    for (const QString& file : fresh) {
-      if (!QFileInfo::exists(file)) made.removeOne(file);
-    }
-    if (made.size() != before) keepWorkFileList(made);
-  }
+  // What a failed write left over another file may still be the user's.
+  noteWorkFiles(written ? files : fresh, false);
   return written;
 }
+
+void renoteWorkFiles(const QStringList& files) { noteWorkFiles(files, true); }
 
 QStringList unpackedFiles(const QString& archive, const QString& folder) {
   QStringList files;
@@ -145,19 +186,20 @@ QStringList unpackedFiles(const QString& archive, const QString& folder) {
 }
 
 void removeWorkFiles(const QString& folder) {
-  const QStringList noted = notedWorkFiles();
+  const QList<NotedFile> noted = notedWorkFiles();
   if (noted.isEmpty()) return;
   const QString here = QFileInfo(os::findExisting(folder)).canonicalFilePath();
-  QStringList kept;
-  for (const QString& file : noted) {
-    const QFileInfo info(file);
-    if (!info.exists() && !info.isSymLink()) continue;
-    const bool inHere =
-        !here.isEmpty() && QFileInfo(info.absolutePath()).canonicalFilePath() == here;
-    const bool removable =
-        info.isSymLink() ? !info.isDir()
-                         : info.isFile() && info.permissions().testFlag(QFileDevice::WriteOwner);
-    if (inHere && removable && QFile::remove(file)) continue;
+  QList<NotedFile> kept;
+  for (const NotedFile& file : noted) {
+    const QFileInfo info(file.path);
+    const QString in = info.absolutePath();
+    if (QFileInfo(in).canonicalFilePath() != in || os::fileIdentity(file.path) != file.identity) {
+      continue;  // not the file the tool wrote, nor will it be again
+    }
+    if (in == here && info.permissions().testFlag(QFileDevice::WriteOwner) &&
+        QFile::remove(file.path)) {
+      continue;
+    }
     kept << file;
   }
   if (kept != noted) keepWorkFileList(kept);

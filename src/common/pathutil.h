@@ -32,18 +32,22 @@ void M000MkDirs(const QString& path, qint32& err, QString& msg);
 void M000ClrDir(QString& folder);
 
 // A work folder chosen by the user may hold the user's own files, so the tool removes from it
-// only what it put there itself. Each file is noted in a list the tool keeps before it can
-// appear, so that the list holds it also after a run killed midway.
+// only what it put there itself: each file is noted with its identity once written, and goes
+// only while it is still that file in that real folder. A run killed before the note leaves
+// its file to the user rather than risk one of the user's.
 
-// Notes the files that write is to put in place, runs write and returns what it returned. A
-// file that is there already is noted only once write has succeeded: until then it may be
-// the user's.
+// Runs write, which is to put the files in place, and notes those that are there afterwards;
+// after a failed write only those that were not there before it: a file it may have left
+// over may still be the user's. Returns what write returned.
 bool writeWorkFiles(const QStringList& files, const std::function<bool()>& write);
+// Notes again, as they are now, those of files that are noted: for a program of the suite
+// that converts the tool's files in place.
+void renoteWorkFiles(const QStringList& files);
 // The files that unpacking every entry of the archive writes into folder ({} when the archive
 // does not read).
 QStringList unpackedFiles(const QString& archive, const QString& folder);
-// Removes the noted files of folder that are still there (not read-only ones: the old mark
-// kept a file), and forgets them and the noted files that are gone.
+// Removes the noted files of folder that are still the files the tool wrote (not read-only
+// ones: the old mark kept a file), and forgets them and every noted file that no longer is.
 void removeWorkFiles(const QString& folder);
 // Where the list is kept ("" without a program folder).
 QString workFileList();

@@ -348,11 +348,13 @@ void finalSteps(CheckRun& run, int code, int& err) {
     run.compactions.clear();
   }
   err = code;
-  if (g().blnDownDb) return;
-  traceput(kTag + QStringLiteral("MtF=") + run.files + QStringLiteral("　MtS=") +
-           (run.ind == 0 ? systemArchive() : QString()));
-  err = 0;
-  if (emptiesWorkFolder(run.ind) && !run.workFolder.isEmpty() && !keepsWorkFiles()) {
+  if (!g().blnDownDb) {
+    traceput(kTag + QStringLiteral("MtF=") + run.files + QStringLiteral("　MtS=") +
+             (run.ind == 0 ? systemArchive() : QString()));
+    err = 0;
+  }
+  // The maker's download list changes nothing about what the tool left in the work folder.
+  if (err == 0 && emptiesWorkFolder(run.ind) && !run.workFolder.isEmpty() && !keepsWorkFiles()) {
     removeWorkFiles(run.workFolder);
   }
 }

@@ -1,6 +1,7 @@
 #include "update/versionup.h"
 
 #include "common/logs.h"
+#include "common/pathutil.h"
 #include "common/programs.h"
 #include "common/registry.h"
 #include "common/slots.h"
@@ -137,6 +138,8 @@ bool mainteVersionUp(MainteRun& run, const QString& target) {
     outcome = waitForFlag(pid);
   }
 
+  // Converted in place, the tool's files in the work folder are still its own.
+  renoteWorkFiles(run.workFiles);
   traceput(kTag + QStringLiteral("ﾊﾞｰｼﾞｮﾝｱｯﾌﾟ終了"));
   logQuietly(QStringLiteral("[Mainte]　ﾊﾞｰｼﾞｮﾝｱｯﾌﾟ終了"));
   reopenLog(run);

@@ -443,25 +443,30 @@ TEST_F(WholeOperation, CompactionLeavesTheFilesOfItsWorkFolderAlone) {
 }
 
 // The work folder is the user's choice and may hold the user's own files: a run takes from it
-// only what the tool put there. The update leaves the files it unpacked until the next run.
+// only what the tool put there, with the maker's download list as without. The update leaves
+// the files it unpacked until the next run.
 TEST_F(WholeOperation, ARunTakesFromItsWorkFolderOnlyWhatTheToolPutThere) {
   const QString work = layout().dir + "/work";
   ASSERT_TRUE(QDir().mkpath(work));
   for (const char* name : {"memo.txt", "見積.mdb"}) {
     ASSERT_TRUE(os::writeFileAtomic(work + "/" + name, "the user's").ok());
   }
+  const QStringList unpacked = {"0013.mdb", "0014.mdb", "Mainte.txt", "memo.txt", "見積.mdb"};
   struct Case {
     int operation;
+    bool downloadList;  // as the sample has it, or started on a folder without it
     QStringList left;
   };
-  for (const Case& c : {Case{0, {"0013.mdb", "0014.mdb", "Mainte.txt", "memo.txt", "見積.mdb"}},
-                        Case{4, {"memo.txt", "見積.mdb"}}}) {
+  for (const Case& c : {Case{0, false, unpacked}, Case{4, false, {"memo.txt", "見積.mdb"}},
+                        Case{0, false, unpacked}, Case{4, true, {"memo.txt", "見積.mdb"}}}) {
     SCOPED_TRACE(c.operation);
+    SCOPED_TRACE(c.downloadList);
     restartProgram();
     start(c.operation);
     g().callees = RunCallees{};
     g().panel.ImText2(c.operation).setText(work);
-    g().blnDownDb = false;  // started on a folder without the maker's list
+    ASSERT_TRUE(g().blnDownDb);
+    g().blnDownDb = c.downloadList;
 
     run();
 
@@ -472,26 +477,54 @@ TEST_F(WholeOperation, ARunTakesFromItsWorkFolderOnlyWhatTheToolPutThere) {
   }
 }
 
-// The built program, chained, killed as soon as the update file was unpacked into the work
-// folder: the next run takes that file away all the same.
+// The update's files are the tool's only where it wrote them: a work folder that became a
+// link to another folder keeps that folder's files of the same names.
+TEST_F(WholeOperation, AWorkFolderReplacedByALinkKeepsTheFilesItLeadsTo) {
+  const QString work = layout().dir + "/work";
+  ASSERT_TRUE(QDir().mkpath(work));
+  start(0);
+  g().callees = RunCallees{};
+  g().panel.ImText2(0).setText(work);
+  g().blnDownDb = false;
+  run();
+  ASSERT_TRUE(QFileInfo::exists(work + "/0013.mdb")) << boxTexts().toStdString();
+
+  const QString elsewhere = layout().dir + "/elsewhere";
+  ASSERT_TRUE(QDir().rename(work, layout().dir + "/work.old"));
+  ASSERT_TRUE(QDir().mkpath(elsewhere));
+  ASSERT_TRUE(os::writeFileAtomic(elsewhere + "/0013.mdb", "the user's").ok());
+  ASSERT_TRUE(QFile::link(elsewhere, work));
+  restartProgram();
+  start(4);
+  g().callees = RunCallees{};
+  g().panel.ImText2(4).setText(work);
+  g().blnDownDb = false;
+  run();
+
+  EXPECT_EQ(boxes.back().text, kNormal + kTimes) << boxTexts().toStdString();
+  EXPECT_EQ(contents(elsewhere + "/0013.mdb"), "the user's");
+}
+
+// The built program, chained, killed as soon as the update file it unpacked into the work
+// folder was noted: the next run takes that file away all the same.
 TEST_F(WholeOperation, WhatAKilledRunUnpackedIsTakenAwayByTheNextRun) {
   const QString work = layout().dir + "/work";
   ASSERT_TRUE(QDir().mkpath(work));
   ASSERT_TRUE(os::writeFileAtomic(work + "/memo.txt", "the user's").ok());
   settings::Store(layout().locations()).SaveSetting("VQ", "Mainte.Shosai", "Sabun.TempDir", work);
   ASSERT_TRUE(QFile::copy(QStringLiteral(VQM_PROGRAM), layout().appPath + "/vqm"));
+  const QString list = layout().appPath + "/VqmWork.txt";
   {
     QProcess p;
     startChainedStep(p, layout(), 0);
     ASSERT_TRUE(p.waitForStarted(10000));
-    killWhen(p, [&] { return QFileInfo::exists(work + "/0013.mdb"); });
+    killWhen(p, [&] { return contents(list).contains("/0013.mdb\n"); });
   }
   ASSERT_TRUE(QFileInfo::exists(work + "/0013.mdb"));
 
   start(4);
   g().callees = RunCallees{};
   g().panel.ImText2(4).setText(work);
-  g().blnDownDb = false;
   run();
 
   EXPECT_EQ(QDir(work).entryList(QDir::Files), QStringList({"memo.txt"}))

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 
 using namespace vqm;
 using namespace vqmtest;
@@ -152,6 +153,72 @@ TEST_F(Folders, WorkFilesRemovesOnlyTheNotedFilesOfTheFolder) {
   EXPECT_FALSE(QFileInfo::exists(elsewhere));
   EXPECT_FALSE(QFileInfo::exists(workFileList()));
   EXPECT_TRUE(QFileInfo::exists(users));
+}
+
+// A noted name goes only with the very file the tool wrote there, in the folder it wrote it
+// to: a file made anew under the name, one written over, or a work folder that became a link to
+// another folder keeps the file found there, and the note is forgotten.
+TEST_F(Folders, WorkFilesKeepsWhatIsNoLongerTheFileTheToolWrote) {
+  struct Case {
+    const char* what;
+    std::function<QString(const QString& work)> change;  // gives the file to keep
+  };
+  const std::vector<Case> cases = {
+      {"made anew",
+       [&](const QString& work) {
+         QFile::remove(work + "/0013.mdb");
+         return make(work + "/0013.mdb", "the user's, later");
+       }},
+      {"written over",
+       [&](const QString& work) { return make(work + "/0013.mdb", "the user's own"); }},
+      {"folder replaced by a link",
+       [&](const QString& work) {
+         EXPECT_TRUE(QDir().rename(work, work + ".old"));
+         const QString users = make(path("elsewhere/0013.mdb"), "the user's");
+         EXPECT_TRUE(QFile::link(path("elsewhere"), work));
+         return users;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString work = folder(QString("W-") + c.what);
+    EXPECT_TRUE(writeWorkFiles({work + "/0013.mdb"}, [&] {
+      make(work + "/0013.mdb", "the tool's");
+      return true;
+    }));
+    const QString users = c.change(work);
+
+    removeWorkFiles(work);
+
+    QFile f(users);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().startsWith("the user's"));
+    EXPECT_FALSE(QFileInfo::exists(workFileList()));
+  }
+}
+
+// A run killed before its write was noted leaves the name to a file the user makes later; one
+// killed after it leaves its file to the next run.
+TEST_F(Folders, WorkFilesOfAKilledRun) {
+  const QString work = folder("W");
+  const QString before = work + "/0013.mdb";
+  const QString after = work + "/0014.mdb";
+  EXPECT_EXIT(writeWorkFiles({before}, []() -> bool { std::_Exit(9); }), testing::ExitedWithCode(9),
+              "");
+  EXPECT_EXIT(
+      {
+        writeWorkFiles({after}, [&] {
+          make(after, "the tool's");
+          return true;
+        });
+        std::_Exit(9);
+      },
+      testing::ExitedWithCode(9), "");
+  make(before, "the user's");
+
+  removeWorkFiles(work);
+
+  EXPECT_EQ(QDir(work).entryList(QDir::Files), QStringList({"0013.mdb"}));
 }
 
 // Files that must survive every refused emptying below.

@@ -3,6 +3,7 @@
 #include "update/versionup.h"
 #include "update/mainterun.h"
 
+#include "common/pathutil.h"
 #include "common/registry.h"
 #include "common/slots.h"
 #include "common/state.h"
@@ -10,7 +11,9 @@
 
 #include "os/files.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 
 using namespace vqm;
@@ -65,6 +68,24 @@ TEST_F(VersionUpTest, WaitsUntilTheProgramSetsTheFlagThenReopensTheLog) {
   EXPECT_TRUE(records().isEmpty());
   for (const int ms : clock->sleeps()) EXPECT_EQ(ms, 1000);
   EXPECT_TRUE(textLog().contains("[Mainte]　ﾊﾞｰｼﾞｮﾝｱｯﾌﾟ終了"));
+}
+
+// The program converts the files the tool put into the work folder in place: they are still
+// the tool's, to be taken away with the rest.
+TEST_F(VersionUpTest, FilesItConvertsInTheWorkFolderStayTheTools) {
+  const QString work = path("work");
+  ASSERT_TRUE(QDir().mkpath(work));
+  const QString copy = work + "/0013.mdb";
+  ASSERT_TRUE(writeWorkFiles({copy}, [&] { return os::writeFileAtomic(copy, "older").ok(); }));
+  writeProgram("printf ', converted' >> '" + copy + "'\n" + setsFlag());
+  pollSlowly();
+  run.workFiles = {copy};
+  EXPECT_TRUE(mainteVersionUp(run, work + "/"));
+  ASSERT_EQ(vqmtest::readText(copy), "older, converted");
+
+  removeWorkFiles(work);
+
+  EXPECT_FALSE(QFileInfo::exists(copy));
 }
 
 TEST_F(VersionUpTest, FailsWhenTheProgramCannotRunEndsSilentlyOrTakesTooLong) {

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <sys/stat.h>
+
 namespace os {
 namespace {
 
@@ -110,6 +112,16 @@ bool writeCp932Lines(const QString& path, const QStringList& lines, QString* err
 
 bool appendCp932Lines(const QString& path, const QStringList& lines, QString* error) {
   return report(appendToFile(path, text::toCp932Lines(lines)), error);
+}
+
+std::optional<FileIdentity> fileIdentity(const QString& path) {
+  struct stat st {};
+  if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    return std::nullopt;
+  }
+  return FileIdentity{static_cast<quint64>(st.st_dev), static_cast<quint64>(st.st_ino),
+                      static_cast<qint64>(st.st_size),
+                      static_cast<qint64>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }
 
 }  // namespace os

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace os {
 
 // How a file operation failed, for callers that report it under the old error numbers.
@@ -32,5 +34,17 @@ bool writeCp932File(const QString& path, const QString& text, QString* error = n
 bool writeCp932Lines(const QString& path, const QStringList& lines, QString* error = nullptr);
 // Appends lines (each followed by CRLF) to a log-style file, creating it when missing.
 bool appendCp932Lines(const QString& path, const QStringList& lines, QString* error = nullptr);
+
+// What tells a file from another that later took its name: a file made anew has another
+// inode, one written over has another size or time.
+struct FileIdentity {
+  quint64 device = 0;
+  quint64 inode = 0;
+  qint64 size = 0;
+  qint64 modifiedNs = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+// Of the plain file at path, a link not followed; none for anything else.
+std::optional<FileIdentity> fileIdentity(const QString& path);
 
 }  // namespace os
