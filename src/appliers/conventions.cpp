@@ -79,9 +79,7 @@ QString slotFileName(int dbslot) {
 }
 
 bool applierShowsBoxes(bool wanted) {
-  const PanelModel& f = g().panel;
-  const bool unattended = f.Lab0 == -1 || f.Lab12 == 2 || f.Lab12 == 4;
-  return wanted && !unattended && g().boxes.canAsk();
+  return wanted && !unattended(g().panel) && g().boxes.canAsk();
 }
 
 // ---------------------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "common/download.h"
 #include "common/edition.h"
+#include "common/pathutil.h"
 
 #include "common/slots.h"
 #include "common/state.h"
@@ -114,7 +115,11 @@ void removeTemp(const QString& temp) {
 
 }  // namespace
 
-QString installationRoot() { return g().strAppPath.chopped(qMin(4, g().strAppPath.size())); }
+QString installationRoot() {
+  QString root = programParentFolder();
+  if (root.size() > 1) root.chop(1);
+  return root;
+}
 
 QString downloadListName() {
   return QStringLiteral("%1.mdb").arg(g().ProCode, 6, 10, QLatin1Char('0'));

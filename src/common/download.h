@@ -9,7 +9,8 @@
 
 namespace vqm {
 
-// The installation root: the program folder less its last four characters ("/Sys").
+// The installation root: the folder that holds the program folder, whatever that is named;
+// no "/" at its end unless it is the file system's root.
 QString installationRoot();
 
 // The user number formatted "000000" + ".mdb": the supplied list in every edition, and the

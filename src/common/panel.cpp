@@ -154,4 +154,8 @@ int runOperation(const PanelModel& panel) {
   return panel.Lab0;
 }
 
+bool unattended(const PanelModel& panel) {
+  return panel.Lab0 == -1 || panel.Lab12 == 2 || panel.Lab12 == 4;
+}
+
 }  // namespace vqm

@@ -194,4 +194,7 @@ inline constexpr int kOption4Kind = 40;
 // and 7, and 0 for an unattended resume (-1).
 int runOperation(const PanelModel& panel);
 
+// A run nobody watches: an unattended resume, a chained step or a start in mode 4.
+bool unattended(const PanelModel& panel);
+
 }  // namespace vqm

@@ -2,6 +2,7 @@
 #include "common/edition.h"
 
 #include "common/forms.h"
+#include "common/pathutil.h"
 #include "common/state.h"
 
 #include "text/convert.h"
@@ -154,17 +155,11 @@ const Item* findItem(std::span<const Item> table, int item) {
   return nullptr;
 }
 
-// The program folder up to and including its last "/" (the folder part of the path).
-QString installationRoot() {
-  const QString& app = g().strAppPath;
-  return app.left(app.lastIndexOf(QLatin1Char('/')) + 1);
-}
-
 QString defaultOf(const Item& i) {
   const QString text = QString::fromUtf16(i.text);
   switch (i.base) {
     case Base::Root:
-      return installationRoot() + text;
+      return programParentFolder() + text;
     case Base::Program:
       return g().strAppPath + text;
     case Base::Download: {
@@ -311,7 +306,7 @@ Outcome initializeGroupItem(int item, QString& key, QString& value) {
   const int field = item % 100;
   const char16_t* prefix = groupPrefix(group);
   if (!prefix) warn(24, "registryinitialize", "int0 \\ 100", group);
-  const QString root = installationRoot();
+  const QString root = programParentFolder();
   QString def;
   const char* name = nullptr;
   switch (field) {

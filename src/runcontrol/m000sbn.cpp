@@ -265,7 +265,10 @@ bool escapeBackup(Run& run, const QString& backups) {
   const QString list = withDownloadList(backups);
   if (!backup(run, list)) return false;
   if (list.isEmpty() || stopped()) return true;
-  run.escape = identifyEscape(M000BakArchive(run.ind));
+  const QString archive = M000BakArchive(run.ind);
+  // The backup kept the identity as it wrote the archive; read again only when it could not.
+  run.escape = keptBackup(archive);
+  if (!run.escape) run.escape = identifyEscape(archive);
   if (run.escape) {
     run.escape->paths = escapePaths(list);
     run.escape->operation = run.ind;

@@ -54,8 +54,6 @@ QString gridText(int code) {
       return QStringLiteral("ﾃｰﾌﾞﾙ名が設定されていません。");
     case 18:
       return QStringLiteral("更新先が重複して設定されています。");
-    case 19:
-      return QStringLiteral("ﾊﾞｯｸｱｯﾌﾟ情報のﾌｧｲﾙ:[%1] はｼｽﾃﾑのﾌｫﾙﾀﾞの外を指しています。");
     default:
       return QString();
   }
@@ -115,7 +113,7 @@ class GridCheck {
 };
 
 void GridCheck::line(int code, int col, const QString& cellText) {
-  QString body = code == 10 || code == 19 ? gridText(code).arg(cellText) : gridText(code);
+  QString body = code == 10 ? gridText(code).arg(cellText) : gridText(code);
   if (code == -2) {
     // The probe's text ends its own line.
     body = sub_;
@@ -515,13 +513,9 @@ void GridCheck::walkArchive(const Cell& c, QStringList& manifest, bool withManif
       if (withManifest) {
         const std::optional<ManifestLine> parsed =
             next < manifest.size() ? parseManifestLine(manifest.at(next)) : std::nullopt;
+        // Where each file may go back to is the restore's to judge, as it writes.
         if (!parsed || parsed->entry != name.left(4)) {
           line(15, c.col);
-          break;
-        }
-        // Refused here, before the run writes anything.
-        if (!installationFolder(parsed->folder)) {
-          line(19, c.col, parsed->folder + parsed->name);
           break;
         }
         ++next;

@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <vector>
+
 namespace vqm {
 namespace {
 
@@ -44,18 +46,19 @@ bool sameEscape(const std::optional<EscapeArchive>& now, const EscapeArchive& ke
          now->modified == kept.modified && now->sha256 == kept.sha256;
 }
 
-bool saveEscapeRecord(const EscapeArchive& escape) {
+namespace {
+
+QByteArray recordText(const EscapeArchive& escape) {
   QByteArray text = "path=" + escape.path.toUtf8() + "\nsize=" + QByteArray::number(escape.size) +
                     "\nmodified=" + QByteArray::number(escape.modified) +
                     "\nsha256=" + escape.sha256 + "\n";
   if (escape.operation >= 0) text += "operation=" + QByteArray::number(escape.operation) + "\n";
   for (const QString& file : escape.paths) text += "file=" + file.toUtf8() + "\n";
-  return os::writeFileAtomic(recordFile(), text).ok();
+  for (const QString& real : escape.realPaths) text += "real=" + real.toUtf8() + "\n";
+  return text;
 }
 
-std::optional<EscapeArchive> loadEscapeRecord() {
-  QByteArray bytes;
-  if (!os::readWholeFile(recordFile(), &bytes).ok()) return std::nullopt;
+std::optional<EscapeArchive> parseRecord(const QByteArray& bytes) {
   EscapeArchive e;
   int fields = 0;
   for (const QByteArray& line : bytes.split('\n')) {
@@ -75,6 +78,9 @@ std::optional<EscapeArchive> loadEscapeRecord() {
     } else if (key == "file") {
       e.paths << QString::fromUtf8(value);
       continue;
+    } else if (key == "real") {
+      e.realPaths << QString::fromUtf8(value);
+      continue;
     } else if (key == "operation") {
       // A record without it (or with a bad one) names no operation.
       e.operation = value.toInt(&ok);
@@ -90,6 +96,18 @@ std::optional<EscapeArchive> loadEscapeRecord() {
   return e;
 }
 
+}  // namespace
+
+bool saveEscapeRecord(const EscapeArchive& escape) {
+  return os::writeFileAtomic(recordFile(), recordText(escape)).ok();
+}
+
+std::optional<EscapeArchive> loadEscapeRecord() {
+  QByteArray bytes;
+  if (!os::readWholeFile(recordFile(), &bytes).ok()) return std::nullopt;
+  return parseRecord(bytes);
+}
+
 QStringList escapePaths(const QString& list) {
   QStringList paths = list.split(QLatin1Char('|'));
   paths.removeLast();  // what follows the last "|" is no path
@@ -98,5 +116,69 @@ QStringList escapePaths(const QString& list) {
 }
 
 void forgetEscapeRecord() { QFile::remove(recordFile()); }
+
+namespace {
+
+QString backupsFile() { return g().strAppPath + QStringLiteral("/VqmBackups.txt"); }
+
+// The kept records, one after another, each ended by an empty line.
+std::vector<EscapeArchive> keptBackups() {
+  QByteArray bytes;
+  if (!os::readWholeFile(backupsFile(), &bytes).ok()) return {};
+  std::vector<EscapeArchive> kept;
+  qsizetype from = 0;
+  while (from < bytes.size()) {
+    qsizetype end = bytes.indexOf("\n\n", from);
+    if (end < 0) end = bytes.size();
+    if (std::optional<EscapeArchive> e = parseRecord(bytes.mid(from, end - from))) {
+      kept.push_back(std::move(*e));
+    }
+    from = end + 2;
+  }
+  return kept;
+}
+
+bool samePath(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+// Still there as written, as far as a look at the file tells without reading it.
+bool stillThere(const EscapeArchive& e) {
+  const QFileInfo info(e.path);
+  return info.isFile() && info.size() == e.size &&
+         info.lastModified().toMSecsSinceEpoch() == e.modified;
+}
+
+QString canonicalArchive(const QString& archive) {
+  const QString found = os::findExisting(archive);
+  return found.isEmpty() ? QString() : QFileInfo(found).canonicalFilePath();
+}
+
+}  // namespace
+
+bool recordBackup(const EscapeArchive& archive) {
+  QByteArray text;
+  for (const EscapeArchive& e : keptBackups()) {
+    if (!samePath(e.path, archive.path) && stillThere(e)) text += recordText(e) + "\n";
+  }
+  text += recordText(archive) + "\n";
+  return os::writeFileAtomic(backupsFile(), text).ok();
+}
+
+std::optional<EscapeArchive> keptBackup(const QString& archive) {
+  const QString path = canonicalArchive(archive);
+  if (path.isEmpty()) return std::nullopt;
+  for (EscapeArchive& e : keptBackups()) {
+    if (samePath(e.path, path)) {
+      if (!stillThere(e)) break;
+      return std::move(e);
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<EscapeArchive> writtenBackup(const QString& archive) {
+  std::optional<EscapeArchive> kept = keptBackup(archive);
+  if (!kept || !sameEscape(identifyEscape(archive), *kept)) return std::nullopt;
+  return kept;
+}
 
 }  // namespace vqm

@@ -5,6 +5,9 @@
 // run, the run it resumes) made; an archive of the same name that an earlier run left holds
 // older data. The identity is kept with the resume state in the program folder, so that a
 // run resumed in a new process finds it.
+//
+// Every archive a backup of this installation writes is kept the same way, with where each of
+// its files really was: a restore trusts the paths of an archive that is still as written.
 
 #include <QByteArray>
 #include <QString>
@@ -19,8 +22,9 @@ struct EscapeArchive {
   qint64 size = 0;
   qint64 modified = 0;  // ms since the epoch
   QByteArray sha256;
-  QStringList paths;   // the files the run backed up into it: all that its restore writes back
-  int operation = -1;  // the operation of the run that made it (-1: not kept)
+  QStringList paths;      // the files the run backed up into it: all that its restore writes back
+  QStringList realPaths;  // where each of paths really was, links followed ("" unknown)
+  int operation = -1;     // the operation of the run that made it (-1: not kept)
 };
 
 // The archive now is the one identified: same contents, time and name (names compare
@@ -39,5 +43,14 @@ bool saveEscapeRecord(const EscapeArchive& escape);
 std::optional<EscapeArchive> loadEscapeRecord();
 // Drops the kept identity: the run it belonged to has ended or a new run begins.
 void forgetEscapeRecord();
+
+// Keeps the identity of an archive a backup wrote, in place of what was kept for that path
+// (records of archives since removed or replaced go too); false when it could not be written.
+bool recordBackup(const EscapeArchive& archive);
+// What was kept of the archive at this path when it was written, while the file keeps its size
+// and time (its contents are not read); nullopt otherwise.
+std::optional<EscapeArchive> keptBackup(const QString& archive);
+// The kept identity when the archive is still as it was written; nullopt otherwise.
+std::optional<EscapeArchive> writtenBackup(const QString& archive);
 
 }  // namespace vqm

@@ -135,9 +135,10 @@ void report(int ind, const QString& manifest, int& err, const QString& msg) {
   }
 }
 
-// Every file of the list into the writer, then the manifest. False after a failure.
+// Every file of the list into the writer, then the manifest; packed receives the paths the
+// manifest names. False after a failure.
 bool pack(lha::ArchiveWriter& writer, int ind, const QString& archive, const QStringList& paths,
-          const QString& manifest, QString& msg) {
+          const QString& manifest, QStringList& packed, QString& msg) {
   ProcessState& s = g();
   QStringList lines;
   qsizetype i = 0;
@@ -148,11 +149,24 @@ bool pack(lha::ArchiveWriter& writer, int ind, const QString& archive, const QSt
     const QString entry = QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0'));
     if (!addOne(writer, archive, path, entry, msg)) break;
     lines << entry + QStringLiteral("  ") + path;
+    packed << path;
     logFile(ind, path, QStringLiteral("ﾊﾞｯｸｱｯﾌﾟ終了"));
   }
   trace(QStringLiteral("：ﾌｧｲﾙ情報") + QString::number(i < paths.size() ? i + 1 : 0));
   if (!msg.isEmpty()) return false;
   return finish(writer, archive, manifest, lines, msg);
+}
+
+// Kept as this installation wrote it, with where each file really was: a restore writes its
+// files back without asking while it stays so.
+void remember(int ind, const QString& archive, const QStringList& packed) {
+  std::optional<EscapeArchive> written = identifyEscape(archive);
+  if (written) {
+    written->paths = packed;
+    for (const QString& path : packed) written->realPaths << os::realPath(path);
+    written->operation = ind;
+  }
+  if (!written || !recordBackup(*written)) trace(QStringLiteral("：ﾊﾞｯｸｱｯﾌﾟの記録に失敗"));
 }
 
 }  // namespace
@@ -199,7 +213,11 @@ void backUp(const QString& list, int& err, QString& msg) {
     msg += QStringLiteral("ﾊﾞｯｸｱｯﾌﾟﾌｧｲﾙ [") + archive + QStringLiteral("] を作成できません。\r");
   }
   trace(QStringLiteral("：ﾌｧｲﾙ情報") + manifest);
-  if (writer && pack(*writer, ind, archive, paths, manifest, msg)) return;
+  QStringList packed;
+  if (writer && pack(*writer, ind, archive, paths, manifest, packed, msg)) {
+    remember(ind, archive, packed);
+    return;
+  }
   writer.reset();  // the older archive stays
   report(ind, manifest, err, msg);
 }

@@ -40,6 +40,13 @@ struct Settings {
   QString restoreTo;      // ImText3(31), ending in "/"
   // The automatic restore: the paths its run backed up, all that it may write.
   std::optional<QSet<QString>> only;
+  bool canAsk = false;  // someone can answer the questions of the manual restore
+};
+
+// What the user answered for the places outside the installation that an archive names.
+struct Outside {
+  QSet<QString> approved;  // real paths
+  bool declined = false;
 };
 
 // One line of a manifest, as far as it can be trusted.
@@ -102,11 +109,9 @@ std::optional<ManifestLine> parseManifestLine(const QString& text) {
 
 namespace {
 
-// One spelling of a folder for comparing: as it is on disk where it exists, without "/" at
-// its end.
-QString folderKey(const QString& folder) {
-  return QDir::cleanPath(os::resolvePath(QDir::cleanPath(folder)));
-}
+// One spelling of a folder for comparing: where it really is, links followed, without "/" at
+// its end; "" when a link on the way leads nowhere.
+QString folderKey(const QString& folder) { return os::realPath(folder); }
 
 QString folderOf(const QString& file) {
   const qsizetype slash = file.lastIndexOf(u'/');
@@ -121,6 +126,8 @@ QStringList ownFolders() {
   for (const QStringList& files : s.strSetFilePath) {
     for (const QString& file : files) folders << folderOf(file);
   }
+  // The two data files the backup grids offer besides the registered ones.
+  for (const int item : {61, 62}) folders << folderOf(s.strIni[item]);
   for (const int ind : {0, 1, 2, 4, 6, 30}) folders << s.panel.ImText0(ind).text().trimmed();
   folders.removeAll(QString());
   return folders;
@@ -130,6 +137,7 @@ QStringList ownFolders() {
 
 bool installationFolder(const QString& folder) {
   const QString wanted = folderKey(folder);
+  if (wanted.isEmpty()) return false;
   const QString root = installationRoot();
   if (!root.isEmpty()) {
     const QString under = folderKey(root);
@@ -219,8 +227,71 @@ void writeBack(lha::Unpacker& unpacker, const QString& archive, const ManifestLi
   log(archive, line.name, QStringLiteral("ﾘｽﾄｱ終了"), QString(), 0);
 }
 
-void restoreLine(const Settings& r, lha::Unpacker& unpacker, const QString& archive,
+// Where the line's file goes back to: its real place, links followed ("" when a link on the
+// way leads nowhere).
+QString originPlace(const ManifestLine& line) { return os::realPath(line.folder + line.name); }
+
+// Written back without a question: into the installation's own folders, or to where a file of
+// an archive that this installation wrote, still as written, really was.
+bool trusted(const QString& place, const ManifestLine& line,
+             const std::optional<EscapeArchive>& own) {
+  if (place.isEmpty()) return false;
+  if (installationFolder(folderOf(place))) return true;
+  if (!own) return false;
+  const qsizetype i = own->paths.indexOf(line.folder + line.name);
+  return i >= 0 && i < own->realPaths.size() && own->realPaths.at(i) == place;
+}
+
+QString outsideQuestion(const QString& archive, const QStringList& places) {
+  constexpr qsizetype kNamed = 20;  // the box stays on the screen
+  QString text = archiveText(archive) +
+                 QStringLiteral("\r\rﾊﾞｯｸｱｯﾌﾟ情報の次のﾌｧｲﾙはｼｽﾃﾑのﾌｫﾙﾀﾞの外を指しています。\r\r");
+  for (qsizetype i = 0; i < places.size() && i < kNamed; ++i) {
+    text += QStringLiteral("      ") + places.at(i) + QLatin1Char('\r');
+  }
+  if (places.size() > kNamed) {
+    text += QStringLiteral("      ほか %1 ﾌｧｲﾙ\r").arg(places.size() - kNamed);
+  }
+  return text + QStringLiteral("\rこれらのﾌｧｲﾙもﾘｽﾄｱしますか？");
+}
+
+// Asks once for the archive, No by default, about every place outside that it names; with
+// nobody to ask, none is approved.
+Outside askOutside(const Settings& r, const QString& archive, const QStringList& lines,
+                   const std::optional<EscapeArchive>& own) {
+  QStringList places;
+  for (const QString& text : lines) {
+    const std::optional<ManifestLine> line = parseManifestLine(text);
+    if (!line) continue;
+    const QString place = originPlace(*line);
+    if (!place.isEmpty() && !trusted(place, *line, own) && !places.contains(place)) places << place;
+  }
+  Outside outside;
+  if (places.isEmpty() || !r.canAsk) return outside;
+  if (g().boxes.show(outsideQuestion(archive, places),
+                     ui::vbYesNo | ui::vbExclamation | ui::vbDefaultButton2,
+                     QStringLiteral("ﾘｽﾄｱ先の確認")) == ui::vbYes) {
+    outside.approved = QSet<QString>(places.begin(), places.end());
+  } else {
+    outside.declined = true;
+  }
+  return outside;
+}
+
+void cancelled(const QString& archive, const QString& path) {
+  log(archive, path.mid(path.lastIndexOf(u'/') + 1), kFailed,
+      inArchive(archive, path) + QStringLiteral(" のﾘｽﾄｱはﾕｰｻﾞｰによってｷｬﾝｾﾙされました。"), 1);
+}
+
+struct Archive {
+  QString path;
+  std::optional<EscapeArchive> own;  // as this installation wrote it
+  Outside outside;
+};
+
+void restoreLine(const Settings& r, const Archive& a, lha::Unpacker& unpacker,
                  const QString& text) {
+  const QString& archive = a.path;
   const std::optional<ManifestLine> line = parseManifestLine(text);
   if (!line) {
     failed(archive, QString(),
@@ -228,41 +299,47 @@ void restoreLine(const Settings& r, lha::Unpacker& unpacker, const QString& arch
                QStringLiteral("] は正しくありません。"));
     return;
   }
-  if (r.only && !r.only->contains(line->folder + line->name)) {
-    failed(archive, line->name,
-           inArchive(archive, line->folder + line->name) +
-               QStringLiteral(" はこの処理でﾊﾞｯｸｱｯﾌﾟしたﾌｧｲﾙではありません。"));
+  const QString path = line->folder + line->name;
+  if (r.only && !r.only->contains(path)) {
+    failed(
+        archive, line->name,
+        inArchive(archive, path) + QStringLiteral(" はこの処理でﾊﾞｯｸｱｯﾌﾟしたﾌｧｲﾙではありません。"));
     return;
   }
-  // A path of the manifest names no folder outside the installation: the archive may come
-  // from anywhere. The automatic restore writes back what its own run backed up.
-  if (r.toOrigin && !r.only && !installationFolder(line->folder)) {
-    failed(archive, line->name,
-           inArchive(archive, line->folder + line->name) +
-               QStringLiteral(" はｼｽﾃﾑのﾌｫﾙﾀﾞの外を指すためﾘｽﾄｱしません。"));
-    return;
-  }
-  QString folder = r.restoreTo;
-  if (!r.toOrigin && folder.isEmpty()) {
+  if (!r.toOrigin && r.restoreTo.isEmpty()) {
     // Never the file system's root or the current folder.
     failed(archive, line->name, QStringLiteral("ﾘｽﾄｱ先のﾌｫﾙﾀﾞが設定されていません。"));
     return;
   }
-  if (r.toOrigin) {
-    folder = os::resolvePath(line->folder);
-    if (!folder.endsWith(u'/')) folder += u'/';
-    if (!QDir().mkpath(folder)) {
-      failed(archive, line->name,
-             QStringLiteral("ﾌｫﾙﾀﾞ[") + folder + QStringLiteral("]を作成できません。"));
-      return;
+  // Compared and written by the real place: a link never carries a file out. The archive may
+  // come from anywhere; the automatic restore writes back what its own run backed up.
+  const QString target =
+      r.toOrigin ? originPlace(*line) : os::resolvePath(r.restoreTo + line->name);
+  if (r.toOrigin && !r.only && !trusted(target, *line, a.own) &&
+      !a.outside.approved.contains(target)) {
+    if (a.outside.declined && !target.isEmpty()) {
+      cancelled(archive, path);
+    } else {
+      failed(
+          archive, line->name,
+          inArchive(archive, path) + QStringLiteral(" はｼｽﾃﾑのﾌｫﾙﾀﾞの外を指すためﾘｽﾄｱしません。"));
     }
+    return;
   }
-  const QString target = os::resolvePath(folder + line->name);
+  if (target.isEmpty()) {
+    failed(archive, line->name,
+           QStringLiteral("ﾌｫﾙﾀﾞ[") + line->folder + QStringLiteral("]を作成できません。"));
+    return;
+  }
+  const QString folder = r.toOrigin ? folderOf(target) : r.restoreTo;
+  if (r.toOrigin && !QDir().mkpath(folder)) {
+    failed(archive, line->name,
+           QStringLiteral("ﾌｫﾙﾀﾞ[") + folder + QStringLiteral("]を作成できません。"));
+    return;
+  }
   const bool exists = QFileInfo(target).isFile();
   if (exists && r.ind == 31 && !overwrite(archive, *line, folder, target)) {
-    log(archive, line->name, kFailed,
-        inArchive(archive, line->name) + QStringLiteral(" のﾘｽﾄｱはﾕｰｻﾞｰによってｷｬﾝｾﾙされました。"),
-        1);
+    cancelled(archive, line->name);
     return;
   }
   writeBack(unpacker, archive, *line, target);
@@ -289,6 +366,11 @@ void restoreArchive(const Settings& r, const QString& archive) {
     unpackFailed(archive, QString());
     return;
   }
+  Archive a{archive, std::nullopt, Outside()};
+  if (r.toOrigin && !r.only) {
+    a.own = writtenBackup(archive);
+    a.outside = askOutside(r, archive, lines, a.own);
+  }
   trace(QStringLiteral("Unlha実行 処理中"));
   for (const QString& line : lines) {
     if (s.intCancel != 0) break;
@@ -296,7 +378,7 @@ void restoreArchive(const Settings& r, const QString& archive) {
       p->setProgressText(kBusy + QLatin1Char('\r') + archive + QStringLiteral("  ") + line, kBusy);
     }
     s.events.doEvents();
-    restoreLine(r, *unpacker, archive, line);
+    restoreLine(r, a, *unpacker, line);
   }
 }
 
@@ -307,6 +389,7 @@ Settings settings() {
   r.ind = runOperation(panel);
   r.toOrigin = panel.Check3(31).isChecked();
   r.restoreTo = panel.ImText3(31).text().trimmed();
+  r.canAsk = !unattended(panel) && s.boxes.canAsk();
   if (!r.restoreTo.isEmpty() && !r.restoreTo.endsWith(u'/')) r.restoreTo += u'/';
   trace(QStringLiteral("1 ") + panel.ImText2(31).text().trimmed());
   trace(QStringLiteral("2 ") + QString::number(r.toOrigin ? 1 : 0));

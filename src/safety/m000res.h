@@ -8,9 +8,13 @@ namespace vqm {
 
 // Writes back every file that the manifest "VqBack.Txt" of each archive of the list (paths,
 // each followed by "|") names: into the folder it was backed up from when Check3(31) is on,
-// else into ImText3(31). The manual restore (operation 31) asks before it overwrites a file
-// and writes back into the installation's own folders only; the automatic one writes back only
-// the paths its run backed up (the kept escape record).
+// else into ImText3(31). The manual restore (operation 31) asks before it overwrites a file.
+// Back into the folders the files came from, it writes without a question into the
+// installation's own folders and where the files of an archive that this installation wrote
+// (and that is still as written) were; for other places it asks once per archive, naming them,
+// No by default, and refuses them when nobody can answer. Places are compared and written as
+// they really are, links followed. The automatic restore writes back only the paths its run
+// backed up (the kept escape record).
 // Each file is decoded beside its target under one temporary name and renamed over it, so a
 // failure keeps the old file. A manifest line that is no four-digit entry name and absolute,
 // normalised path is refused. Every step is logged (kind 21); a failure also sets
@@ -32,7 +36,8 @@ std::optional<ManifestLine> parseManifestLine(const QString& text);
 
 // A folder (ending in "/") of the installation's own, into which a manifest's path may write
 // a file back: the installation root or a folder below it, the program folder, the folder of a
-// registered data file or of a chosen unit-price data set, or a backup folder of the panel.
+// registered data file, of a chosen unit-price data set or of the data files "入札履歴" and
+// "実行単価", or a backup folder of the panel; each where it really is, links followed.
 bool installationFolder(const QString& folder);
 
 }  // namespace vqm

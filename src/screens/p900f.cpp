@@ -1,5 +1,6 @@
 #include "screens/p900f.h"
 
+#include "common/pathutil.h"
 #include "common/placement.h"
 #include "common/state.h"
 #include "screens/p901f.h"
@@ -323,8 +324,7 @@ void P900F::exportSheet() {
   } else {
     warnOption(3, option);
   }
-  const QString appPath = g().strAppPath;
-  request.folder = appPath.chopped(std::min<qsizetype>(3, appPath.size()));
+  request.folder = programParentFolder();
   const QStringList chosen = fileDialog_.show(this, request);
   if (chosen.isEmpty()) return;
   if (option < 0) {
@@ -332,6 +332,7 @@ void P900F::exportSheet() {
     return;
   }
   const ExportKind& kind = kExportKinds[option];
+  const QString appPath = g().strAppPath;
   QString name = chosen.front();
   // A name typed without an extension takes the format's, as the file dialog gave it.
   if (QFileInfo(name).suffix().isEmpty() && !name.endsWith(QLatin1Char('.'))) name += kind.ext;

@@ -207,4 +207,18 @@ TEST_F(DownloadTest, NamesAndPasswordByEdition) {
   EXPECT_EQ(installationRoot(), layout().root);
 }
 
+// The folder that holds the program folder, whatever the program folder's name.
+TEST(InstallationRoot, IsTheProgramFoldersParent) {
+  const QString kept = g().strAppPath;
+  const std::pair<const char*, const char*> cases[] = {{"/d/VQ/Sys", "/d/VQ"},
+                                                       {"/home/u/VQM/Programs", "/home/u/VQM"},
+                                                       {"/d/VQ/S", "/d/VQ"},
+                                                       {"/Sys", "/"}};
+  for (const auto& [app, root] : cases) {
+    g().strAppPath = app;
+    EXPECT_EQ(installationRoot(), root) << app;
+  }
+  g().strAppPath = kept;
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "common/state.h"
 #include "runcontrol/m000dellst.h"
+#include "runcontrol/m000dlg.h"
 #include "support/db_fixture.h"
 #include "support/file_size_limit.h"
 #include "support/sysdb_fixture.h"
@@ -12,6 +13,8 @@
 #include "lha/lha.h"
 #include "os/files.h"
 #include "settings/store.h"
+#include "ui/commondialog.h"
+#include "ui/grid.h"
 #include "ui/sheet.h"
 
 #include "run_fixture.h"
@@ -121,6 +124,37 @@ class WholeOperation : public RunTest {
     M000DelLst();
     g().panel.Option4(321).setChecked(true);
     ASSERT_EQ(gridFiles(32), QStringList({file}));
+  }
+
+  // An archive from elsewhere whose manifest names these paths, each holding the standard
+  // file's bytes.
+  QString craftedArchive(const QStringList& paths) const {
+    const QString archive = layout().backDir + "/VqBackup09.lzh";
+    const QString manifest = layout().dir + "/VqBack.Txt";
+    QStringList lines;
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+      lines << QString("%1  ").arg(i, 4, 10, QChar('0')) + paths[i];
+    }
+    EXPECT_TRUE(os::writeCp932Lines(manifest, lines));
+    lha::ArchiveWriter w(archive, archive + ".part");
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+      w.add(layout().stdFile(), QString("%1").arg(i, 4, 10, QChar('0')));
+    }
+    w.add(manifest, "VqBack.Txt");
+    w.commit();
+    return archive;
+  }
+
+  // The restore of the archive, each file back into the folder it came from.
+  static void restoreFrom(const QString& archive) {
+    M000F& f = *mainWindow();
+    f.Option(31).setChecked(true);
+    f.ImText2(31).setText(g().strAppPath + "/Temp");
+    f.Check3(31).setChecked(true);
+    ui::Sheet& ss = g().panel.SS(31);
+    ss.setMaxRows(2);
+    ss.SetText(1, 1, archive);
+    ss.SetText(1, 2, QString());
   }
 
   // A deletion of the user's base prices by the method of the button.
@@ -283,39 +317,109 @@ TEST_F(DamagedFile, NotRepairedIsReportedAndNothingIsBackedUp) {
 // Bad input: an archive from elsewhere, a full disk, a file of another password. Each says
 // why, writes nothing that is not the operation's own, and ends the run abnormally.
 
-// An archive can come from anywhere: a restore that would write outside the installation's own
-// folders is refused by the check before anything is written, without a question.
-TEST_F(WholeOperation, ARestoreIntoAFolderOutsideTheInstallationIsRefusedBeforeAnyWrite) {
+// An archive can come from anywhere: before a restore writes outside the installation's own
+// folders it asks once, naming where, and writes nothing there by default.
+TEST_F(WholeOperation, ARestoreAsksOnceBeforeWritingOutsideTheInstallationAndByDefaultDoesNot) {
   start(31);
   const QString evil = layout().dir + "/outside/evil/x.sh";
   const QString old = layout().dir + "/outside/old.txt";
   QDir().mkpath(layout().dir + "/outside");
   ASSERT_TRUE(os::writeFileAtomic(old, "kept").ok());
-  const QString archive = layout().backDir + "/VqBackup09.lzh";
-  {
-    const QString manifest = layout().dir + "/VqBack.Txt";
-    ASSERT_TRUE(os::writeCp932Lines(
-        manifest, {"0000  " + layout().stdFile(), "0001  " + evil, "0002  " + old}));
-    lha::ArchiveWriter w(archive, archive + ".part");
-    for (const char* entry : {"0000", "0001", "0002"}) w.add(layout().stdFile(), entry);
-    w.add(manifest, "VqBack.Txt");
-    w.commit();
-  }
+  const QByteArray data = contents(layout().stdFile());
+  const QString archive = craftedArchive({layout().stdFile(), evil, old});
   ASSERT_TRUE(os::writeFileAtomic(layout().stdFile(), "changed since").ok());
-  ui::Sheet& ss = g().panel.SS(31);
-  ss.setMaxRows(2);
-  ss.SetText(1, 1, archive);
+  restoreFrom(archive);
 
   run();
 
-  const QString line = "行=1 列=[" + ss.GetText(1, 0) + "]  ﾊﾞｯｸｱｯﾌﾟ情報のﾌｧｲﾙ:[" + evil +
-                       "] はｼｽﾃﾑのﾌｫﾙﾀﾞの外を指しています。";
-  ASSERT_EQ(boxes.size(), 1u) << boxTexts().toStdString();
-  EXPECT_TRUE(boxes[0].text.contains(line)) << boxTexts().toStdString();
+  ASSERT_EQ(boxes.size(), 3u) << boxTexts().toStdString();
+  EXPECT_EQ(boxes[0].title, "ﾘｽﾄｱ先の確認");
+  EXPECT_EQ(boxes[0].style, ui::vbYesNo | ui::vbExclamation | ui::vbDefaultButton2);
+  EXPECT_EQ(boxes[0].text, "ﾊﾞｯｸｱｯﾌﾟﾌｧｲﾙ [" + archive +
+                               "]\r\rﾊﾞｯｸｱｯﾌﾟ情報の次のﾌｧｲﾙはｼｽﾃﾑのﾌｫﾙﾀﾞの外を指しています。\r\r"
+                               "      " +
+                               evil + "\r      " + old + "\r\rこれらのﾌｧｲﾙもﾘｽﾄｱしますか？");
+  EXPECT_EQ(boxes[1].title, "ﾌｧｲﾙの上書きの確認");
   EXPECT_FALSE(QFileInfo::exists(layout().dir + "/outside/evil"));
   EXPECT_EQ(contents(old), "kept");
-  EXPECT_EQ(contents(layout().stdFile()), "changed since");
-  EXPECT_TRUE(records(21).isEmpty());
+  EXPECT_EQ(contents(layout().stdFile()), data);
+  const QString cancelled = "ﾘｽﾄｱ失敗|ﾊﾞｯｸｱｯﾌﾟﾌｧｲﾙ [" + archive +
+                            "] 内のﾌｧｲﾙ [%1] のﾘｽﾄｱは"
+                            "ﾕｰｻﾞｰによってｷｬﾝｾﾙされました。|1";
+  EXPECT_EQ(records(21),
+            QStringList({"ﾘｽﾄｱ開始||0", "ﾘｽﾄｱ終了||0", cancelled.arg(evil), cancelled.arg(old)}));
+}
+
+// A link inside the installation that leads out of it carries no restored file out: each file
+// is judged and written where it really goes, the link's name in any case, a link at the root
+// or at the file itself. A link that stays inside is followed without a question.
+TEST_F(WholeOperation, ALinkOutOfTheInstallationCarriesNoRestoredFileOut) {
+  start(31);
+  const QString outside = layout().dir + "/outside";
+  QDir().mkpath(outside);
+  ASSERT_TRUE(os::writeFileAtomic(outside + "/old.txt", "kept").ok());
+  ASSERT_TRUE(os::writeFileAtomic(outside + "/old2.txt", "kept too").ok());
+  const QString data = layout().dataDir;
+  ASSERT_TRUE(QFile::link(outside, data + "/lnk"));
+  ASSERT_TRUE(QFile::link(outside, layout().root + "/lnkroot"));
+  ASSERT_TRUE(QFile::link(outside + "/old2.txt", data + "/file.txt"));
+  ASSERT_TRUE(QFile::link(layout().menteDir, data + "/inside"));
+  const QString archive =
+      craftedArchive({data + "/lnk/x.txt", data + "/LNK/y.txt", layout().root + "/lnkroot/z.txt",
+                      data + "/lnk/old.txt", data + "/file.txt", data + "/inside/w.txt"});
+  restoreFrom(archive);
+
+  run();
+
+  ASSERT_EQ(boxes.size(), 2u) << boxTexts().toStdString();
+  EXPECT_EQ(boxes[0].title, "ﾘｽﾄｱ先の確認");
+  for (const char* name : {"x.txt", "y.txt", "z.txt", "old.txt", "old2.txt"}) {
+    EXPECT_TRUE(boxes[0].text.contains("      " + outside + "/" + name + "\r")) << name;
+  }
+  EXPECT_FALSE(boxes[0].text.contains("w.txt"));
+  EXPECT_EQ(QDir(outside).entryList(QDir::Files), QStringList({"old.txt", "old2.txt"}));
+  EXPECT_EQ(contents(outside + "/old.txt"), "kept");
+  EXPECT_EQ(contents(outside + "/old2.txt"), "kept too");
+  EXPECT_TRUE(QFileInfo(data + "/file.txt").isSymLink());
+  EXPECT_EQ(contents(layout().menteDir + "/w.txt"), contents(layout().stdFile()));
+  const QStringList restored = records(21);
+  ASSERT_EQ(restored.size(), 7) << restored.join("\n").toStdString();
+  EXPECT_EQ(restored.filter("ｷｬﾝｾﾙ").size(), 5);
+  EXPECT_EQ(restored.mid(5), QStringList({"ﾘｽﾄｱ開始||0", "ﾘｽﾄｱ終了||0"}));
+}
+
+// A backup made with this tool comes back whole, to every folder it came from: the data file
+// "入札履歴" kept outside the installation and a file the user added from a folder of its own.
+TEST_F(WholeOperation, TheUsersOwnBackupComesBackWholeToEveryFolderItCameFrom) {
+  const QString bids = layout().dir + "/bids/入札履歴.mdb";
+  const QString mine = layout().dir + "/mine/own.mdb";
+  QDir().mkpath(layout().dir + "/bids");
+  QDir().mkpath(layout().dir + "/mine");
+  ASSERT_TRUE(QFile::copy(layout().bidHistoryFile(), bids));
+  ASSERT_TRUE(QFile::copy(layout().userFile(), mine));
+  settings::Store(layout().locations()).SaveSetting("VQ", "INI", "入札履歴", bids);
+  M000F& f = start(30);
+  ui::Sheet& grid = f.SS(30).sheet();
+  grid.setMaxRows(grid.MaxRows() + 1);
+  grid.setActiveCell(1, grid.MaxRows());
+  f.CommonDialog().setResponder([&](const ui::BrowseRequest&) { return QStringList{mine}; });
+  m000dlg(-1);  // "ﾌｧｲﾙ選択"
+  const QStringList files = gridFiles(30);
+  ASSERT_TRUE(files.contains(bids) && files.contains(mine)) << files.join("\n").toStdString();
+  const QList<QByteArray> before = bytes(files);
+  run();
+  ASSERT_EQ(boxes.size(), 1u) << boxTexts().toStdString();
+  for (const QString& file : files) ASSERT_TRUE(os::writeFileAtomic(file, "changed since").ok());
+
+  boxes.clear();
+  restoreFrom(backupArchive());
+  run();
+
+  // Only the questions before each overwrite.
+  ASSERT_EQ(boxes.size(), files.size() + 1) << boxTexts().toStdString();
+  for (qsizetype i = 0; i < files.size(); ++i) EXPECT_EQ(boxes[i].title, "ﾌｧｲﾙの上書きの確認");
+  EXPECT_EQ(boxes.back().text, kNormal + kTimes);
+  EXPECT_EQ(bytes(files), before);
 }
 
 // The backup blames the disk, not the healthy file it was packing, and the run ends with its

@@ -236,9 +236,11 @@ QStringList RunTest::records(int run) const {
   return out;
 }
 
-QStringList RunTest::registered() const {
+QStringList RunTest::registered() const { return registeredIn(layout()); }
+
+QStringList registeredIn(const sample::Layout& l) {
   db::Workspace ws;
-  db::Database d = ws.openDatabase(layout().localList(), false, true, testPassword("W"));
+  db::Database d = ws.openDatabase(l.localList(), false, true, testPassword("W"));
   const db::QueryResult r = d.query("SELECT M013 FROM T000 ORDER BY L000");
   ws.close();
   QStringList out;
@@ -246,8 +248,8 @@ QStringList RunTest::registered() const {
   return out;
 }
 
-sample::Layout installWithProgram(const QString& dir) {
-  const sample::Layout l = sample::buildInstallation(dir, samplePasswords());
+sample::Layout installWithProgram(const QString& dir, const QString& programFolder) {
+  const sample::Layout l = sample::buildInstallation(dir, samplePasswords(), 0, programFolder);
   EXPECT_TRUE(QFile::copy(QStringLiteral(VQM_PROGRAM), l.appPath + "/vqm"));
   return l;
 }

@@ -100,7 +100,11 @@ class RunTest : public SampleInstallation {
 };
 
 // A sample installation in dir with the built program in its program folder.
-sample::Layout installWithProgram(const QString& dir);
+sample::Layout installWithProgram(const QString& dir,
+                                  const QString& programFolder = QStringLiteral("Sys"));
+
+// The files the installation's local download list names.
+QStringList registeredIn(const sample::Layout& l);
 
 // Starts the built program of the installation's program folder offscreen, with the
 // installation's environment and these arguments; the caller waits for its end.

@@ -18,7 +18,6 @@
 #include <QFileInfo>
 #include <QProcess>
 
-
 #include <functional>
 #include <optional>
 
@@ -97,6 +96,17 @@ TEST_F(VqmProcess, ARunKilledInTheMiddleIsFinishedByTheNextStartWithNoRowLostOrA
   const QStringList records = log(killed);
   ASSERT_FALSE(records.isEmpty());
   EXPECT_TRUE(records.back().contains("終了")) << records.join("\n").toStdString();
+}
+
+// The installation root is the folder that holds the program folder, whatever that is named:
+// the run finds the installation's download list there and registers what it applied in it.
+TEST_F(VqmProcess, AProgramFolderOfAnyNameHasItsParentAsTheInstallationRoot) {
+  const sample::Layout l = installWithProgram(path("named"), "Programs");
+  const QStringList listed = registeredIn(l);
+  ASSERT_FALSE(listed.contains("0013.lzh"));
+  ASSERT_EQ(run(l), 0) << log(l).join("\n").toStdString();
+  EXPECT_EQ(lastNo(l), "0013");
+  EXPECT_EQ(registeredIn(l), listed + QStringList{"0013.lzh"});
 }
 
 // A chained step that cannot do its work whole ends abnormally, the data as it was before

@@ -53,7 +53,11 @@ class BackupRestoreTest : public VqmTest {
  protected:
   void SetUp() override {
     VqmTest::SetUp();
-    vqmtest::writePasswords(appPath());
+    // The program folder in an installation of its own: the test's other folders lie outside.
+    const QString app = path("vq/Sys");
+    QDir().mkpath(app);
+    g().strAppPath = app;
+    vqmtest::writePasswords(app);
     ASSERT_NO_FATAL_FAILURE(vqmtest::openNewLog(path("Vqm.Mdb")));
     QDir().mkpath(path("data/a"));
     QDir().mkpath(path("data/b"));
@@ -164,7 +168,7 @@ TEST_F(BackupRestoreTest, BackupWritesNumberedEntriesAndACp932Manifest) {
   EXPECT_EQ(records(), want);
   EXPECT_TRUE(boxes.empty());
   EXPECT_TRUE(leftovers().isEmpty());
-  EXPECT_FALSE(QFile::exists(path("Temp/VqBack.Txt")));
+  EXPECT_FALSE(QFile::exists(g().strAppPath + "/Temp/VqBack.Txt"));
 }
 
 TEST_F(BackupRestoreTest, ManualRestoreAsksBeforeEachOverwriteAndGivesTheBytesBack) {
@@ -282,15 +286,17 @@ TEST_F(BackupRestoreTest, ManifestLinesThatCouldWriteElsewhereAreRefused) {
   EXPECT_FALSE(QFile::exists(path("data/x.mdb")));
 }
 
-// An archive can come from anywhere: its manifest writes into the installation's own folders
-// only (here the folders of the registered files, the program and the backup folder).
-TEST_F(BackupRestoreTest, ManifestPathsOutsideTheInstallationAreRefusedBeforeAnythingIsWritten) {
+// An archive can come from anywhere: with nobody to ask, its manifest writes into the
+// installation's own folders only (here the folders of the registered files, the program and
+// the backup folder), and each place outside is refused with a record.
+TEST_F(BackupRestoreTest, ManifestPathsOutsideTheInstallationAreRefusedWhenNobodyCanAnswer) {
   QDir().mkpath(path("outside"));
   write(path("outside/old.mdb"), "kept");
   const QStringList outside = {"0000  " + path("outside/new/x.mdb"),
                                "0001  " + path("outside/old.mdb")};
   archiveWithManifest(outside + QStringList{"0002  " + path("back/y.mdb")});
   restoreAs(31, true);
+  g().panel.Lab12 = 2;  // a chained step
   vqm::M000Res(archive + "|");
 
   const std::vector<Record> r = records();
@@ -308,6 +314,62 @@ TEST_F(BackupRestoreTest, ManifestPathsOutsideTheInstallationAreRefusedBeforeAny
   EXPECT_EQ(r[3].action, "ﾘｽﾄｱ終了");
   EXPECT_EQ(contents(path("back/y.mdb")), data()[2]);
   EXPECT_EQ(g().intMainteErr, 1);
+}
+
+// The tool's own backup is trusted to its folders while it stays as written; with a link put
+// on the way since, or another archive in its place, it is a foreign archive again: one
+// question, No by default. Answered Yes, the files go where the question said.
+TEST_F(BackupRestoreTest, AnOwnBackupGoesBackOutsideUnaskedUntilItOrItsPlacesChange) {
+  QDir().mkpath(path("mine"));
+  const QString mine = path("mine/own.mdb");
+  write(mine, "mine");
+  list += mine + "|";
+  ASSERT_EQ(backup(), 0);
+  const QList<QByteArray> before = data();
+  changeData();
+  write(mine, "changed");
+  restoreAs(31, true);
+  vqm::M000Res(archive + "|");
+  EXPECT_EQ(data(), before);
+  EXPECT_EQ(contents(mine), "mine");
+  ASSERT_EQ(boxes.size(), files.size() + 1);  // the overwrite questions only
+  for (const ui::Box& b : boxes) EXPECT_EQ(b.title, "ﾌｧｲﾙの上書きの確認");
+
+  const auto restoreMine = [&](std::deque<int> answer) {
+    write(mine, "changed");
+    boxes.clear();
+    clearLog();
+    answers = std::move(answer);
+    vqm::M000Res(archive + "|");
+  };
+  // The folder is now a link to another place.
+  ASSERT_TRUE(QDir(path("mine")).rename(path("mine"), path("elsewhere")));
+  ASSERT_TRUE(QFile::link(path("elsewhere"), path("mine")));
+  restoreMine({});
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_EQ(boxes[0].title, "ﾘｽﾄｱ先の確認");
+  EXPECT_TRUE(boxes[0].text.contains("      " + path("elsewhere/own.mdb") + "\r"));
+  EXPECT_EQ(contents(mine), "changed");
+  ASSERT_TRUE(QFile::remove(path("mine")));
+  ASSERT_TRUE(QDir(path("elsewhere")).rename(path("elsewhere"), path("mine")));
+
+  // Another archive in its place, naming the same file.
+  archiveWithManifest({"0000  " + mine});
+  restoreMine({});
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_EQ(boxes[0].text, "ﾊﾞｯｸｱｯﾌﾟﾌｧｲﾙ [" + archive +
+                               "]\r\rﾊﾞｯｸｱｯﾌﾟ情報の次のﾌｧｲﾙはｼｽﾃﾑのﾌｫﾙﾀﾞの外を指しています。"
+                               "\r\r      " +
+                               mine + "\r\rこれらのﾌｧｲﾙもﾘｽﾄｱしますか？");
+  EXPECT_EQ(contents(mine), "changed");
+  EXPECT_EQ(records().back(), (Record{21, archive, "own.mdb", "ﾘｽﾄｱ失敗",
+                                      "ﾊﾞｯｸｱｯﾌﾟﾌｧｲﾙ [" + archive + "] 内のﾌｧｲﾙ [" + mine +
+                                          "] のﾘｽﾄｱはﾕｰｻﾞｰによってｷｬﾝｾﾙされました。",
+                                      1}));
+  EXPECT_EQ(g().intMainteErr, 0);
+
+  restoreMine({ui::vbYes});
+  EXPECT_EQ(contents(mine), before[0]);
 }
 
 TEST_F(BackupRestoreTest, AFailedWriteBackKeepsTheOldFileAndEndsNoRestore) {

@@ -457,7 +457,8 @@ TEST_F(RestoreCheckTest, ArchivesAreHeldAgainstTheirManifest) {
   const QString good = backup("good.lzh", 2, {"0000  /d/a.mdb", "0001  /d/b.mdb"});
   const QString shortList = backup("short.lzh", 2, {"0000  /d/a.mdb"});
   const QString escaping = backup("escape.lzh", 1, {"0000  /d/../etc/a.mdb"});
-  // A plain path, but outside the installation's folders.
+  // A plain path outside the installation's folders passes: the restore asks before it writes
+  // there.
   const QString outside = backup("outside.lzh", 2, {"0000  /d/a.mdb", "0001  /etc/cron.d/a"});
   const QString bare = backup("bare.lzh", 1, {});
   g().strTblFile[1] = "/d/a.mdb";  // the folder of a registered data file
@@ -468,7 +469,6 @@ TEST_F(RestoreCheckTest, ArchivesAreHeldAgainstTheirManifest) {
   expectRefused(
       {"行=2 列=[C1]  指定されたﾌｧｲﾙのﾊﾞｯｸｱｯﾌﾟ情報は不正です。",
        "行=3 列=[C1]  指定されたﾌｧｲﾙのﾊﾞｯｸｱｯﾌﾟ情報は不正です。",
-       "行=4 列=[C1]  ﾊﾞｯｸｱｯﾌﾟ情報のﾌｧｲﾙ:[/etc/cron.d/a] はｼｽﾃﾑのﾌｫﾙﾀﾞの外を指しています。",
        "行=5 列=[C1]  LHa圧縮ﾌｧｲﾙ[" + bare + "]の中にﾌｧｲﾙ[VqBack.Txt]は格納されていません。",
        "行=6 列=[C1]  更新元が重複して設定されています。"});
   EXPECT_EQ(targets, good + "|" + shortList + "|" + escaping + "|" + outside + "|" + bare + "|");

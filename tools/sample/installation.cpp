@@ -108,9 +108,10 @@ std::vector<std::pair<QString, QString>> environment(const Layout& layout) {
 
 bool siblingEdition(int edition) { return vqm::siblingEdition(edition); }
 
-Layout buildInstallation(const QString& dir, const Passwords& passwords, int edition) {
+Layout buildInstallation(const QString& dir, const Passwords& passwords, int edition,
+                         const QString& programFolder) {
   requireEmpty(dir);
-  const Layout layout(dir);
+  const Layout layout(dir, programFolder);
   const auto pw = [&](const char* key) { return passwordOf(passwords, QLatin1String(key)); };
   makeFolders(layout);
   writePasswords(layout.passwordsFile(), passwords);

@@ -17,9 +17,10 @@ namespace sample {
 std::vector<std::pair<QString, QString>> environment(const Layout& layout);
 
 // Builds the installation of the edition (ProKubu, 0 to 19) into dir, which must be missing
-// or empty. Raises sample::Error, db::DbError, lha::Error or settings::Error when something
-// cannot be made.
-Layout buildInstallation(const QString& dir, const Passwords& passwords, int edition = 0);
+// or empty, with its program folder under that name. Raises sample::Error, db::DbError,
+// lha::Error or settings::Error when something cannot be made.
+Layout buildInstallation(const QString& dir, const Passwords& passwords, int edition = 0,
+                         const QString& programFolder = QStringLiteral("Sys"));
 
 // Editions 3, 9, 15 and 18 keep their local download list under "pqnw" + the plain name and
 // protect both lists with the sibling maintenance program's password.

@@ -11,10 +11,10 @@ QString vendorFolder(const QString& base) {
 
 }  // namespace
 
-Layout::Layout(const QString& folder)
+Layout::Layout(const QString& folder, const QString& programFolder)
     : dir(QDir(folder).absolutePath()),
       root(dir + QStringLiteral("/VQ")),
-      appPath(root + QStringLiteral("/Sys")),
+      appPath(root + QLatin1Char('/') + programFolder),
       dataDir(root + QStringLiteral("/標準")),
       menteDir(root + QStringLiteral("/Mainte")),
       diffDir(menteDir + QStringLiteral("/差分")),

@@ -24,10 +24,11 @@
 namespace sample {
 
 struct Layout {
-  explicit Layout(const QString& dir);
+  // The suite names its program folder "Sys"; an installation may name it otherwise.
+  explicit Layout(const QString& dir, const QString& programFolder = QStringLiteral("Sys"));
 
   QString dir;
-  QString root;           // installation root: the program folder less its last four characters
+  QString root;           // installation root: the program folder's parent
   QString appPath;        // program folder (strAppPath)
   QString dataDir;        // the suite's data folder
   QString menteDir;       // maintenance source folder (the command line's folder, "Mainte.Dir")

@@ -53,4 +53,22 @@ QString resolvePath(const QString& path) {
 
 bool exists(const QString& path) { return !findExisting(path).isEmpty(); }
 
+QString realPath(const QString& path) {
+  QString head = QDir::cleanPath(path);
+  QString rest;
+  while (!head.isEmpty()) {
+    const QString found = findExisting(head);
+    if (!found.isEmpty()) {
+      // A dangling link is found by its entry but has no canonical path.
+      const QString real = QFileInfo(found).canonicalFilePath();
+      return real.isEmpty() ? QString() : QDir::cleanPath(real + rest);
+    }
+    const qsizetype slash = head.lastIndexOf('/');
+    if (slash < 0 || head == QStringLiteral("/")) break;
+    rest.prepend(head.mid(slash));
+    head = slash == 0 ? QStringLiteral("/") : head.left(slash);
+  }
+  return QString();
+}
+
 }  // namespace os

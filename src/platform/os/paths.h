@@ -17,4 +17,9 @@ QString resolvePath(const QString& path);
 
 bool exists(const QString& path);
 
+// Where an absolute path really leads: its longest part that exists (looked up as
+// findExisting does) with every link on the way followed, then the rest as given. Empty when
+// a link on the way leads nowhere, as its place cannot be known.
+QString realPath(const QString& path);
+
 }  // namespace os

@@ -45,4 +45,35 @@ TEST(Paths, LookUpsFoldCaseAndCp932Pairs) {
   EXPECT_EQ(os::findExisting(d + u"/データ\uFF5E1"_qs), d + u"/データ\uFF5E1"_qs);
 }
 
+// The real place of a path: links on the way are followed, the spelling is looked up, a part
+// still to be made is kept as given, and a link that leads nowhere gives no place.
+TEST(Paths, RealPathFollowsLinksAndKeepsWhatIsStillToBeMade) {
+  QTemporaryDir tmp;
+  const QString d = QDir(tmp.path()).canonicalPath();
+  ASSERT_TRUE(QDir().mkpath(d + "/in/Sub"));
+  ASSERT_TRUE(QDir().mkpath(d + "/out"));
+  touch(d + "/out/x.txt");
+  ASSERT_TRUE(QFile::link(d + "/out", d + "/in/lnk"));
+  ASSERT_TRUE(QFile::link(d + "/out/x.txt", d + "/in/file.txt"));
+  ASSERT_TRUE(QFile::link(d + "/nowhere", d + "/in/dangling"));
+
+  struct Case {
+    QString asked;
+    QString real;  // "" for none
+  } const cases[] = {
+      {"/in/sub/new/a.txt", "/in/Sub/new/a.txt"},
+      {"/in/lnk/x.txt", "/out/x.txt"},
+      {"/in/LNK/new/a.txt", "/out/new/a.txt"},
+      {"/in/file.txt", "/out/x.txt"},
+      {"/in/Sub/../lnk", "/out"},
+      {"/in/dangling", ""},
+      {"/in/dangling/a.txt", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(os::realPath(d + c.asked), c.real.isEmpty() ? QString() : d + c.real)
+        << c.asked.toStdString();
+  }
+  EXPECT_EQ(os::realPath("/"), "/");
+}
+
 }  // namespace
