@@ -96,6 +96,7 @@ class Detail {
   }
 
   void writeRow(int grid, const QString& path, int stdCol, int userCol);
+  bool listed(int grid, const QString& path) const;
   QStringList selected(const QString& folder, const QStringList& names) const;
   QStringList gathered(const QString& folder, const QString& pattern) const;
   bool newerThanInstalled(const QString& path) const;
@@ -121,6 +122,14 @@ void Detail::writeRow(int grid, const QString& path, int stdCol, int userCol) {
   if (userCol > 0) ss.SetText(userCol, row_, s_.strUserFile);
   ++row_;
   ss.setMaxRows(row_);
+}
+
+bool Detail::listed(int grid, const QString& path) const {
+  const FileGrid& ss = fileGrid(grid);
+  for (int row = 1; row < ss.MaxRows(); ++row) {
+    if (ss.GetText(1, row) == path) return true;
+  }
+  return false;
 }
 
 // With the download lists: every name when all added files are taken or when a due name
@@ -182,7 +191,9 @@ void Detail::addedListing(const QString& folder, const QString& pattern) {
 }
 
 // User unit-price patterns and district data: a folder's files of one kind go together; with
-// the download lists, all of them that the maker lists once any of them is due.
+// the download lists, all of them that the maker lists once any of them is due. That takes in
+// files of other kinds, which their own patterns may have listed already: a file listed twice
+// is a target set twice, and the run's check refuses the whole grid for it.
 void Detail::continuation(int grid, const QString& folder, const QString& pattern) {
   const QStringList names = dirFiles(folder, pattern);
   if (names.isEmpty()) return;
@@ -197,7 +208,7 @@ void Detail::continuation(int grid, const QString& folder, const QString& patter
   const QString first = names.first().toLower();
   const QString extension = first.mid(first.indexOf(QLatin1Char('.')) + 1);
   for (const QString& name : dirFiles(folder, QStringLiteral("*.") + extension)) {
-    if (M000DwnChk(folder, name, work_.suppliedList))
+    if (!listed(grid, folder + name) && M000DwnChk(folder, name, work_.suppliedList))
       writeRow(grid, folder + name, stdColumn(grid), userColumn(grid));
   }
 }

@@ -5,7 +5,9 @@
 #include "common/slots.h"
 #include "common/state.h"
 #include "runcontrol/m000fildetail.h"
+#include "safety/m000chk.h"
 #include "safety/probes.h"
+#include "update/maintediff.h"
 
 #include "db/db.h"
 #include "os/paths.h"
@@ -153,9 +155,11 @@ void M000LzhTbl(const QString& folder, const QString& name, int& row) {
 }
 
 // The run fails on the row, so the updates numbered after the archive are not applied past
-// it and its number is never taken as applied.
+// it and its number is never taken as applied. One numbered at or below the applied number
+// was applied long ago and holds nothing back: a row for it would fail every run after it.
 void M000LzhUnlisted(const QString& archive, const QString& reason, int& row) {
   const QString why = reason.trimmed().replace(QLatin1Char('\r'), QLatin1Char(' '));
+  const bool due = diff::isDueUpdate(archive.section(QLatin1Char('/'), -1));
   if (g().rsSlot[slotLog].isSet() && g().rsSlot[slotLog].isOpen()) {
     try {
       M000LogAdd(0, archive, QString(), QString(), QStringLiteral("ﾒﾝﾃﾅﾝｽﾃﾞｰﾀ確認"),
@@ -164,9 +168,10 @@ void M000LzhUnlisted(const QString& archive, const QString& reason, int& row) {
       // The row in the grid still fails the run.
     }
   }
+  if (!due) return;
   FileGrid& ss = fileGrid(0);
   ss.SetText(1, row, archive);
-  ss.SetText(2, row, QStringLiteral("適用不可:") + why);
+  ss.SetText(2, row, kUnlistedArchive + why);
   ++row;
   ss.setMaxRows(row);
 }

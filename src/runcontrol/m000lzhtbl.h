@@ -17,8 +17,9 @@ namespace vqm {
 void M000LzhTbl(const QString& folder, const QString& name, int& row);
 
 // An update archive that cannot be listed (damaged, cut short) stays in the grid: one row at
-// row (which advances) with the reason where its tables would stand, so that a run fails on
-// it instead of applying the updates after it; the maintenance log records it.
+// row (which advances) with kUnlistedArchive and the reason where its tables would stand, so
+// that a run fails on it instead of applying the updates after it; the maintenance log
+// records it. One numbered at or below the applied update number is only recorded.
 void M000LzhUnlisted(const QString& archive, const QString& reason, int& row);
 
 // The rows of one base-price table (T110...): one per chosen base-price file that holds a

@@ -2,6 +2,7 @@
 // run's lists; each problem adds one line naming its row and column.
 
 #include "safety/chkrun.h"
+#include "safety/m000chk.h"
 #include "safety/m000res.h"
 #include "safety/probes.h"
 
@@ -54,6 +55,8 @@ QString gridText(int code) {
       return QStringLiteral("ﾃｰﾌﾞﾙ名が設定されていません。");
     case 18:
       return QStringLiteral("更新先が重複して設定されています。");
+    case 20:
+      return QStringLiteral("指定されたﾌｧｲﾙ:[%1] は適用できません。");
     default:
       return QString();
   }
@@ -74,6 +77,7 @@ class GridCheck {
 
  private:
   void checkRow();
+  bool unlistedArchive();
   // Examines the cell; an empty one gives code 11 when required. False when it is empty.
   bool examine(int col, bool required);
   void applyRule(const Cell& cell);
@@ -109,11 +113,12 @@ class GridCheck {
   QString table_;  // the table name last read (operation 0)
   bool added_ = false;
   int kind_ = kNoName;
-  QString sub_;  // the probes' message, quoted by a code -2 line
+  QString sub_;  // the probes' message, quoted by a code -2 line, or the reason of code 20
 };
 
 void GridCheck::line(int code, int col, const QString& cellText) {
-  QString body = code == 10 ? gridText(code).arg(cellText) : gridText(code);
+  QString body = code == 10 || code == 20 ? gridText(code).arg(cellText) : gridText(code);
+  if (code == 20) body += sub_;
   if (code == -2) {
     // The probe's text ends its own line.
     body = sub_;
@@ -139,6 +144,7 @@ void GridCheck::checkRow() {
   PanelModel& panel = g().panel;
   switch (run_.ind) {
     case 0:
+      if (unlistedArchive()) break;
       if (examine(1, false) && !table_.isEmpty()) {
         examine(4, true);
         const bool userOptional =
@@ -191,6 +197,16 @@ void GridCheck::checkRow() {
       warn(8, QStringLiteral("ind"), QString::number(run_.ind));
       break;
   }
+}
+
+// A differential archive that could not be listed has its reason where its tables would
+// stand: the line names the archive and the reason, not the target columns it cannot fill.
+bool GridCheck::unlistedArchive() {
+  const QString table = text(2);
+  if (!table.startsWith(kUnlistedArchive)) return false;
+  sub_ = table.mid(kUnlistedArchive.size());
+  line(20, 1, text(1));
+  return true;
 }
 
 bool GridCheck::examine(int col, bool required) {

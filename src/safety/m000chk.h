@@ -12,4 +12,8 @@ namespace vqm {
 void M000Chk(QString& targets, QString& backups, QString& compactions, int& err, int spare,
              QString& msg);
 
+// Begins the table column of a differential update's row whose archive could not be listed;
+// the reason follows. The check refuses such a row, naming the archive and the reason.
+inline const QString kUnlistedArchive = QStringLiteral("適用不可:");
+
 }  // namespace vqm

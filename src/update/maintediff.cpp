@@ -32,6 +32,8 @@ bool isUpdateFile(const QString& lowerName) {
   return extension == QLatin1String(".lzh") || extension == QLatin1String(".mdb");
 }
 
+bool isDueUpdate(const QString& fileName) { return fileName.left(4) > g().strMainte[3]; }
+
 int unitPriceKind(const QString& lowerName) {
   if (lowerName.startsWith(QStringLiteral("基礎単価"))) return 101;
   if (lowerName.startsWith(QStringLiteral("単価表"))) return 106;
@@ -172,7 +174,8 @@ void checkRows(MainteRun& run) {
   run.pwdKind = 2;
   // A database of that number in the work folder may be an earlier run's: unpack afresh.
   run.lastNo.clear();
-  // The first update number not applied: the later ones would bury its changes for good.
+  // The first due update number not applied: the later ones would bury its changes for good.
+  // One applied before holds nothing back when it is refused again.
   QString blocked;
   // An update database is one data version: its first row checks it for all its rows.
   QStringList passed;
@@ -197,7 +200,7 @@ void checkRows(MainteRun& run) {
     c.kind += run.mode;
     if (compared(run, row, c, update)) {
       if (update) passed << c.path;
-    } else if (update && (blocked.isEmpty() || name.left(4) < blocked)) {
+    } else if (update && isDueUpdate(name) && (blocked.isEmpty() || name.left(4) < blocked)) {
       blocked = name.left(4);
     }
   }

@@ -18,6 +18,8 @@ namespace diff {
 QString fileNameOf(const QString& path);
 // An update file: a four-digit update number + extension (".lzh" or ".mdb").
 bool isUpdateFile(const QString& lowerName);
+// An update numbered above the applied update number; one at or below it was applied before.
+bool isDueUpdate(const QString& fileName);
 // A unit-price file: 101 "基礎単価*", 106 "単価表*"; 0 for any other name.
 int unitPriceKind(const QString& lowerName);
 // The database that stands for a file in the work folder: its name up to the first "." + ".mdb".

@@ -237,7 +237,7 @@ void unitPriceRow(MainteRun& run, Apply& a, int row, const QString& rowDatabase,
 void fileDone(MainteRun& run, int row, const QString& path, const QString& lowerName) {
   ProcessState& s = g();
   if (stopped() || cell(1, row + 1) == path) return;
-  if (isUpdateFile(lowerName) && lowerName.left(4) > s.strMainte[3]) {
+  if (isUpdateFile(lowerName) && isDueUpdate(lowerName)) {
     s.strMainte[3] = lowerName.left(4);
   }
   run.processedFile(path);

@@ -9,12 +9,14 @@
 #include "support/sysdb_fixture.h"
 
 #include "db/db.h"
+#include "lha/lha.h"
 #include "sample/datadump.h"
 #include "sample/datasets.h"
 #include "settings/store.h"
 
 #include "run_fixture.h"
 
+#include <QDir>
 #include <QFile>
 
 using namespace vqm;
@@ -201,17 +203,21 @@ TEST_F(DifferentialRun, ADamagedArchiveFailsTheRunAndTheEscapeBackupGivesEveryBy
   EXPECT_EQ(records(1), kPrologue + failed + restored()) << records(1).join("\n").toStdString();
 }
 
-// An update whose data file cannot be unpacked (damaged in the middle, its size still the
-// maker's) is shown in the window's grid with the reason it cannot be applied, not left out.
-TEST_F(DifferentialRun, TheWindowShowsAnUpdateThatCannotBeListedAndWhy) {
-  QFile f(layout().diffArchive());
+// Damaged in the middle, its size still the maker's.
+void flipMiddleByte(const QString& archive, const QString& = QString()) {
+  QFile f(archive);
   ASSERT_TRUE(f.open(QIODevice::ReadWrite));
   f.seek(f.size() / 2);
   char byte = 0;
   f.getChar(&byte);
   f.seek(f.size() / 2);
   f.putChar(static_cast<char>(byte ^ 0x5a));
-  f.close();
+}
+
+// An update whose data file cannot be unpacked (damaged in the middle, its size still the
+// maker's) is shown in the window's grid with the reason it cannot be applied, not left out.
+TEST_F(DifferentialRun, TheWindowShowsAnUpdateThatCannotBeListedAndWhy) {
+  flipMiddleByte(layout().diffArchive());
   window(0);
   const ui::Sheet& grid = g().panel.SS(0);
   QStringList rows;
@@ -225,6 +231,86 @@ TEST_F(DifferentialRun, TheWindowShowsAnUpdateThatCannotBeListedAndWhy) {
   EXPECT_TRUE(log[0].startsWith("0|1|{mente}/差分/0013.lzh|||ﾒﾝﾃﾅﾝｽﾃﾞｰﾀ確認|適用できません。"))
       << log[0].toStdString();
 }
+
+// Without the maker's list every archive of the folder is listed; one numbered at or below the
+// applied update that cannot be listed was applied long ago: it is recorded and the run goes
+// on past it to apply the due update.
+TEST_F(DifferentialRun, AnAppliedArchiveThatCannotBeListedIsPassedOver) {
+  ASSERT_TRUE(QFile::remove(layout().suppliedList()));
+  const QString stale = layout().diffDir + "/0011.lzh";
+  QFile junk(stale);
+  ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+  junk.write("not an archive\n");
+  junk.close();
+  const MainResult result = chained();
+  EXPECT_TRUE(result.endProcess);
+  EXPECT_TRUE(boxes.empty()) << boxes[0].text.toStdString();
+  EXPECT_EQ(setting("Mainte", "Mainte.LastNo"), "0013");
+  EXPECT_EQ(changes(), kApplied);
+  const QStringList log = records(1);
+  EXPECT_TRUE(
+      log.contains("0|1|{mente}/差分/0011.lzh|||ﾒﾝﾃﾅﾝｽﾃﾞｰﾀ確認|適用できません。ﾌｧｲﾙ["
+                   "{mente}/差分/0011.lzh]は圧縮ﾌｧｲﾙではありません。"))
+      << log.join("\n").toStdString();
+}
+
+struct DueDamage {
+  const char* name;
+  bool withLists;
+  void (*damage)(const QString& archive, const QString& stage);
+};
+
+class DamagedDueArchive : public DifferentialRun,
+                          public ::testing::WithParamInterface<DueDamage> {};
+
+// A due update that cannot be listed still fails the run's check, and the check's box names the
+// archive and why, as the log record does.
+TEST_P(DamagedDueArchive, FailsTheCheckWhoseBoxNamesTheArchiveAndWhy) {
+  const QString archive = layout().diffDir + "/0014.lzh";
+  if (!GetParam().withLists) {
+    ASSERT_TRUE(QFile::remove(layout().suppliedList()));
+  }
+  GetParam().damage(archive, path("stage"));
+  chained();
+  QString why;
+  for (const LogRecord& r : logRecords()) {
+    if (r.action == "ﾒﾝﾃﾅﾝｽﾃﾞｰﾀ確認") why = r.message;
+  }
+  ASSERT_TRUE(why.startsWith("適用できません。")) << why.toStdString();
+  why.remove(0, QString("適用できません。").size());
+  ASSERT_EQ(boxes.size(), 1u);
+  const QString text = boxes[0].text;
+  EXPECT_TRUE(text.contains(" 列=[ﾒﾝﾃﾅﾝｽﾃﾞｰﾀ]  指定されたﾌｧｲﾙ:[" + archive +
+                            "] は適用できません。" + why + "\r"))
+      << text.toStdString();
+  EXPECT_FALSE(text.contains("更新先が設定されていません。")) << text.toStdString();
+  EXPECT_EQ(setting("Mainte", "Mainte.LastNo"), "0012");
+  EXPECT_EQ(changes(), QStringList());
+}
+
+void textAsDataFile(const QString& archive, const QString& stage) {
+  ASSERT_TRUE(QDir().mkpath(stage));
+  QFile text(stage + "/0014.mdb");
+  ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+  text.write("This is no database.\r\n");
+  text.close();
+  ASSERT_TRUE(QFile::remove(archive));
+  lha::addFile(archive, text.fileName());
+}
+
+void appendBytes(const QString& archive, const QString&) {
+  QFile f(archive);
+  ASSERT_TRUE(f.open(QIODevice::Append));
+  f.write("cut");
+}
+
+INSTANTIATE_TEST_SUITE_P(Damages, DamagedDueArchive,
+                         ::testing::Values(DueDamage{"CrcError", false, flipMiddleByte},
+                                           DueDamage{"TextAsDataFile", false, textAsDataFile},
+                                           DueDamage{"SizeNotTheMakers", true, appendBytes}),
+                         [](const ::testing::TestParamInfo<DueDamage>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // Cancel pressed while T126 is being applied: the tables before it are written back too.
 TEST_F(DifferentialRun, ACancelInTheMiddleWritesEverythingBack) {

@@ -207,12 +207,28 @@ class UnitPriceRevision : public ListsTest {
     QStringList out = {mente + "2024年度基礎単価01.mdb|||" + l.baseFile(2024) + "||",
                        mente + "2025年度基礎単価01.mdb|||||"};
     if (withAdded) out << added01;
-    out << mente + "2024年度損料単価01.mdb|||" + l.rentalFile(2024) + "||"
-        // A user pattern is due: every file of its kind that the maker lists goes with it.
-        << added01 << added + "ﾕｰｻﾞｰ単価ﾊﾟﾀｰﾝ01.mdb|||" + stdFile + "|" + userFile + "|";
+    out << mente + "2024年度損料単価01.mdb|||" + l.rentalFile(2024) + "||";
+    // A user pattern is due: every file of its kind that the maker lists goes with it, but a
+    // file listed already is not listed again.
+    if (!withAdded) out << added01;
+    out << added + "ﾕｰｻﾞｰ単価ﾊﾟﾀｰﾝ01.mdb|||" + stdFile + "|" + userFile + "|";
     return out;
   }
 };
+
+// A due user base-price file is listed by its pattern; the user pattern's listing of every
+// file of the folder passes over it, so the run's check does not find it twice.
+TEST_F(UnitPriceRevision, AUserBasePriceFileBesideAUserPatternIsListedOnce) {
+  const QString file = added + "ﾕｰｻﾞｰ基礎単価02.mdb";
+  sample::createMarkedFile(file, testPassword("B"), "ﾒﾝﾃﾅﾝｽﾃﾞｰﾀ", "ﾕｰｻﾞｰ基礎単価02");
+  sample::addListedFiles(layout().suppliedList(), testPassword("W"),
+                         {{"ﾕｰｻﾞｰ基礎単価02.mdb", "追加/00/", QDateTime(QDate(2024, 6, 1), QTime()),
+                           QFileInfo(file).size()}});
+  M000F& f = window(2);
+  QStringList want = expected(true);
+  want.insert(3, file + "|||" + stdFile + "|" + userFile + "|");
+  EXPECT_EQ(rows(f.SS(2).sheet()), want);
+}
 
 TEST_F(UnitPriceRevision, ListsYearlyFilesBesideTheirInstalledSets) {
   M000F& f = window(2);
