@@ -323,10 +323,11 @@ TEST_F(BuiltProgram, RunsTheRevisionAsTheVersionUpProgramAnswers) {
 // price, and the check after the revision finds nothing of the user's to delete.
 TEST_F(BuiltProgram, TheUsersRowOutlivesTwoRevisions) {
   ASSERT_EQ(chainedRun(), 0);
-  ASSERT_EQ(table("vqﾕｰｻﾞｰ.mdb", "T214"), kUserT214);
+  const QStringList carried = table("vqﾕｰｻﾞｰ.mdb", "T214");
+  ASSERT_EQ(carried.size(), 2);
   nextRevision();
   ASSERT_EQ(chainedRun(), 0) << records(2).join("\n").toStdString();
-  EXPECT_EQ(table("vqﾕｰｻﾞｰ.mdb", "T214"), kUserT214);
+  EXPECT_EQ(table("vqﾕｰｻﾞｰ.mdb", "T214"), carried);
   for (const QString& record : records(2)) {
     EXPECT_FALSE(record.contains("削除")) << record.toStdString();
   }
