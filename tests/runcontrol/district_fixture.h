@@ -1,7 +1,7 @@
 #pragma once
 
-// District update files in a sample installation's 地区/ (in place of the sample's two
-// maintenance-data files, which are no district data): a design document
+// District update files in a sample installation's 地区/ (in place of the sample's two files
+// of unit-price patterns): a design document
 // "vq金入設計書01.mdb", the user-side file "地区10.mdb" of the hierarchy kind 10 (出力帳票)
 // with a node and the detail and side rows of its item, and the archive "地区12.lzh" of kind 12
 // (内訳表) with a node; the installed files get the kinds' tables, registered, and the maker's

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 
 using namespace vqm;
 using namespace vqmtest;
@@ -170,6 +171,31 @@ TEST_F(DistrictProcess, TheBuiltProgramAppliesTheDistrictFilesAsAChainedStep) {
   EXPECT_EQ(sample::dataChanges(before, sample::dataDump(l)), kApplied);
   ASSERT_FALSE(log.isEmpty());
   EXPECT_TRUE(log.back().contains("終了")) << log.join("\n").toStdString();
+}
+
+// The sample's own district data, with nothing added: 地区01.mdb is due, so every listed file
+// of the folder goes (地区02.mdb was applied before), and their unit-price patterns come into
+// the user file after the user's own, marked as the district's.
+TEST_F(DistrictProcess, TheBuiltProgramAppliesTheSamplesDueDistrictFile) {
+  const sample::Layout l = installWithProgram(path("sample"));
+  const QStringList before = sample::dataDump(l);
+  QProcess p;
+  startChainedStep(p, l, 6);
+  ASSERT_TRUE(p.waitForFinished(120000));
+  const QStringList log = sample::maintenanceLog(l);
+  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(p.exitCode(), 0) << log.join("\n").toStdString();
+  EXPECT_TRUE(log.filter(" | 異常 | ").isEmpty()) << log.join("\n").toStdString();
+  const QStringList after = sample::dataDump(l);
+  EXPECT_EQ(sample::dataChanges(before, after),
+            QStringList({"vqﾕｰｻﾞｰ.mdb T230: 更新番号 0012 -> 0012, 追加 3, 変更 0, 削除 0",
+                         "vqﾕｰｻﾞｰ.mdb T231: 更新番号 0012 -> 0012, 追加 3, 変更 0, 削除 0"}));
+  EXPECT_EQ(after.filter(QRegularExpression("^vqﾕｰｻﾞｰ.mdb\tT230\t\\d")),
+            QStringList({"vqﾕｰｻﾞｰ.mdb\tT230\t100001\t0|自社舗装|自社 舗装工|0|-",
+                         "vqﾕｰｻﾞｰ.mdb\tT230\t100002\t0|地区舗装|舗装工 地区|0|代理店=data;",
+                         "vqﾕｰｻﾞｰ.mdb\tT230\t100003\t0|地区側溝|側溝工 地区|0|代理店=data;",
+                         "vqﾕｰｻﾞｰ.mdb\tT230\t100004\t0|地区擁壁|擁壁工 地区|0|代理店=data;"}));
+  EXPECT_EQ(registeredIn(l), QStringList({"0012.lzh", "地区02.mdb", "地区01.mdb"}));
 }
 
 }  // namespace

@@ -7,13 +7,17 @@
 #include "runcontrol/q000f.h"
 
 #include "db/db.h"
+#include "sample/databases.h"
 #include "sample/datadump.h"
 #include "sample/installation.h"
 
 #include <QCoreApplication>
+#include <QDate>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 
 #include <signal.h>
@@ -246,6 +250,24 @@ QStringList registeredIn(const sample::Layout& l) {
   QStringList out;
   for (const auto& row : r.rows) out << row[0].toString();
   return out;
+}
+
+void relist(const sample::Layout& l, const QStringList& files) {
+  const QString pwW = testPassword("W");
+  std::vector<sample::ListedFile> listed;
+  {
+    db::Workspace ws;
+    db::Database d = ws.openDatabase(l.suppliedList(), false, false, pwW);
+    for (const QString& file : files) {
+      const QFileInfo info(file);
+      d.execute("DELETE FROM T000 WHERE M013 = ?", {info.fileName()});
+      const QString folder = QDir(l.menteDir).relativeFilePath(info.path());
+      listed.push_back({info.fileName(), folder == "." ? QString() : folder + "/",
+                        QDateTime(QDate(2025, 6, 1), QTime()), info.size()});
+    }
+    ws.close();
+  }
+  sample::addListedFiles(l.suppliedList(), pwW, listed);
 }
 
 sample::Layout installWithProgram(const QString& dir, const QString& programFolder) {

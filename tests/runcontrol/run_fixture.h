@@ -99,6 +99,11 @@ class RunTest : public SampleInstallation {
   std::vector<SavedVariable> savedEnv_;
 };
 
+// The maker's download list names the delivered files as they are now, of a later version
+// than any it named before: due again, also once processed (the list tells a due file by its
+// version and size).
+void relist(const sample::Layout& l, const QStringList& files);
+
 // A sample installation in dir with the built program in its program folder.
 sample::Layout installWithProgram(const QString& dir,
                                   const QString& programFolder = QStringLiteral("Sys"));

@@ -82,6 +82,17 @@ void hierarchyUpdate(const QString& file, const QString& password,
   });
 }
 
+// The set's archive made anew from the staged data file, with the text entry that names its
+// data and table versions.
+void packSet(const QString& archive, const QString& stage, const QString& text) {
+  QString error;
+  ASSERT_TRUE(os::writeCp932Lines(stage + "/" + text, {"標準改訂 0023"}, &error))
+      << error.toStdString();
+  QFile::remove(archive);
+  lha::addFile(archive, stage + "/vq標準.mdb");
+  lha::addFile(archive, stage + "/" + text);
+}
+
 const std::vector<QVariantList> kNodes = {sample::node(0, 20001, 7, 1, "ｺﾝｸﾘｰﾄ工")};
 const std::vector<QVariantList> kDetails = {detailOf(2, 20001)};
 
@@ -107,11 +118,7 @@ void StdRevisionTest::SetUp() {
   withFile(stage + "/vq標準.mdb", pwB, [](db::Database& d) {
     addKindTables(d, {sample::node(0, 10000, 7, 1, "土工")}, {detailOf(1, 10000)});
   });
-  QString error;
-  ASSERT_TRUE(os::writeCp932Lines(stage + "/" + kSetText, {"標準改訂 0023"}, &error));
-  QFile::remove(archive);
-  lha::addFile(archive, stage + "/vq標準.mdb");
-  lha::addFile(archive, stage + "/" + kSetText);
+  packSet(archive, stage, kSetText);
   // The maker's list names the rebuilt archive by its own length, or it is never due.
   withFile(l.suppliedList(), testPassword("W"), [&](db::Database& d) {
     d.execute("UPDATE T000 SET L001 = ? WHERE M013 = ?",
@@ -146,6 +153,18 @@ void StdRevisionTest::secondCd() const {
   hierarchyUpdate(hierarchyFile(), testPassword("B"),
                   {kNodes[0], sample::node(0, 20002, 7, 2, "舗装工")},
                   {kDetails[0], detailOf(3, 20002)});
+}
+
+void StdRevisionTest::nextRevision() const {
+  const QString archive = layout().standardSetDir() + "/vq標準.lzh";
+  const QString stage = path("next");
+  QDir().mkpath(stage);
+  {
+    lha::Unpacker unpacker(archive);
+    unpacker.unpack("vq標準.mdb", stage + "/vq標準.mdb");
+  }
+  packSet(archive, stage, "00230015.txt");
+  relist(layout(), {archive});
 }
 
 void StdRevisionTest::damageHierarchyFile() const {

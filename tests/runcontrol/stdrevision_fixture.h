@@ -20,6 +20,9 @@ class StdRevisionTest : public RunTest {
 
   // The CD's files of the second CD in place of the first's.
   void secondCd() const;
+  // The next revision: the same set again on a CD of its own, for the table version after
+  // the first's (due again, the hierarchy file not).
+  void nextRevision() const;
   // The hierarchy file of the CD without its detail table: the hierarchy maintenance fails.
   void damageHierarchyFile() const;
 

@@ -121,19 +121,19 @@ QStringList restored() {
 
 // What the revision does to the data: the new set's data version in place of the installed
 // one, the set's node and those of the CDs' hierarchy files with their detail rows in the
-// breakdown kind's tables (the kind writes its user-side pair), and the user's row of a code
-// the new set took over converted to the user's own code.
+// breakdown kind's tables (the kind writes its user-side pair), and the user's row carried over
+// under the code of the new set's row, with the dates of that row and the user's price.
 QStringList applied(int nodes) {
   const QString added =
       ": 更新番号 0012 -> 0012, 追加 " + QString::number(nodes) + ", 変更 0, 削除 0";
   return {"vq標準.mdb Data: 更新番号 0000 -> 0000, 追加 0, 変更 1, 削除 0",
           "vq標準.mdb T244" + added, "vq標準.mdb T246" + added,
-          "vqﾕｰｻﾞｰ.mdb T214: 更新番号 0012 -> 0012, 追加 1, 変更 0, 削除 1"};
+          "vqﾕｰｻﾞｰ.mdb T214: 更新番号 0012 -> 0012, 追加 0, 変更 1, 削除 0"};
 }
 const QStringList kApplied = applied(2);
 const QStringList kUserT214 = {
     "#\t0012      0001 単価表",
-    "3|T04000000000000000000030001\t1003|ｺﾝｸﾘｰﾄ打設|2024-04-01|2099-12-31|2024-05-01|0|0|16000"};
+    "3|D00000000000000000000030001\t1003|ｺﾝｸﾘｰﾄ打設|2024-04-01|2099-12-31|2024-05-01|0|0|16000"};
 
 // One field of a dumped table's rows (part 0 the key, 1 the rest), below its header.
 QStringList column(const QStringList& rows, int part, int field) {
@@ -317,6 +317,20 @@ TEST_F(BuiltProgram, RunsTheRevisionAsTheVersionUpProgramAnswers) {
   EXPECT_EQ(changes(), kApplied);
   EXPECT_EQ(registered(), kRegistered);
   EXPECT_EQ(records(1), kOneCdLog) << records(1).join("\n").toStdString();
+}
+
+// The next revision carries the user's row over again: it keeps its code, its dates and its
+// price, and the check after the revision finds nothing of the user's to delete.
+TEST_F(BuiltProgram, TheUsersRowOutlivesTwoRevisions) {
+  ASSERT_EQ(chainedRun(), 0);
+  const QStringList carried = table("vqﾕｰｻﾞｰ.mdb", "T214");
+  ASSERT_EQ(carried.size(), 2);
+  nextRevision();
+  ASSERT_EQ(chainedRun(), 0) << records(2).join("\n").toStdString();
+  EXPECT_EQ(table("vqﾕｰｻﾞｰ.mdb", "T214"), carried);
+  for (const QString& record : records(2)) {
+    EXPECT_FALSE(record.contains("削除")) << record.toStdString();
+  }
 }
 
 TEST_F(BuiltProgram, AVersionUpProgramThatNeverAnswersFailsTheRevision) {

@@ -28,7 +28,7 @@ class SettingsAppliedRun : public RunTest {
     // The same installation, of an edition whose settings the tool applies by itself.
     ASSERT_TRUE(QDir(path("sample")).removeRecursively());
     ASSERT_NO_THROW(sample::buildInstallation(path("sample"), samplePasswords(), 3));
-    // Only the yearly files: the sample's additions hold no hierarchy data.
+    // Only the yearly files: what the settings do after them is the point here.
     for (const QString file : {"基礎単価追加01.mdb", "ﾕｰｻﾞｰ単価ﾊﾟﾀｰﾝ01.mdb"}) {
       QFile::remove(layout().addedDir() + "/" + file);
     }

@@ -29,6 +29,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <functional>
@@ -77,25 +78,6 @@ void yearlySet(const QString& file, const QString& table, const QString& key,
   ws.close();
 }
 
-// The maker's download list names the files as they are now (it tells a due file by its size).
-void relist(const sample::Layout& l, const QStringList& files) {
-  const QString pwW = testPassword("W");
-  std::vector<sample::ListedFile> listed;
-  {
-    db::Workspace ws;
-    db::Database d = ws.openDatabase(l.suppliedList(), false, false, pwW);
-    for (const QString& file : files) {
-      const QFileInfo info(file);
-      d.execute("DELETE FROM T000 WHERE M013 = ?", {info.fileName()});
-      const QString folder = QDir(l.menteDir).relativeFilePath(info.path());
-      listed.push_back({info.fileName(), folder == "." ? QString() : folder + "/",
-                        QDateTime(QDate(2025, 6, 1), QTime()), info.size()});
-    }
-    ws.close();
-  }
-  sample::addListedFiles(l.suppliedList(), pwW, listed);
-}
-
 // The deliveries of this revision besides the sample's yearly files, and the installed tables
 // of the hierarchy they update. stage is a folder for the archive's database.
 void deliverUnitPrices(const sample::Layout& l, const QString& stage) {
@@ -114,7 +96,7 @@ void deliverUnitPrices(const sample::Layout& l, const QString& stage) {
   hierarchyFile(added + "ﾕｰｻﾞｰ基礎単価追加01.mdb", pwC, "書出_内訳表_ﾕｰｻﾞｰ",
                 {{"T246", {sample::node(0, 12002, 7, 1, "自社経費")}},
                  {"T244", {sample::detail(12002, "UH01")}}});
-  // A user price pattern that holds no kind of data fails the run: not delivered here.
+  // The sample's user price pattern is left to the run of the sample as delivered: not here.
   QFile::remove(added + "ﾕｰｻﾞｰ単価ﾊﾟﾀｰﾝ01.mdb");
   // The installed base-price set of 2024 comes again with a newer update number, and the
   // rental prices of 2025 as an archive.
@@ -285,7 +267,7 @@ TEST_F(UnitPriceRun, YearlyFilesAreInstalledHierarchyFilesAppliedAndEachRegister
       hierarchyRecords("基礎単価追加01.mdb") + hierarchyRecords("ﾕｰｻﾞｰ基礎単価追加01.mdb") +
       QStringList{"2|0|2024年度損料単価01.mdb|||開始|", "2|0|2025年度損料単価01.lzh|||開始|",
                   "2|0||||終了|",
-                  // The sample's user price patterns hold no row to clear.
+                  // The user's own pattern, whose flag is clear already.
                   "2|0||||単価ﾊﾟﾀｰﾝ初期値ｸﾘｱ 開始|", "2|0||||単価ﾊﾟﾀｰﾝ初期値ｸﾘｱ 終了|",
                   "2|0|{app}/VQSYS.MDB|||最適化開始|", "2|0|{app}/VQSYS.MDB|||最適化終了|",
                   "2|0|{data}/vqﾕｰｻﾞｰ.mdb|||最適化開始|", "2|0|{data}/vqﾕｰｻﾞｰ.mdb|||最適化終了|"};
@@ -441,14 +423,7 @@ TEST_F(UnitPriceProcess, TheBuiltProgramAppliesAndRegistersTheRevisionsFiles) {
                         QStringList({"2|正常|2024年度損料単価01.mdb|||開始|",
                                      "2|正常|2025年度損料単価01.lzh|||開始|", "2|正常||||終了|"}))
       << driver.join("\n").toStdString();
-  db::Workspace ws;
-  db::Database list = ws.openDatabase(l.localList(), false, true, testPassword("W"));
-  QStringList registered;
-  for (const auto& row : list.query("SELECT M013 FROM T000 ORDER BY L000").rows) {
-    registered << row[0].toString();
-  }
-  ws.close();
-  EXPECT_EQ(registered, kRegisteredBefore + kRevisionFiles);
+  EXPECT_EQ(registeredIn(l), kRegisteredBefore + kRevisionFiles);
   // Edition 0 lets the user choose the data sets; without a screen nobody can, so the window
   // is not shown and the settings stay as they were.
   QStringList settings;
@@ -459,6 +434,37 @@ TEST_F(UnitPriceProcess, TheBuiltProgramAppliesAndRegistersTheRevisionsFiles) {
   }
   EXPECT_EQ(settings, QStringList({"ｼｽﾃﾑ設定　開始|", "ｼｽﾃﾑ設定|ｼｽﾃﾑ設定はｷｬﾝｾﾙされました。",
                                    "ｼｽﾃﾑ設定　終了|"}));
+}
+
+// The sample as it is delivered, with nothing added: its yearly files installed, and its user
+// price pattern's pattern in the user file after the user's own.
+TEST_F(UnitPriceProcess, TheBuiltProgramAppliesTheSamplesOwnDeliveries) {
+  const sample::Layout l = installWithProgram(path("vq"));
+  const QStringList before = sample::dataDump(l);
+  QProcess p;
+  startChainedStep(p, l, 2);
+  ASSERT_TRUE(p.waitForFinished(120000));
+  const QStringList log = sample::maintenanceLog(l);
+  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(p.exitCode(), 0) << log.join("\n").toStdString();
+  EXPECT_TRUE(log.filter(" | 異常 | ").isEmpty()) << log.join("\n").toStdString();
+  const QStringList after = sample::dataDump(l);
+  EXPECT_EQ(
+      sample::dataChanges(before, after),
+      QStringList({"2025年度基礎単価01.mdb Data: 更新番号 ---- -> 0000, 追加 2, 変更 0, 削除 0",
+                   "2025年度基礎単価01.mdb Lock: 更新番号 ---- -> 0000, 追加 0, 変更 0, 削除 0",
+                   "2025年度基礎単価01.mdb T110_202504_0000001: 更新番号 ---- -> 0012, 追加 3, "
+                   "変更 0, 削除 0",
+                   "2025年度基礎単価01.mdb T110_202504_0000002: 更新番号 ---- -> 0012, 追加 0, "
+                   "変更 0, 削除 0",
+                   "vqﾕｰｻﾞｰ.mdb T230: 更新番号 0012 -> 0012, 追加 1, 変更 0, 削除 0",
+                   "vqﾕｰｻﾞｰ.mdb T231: 更新番号 0012 -> 0012, 追加 1, 変更 0, 削除 0"}));
+  EXPECT_EQ(after.filter(QRegularExpression("^vqﾕｰｻﾞｰ.mdb\tT230\t\\d")),
+            QStringList({"vqﾕｰｻﾞｰ.mdb\tT230\t100001\t0|自社舗装|自社 舗装工|0|-",
+                         "vqﾕｰｻﾞｰ.mdb\tT230\t100002\t0|標準舗装|舗装工 標準|0|"}));
+  EXPECT_EQ(registeredIn(l),
+            kRegisteredBefore + QStringList({"2024年度基礎単価01.mdb", "2025年度基礎単価01.mdb",
+                                             "2024年度損料単価01.mdb", "ﾕｰｻﾞｰ単価ﾊﾟﾀｰﾝ01.mdb"}));
 }
 
 }  // namespace

@@ -13,18 +13,25 @@ QVariant at(int y, int m, int d, int h, int min, int s) {
 }
 QVariant none() { return QVariant(); }
 
-// An item code: a three-character head, a 20-digit item serial and a 4-digit branch.
-QString itemCode(int serial, int branch) {
-  return QStringLiteral("T14%1%2")
-      .arg(serial, 20, 10, QLatin1Char('0'))
-      .arg(branch, 4, 10, QLatin1Char('0'));
+// An item code: its head (the class letter of the table's data kind, the code class "0" of a
+// code both sides know, and "0"), a 20-digit item serial and a 4-digit branch. A user row keeps
+// the standard row's code, which is how a revision finds it again.
+QString itemCode(QChar letter, int serial, int branch) {
+  return letter + QStringLiteral("00%1%2")
+                      .arg(serial, 20, 10, QLatin1Char('0'))
+                      .arg(branch, 4, 10, QLatin1Char('0'));
 }
 
+// The class letters of the item tables' data kinds: T114 of the base prices, T124 of the rental
+// prices.
+constexpr QChar kBasePrice = u'D';
+constexpr QChar kRentalPrice = u'H';
+
 // Rows of the code-14 tables: L000, A000, A004, A010, D000, D001, D010, B000, I010, C000.
-QVariantList item(int no, const QString& name, const QVariant& from, const QVariant& updated,
-                  double price) {
+QVariantList item(QChar letter, int no, const QString& name, const QVariant& from,
+                  const QVariant& updated, double price) {
   return {no,
-          itemCode(no, 1),
+          itemCode(letter, no, 1),
           QStringLiteral("%1").arg(1000 + no),
           name,
           from,
@@ -71,6 +78,8 @@ int installedKind(const QString& name) { return name == QLatin1String("T130") ? 
 int incomingKind(const QString& name) { return name == QLatin1String("T130") ? 2 : 1; }
 
 db::TableDef codedTableDef(const QString& name) {
+  // The user twin of T130 holds the user's unit-price patterns.
+  if (name == QLatin1String("T230")) return patternTableDef(name);
   const QString code = name.mid(2, 2);
   if (code == QLatin1String("14") || code == QLatin1String("24")) return itemTableDef(name);
   if (code == QLatin1String("16") || code == QLatin1String("26")) return groupTableDef(name);
@@ -113,6 +122,26 @@ std::vector<db::TableDef> markedFileTables(const QStringList& names, int updateN
     tables.push_back(describedTable(def, updateNo, 1, QStringLiteral("単価")));
   }
   return tables;
+}
+
+// The detail tables of the unit-price patterns, beside T130 and T230, with their title.
+db::TableDef patternDetails(const QString& name, int updateNo) {
+  return describedTable(patternDetailTableDef(name), updateNo, 1, QStringLiteral("単価ﾊﾟﾀｰﾝ明細"));
+}
+
+void addPatterns(db::Database& d, const QString& header, const QString& detail,
+                 const std::vector<Pattern>& patterns) {
+  std::vector<QVariantList> headers;
+  std::vector<QVariantList> details;
+  for (const Pattern& p : patterns) {
+    headers.push_back(
+        {p.no, 0, p.name, p.title, 0, p.marks.isEmpty() ? QVariant() : QVariant(p.marks)});
+    QVariantList row = {p.no, 0, day(2024, 4, 1)};
+    for (const QString& text : p.content) row << text;
+    details.push_back(row);
+  }
+  addRows(d, header, headers);
+  addRows(d, detail, details);
 }
 
 template <typename Fill>
@@ -201,15 +230,17 @@ QStringList sideTables(bool standard) {
 }
 
 void createStandardFile(const QString& path, const QString& password, int dataVersion) {
-  createDatabase(path, password, dataFileTables(sideTables(true), kInstalledUpdate, false));
+  std::vector<db::TableDef> tables = dataFileTables(sideTables(true), kInstalledUpdate, false);
+  tables.push_back(patternDetails(QStringLiteral("T131"), kInstalledUpdate));
+  createDatabase(path, password, tables);
   withDatabase(path, password, [dataVersion](db::Database& d) {
     addRows(d, QStringLiteral("Data"),
             {marker(QStringLiteral("基本_標準"), "VQ標準ﾃﾞｰﾀ", dataVersion)});
     const QVariant april = day(2024, 4, 1);
     addRows(d, QStringLiteral("T114"),
-            {item(1, QStringLiteral("土工 掘削 ﾊﾞｯｸﾎｳ"), april, april, 1250),
-             item(2, QStringLiteral("土工 埋戻し"), april, april, 980),
-             item(3, QStringLiteral("ｺﾝｸﾘｰﾄ打設"), april, april, 15400)});
+            {item(kBasePrice, 1, QStringLiteral("土工 掘削 ﾊﾞｯｸﾎｳ"), april, april, 1250),
+             item(kBasePrice, 2, QStringLiteral("土工 埋戻し"), april, april, 980),
+             item(kBasePrice, 3, QStringLiteral("ｺﾝｸﾘｰﾄ打設"), april, april, 15400)});
     addRows(d, QStringLiteral("T116"),
             {rate(1, 1, april, QStringLiteral("普通作業員"), 21000),
              rate(1, 2, april, QStringLiteral("特殊作業員"), 25000),
@@ -220,9 +251,9 @@ void createStandardFile(const QString& path, const QString& password, int dataVe
              {2, april, day(2099, 12, 31), QStringLiteral("ﾀﾞﾝﾌﾟ賃料"), 24000},
              {2, april, day(2099, 12, 31), QStringLiteral("ﾛｰﾗ賃料"), 26000}});
     addRows(d, QStringLiteral("T124"),
-            {item(1, QStringLiteral("生ｺﾝｸﾘｰﾄ 18-8-40"), april, april, 14800),
-             item(2, QStringLiteral("異形棒鋼 D13"), april, april, 98000),
-             item(3, QStringLiteral("再生砕石 RC-40"), april, april, 2900)});
+            {item(kRentalPrice, 1, QStringLiteral("生ｺﾝｸﾘｰﾄ 18-8-40"), april, april, 14800),
+             item(kRentalPrice, 2, QStringLiteral("異形棒鋼 D13"), april, april, 98000),
+             item(kRentalPrice, 3, QStringLiteral("再生砕石 RC-40"), april, april, 2900)});
     addRows(d, QStringLiteral("T126"),
             {rate(1, 1, april, QStringLiteral("普通作業員"), 21000),
              rate(1, 2, april, QStringLiteral("特殊作業員"), 25000),
@@ -239,13 +270,38 @@ void createStandardFile(const QString& path, const QString& password, int dataVe
 }
 
 void createUserFile(const QString& path, const QString& password) {
-  createDatabase(path, password, dataFileTables(sideTables(false), kInstalledUpdate, false));
+  std::vector<db::TableDef> tables = dataFileTables(sideTables(false), kInstalledUpdate, false);
+  tables.push_back(patternDetails(QStringLiteral("T231"), kInstalledUpdate));
+  createDatabase(path, password, tables);
   withDatabase(path, password, [](db::Database& d) {
     addRows(d, QStringLiteral("Data"), {marker(QStringLiteral("基本_ﾕｰｻﾞｰ"), "VQﾕｰｻﾞｰﾃﾞｰﾀ")});
     const QVariant may = day(2024, 5, 1);
     // The user's own versions of standard rows.
-    addRows(d, QStringLiteral("T214"), {item(3, QStringLiteral("ｺﾝｸﾘｰﾄ打設"), may, may, 16000)});
+    addRows(d, QStringLiteral("T214"),
+            {item(kBasePrice, 3, QStringLiteral("ｺﾝｸﾘｰﾄ打設"), may, may, 16000)});
     addRows(d, QStringLiteral("T216"), {rate(1, 1, may, QStringLiteral("普通作業員"), 22000)});
+    // A unit-price pattern of the user's own.
+    addPatterns(d, QStringLiteral("T230"), QStringLiteral("T231"),
+                {{100001,
+                  QStringLiteral("自社舗装"),
+                  QStringLiteral("自社 舗装工"),
+                  QString(),
+                  {QStringLiteral("ｱｽﾌｧﾙﾄ舗装"), QStringLiteral("t=50")}}});
+  });
+}
+
+void createPatternFile(const QString& path, const QString& password, const QString& name,
+                       const std::vector<Pattern>& patterns) {
+  std::vector<db::TableDef> tables = markedFileTables({}, kInstalledUpdate);
+  for (const QString& side : {QStringLiteral("T1"), QStringLiteral("T2")}) {
+    tables.push_back(describedTable(patternTableDef(side + QStringLiteral("30")), kInstalledUpdate,
+                                    1, QStringLiteral("単価ﾊﾟﾀｰﾝ")));
+    tables.push_back(patternDetails(side + QStringLiteral("31"), kInstalledUpdate));
+  }
+  createDatabase(path, password, tables);
+  withDatabase(path, password, [&](db::Database& d) {
+    addRows(d, QStringLiteral("Data"), {marker(QStringLiteral("書出_単価ﾊﾟﾀｰﾝ_ﾕｰｻﾞｰ"), name)});
+    addPatterns(d, QStringLiteral("T230"), QStringLiteral("T231"), patterns);
   });
 }
 
@@ -300,8 +356,8 @@ void createUpdateFile(const QString& path, const QString& password) {
             {{2, april, end, QStringLiteral("ﾀﾞﾝﾌﾟ賃料"), 24500},
              {3, april, end, QStringLiteral("ﾓｰﾀｰｸﾞﾚｰﾀﾞ賃料"), 33000}});
     addRows(d, QStringLiteral("T124"),
-            {item(2, QStringLiteral("異形棒鋼 D13"), april, june, 101000),
-             item(4, QStringLiteral("型枠用合板"), june, june, 1850)});
+            {item(kRentalPrice, 2, QStringLiteral("異形棒鋼 D13"), april, june, 101000),
+             item(kRentalPrice, 4, QStringLiteral("型枠用合板"), june, june, 1850)});
     // Group 1 loses its third row, group 3 is new.
     addRows(d, QStringLiteral("T126"),
             {rate(1, 1, april, QStringLiteral("普通作業員"), 21800),

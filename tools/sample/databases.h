@@ -54,11 +54,28 @@ void createRegisteredSysDb(const QString& path, const QString& password,
 void createLogDb(const QString& path, const QString& password);
 
 // The installed standard data file: marker "基本_標準" of the data version, the standard
-// side's tables of dataTables() at the installed update number.
+// side's tables of dataTables() at the installed update number and T131, the detail twin of
+// the user's unit-price patterns.
 void createStandardFile(const QString& path, const QString& password,
                         int dataVersion = kDataVersion);
-// The installed user data file: marker "基本_ﾕｰｻﾞｰ", the user side's tables.
+// The installed user data file: marker "基本_ﾕｰｻﾞｰ", the user side's tables, among them the
+// unit-price patterns (T230, T231) with one of the user's own.
 void createUserFile(const QString& path, const QString& password);
+// A unit-price pattern: its header (number, the name an incoming pattern replaces by, title,
+// marks) and its detail row (valid from April 2024, the texts from M100 on).
+struct Pattern {
+  qint32 no;
+  QString name;
+  QString title;
+  QString marks;  // "" for none
+  QStringList content;
+};
+// An update file of user unit-price patterns as the maker delivers them (as a user price
+// pattern or as district data): the marker "書出_単価ﾊﾟﾀｰﾝ_ﾕｰｻﾞｰ" of the data version (name its
+// name), the pattern tables of both sides and the patterns in the user side's. It opens with
+// the user file's password.
+void createPatternFile(const QString& path, const QString& password, const QString& name,
+                       const std::vector<Pattern>& patterns);
 // The tables an update database of the number carries.
 QStringList updateTables(int updateNo);
 // The update database 0013.mdb at the new update number: a table of each applier's family

@@ -196,11 +196,26 @@ std::vector<ListedFile> createDeliveries(const Layout& layout, const Passwords& 
              {2, QStringLiteral("K0003"), QStringLiteral("砕石"), 3900, april25}});
   // No added base prices or price tables: files of those names hold hierarchy data, which
   // the sample's data do not use, and a standard revision applies every added file of its CD.
+  // The user price pattern and the district data bring unit-price patterns for the user file;
+  // 地区02 was applied before.
+  const QString pwC = passwordOf(passwords, QStringLiteral("C"));
+  const auto pattern = [](qint32 no, const char* name, const char* title, const char* work,
+                          const char* measure) {
+    return Pattern{no,
+                   QString::fromUtf8(name),
+                   QString::fromUtf8(title),
+                   QString(),
+                   {QString::fromUtf8(work), QString::fromUtf8(measure)}};
+  };
   const QStringList delivered = {added + "ﾕｰｻﾞｰ単価ﾊﾟﾀｰﾝ01.mdb", district + "地区01.mdb",
                                  district + "地区02.mdb"};
-  for (const QString& file : delivered) {
-    createMarkedFile(file, pwB, "ﾒﾝﾃﾅﾝｽﾃﾞｰﾀ", QFileInfo(file).completeBaseName());
-  }
+  createPatternFile(delivered[0], pwC, "ﾕｰｻﾞｰ単価ﾊﾟﾀｰﾝ01",
+                    {pattern(100001, "標準舗装", "舗装工 標準", "ｱｽﾌｧﾙﾄ舗装", "t=40")});
+  createPatternFile(delivered[1], pwC, "地区01",
+                    {pattern(100001, "地区舗装", "舗装工 地区", "ｱｽﾌｧﾙﾄ舗装", "t=30"),
+                     pattern(100002, "地区側溝", "側溝工 地区", "U型側溝", "300")});
+  createPatternFile(delivered[2], pwC, "地区02",
+                    {pattern(100001, "地区擁壁", "擁壁工 地区", "ﾌﾞﾛｯｸ積", "H=1.5")});
 
   std::vector<ListedFile> files;
   for (const QString& file : QStringList{archive, newer, layout.systemArchive()} + yearly +

@@ -134,6 +134,26 @@ db::TableDef priceTableDef(const QString& name) {
                {index("Key00", {"L000", "A000"}), index("Key01", {"A010"})});
 }
 
+db::TableDef patternTableDef(const QString& name) {
+  return table(name,
+               {field("L000", FieldType::Long), field("L001", FieldType::Long),
+                field("A008", FieldType::Text, 100), field("A010", FieldType::Text, 100),
+                field("I000", FieldType::Integer), field("M900", FieldType::Memo)},
+               {index("Key00", {"L000"}), index("Key01", {"A008"})});
+}
+
+db::TableDef patternDetailTableDef(const QString& name) {
+  std::vector<db::FieldDef> fields = {field("L000", FieldType::Long),
+                                      field("L001", FieldType::Long),
+                                      field("D000", FieldType::Date)};
+  for (const int n : {100, 150}) {
+    for (int i = 0; i < (n == 100 ? 20 : 10); ++i) {
+      fields.push_back(field(QStringLiteral("M%1").arg(n + i), FieldType::Text, 255));
+    }
+  }
+  return table(name, std::move(fields), {index("Key00", {"L000", "L001"})});
+}
+
 db::TableDef downloadFilesTableDef() {
   return table("T000",
                {field("L000", FieldType::Long), field("M013", FieldType::Memo),

@@ -49,6 +49,13 @@ db::TableDef sideTableDef(const QString& name);
 // the unit-price data sets (T110_..., T120_...): Key00 (L000, A000), D010 the row's update day.
 db::TableDef datedTableDef(const QString& name);
 db::TableDef priceTableDef(const QString& name);
+// The unit-price patterns of the user twin T230 (and of the update files that bring them): a
+// header a pattern, Key00 L000 (its number, from 100000 up), L001 the initial-value flag, A008
+// the name an incoming pattern replaces by, A010 its title, I000 1 to replace by name alone,
+// M900 marks; and its detail row in T231 (and T131), Key00 (L000, L001 0), whose D000 and
+// texts M100-M119, M150-M159 are the pattern's content.
+db::TableDef patternTableDef(const QString& name);
+db::TableDef patternDetailTableDef(const QString& name);
 
 // The download lists: T000 the files (L000 row, M013 name, M014 folder, D000 version,
 // D001, D002 registered, L001 size, L002), T001 the times of the last run.
