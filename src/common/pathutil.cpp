@@ -3,6 +3,7 @@
 #include "common/files.h"
 #include "common/logs.h"
 #include "common/state.h"
+#include "db/db.h"
 
 #include "lha/lha.h"
 #include "os/files.h"
@@ -185,6 +186,23 @@ QStringList unpackedFiles(const QString& archive, const QString& folder) {
   return files;
 }
 
+namespace {
+
+// A database that a live program has open stays; the lock marker that a killed run left beside
+// one goes with it.
+bool removeWorkFile(const QString& path) {
+  const bool database = path.endsWith(QStringLiteral(".mdb"), Qt::CaseInsensitive);
+  if (database && db::lockFileInUse(path)) return false;
+  if (!QFile::remove(path)) return false;
+  if (database) {
+    const QString marker = os::findExisting(path.left(path.size() - 4) + QStringLiteral(".ldb"));
+    if (!marker.isEmpty()) QFile::remove(marker);
+  }
+  return true;
+}
+
+}  // namespace
+
 void removeWorkFiles(const QString& folder) {
   const QList<NotedFile> noted = notedWorkFiles();
   if (noted.isEmpty()) return;
@@ -197,7 +215,7 @@ void removeWorkFiles(const QString& folder) {
       continue;  // not the file the tool wrote, nor will it be again
     }
     if (in == here && info.permissions().testFlag(QFileDevice::WriteOwner) &&
-        QFile::remove(file.path)) {
+        removeWorkFile(file.path)) {
       continue;
     }
     kept << file;

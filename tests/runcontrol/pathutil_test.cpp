@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QSysInfo>
 
 #include <unistd.h>
 
@@ -219,6 +221,30 @@ TEST_F(Folders, WorkFilesOfAKilledRun) {
   removeWorkFiles(work);
 
   EXPECT_EQ(QDir(work).entryList(QDir::Files), QStringList({"0013.mdb"}));
+}
+
+// A run killed while it had an unpacked database open left its lock marker: the next run takes
+// both away. A database that a running program has open stays, marker and all.
+TEST_F(Folders, WorkFilesTakeTheLockMarkerAKilledRunLeft) {
+  QProcess gone;
+  gone.start("/bin/true");
+  ASSERT_TRUE(gone.waitForStarted());
+  const qint64 deadPid = gone.processId();
+  ASSERT_TRUE(gone.waitForFinished());
+  const QString host = QSysInfo::machineHostName();
+  const QString work = folder("W");
+  for (const QString name : {"0013", "0014"}) {
+    EXPECT_TRUE(writeWorkFiles({work + "/" + name + ".mdb"}, [&] {
+      make(work + "/" + name + ".mdb", "the tool's");
+      return true;
+    }));
+  }
+  make(work + "/0013.ldb", QString("VQM %1@%2\r\n").arg(deadPid).arg(host).toUtf8());
+  make(work + "/0014.ldb", QString("VQM %1@%2\r\n").arg(getpid()).arg(host).toUtf8());
+
+  removeWorkFiles(work);
+
+  EXPECT_EQ(QDir(work).entryList(QDir::Files), QStringList({"0014.ldb", "0014.mdb"}));
 }
 
 // Files that must survive every refused emptying below.
