@@ -179,13 +179,7 @@ TEST_F(DistrictProcess, TheBuiltProgramAppliesTheDistrictFilesAsAChainedStep) {
 TEST_F(DistrictProcess, TheBuiltProgramAppliesTheSamplesDueDistrictFile) {
   const sample::Layout l = installWithProgram(path("sample"));
   const QStringList before = sample::dataDump(l);
-  QProcess p;
-  startChainedStep(p, l, 6);
-  ASSERT_TRUE(p.waitForFinished(120000));
-  const QStringList log = sample::maintenanceLog(l);
-  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(p.exitCode(), 0) << log.join("\n").toStdString();
-  EXPECT_TRUE(log.filter(" | 異常 | ").isEmpty()) << log.join("\n").toStdString();
+  runChainedStepNormally(l, 6);
   const QStringList after = sample::dataDump(l);
   EXPECT_EQ(sample::dataChanges(before, after),
             QStringList({"vqﾕｰｻﾞｰ.mdb T230: 更新番号 0012 -> 0012, 追加 3, 変更 0, 削除 0",

@@ -10,6 +10,7 @@
 #include "sample/databases.h"
 #include "sample/datadump.h"
 #include "sample/installation.h"
+#include "sample/maintelog.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -288,6 +289,17 @@ void startChainedStep(QProcess& p, const sample::Layout& l, int operation, const
   sample::prepareChainedStep(l, operation);
   p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   startProgram(p, l, {"r" + QString::number(operation), folder.isEmpty() ? l.menteDir : folder});
+}
+
+QStringList runChainedStepNormally(const sample::Layout& l, int operation) {
+  QProcess p;
+  startChainedStep(p, l, operation);
+  EXPECT_TRUE(p.waitForFinished(120000));
+  const QStringList log = sample::maintenanceLog(l);
+  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(p.exitCode(), 0) << log.join("\n").toStdString();
+  EXPECT_TRUE(log.filter(" | 異常 | ").isEmpty()) << log.join("\n").toStdString();
+  return log;
 }
 
 void killWhen(QProcess& p, const std::function<bool()>& reached, unsigned long pollUs) {

@@ -121,6 +121,10 @@ void startProgram(QProcess& p, const sample::Layout& l, const QStringList& argum
 void startChainedStep(QProcess& p, const sample::Layout& l, int operation,
                       const QString& folder = QString());
 
+// The chained step of the operation on the sample's own folder, run to its end, which must be
+// normal with no failure record; gives the maintenance log.
+QStringList runChainedStepNormally(const sample::Layout& l, int operation);
+
 // Kills the started program with SIGKILL as soon as `reached` holds, looked at every `pollUs`
 // microseconds for at most two minutes; fails the test when the program ended first.
 void killWhen(QProcess& p, const std::function<bool()>& reached, unsigned long pollUs = 200);

@@ -441,13 +441,7 @@ TEST_F(UnitPriceProcess, TheBuiltProgramAppliesAndRegistersTheRevisionsFiles) {
 TEST_F(UnitPriceProcess, TheBuiltProgramAppliesTheSamplesOwnDeliveries) {
   const sample::Layout l = installWithProgram(path("vq"));
   const QStringList before = sample::dataDump(l);
-  QProcess p;
-  startChainedStep(p, l, 2);
-  ASSERT_TRUE(p.waitForFinished(120000));
-  const QStringList log = sample::maintenanceLog(l);
-  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(p.exitCode(), 0) << log.join("\n").toStdString();
-  EXPECT_TRUE(log.filter(" | 異常 | ").isEmpty()) << log.join("\n").toStdString();
+  runChainedStepNormally(l, 2);
   const QStringList after = sample::dataDump(l);
   EXPECT_EQ(
       sample::dataChanges(before, after),
