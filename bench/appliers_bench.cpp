@@ -1,7 +1,7 @@
 // The delete-and-add applier (makedeladd) replacing 10,000 groups of 10 rows (100,000
 // incoming rows) in a 1,000,000-row table, against raw SQLCipher doing the same deletions and
-// insertions, read from the same update file, in one transaction. Prints the times, the
-// ratio and each side's peak resident memory.
+// insertions, read from the same update file, in one transaction, in rounds on fresh copies.
+// Prints the medians of the times, their ratio and each side's peak resident memory.
 
 #include "appliers/conventions.h"
 #include "appliers/makedeladd.h"
@@ -11,29 +11,27 @@
 #include "db/db.h"
 #include "sample/tables.h"
 
-#include "peak_meter.h"
+#include "goal.h"
 #include "raw_sqlite.h"
+#include "rounds.h"
 #include "summary.h"
-#include "timing.h"
 
 #include <sqlite3.h>
 
 #include <QFile>
+#include <QStringList>
 #include <QTemporaryDir>
 
-#include <chrono>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
 
 namespace {
 
-using bench::Clock;
-using bench::msSince;
 constexpr int kGroups = 100'000;    // installed groups of 10 rows
 constexpr int kIncomingEvery = 10;  // every tenth group comes again
 constexpr int kRowsPerGroup = 10;
-constexpr double kGoal = 2.0;
+constexpr int kRounds = 3;
 const QString kPassword = QStringLiteral("bench-password");
 const QString kTable = QStringLiteral("T116");
 
@@ -102,60 +100,58 @@ QString summary(const QString& path) {
       "SELECT count(*), sum(C000), sum(A010 LIKE 'new%'), count(DISTINCT L000) FROM T116");
 }
 
-}  // namespace
-
-int main() {
+int run() {
   QTemporaryDir dir;
+  const QString target = dir.filePath("target.mdb");
+  const QString incoming = dir.filePath("0013.mdb");
+  makeFile(target, 12, 1, "old");
+  makeFile(incoming, 13, kIncomingEvery, "new");
   const QString engineTarget = dir.filePath("engine.mdb");
   const QString rawTarget = dir.filePath("raw.mdb");
-  const QString incoming = dir.filePath("0013.mdb");
-  makeFile(engineTarget, 12, 1, "old");
-  makeFile(incoming, 13, kIncomingEvery, "new");
-  QFile::copy(engineTarget, rawTarget);
-  vqm::resetProcessState();
+  const std::string key = kPassword.toStdString();
 
   // Both sides open their files, and so derive their keys, before their timing.
-  const std::string key = kPassword.toStdString();
-  sqlite3* h = openKeyed(QFile::encodeName(rawTarget).toStdString(), key,
-                         {{QFile::encodeName(incoming).toStdString(), key, "inc"}});
-  const bench::PeakMeter rawMeter;
-  auto start = Clock::now();
-  rawApply(h);
-  const double raw = msSince(start);
-  const double rawPeak = rawMeter.peakMiB();
-  const double rawGrowth = rawMeter.growthMiB();
-  sqlite3_close(h);
+  bench::Side engine;
+  bench::Side raw;
+  QStringList engineRows;
+  QStringList rawRows;
+  const auto rawRound = [&] {
+    bench::freshCopy(target, rawTarget);
+    sqlite3* h = openKeyed(QFile::encodeName(rawTarget).toStdString(), key,
+                           {{QFile::encodeName(incoming).toStdString(), key, "inc"}});
+    raw.time([&] { rawApply(h); });
+    sqlite3_close(h);
+    rawRows << summary(rawTarget) + QStringLiteral(" (update number 0013)");
+  };
+  const auto engineRound = [&] {
+    bench::freshCopy(target, engineTarget);
+    vqm::resetProcessState();
+    open(vqm::slotDiff, incoming);
+    open(vqm::slotStd, engineTarget);
+    const int derived = db::keyDerivationCount();
+    engine.time(engineApply);
+    if (db::keyDerivationCount() != derived) {
+      throw std::runtime_error("the engine derived a key inside its timing");
+    }
+    const QString number = vqm::updateNumber(
+        vqm::g().dbSlot[vqm::slotStd].property(kTable, QString(), "Description").toString());
+    vqm::resetProcessState();
+    engineRows << summary(engineTarget) + QStringLiteral(" (update number %1)").arg(number);
+  };
+  bench::inTurns(kRounds, rawRound, engineRound);
 
-  open(vqm::slotDiff, incoming);
-  open(vqm::slotStd, engineTarget);
-  const int derived = db::keyDerivationCount();
-  const bench::PeakMeter engineMeter;
-  start = Clock::now();
-  engineApply();
-  const double engine = msSince(start);
-  const double enginePeak = engineMeter.peakMiB();
-  const double engineGrowth = engineMeter.growthMiB();
-  if (db::keyDerivationCount() != derived) {
-    std::printf("makedeladd: the engine derived a key inside its timing\n");
-    return 1;
-  }
-  const QString number = vqm::updateNumber(
-      vqm::g().dbSlot[vqm::slotStd].property(kTable, QString(), "Description").toString());
-  vqm::resetProcessState();
-
-  const QString e = summary(engineTarget);
-  const QString r = summary(rawTarget);
   const int incomingRows = kGroups / kIncomingEvery * kRowsPerGroup;
-  std::printf("makedeladd: %d incoming rows over %d rows: engine %.0f ms, raw SQLCipher %.0f ms\n",
-              incomingRows, kGroups * kRowsPerGroup, engine, raw);
-  std::printf("makedeladd engine / raw SQLCipher: ratio %.2f (goal <= %.1f)\n", engine / raw,
-              kGoal);
-  std::printf("peak memory: engine %.1f MiB (rose %.1f), raw %.1f MiB (rose %.1f)\n", enginePeak,
-              engineGrowth, rawPeak, rawGrowth);
-  if (e != r || number != QStringLiteral("0013")) {
-    std::printf("the sides differ: engine %s (update number %s), raw %s\n", qPrintable(e),
-                qPrintable(number), qPrintable(r));
-    return 1;
-  }
-  return 0;
+  std::printf(
+      "makedeladd: %d incoming rows over %d rows, median of %d rounds: engine %.0f ms, raw "
+      "SQLCipher %.0f ms\n",
+      incomingRows, kGroups * kRowsPerGroup, kRounds, engine.medianMs(), raw.medianMs());
+  std::printf("makedeladd engine / raw SQLCipher: %s\n",
+              bench::ratioText(engine.medianMs() / raw.medianMs(), "2.0").c_str());
+  std::printf("peak memory: engine %.1f MiB (rose %.1f), raw %.1f MiB (rose %.1f)\n", engine.peak,
+              engine.growth, raw.peak, raw.growth);
+  return bench::exitStatus(sameInEveryRound(engineRows, rawRows));
 }
+
+}  // namespace
+
+int main() { return runReporting("makedeladd", run); }

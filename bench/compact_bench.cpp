@@ -1,15 +1,19 @@
 // Compaction of a 1,000,000-row file by the engine (a rewrite under the file's temporary name,
 // then the rename) against a raw sqlcipher_export of the same file into a new one, in the same
-// run. Prints the ratio of the medians.
+// run, each side on a fresh copy and the sides taking turns. Both outputs must hold the same
+// rows and pass an integrity check. Prints the ratio of the medians.
 
 #include "db/db.h"
 
+#include "goal.h"
 #include "raw_sqlite.h"
 #include "rounds.h"
+#include "summary.h"
 
 #include <sqlite3.h>
 
 #include <QFile>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -20,7 +24,6 @@ namespace {
 
 constexpr int kRows = 1'000'000;
 constexpr int kRounds = 3;
-constexpr double kGoal = 1.3;
 const QString kPassword = QStringLiteral("bench-password");
 
 void makeFile(const QString& path) {
@@ -48,33 +51,58 @@ void rawExport(const std::string& from, const std::string& to, const std::string
   sqlite3_close(h);
 }
 
-}  // namespace
+// What both outputs must hold: the rows and their sums, the objects, and a whole file.
+QString summary(const QString& path) {
+  return summaryOf(path, kPassword,
+                   "SELECT count(*), sum(ID), total(Price), sum(length(Name)), "
+                   "sum(CAST(Code AS INTEGER)), (SELECT count(*) FROM sqlite_master), "
+                   "(SELECT group_concat(integrity_check) FROM pragma_integrity_check) FROM T1");
+}
 
-int main() {
+int run() {
   QTemporaryDir dir;
-  const QString src = dir.filePath("data.mdb");
-  const QString copy = dir.filePath("copy.mdb");
-  makeFile(src);
+  const QString original = dir.filePath("original.mdb");
+  makeFile(original);
+  const QString engineFile = dir.filePath("engine.mdb");
+  const QString rawSource = dir.filePath("raw.mdb");
+  const QString rawOutput = dir.filePath("raw-compacted.mdb");
+  const std::string key =
+      rawKeyOf(QFile::encodeName(original).toStdString(), kPassword.toStdString());
   bench::Side engine;
   bench::Side raw;
+  QStringList engineRows;
+  QStringList rawRows;
   db::Workspace ws;
-  const std::string from = QFile::encodeName(src).toStdString();
-  const std::string to = QFile::encodeName(copy).toStdString();
-  for (int round = 0; round < kRounds; ++round) {
-    QFile::remove(copy);
-    const std::string key = rawKeyOf(from, kPassword.toStdString());
-    raw.time([&] { rawExport(from, to, key); });
+  // Each side compacts a fresh copy of the same file.
+  const auto rawRound = [&] {
+    bench::freshCopy(original, rawSource);
+    QFile::remove(rawOutput);
+    raw.time([&] {
+      rawExport(QFile::encodeName(rawSource).toStdString(),
+                QFile::encodeName(rawOutput).toStdString(), key);
+    });
+    rawRows << summary(rawOutput);
+  };
+  const auto engineRound = [&] {
+    bench::freshCopy(original, engineFile);
     const int derived = db::keyDerivationCount();
-    engine.time([&] { ws.compactInPlace(src, kPassword, kPassword); });
+    engine.time([&] { ws.compactInPlace(engineFile, kPassword, kPassword); });
     if (db::keyDerivationCount() != derived) {
-      std::printf("compaction: the engine derived a key inside its timing\n");
-      return 1;
+      throw std::runtime_error("the engine derived a key inside its timing");
     }
-  }
+    engineRows << summary(engineFile);
+  };
+  bench::inTurns(kRounds, rawRound, engineRound);
   const double e = engine.medianMs();
   const double r = raw.medianMs();
-  std::printf("compaction of %d rows: engine %.0f ms, raw sqlcipher_export %.0f ms\n", kRows, e, r);
-  std::printf("compaction engine / raw sqlcipher_export: ratio %.2f (goal <= %.1f)\n", e / r,
-              kGoal);
-  return 0;
+  std::printf(
+      "compaction of %d rows, median of %d rounds: engine %.0f ms, raw sqlcipher_export %.0f ms\n",
+      kRows, kRounds, e, r);
+  std::printf("compaction engine / raw sqlcipher_export: %s\n",
+              bench::ratioText(e / r, "1.3").c_str());
+  return bench::exitStatus(sameInEveryRound(engineRows, rawRows));
 }
+
+}  // namespace
+
+int main() { return runReporting("compaction", run); }

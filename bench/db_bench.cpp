@@ -5,6 +5,7 @@
 // encryption (SQLCipher without a key is plain SQLite), the real limit. Key derivation stays
 // outside the timed parts.
 
+#include "goal.h"
 #include "peak_meter.h"
 #include "timing.h"
 
@@ -386,11 +387,13 @@ struct Measure {
   double peakMiB = 0;
   double growthMiB = 0;
   Checksum sum;
+  int keysDerived = 0;  // by the engine inside the timed part
 };
 
 struct Results {
   Measure m[kCaseCount][kSideCount];
   std::vector<double> reopenMs;
+  int reopenKeysDerived = 0;
 };
 
 struct Env {
@@ -412,9 +415,11 @@ void runCase(benchmark::State& state, Measure& m, Prepare prepare, Work work, Su
   for (auto _ : state) {
     const PeakMeter meter;
     auto opened = prepare();
+    const int derived = db::keyDerivationCount();
     const auto start = Clock::now();
     work(*opened);
     const double ms = msSince(start);
+    m.keysDerived += db::keyDerivationCount() - derived;
     state.SetIterationTime(ms / 1000.0);
     m.ms.push_back(ms);
     m.peakMiB = std::max(m.peakMiB, meter.peakMiB());
@@ -521,6 +526,7 @@ void benchReopen(benchmark::State& state, Env& env) {
     db::Workspace ws;
     ws.openDatabase(path, false, false, env.password).close();
     double total = 0;
+    const int derived = db::keyDerivationCount();
     for (int k = 0; k < kReopens; ++k) {
       const auto start = Clock::now();
       ws.openDatabase(path, false, false, env.password).close();
@@ -528,6 +534,7 @@ void benchReopen(benchmark::State& state, Env& env) {
       env.results.reopenMs.push_back(ms);
       total += ms;
     }
+    env.results.reopenKeysDerived += db::keyDerivationCount() - derived;
     state.SetIterationTime(total / 1000.0);
   }
 }
@@ -541,12 +548,10 @@ double median(std::vector<double> v) {
   return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-constexpr double kGoalVsSqlcipher = 1.5;
-constexpr double kGoalVsSqlite = 2.5;
 constexpr double kReopenGoalMs = 1.0;
 
-void printRatio(const char* label, const char* reference, double ratio, double goal) {
-  std::printf("%.3s engine / %s: ratio %.2f (goal <= %.1f)\n", label, reference, ratio, goal);
+void printRatio(const char* label, const char* reference, double ratio, const char* goal) {
+  std::printf("%.3s engine / %s: %s\n", label, reference, bench::ratioText(ratio, goal).c_str());
 }
 
 bool complete(const Measure (&sides)[kSideCount]) {
@@ -554,7 +559,8 @@ bool complete(const Measure (&sides)[kSideCount]) {
                       [](const Measure& m) { return m.ms.empty(); });
 }
 
-// Prints the figures; false when the sides of a case did not end with the same data.
+// Prints the figures; false when the sides of a case did not end with the same data or the
+// engine derived a key inside a timed part.
 bool printSummary(const Results& r) {
   static const char* const labels[kCaseCount] = {"(a) addnew+update 200000 rows",
                                                  "(b) seek+edit+update 200000 rows",
@@ -568,15 +574,15 @@ bool printSummary(const Results& r) {
     std::printf(
         "%s: engine %.0f ms, raw SQLCipher %.0f ms, raw SQLite without encryption %.0f ms\n",
         labels[c], em, wm, pm);
-    printRatio(labels[c], "raw SQLCipher", wm > 0 ? em / wm : 0.0, kGoalVsSqlcipher);
-    printRatio(labels[c], "raw SQLite", pm > 0 ? em / pm : 0.0, kGoalVsSqlite);
+    printRatio(labels[c], "raw SQLCipher", wm > 0 ? em / wm : 0.0, "1.5");
+    printRatio(labels[c], "raw SQLite", pm > 0 ? em / pm : 0.0, "2.5");
   }
   if (!r.reopenMs.empty()) {
     const double m = median(r.reopenMs);
     std::printf("reopen of an already opened encrypted file: median %.3f ms over %zu\n", m,
                 r.reopenMs.size());
-    std::printf("reopen median / %.0f ms: ratio %.2f (goal <= 1)\n", kReopenGoalMs,
-                m / kReopenGoalMs);
+    std::printf("reopen median / %.0f ms: %s\n", kReopenGoalMs,
+                bench::ratioText(m / kReopenGoalMs, "1").c_str());
   }
   for (int c = 0; c < kCaseCount; ++c) {
     if (!complete(r.m[c])) continue;
@@ -588,6 +594,17 @@ bool printSummary(const Results& r) {
         m[kPlain].peakMiB, m[kPlain].growthMiB);
   }
   bool same = true;
+  for (int c = 0; c < kCaseCount; ++c) {
+    if (r.m[c][kEngine].keysDerived == 0) continue;
+    same = false;
+    std::printf("WARNING %.3s: the engine derived %d key(s) inside its timing\n", labels[c],
+                r.m[c][kEngine].keysDerived);
+  }
+  if (r.reopenKeysDerived > 0) {
+    same = false;
+    std::printf("WARNING reopen: the engine derived %d key(s) inside its timing\n",
+                r.reopenKeysDerived);
+  }
   for (int c = 0; c < kCaseCount; ++c) {
     if (!complete(r.m[c])) continue;
     const Measure(&m)[kSideCount] = r.m[c];
@@ -647,5 +664,5 @@ int main(int argc, char** argv) {
     return 1;
   }
   benchmark::Shutdown();
-  return printSummary(env.results) ? 0 : 1;
+  return bench::exitStatus(printSummary(env.results));
 }

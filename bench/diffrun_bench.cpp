@@ -2,9 +2,10 @@
 // unpacked and its data version checked, the keyed applier over the table, every status
 // record in the maintenance log, the end of the run) of an archive of 100,000 changed rows
 // (every tenth key of a 1,000,000-row standard table), against raw SQLCipher applying the
-// same rows, read from the unpacked update file, in one transaction. Prints the times, the
-// ratio and the peak resident memory of the run at a tenth of the size and at the full size:
-// it must not grow with the rows beyond the engine's page cache.
+// same rows, read from the unpacked update file, in one transaction, in rounds on fresh copies
+// with the sides taking turns. Prints the medians, their ratio and the peak resident memory of
+// the run at a tenth of the size and at the full size: it must not grow with the rows beyond
+// the engine's page cache.
 
 #include "common/panel.h"
 #include "common/slots.h"
@@ -17,32 +18,32 @@
 #include "sample/files.h"
 #include "ui/sheet.h"
 
-#include "peak_meter.h"
+#include "goal.h"
 #include "raw_sqlite.h"
+#include "rounds.h"
 #include "summary.h"
-#include "timing.h"
 
 #include <sqlite3.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
+#include <QStringList>
 #include <QTemporaryDir>
 
-#include <chrono>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
 
 namespace {
 
-using bench::Clock;
-using bench::msSince;
 // VQM_BENCH_ITEMS makes it smaller, for a profile.
 const int kItems = qEnvironmentVariableIsSet("VQM_BENCH_ITEMS")
                        ? qEnvironmentVariableIntValue("VQM_BENCH_ITEMS")
                        : 1'000'000;
 constexpr int kEvery = 10;  // every tenth key comes changed
-constexpr double kGoal = 3.0;
+constexpr int kRounds = 3;
 
 sample::Passwords passwords() {
   sample::Passwords p;
@@ -159,15 +160,15 @@ void prepareRun(const Files& f) {
   for (int c = 0; c < 7; ++c) ss.SetText(c + 1, 1, row[c]);
 }
 
-double engineRun(const Files& f) {
+void engineRun(const Files& f, bench::Side& side) {
   prepareRun(f);
   const int derived = db::keyDerivationCount();
-  const auto start = Clock::now();
-  int mode = 0;
-  int sub = 0;
-  vqm::Mainte(mode, sub);
-  vqm::g().workspace->commitAll();
-  const double ms = msSince(start);
+  side.time([] {
+    int mode = 0;
+    int sub = 0;
+    vqm::Mainte(mode, sub);
+    vqm::g().workspace->commitAll();
+  });
   if (db::keyDerivationCount() != derived) {
     throw std::runtime_error("the run derived a key inside its timing");
   }
@@ -177,7 +178,6 @@ double engineRun(const Files& f) {
     throw std::runtime_error("the run failed (intMainteErr " + std::to_string(err) +
                              "; see the maintenance log and the text log)");
   }
-  return ms;
 }
 
 // Rows, sums and the update number of the table: both sides must agree.
@@ -187,44 +187,55 @@ QString summary(const QString& path) {
                                   "sum(A010 LIKE 'machine%') FROM T130"));
 }
 
+// A copy of the installation in `to`, every file synced: each round of the run starts on one.
+Files freshInstallation(const QString& from, const QString& to) {
+  QDir(to).removeRecursively();
+  QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString file = it.next();
+    const QString copy = to + file.mid(from.size());
+    QDir().mkpath(QFileInfo(copy).absolutePath());
+    bench::freshCopy(file, copy);
+  }
+  QDir().mkpath(to + QStringLiteral("/Work"));
+  return Files(to);
+}
+
 struct Result {
-  double engine = 0;
-  double raw = 0;
-  double enginePeak = 0;
-  double engineGrowth = 0;
-  double rawGrowth = 0;
+  bench::Side engine;
+  bench::Side raw;
   bool same = false;
 };
 
 Result measure(int items) {
   QTemporaryDir dir;
-  const Files engine = makeFiles(dir.filePath(QStringLiteral("engine")), items);
+  const QString base = dir.filePath(QStringLiteral("base"));
+  const Files installed = makeFiles(base, items);
   // The reference reads the update file the run unpacks.
-  const QString rawStd = dir.filePath(QStringLiteral("raw.mdb"));
-  QFile::copy(engine.standard, rawStd);
-  lha::extract(engine.archive, dir.path());
-  const std::string standard = QFile::encodeName(rawStd).toStdString();
+  lha::extract(installed.archive, dir.path());
   const std::string incoming =
       QFile::encodeName(dir.filePath(QStringLiteral("0013.mdb"))).toStdString();
-  const std::string standardKey = rawKeyOf(standard, password("B").toStdString());
+  const QString rawStd = dir.filePath(QStringLiteral("raw.mdb"));
+  const std::string standard = QFile::encodeName(rawStd).toStdString();
+  const std::string standardKey =
+      rawKeyOf(QFile::encodeName(installed.standard).toStdString(), password("B").toStdString());
   const std::string incomingKey = rawKeyOf(incoming, password("B").toStdString());
-  summary(rawStd);
 
   Result r;
-  const bench::PeakMeter rawMeter;
-  auto start = Clock::now();
-  rawApply(standard, standardKey, incoming, incomingKey);
-  r.raw = msSince(start);
-  r.rawGrowth = rawMeter.growthMiB();
-
-  const bench::PeakMeter engineMeter;
-  r.engine = engineRun(engine);
-  r.enginePeak = engineMeter.peakMiB();
-  r.engineGrowth = engineMeter.growthMiB();
-  const QString e = summary(engine.standard);
-  const QString w = summary(rawStd);
-  r.same = e == w;
-  if (!r.same) std::printf("the sides differ: engine %s, raw %s\n", qPrintable(e), qPrintable(w));
+  QStringList engineRows;
+  QStringList rawRows;
+  const auto rawRound = [&] {
+    bench::freshCopy(installed.standard, rawStd);
+    r.raw.time([&] { rawApply(standard, standardKey, incoming, incomingKey); });
+    rawRows << summary(rawStd);
+  };
+  const auto engineRound = [&] {
+    const Files engine = freshInstallation(base, dir.filePath(QStringLiteral("engine")));
+    engineRun(engine, r.engine);
+    engineRows << summary(engine.standard);
+  };
+  bench::inTurns(kRounds, rawRound, engineRound);
+  r.same = sameInEveryRound(engineRows, rawRows);
   return r;
 }
 
@@ -243,13 +254,13 @@ int main() {
     }
     same = same && r.same;
     std::printf(
-        "differential run: %d changed rows over %d rows: whole run %.0f ms, raw SQLCipher "
-        "%.0f ms\n",
-        items / kEvery, items, r.engine, r.raw);
-    std::printf("differential run / raw SQLCipher at %d rows: ratio %.2f (goal <= %.1f)\n", items,
-                r.engine / r.raw, kGoal);
+        "differential run: %d changed rows over %d rows, median of %d rounds: whole run %.0f ms, "
+        "raw SQLCipher %.0f ms\n",
+        items / kEvery, items, kRounds, r.engine.medianMs(), r.raw.medianMs());
+    std::printf("differential run / raw SQLCipher at %d rows: %s\n", items,
+                bench::ratioText(r.engine.medianMs() / r.raw.medianMs(), "3.0").c_str());
     std::printf("peak memory at %d rows: run %.1f MiB (rose %.1f), raw rose %.1f MiB\n", items,
-                r.enginePeak, r.engineGrowth, r.rawGrowth);
+                r.engine.peak, r.engine.growth, r.raw.growth);
   }
-  return same ? 0 : 1;
+  return bench::exitStatus(same);
 }

@@ -18,8 +18,10 @@
 #include "sample/hierarchy.h"
 #include "sample/tables.h"
 
+#include "goal.h"
 #include "peak_meter.h"
 #include "raw_sqlite.h"
+#include "rounds.h"
 #include "summary.h"
 #include "timing.h"
 
@@ -51,15 +53,8 @@ constexpr int kChildren = 99;  // child nodes below each top node
 constexpr int kFirstSource = 20000;
 constexpr int kRounds = 3;
 constexpr int kStandardRevision = 101;
-constexpr double kGoal = 3.0;
-constexpr double kMemoryGoal = 1.2;
 // The day serial of 2100-01-01: the installed detail rows valid before it are replaced.
 constexpr int kOpenEnd = 73051;
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
 
 sample::Passwords passwords() {
   sample::Passwords p;
@@ -173,11 +168,6 @@ Files makeFiles(const QString& folder, int nodes) {
   sample::createUserFile(f.user, password("C"));
   withFile(f.user, password("C"), [&](db::Database& d) { addKindTables(d, {}); });
   return f;
-}
-
-void freshCopy(const QString& from, const QString& to) {
-  QFile::remove(to);
-  if (!QFile::copy(from, to)) throw std::runtime_error("cannot copy " + to.toStdString());
 }
 
 // --- the reference ---------------------------------------------------------------------------
@@ -423,6 +413,7 @@ void prepareRun(const Files& f) {
 Run engineRound(const Files& f) {
   prepareRun(f);
   Run r;
+  const int derived = db::keyDerivationCount();
   const bench::PeakMeter meter;
   const auto start = Clock::now();
   QString other = f.engineUser;
@@ -434,6 +425,9 @@ Run engineRound(const Files& f) {
   r.ms = msSince(start);
   r.peakMiB = meter.peakMiB();
   r.growthMiB = meter.growthMiB();
+  if (db::keyDerivationCount() != derived) {
+    throw std::runtime_error("the update derived a key inside its timing");
+  }
   const int err = vqm::g().intMainteErr;
   vqm::resetProcessState();
   if (result != 0 || err != 0) {
@@ -468,7 +462,7 @@ struct Result {
 double medianOf(const std::vector<Run>& runs, double Run::*field) {
   std::vector<double> v;
   for (const Run& r : runs) v.push_back(r.*field);
-  return median(v);
+  return bench::median(v);
 }
 
 Result measure(int nodes, int rounds) {
@@ -477,9 +471,9 @@ Result measure(int nodes, int rounds) {
   summary(f.standard);
   Result r;
   for (int round = 0; round < rounds; ++round) {
-    freshCopy(f.standard, f.engineStd);
-    freshCopy(f.user, f.engineUser);
-    freshCopy(f.standard, f.rawStd);
+    bench::freshCopy(f.standard, f.engineStd);
+    bench::freshCopy(f.user, f.engineUser);
+    bench::freshCopy(f.standard, f.rawStd);
     // The sides take turns at going first.
     if (round % 2 == 0) r.raw.push_back(rawRound(f));
     r.engine.push_back(engineRound(f));
@@ -514,8 +508,8 @@ int main() {
       "hierarchy update: %d nodes with %d detail rows (half of them replacing the installed "
       "ones): M200Mnt %.0f ms, raw SQLCipher %.0f ms (medians of %d rounds)\n",
       kNodes, 4 * kNodes, engine, raw, kRounds);
-  std::printf("hierarchy update M200Mnt / raw SQLCipher: ratio %.2f (goal <= %.1f)\n", engine / raw,
-              kGoal);
+  std::printf("hierarchy update M200Mnt / raw SQLCipher: %s\n",
+              bench::ratioText(engine / raw, "3.0").c_str());
   for (const auto& [nodes, r] : {std::pair{small, &s}, std::pair{kNodes, &b}}) {
     std::printf("peak memory at %d nodes: M200Mnt %.1f MiB (rose %.1f), raw %.1f MiB (rose %.1f)\n",
                 nodes, medianOf(r->engine, &Run::peakMiB), medianOf(r->engine, &Run::growthMiB),
@@ -530,9 +524,7 @@ int main() {
   std::printf("peak memory at %d / %d nodes: M200Mnt ratio %.2f, raw SQLCipher ratio %.2f\n",
               kNodes, small, medianOf(b.engine, &Run::peakMiB) / medianOf(s.engine, &Run::peakMiB),
               medianOf(b.raw, &Run::peakMiB) / medianOf(s.raw, &Run::peakMiB));
-  std::printf(
-      "memory of M200Mnt beyond the reference's at %d / %d nodes (%.1f / %.1f MiB): ratio %.2f "
-      "(goal <= %.1f)\n",
-      kNodes, small, own(b), own(s), own(b) / own(s), kMemoryGoal);
-  return s.same && b.same ? 0 : 1;
+  std::printf("memory of M200Mnt beyond the reference's at %d / %d nodes (%.1f / %.1f MiB): %s\n",
+              kNodes, small, own(b), own(s), bench::ratioText(own(b) / own(s), "1.2").c_str());
+  return bench::exitStatus(s.same && b.same);
 }

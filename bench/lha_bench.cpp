@@ -10,8 +10,12 @@
 //     (CP932, CRLF), added by our writer and by `jlha` (-lh5-), for the compressed sizes;
 // (d) the same for 8 MiB of which the first 300 KiB are random bytes and the rest that text.
 // Both databases are built by the project's own table-database engine before the timed
-// parts; the page cache holds every input, and sync() runs before each timed part.
+// parts; the page cache holds every input, and sync() runs before each timed part. Our writer
+// and reader sync what they write before they end, so the other programs' time includes the
+// sync of their output. Every archive and copy is extracted or read back outside the timing
+// and compared with its input.
 
+#include "goal.h"
 #include "item_rows.h"
 #include "peak_meter.h"
 #include "timing.h"
@@ -245,15 +249,44 @@ void addOurs(benchmark::State& state, Env& env, Measure& m, const QString& sourc
   (void)env;
 }
 
-// The other program's side: its output removed, then the program timed with its peak memory.
+void syncFile(const QString& path) {
+  const int fd = ::open(local(path).c_str(), O_RDONLY | O_CLOEXEC);
+  const bool synced = fd >= 0 && ::fsync(fd) == 0;
+  if (fd >= 0) ::close(fd);
+  if (!synced) throw std::runtime_error("cannot sync " + local(path));
+}
+
+// Whether an output sits on the disk when its side ends: ours does.
+enum class Durable { Already, SyncIt };
+
+// The other program's side: its output removed, then the program timed with its peak memory,
+// and with the sync of its output when the program leaves it in the page cache, as ours never
+// does.
 void runOther(benchmark::State& state, Measure& m, const QString& output,
-              const std::vector<std::string>& args, const QString& stdoutFile = QString()) {
+              const std::vector<std::string>& args, Durable durable,
+              const QString& stdoutFile = QString()) {
   for (auto _ : state) {
     QFile::remove(output);
     sync();
+    const auto start = Clock::now();
     const ChildRun r = runChild(args, stdoutFile);
-    record(state, m, r.ms, r.peakMiB, r.peakMiB);
+    if (durable == Durable::SyncIt) syncFile(output);
+    record(state, m, msSince(start), r.peakMiB, r.peakMiB);
   }
+}
+
+// An archive's one file, extracted by our reader outside the timing, against its input.
+bool extractsTo(const Env& env, const QString& archive, const QString& input) {
+  const QString folder = env.file("check");
+  QDir(folder).removeRecursively();
+  // By content: jlha keeps the name's bytes as they are on this system, not in CP932.
+  const bool same = lha::extract(archive, folder) == 1 &&
+                    sameFiles(QDir(folder).entryInfoList(QDir::Files).value(0).filePath(), input);
+  QDir(folder).removeRecursively();
+  if (!same) {
+    std::printf("WARNING: %s does not extract to %s\n", qPrintable(archive), qPrintable(input));
+  }
+  return same;
 }
 
 void compressOurs(benchmark::State& state, Env& env) {
@@ -263,7 +296,7 @@ void compressOurs(benchmark::State& state, Env& env) {
 
 void compressGzip(benchmark::State& state, Env& env) {
   runOther(state, env.m[kCompress][kReference], env.file("plain.gz"),
-           {"gzip", "-6", "-c", local(env.plain)}, env.file("plain.gz"));
+           {"gzip", "-6", "-c", local(env.plain)}, Durable::SyncIt, env.file("plain.gz"));
   env.gzipCompressed = QFileInfo(env.file("plain.gz")).size();
 }
 
@@ -283,20 +316,23 @@ void extractOurs(benchmark::State& state, Env& env) {
 void extractGzip(benchmark::State& state, Env& env) {
   const QString out = env.file("gunzipped.mdb");
   runOther(state, env.m[kExtract][kReference], out,
-           {"gzip", "-d", "-c", local(env.file("plain.gz"))}, out);
+           {"gzip", "-d", "-c", local(env.file("plain.gz"))}, Durable::SyncIt, out);
   env.verified &= sameFiles(out, env.plain);
 }
 
 void storeOurs(benchmark::State& state, Env& env) {
   addOurs(state, env, env.m[kStore][kOurs], env.encrypted, env.file("encrypted.lzh"));
   env.storedMethod = lha::list(env.file("encrypted.lzh")).at(0).method;
+  env.verified &= extractsTo(env, env.file("encrypted.lzh"), env.encrypted);
 }
 
 void storeCp(benchmark::State& state, Env& env) {
   const QString copy = env.file("copy.mdb");
   runOther(state, env.m[kStore][kReference], copy,
            {"dd", "if=" + local(env.encrypted), "of=" + local(copy), "bs=1M", "conv=fdatasync",
-            "status=none"});
+            "status=none"},
+           Durable::Already);
+  env.verified &= sameFiles(copy, env.encrypted);
 }
 
 // A text input by our writer and by jlha (level 2, -lh5-, quiet), for the compressed sizes.
@@ -306,14 +342,17 @@ void sizeOurs(benchmark::State& state, Env& env, Case c, const QString& input,
   const lha::Entry e = lha::list(archive).at(0);
   env.oursSize[c] = e.compressedSize;
   env.oursMethod[c] = e.method;
+  env.verified &= extractsTo(env, archive, input);
 }
 
 void sizeJlha(benchmark::State& state, Env& env, Case c, const QString& input,
               const QString& archive) {
-  runOther(state, env.m[c][kReference], archive, {"jlha", "a2o5q", local(archive), local(input)});
+  runOther(state, env.m[c][kReference], archive, {"jlha", "a2o5q", local(archive), local(input)},
+           Durable::SyncIt);
   const lha::Entry e = lha::list(archive).at(0);
   if (e.method != QLatin1String("-lh5-")) throw std::runtime_error("jlha wrote no -lh5- entry");
   env.jlhaSize[c] = e.compressedSize;
+  env.verified &= extractsTo(env, archive, input);
 }
 
 void textOurs(benchmark::State& state, Env& env) {
@@ -354,26 +393,24 @@ bool printSummary(const Env& env) {
     const char* reference;
     const char* goal;
   } const lines[] = {
-      {kCompress, "compression time", "gzip -6", "<= 1.5"},
-      {kExtract, "extraction time", "gzip -d", "<= 1.5"},
-      {kStore, "incompressible add time", "durable copy", "<= 2"},
+      {kCompress, "compression time", "gzip -6", "1.5"},
+      {kExtract, "extraction time", "gzip -d", "1.5"},
+      {kStore, "incompressible add time", "durable copy", "2"},
   };
   for (const Line& l : lines) {
     const Measure& o = env.m[l.c][kOurs];
     const Measure& r = env.m[l.c][kReference];
     if (o.ms.empty() || r.ms.empty()) continue;
-    std::printf("%s: ours %.0f ms, %s %.0f ms, ratio %.2f (goal %s)\n", l.what, median(o.ms),
-                l.reference, median(r.ms), ratio(median(o.ms), median(r.ms)), l.goal);
+    std::printf("%s: ours %.0f ms, %s %.0f ms, %s\n", l.what, median(o.ms), l.reference,
+                median(r.ms), bench::ratioText(ratio(median(o.ms), median(r.ms)), l.goal).c_str());
   }
   if (env.oursCompressed > 0 && env.gzipCompressed > 0) {
-    std::printf(
-        "compressed size: ours %lld bytes (%.1f%%), gzip -6 %lld bytes (%.1f%%), ratio %.3f "
-        "(goal <= 1.15)\n",
-        static_cast<long long>(env.oursCompressed),
-        100.0 * env.oursCompressed / QFileInfo(env.plain).size(),
-        static_cast<long long>(env.gzipCompressed),
-        100.0 * env.gzipCompressed / QFileInfo(env.plain).size(),
-        ratio(env.oursCompressed, env.gzipCompressed));
+    std::printf("compressed size: ours %lld bytes (%.1f%%), gzip -6 %lld bytes (%.1f%%), %s\n",
+                static_cast<long long>(env.oursCompressed),
+                100.0 * env.oursCompressed / QFileInfo(env.plain).size(),
+                static_cast<long long>(env.gzipCompressed),
+                100.0 * env.gzipCompressed / QFileInfo(env.plain).size(),
+                bench::ratioText(ratio(env.oursCompressed, env.gzipCompressed), "1.15", 3).c_str());
   }
   struct SizeLine {
     Case c;
@@ -388,10 +425,10 @@ bool printSummary(const Env& env) {
     const double size = static_cast<double>(QFileInfo(l.input).size());
     std::printf(
         "%s, %.1f MiB) compressed size: ours %lld bytes (%.1f%%, %s), jlha -lh5- %lld bytes "
-        "(%.1f%%), size / jlha -lh5- size ratio %.3f (goal <= 1.02)\n",
+        "(%.1f%%), size / jlha -lh5- size %s\n",
         l.what, size / 1048576.0, static_cast<long long>(ours), 100.0 * ours / size,
         qPrintable(env.oursMethod[l.c]), static_cast<long long>(jlha), 100.0 * jlha / size,
-        ratio(ours, jlha));
+        bench::ratioText(ratio(ours, jlha), "1.02", 3).c_str());
   }
   if (!env.storedMethod.isEmpty()) {
     std::printf("the encrypted database went in as %s\n", qPrintable(env.storedMethod));
@@ -403,7 +440,9 @@ bool printSummary(const Env& env) {
     std::printf("peak memory, %s: ours %.1f MiB (+%.1f MiB during the case), %s %.1f MiB\n", l.what,
                 o.peakMiB, o.growthMiB, l.reference, r.peakMiB);
   }
-  if (!env.verified) std::printf("WARNING: an extracted file differs from the original\n");
+  if (!env.verified) {
+    std::printf("WARNING: an extracted or copied file differs from the original\n");
+  }
   return env.verified;
 }
 
@@ -465,5 +504,5 @@ int main(int argc, char** argv) {
     return 1;
   }
   benchmark::Shutdown();
-  return printSummary(env) ? 0 : 1;
+  return bench::exitStatus(printSummary(env));
 }

@@ -12,6 +12,7 @@
 #include "db/db.h"
 #include "sample/tables.h"
 
+#include "goal.h"
 #include "raw_sqlite.h"
 #include "rounds.h"
 #include "summary.h"
@@ -19,6 +20,7 @@
 #include <sqlite3.h>
 
 #include <QFile>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -37,7 +39,6 @@ const int kItems = qEnvironmentVariableIsSet("VQM_BENCH_ITEMS")
                        : 1'000'000;
 constexpr int kEvery = 10;  // every tenth item comes again and has a user copy
 constexpr int kRounds = 3;
-constexpr double kGoal = 2.5;
 const QString kPassword = QStringLiteral("bench-password");
 
 db::TableDef detailTable(const QString& name, int updateNo) {
@@ -158,51 +159,41 @@ int run() {
   const std::string key = kPassword.toStdString();
   const auto fresh = [&](const char* name, const QString& from) {
     const QString path = dir.filePath(QLatin1String(name));
-    QFile::remove(path);
-    if (!QFile::copy(from, path)) throw std::runtime_error("cannot copy " + path.toStdString());
+    bench::freshCopy(from, path);
     return path;
   };
   const auto local = [](const QString& path) { return QFile::encodeName(path).toStdString(); };
 
   bench::Side engine;
   bench::Side raw;
-  QString e;
-  QString r;
-  QString number;
-  for (int round = 0; round < kRounds; ++round) {
-    // Fresh files each round; the sides take turns at going first.
-    const auto rawRound = [&] {
-      const QString rawStd = fresh("raw.mdb", standard);
-      const QString rawUser = fresh("raw_user.mdb", user);
-      sqlite3* h = openKeyed(local(rawStd), key,
-                             {{local(incoming), key, "inc"}, {local(rawUser), key, "usr"}});
-      raw.time([&] { rawApply(h); });
-      sqlite3_close(h);
-      r = summary(rawStd, "T114") + " " + summary(rawUser, "T214");
-    };
-    const auto engineRound = [&] {
-      const QString engineStd = fresh("engine.mdb", standard);
-      const QString engineUser = fresh("engine_user.mdb", user);
-      engineOpen(engineStd, engineUser, incoming);
-      const int derived = db::keyDerivationCount();
-      engine.time(engineApply);
-      if (db::keyDerivationCount() != derived) {
-        throw std::runtime_error("the engine derived a key inside its timing");
-      }
-      number = vqm::updateNumber(
-          vqm::g().dbSlot[vqm::slotStd].property("T114", QString(), "Description").toString());
-      vqm::resetProcessState();
-      e = summary(engineStd, "T114") + " " + summary(engineUser, "T214");
-    };
-    if (round % 2 == 0) {
-      rawRound();
-      engineRound();
-    } else {
-      engineRound();
-      rawRound();
+  QStringList engineRows;
+  QStringList rawRows;
+  const auto rawRound = [&] {
+    const QString rawStd = fresh("raw.mdb", standard);
+    const QString rawUser = fresh("raw_user.mdb", user);
+    sqlite3* h = openKeyed(local(rawStd), key,
+                           {{local(incoming), key, "inc"}, {local(rawUser), key, "usr"}});
+    raw.time([&] { rawApply(h); });
+    sqlite3_close(h);
+    rawRows << summary(rawStd, "T114") + " " + summary(rawUser, "T214") + " (update number 0013)";
+  };
+  const auto engineRound = [&] {
+    const QString engineStd = fresh("engine.mdb", standard);
+    const QString engineUser = fresh("engine_user.mdb", user);
+    engineOpen(engineStd, engineUser, incoming);
+    const int derived = db::keyDerivationCount();
+    engine.time(engineApply);
+    if (db::keyDerivationCount() != derived) {
+      throw std::runtime_error("the engine derived a key inside its timing");
     }
-    if (e != r || number != QStringLiteral("0013")) break;
-  }
+    const QString number = vqm::updateNumber(
+        vqm::g().dbSlot[vqm::slotStd].property("T114", QString(), "Description").toString());
+    vqm::resetProcessState();
+    engineRows << summary(engineStd, "T114") + " " + summary(engineUser, "T214") +
+                      QStringLiteral(" (update number %1)").arg(number);
+  };
+  // Fresh files each round; the sides take turns at going first.
+  bench::inTurns(kRounds, rawRound, engineRound);
 
   const double engineMs = engine.medianMs();
   const double rawMs = raw.medianMs();
@@ -211,25 +202,13 @@ int run() {
       "raw SQLCipher %.0f ms\n",
       kItems / kEvery, kItems, kItems / kEvery, static_cast<int>(engine.ms.size()), engineMs,
       rawMs);
-  std::printf("make00 engine / raw SQLCipher: ratio %.2f (goal <= %.1f)\n", engineMs / rawMs,
-              kGoal);
+  std::printf("make00 engine / raw SQLCipher: %s\n",
+              bench::ratioText(engineMs / rawMs, "2.5").c_str());
   std::printf("peak memory: engine %.1f MiB (rose %.1f), raw %.1f MiB (rose %.1f)\n", engine.peak,
               engine.growth, raw.peak, raw.growth);
-  if (e != r || number != QStringLiteral("0013")) {
-    std::printf("the sides differ: engine %s (update number %s), raw %s\n", qPrintable(e),
-                qPrintable(number), qPrintable(r));
-    return 1;
-  }
-  return 0;
+  return bench::exitStatus(sameInEveryRound(engineRows, rawRows));
 }
 
 }  // namespace
 
-int main() {
-  try {
-    return run();
-  } catch (const std::exception& e) {
-    std::printf("make00: %s\n", e.what());
-    return 1;
-  }
-}
+int main() { return runReporting("make00", run); }

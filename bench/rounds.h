@@ -6,7 +6,13 @@
 #include "peak_meter.h"
 #include "timing.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QFile>
+
 #include <algorithm>
+#include <stdexcept>
 #include <vector>
 
 namespace bench {
@@ -33,5 +39,34 @@ struct Side {
   }
   double medianMs() const { return median(ms); }
 };
+
+// Every side starts its round on a fresh copy written through to the disk: a copy left as
+// dirty pages would be written by the first commit of whichever side got it.
+inline void freshCopy(const QString& from, const QString& to) {
+  QFile::remove(to);
+  if (!QFile::copy(from, to)) throw std::runtime_error("cannot copy " + to.toStdString());
+  const int fd = ::open(QFile::encodeName(to).constData(), O_RDONLY | O_CLOEXEC);
+  const bool synced = fd >= 0 && ::fsync(fd) == 0;
+  if (fd >= 0) ::close(fd);
+  if (!synced) throw std::runtime_error("cannot sync " + to.toStdString());
+}
+
+// One round of two sides: `first` goes first in even rounds, `second` in odd ones, so that
+// neither always finds the machine as the other left it.
+template <typename First, typename Second>
+void inTurn(int round, First&& first, Second&& second) {
+  if (round % 2 == 0) {
+    first();
+    second();
+  } else {
+    second();
+    first();
+  }
+}
+
+template <typename First, typename Second>
+void inTurns(int rounds, First&& first, Second&& second) {
+  for (int round = 0; round < rounds; ++round) inTurn(round, first, second);
+}
 
 }  // namespace bench

@@ -4,17 +4,22 @@
 // Two installations of 40 files: one of encrypted databases (bytes that do not compress)
 // with two unencrypted data files (text that does), and one of unencrypted databases of
 // table rows, which compress. Our side makes every file it writes durable (the archive, each
-// restored file) before it ends, so tar's side syncs the same files inside its time. Usage:
-// safety_bench [MiB, default 500] [runs, default 3]; the figures are medians of the runs.
+// restored file) before it ends, so tar's side syncs the same files inside its time. The
+// sides take turns at going first; the files are emptied before our restore, and what each
+// side gives back is compared with the originals. Usage: safety_bench [MiB, default 500]
+// [runs, default 3]; the figures are medians of the runs.
 
+#include "goal.h"
 #include "item_rows.h"
 #include "peak_meter.h"
+#include "rounds.h"
 
 #include "common/state.h"
 #include "safety/m000bak.h"
 #include "safety/m000res.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -23,6 +28,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <random>
 #include <stdexcept>
 #include <vector>
@@ -146,20 +152,47 @@ Ours restore(const QString& root) {
   return {t.nsecsElapsed() / 1e6, meter.growthMiB()};
 }
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
 struct Figures {
   std::vector<double> backup, tarGzip, restore, untar, backupMiB, restoreMiB;
 };
 
 using Writer = void (*)(const QString&, qint64);
 
+using Digests = std::map<QString, QByteArray>;
+
+// The SHA-256 of every file of a folder, by name.
+Digests digestsOf(const QString& dir) {
+  Digests digests;
+  for (const QString& name : QDir(dir).entryList(QDir::Files, QDir::Name)) {
+    QFile f(dir + "/" + name);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!f.open(QIODevice::ReadOnly) || !hash.addData(&f)) {
+      throw std::runtime_error(("cannot read " + f.fileName()).toStdString());
+    }
+    digests[name] = hash.result();
+  }
+  return digests;
+}
+
+// Emptied before our restore, so that it must write every byte back.
+void emptyFiles(const QString& dir) {
+  for (const QString& name : QDir(dir).entryList(QDir::Files, QDir::Name)) {
+    if (!QFile::resize(dir + "/" + name, 0))
+      throw std::runtime_error("cannot empty " + name.toStdString());
+  }
+  sync();
+}
+
+void requireOriginals(const QString& dir, const Digests& originals, const char* side) {
+  if (digestsOf(dir) != originals) {
+    throw std::runtime_error(std::string(side) + " did not give back the original files");
+  }
+}
+
 Figures measure(const QString& root, Writer write, qint64 bytes, int runs) {
   const QString data = root + "/data";
   write(data, bytes);
+  const Digests originals = digestsOf(data);
   QDir().mkpath(root + "/back");
   const QString list = listOf(data);
   QStringList names = QDir(data).entryList(QDir::Files, QDir::Name);
@@ -170,16 +203,29 @@ Figures measure(const QString& root, Writer write, qint64 bytes, int runs) {
     QDir(root + "/untar").removeRecursively();
     QDir().mkpath(root + "/untar");
     // Both sides read the files from the page cache: each follows a pass over them.
-    const Ours b = backup(root, list);
-    f.backup.push_back(b.ms);
-    f.backupMiB.push_back(b.growthMiB);
-    f.tarGzip.push_back(runTar(QStringList{"-czf", root + "/all.tar.gz", "-C", data} + names,
-                               QString(), root + "/all.tar.gz"));
-    const Ours r = restore(root);
-    f.restore.push_back(r.ms);
-    f.restoreMiB.push_back(r.growthMiB);
-    f.untar.push_back(
-        runTar({"-xzf", root + "/all.tar.gz", "-C", root + "/untar"}, root + "/untar", QString()));
+    const auto ourBackup = [&] {
+      const Ours b = backup(root, list);
+      f.backup.push_back(b.ms);
+      f.backupMiB.push_back(b.growthMiB);
+    };
+    const auto tarBackup = [&] {
+      f.tarGzip.push_back(runTar(QStringList{"-czf", root + "/all.tar.gz", "-C", data} + names,
+                                 QString(), root + "/all.tar.gz"));
+    };
+    bench::inTurn(run, ourBackup, tarBackup);
+    emptyFiles(data);
+    const auto ourRestore = [&] {
+      const Ours r = restore(root);
+      f.restore.push_back(r.ms);
+      f.restoreMiB.push_back(r.growthMiB);
+    };
+    const auto tarRestore = [&] {
+      f.untar.push_back(runTar({"-xzf", root + "/all.tar.gz", "-C", root + "/untar"},
+                               root + "/untar", QString()));
+    };
+    bench::inTurn(run, ourRestore, tarRestore);
+    requireOriginals(data, originals, "our backup and restore");
+    requireOriginals(root + "/untar", originals, "tar");
   }
   return f;
 }
@@ -202,19 +248,22 @@ void report(const QString& root, const Installation& inst, qint64 mib, int runs)
   QDir(root + "/big").removeRecursively();
   std::printf("%s installation: %d files, %lld MiB (%s)\n", inst.name, kFiles,
               static_cast<long long>(mib), inst.what);
-  std::printf("%s backup: ours %.0f ms, tar + gzip -6 + sync %.0f ms, ratio %.2f (goal <= 1.0)\n",
-              inst.name, median(big.backup), median(big.tarGzip),
-              ratio(median(big.backup), median(big.tarGzip)));
-  std::printf("%s restore: ours %.0f ms, tar -xzf + sync %.0f ms, ratio %.2f (goal <= 1.5)\n",
-              inst.name, median(big.restore), median(big.untar),
-              ratio(median(big.restore), median(big.untar)));
-  const double bigPeak = std::max(median(big.backupMiB), median(big.restoreMiB));
+  std::printf("%s backup: ours %.0f ms, tar + gzip -6 + sync %.0f ms, %s\n", inst.name,
+              bench::median(big.backup), bench::median(big.tarGzip),
+              bench::ratioText(ratio(bench::median(big.backup), bench::median(big.tarGzip)), "1.0")
+                  .c_str());
+  std::printf(
+      "%s restore: ours %.0f ms, tar -xzf + sync %.0f ms, %s\n", inst.name,
+      bench::median(big.restore), bench::median(big.untar),
+      bench::ratioText(ratio(bench::median(big.restore), bench::median(big.untar)), "1.5").c_str());
+  const double bigPeak = std::max(bench::median(big.backupMiB), bench::median(big.restoreMiB));
   const double smallPeak = std::max(small.backupMiB[0], small.restoreMiB[0]);
   std::printf(
       "%s peak memory growth: backup %.1f MiB, restore %.1f MiB at %lld MiB; %.1f MiB at %lld "
-      "MiB; ratio %.2f (goal <= 1.2)\n",
-      inst.name, median(big.backupMiB), median(big.restoreMiB), static_cast<long long>(mib),
-      smallPeak, static_cast<long long>(mib / 5), ratio(bigPeak, std::max(smallPeak, 1.0)));
+      "MiB; %s\n",
+      inst.name, bench::median(big.backupMiB), bench::median(big.restoreMiB),
+      static_cast<long long>(mib), smallPeak, static_cast<long long>(mib / 5),
+      bench::ratioText(ratio(bigPeak, std::max(smallPeak, 1.0)), "1.2").c_str());
   std::fflush(stdout);
 }
 
@@ -242,5 +291,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", e.what());
     return 1;
   }
-  return 0;
+  return bench::exitStatus(true);
 }

@@ -103,6 +103,12 @@ int exportFailureCode(sqlite3* h) {
   return SQLITE_ERROR;
 }
 
+int pragmaValue(Connection& c, const char* pragma) {
+  sqlite3_stmt* s = c.cached(pragma);
+  ResetGuard guard(s);
+  return sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int(s, 0) : 0;
+}
+
 // Writes every object and row of the open source into a new file at `target`.
 void exportInto(Connection& source, const QString& target, const QString& newPassword) {
   sqlite3_stmt* attach = source.cached("ATTACH DATABASE ? AS vqm_target KEY ?");
@@ -114,14 +120,16 @@ void exportInto(Connection& source, const QString& target, const QString& newPas
     if (rc != SQLITE_DONE) source.fail(rc);
   }
   try {
+    // The new file gets the page cache of the source, as every file the engine opens does.
+    const int cache = pragmaValue(source, "PRAGMA main.cache_size");
+    if (cache != 0) {
+      source.exec(
+          QStringLiteral("PRAGMA vqm_target.cache_size = %1").arg(cache).toUtf8().constData());
+    }
     const int rc =
         sqlite3_exec(source.h, "SELECT sqlcipher_export('vqm_target')", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) source.fail(exportFailureCode(source.h));
-    const int version = [&] {
-      sqlite3_stmt* s = source.cached("PRAGMA main.user_version");
-      ResetGuard guard(s);
-      return sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int(s, 0) : 0;
-    }();
+    const int version = pragmaValue(source, "PRAGMA main.user_version");
     source.exec(
         QStringLiteral("PRAGMA vqm_target.user_version = %1").arg(version).toUtf8().constData());
   } catch (...) {
