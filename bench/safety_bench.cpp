@@ -275,7 +275,7 @@ int main(int argc, char** argv) {
   const int runs = argc > 2 ? std::atoi(argv[2]) : 3;
   QTemporaryDir tmp;
   // The program folder: the restore writes back only within the installation around it.
-  vqm::g().strAppPath = tmp.path() + "/VQ/";
+  vqm::g().strAppPath = tmp.path() + "/VQ";
   const Installation installations[] = {
       {"encrypted", "38 encrypted databases that do not compress, 2 files of text",
        writeRandomInstallation},

@@ -255,10 +255,8 @@ QString outsideQuestion(const QString& archive, const QStringList& places) {
   return text + QStringLiteral("\rこれらのﾌｧｲﾙもﾘｽﾄｱしますか？");
 }
 
-// Asks once for the archive, No by default, about every place outside that it names; with
-// nobody to ask, none is approved.
-Outside askOutside(const Settings& r, const QString& archive, const QStringList& lines,
-                   const std::optional<EscapeArchive>& own) {
+// The places the lines name that are not written back without a question.
+QStringList outsidePlaces(const QStringList& lines, const std::optional<EscapeArchive>& own) {
   QStringList places;
   for (const QString& text : lines) {
     const std::optional<ManifestLine> line = parseManifestLine(text);
@@ -266,6 +264,14 @@ Outside askOutside(const Settings& r, const QString& archive, const QStringList&
     const QString place = originPlace(*line);
     if (!place.isEmpty() && !trusted(place, *line, own) && !places.contains(place)) places << place;
   }
+  return places;
+}
+
+// Asks once for the archive, No by default, about every place outside that it names; with
+// nobody to ask, none is approved.
+Outside askOutside(const Settings& r, const QString& archive, const QStringList& lines,
+                   const std::optional<EscapeArchive>& own) {
+  const QStringList places = outsidePlaces(lines, own);
   Outside outside;
   if (places.isEmpty() || !r.canAsk) return outside;
   if (g().boxes.show(outsideQuestion(archive, places),
@@ -368,7 +374,9 @@ void restoreArchive(const Settings& r, const QString& archive) {
   }
   Archive a{archive, std::nullopt, Outside()};
   if (r.toOrigin && !r.only) {
-    a.own = writtenBackup(archive);
+    // Whether this installation wrote the archive reads all of it, and matters only for
+    // places outside its own folders.
+    if (!outsidePlaces(lines, std::nullopt).isEmpty()) a.own = writtenBackup(archive);
     a.outside = askOutside(r, archive, lines, a.own);
   }
   trace(QStringLiteral("Unlha実行 処理中"));
