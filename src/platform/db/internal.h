@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -58,6 +59,12 @@ struct Cell {
   QByteArray text;  // UTF-8
 
   static Cell fromColumn(sqlite3_stmt* s, int col);
+  // Its text not copied: to be used only while the statement stays on the row.
+  static Cell viewOfColumn(sqlite3_stmt* s, int col);
+  // The same value as fromColumn, its text copied into this cell's own buffer where that has
+  // room: rows read one after another into the same cells then allocate nothing.
+  void setFromColumn(sqlite3_stmt* s, int col);
+  void copyFrom(const Cell& o);  // another cell's value, copied the same way
   static Cell fromValue(sqlite3_value* v);
   void bind(sqlite3_stmt* s, int param) const;
   // Without a copy: the cell must outlive the statement's use of the value.
@@ -102,6 +109,15 @@ struct LateFailures {
 
 struct Connection;
 struct RecordsetImpl;
+
+// One flag per field of a table (set by an edit, ...): plain bytes, which cost less to test and
+// compare than packed bits.
+using FieldFlags = std::vector<char>;
+struct FieldFlagsHash {
+  size_t operator()(const FieldFlags& f) const {
+    return std::hash<std::string_view>()(std::string_view(f.data(), f.size()));
+  }
+};
 
 // The key of a password for one file salt, derived once per process.
 QByteArray rawKeyFor(const QString& password, const QByteArray& salt);
@@ -291,11 +307,15 @@ struct RecordsetImpl {
 
   sqlite3_stmt* insertStmt = nullptr;  // from the connection's cache
   // From the connection's cache too, by the fields an Update writes.
-  std::unordered_map<std::vector<bool>, sqlite3_stmt*> updateStmts;
+  std::unordered_map<FieldFlags, sqlite3_stmt*, FieldFlagsHash> updateStmts;
 
   EditMode mode = EditMode::None;
   std::vector<Cell> buffer;
-  std::vector<bool> dirty;
+  FieldFlags dirty;
+  // An Edit's fields not set are copied into the buffer when first needed (loaded), from the
+  // row as the edit found it: the stream's row (editFromStream) or `row`.
+  FieldFlags loaded;
+  bool editFromStream = false;
 
   // The walks' statements, by direction, prefix, op and whether narrow.
   std::unordered_map<int, Stmt> stmts;
@@ -320,9 +340,11 @@ struct RecordsetImpl {
   // Rows are read field after field in the same order: a look-up by name starts after the last.
   int lastFound = -1;
 
-  void takeKey();  // copies the key of the stream's current row
+  // Copies the key of the stream's current row, from the statement or from that row as kept.
+  void takeKey(const std::vector<Cell>* streamRow = nullptr);
   void dropStatements();
-  void release();  // gives up the stepping statement
+  // Gives up the stepping statement, keeping what may still be read of its row.
+  void release();
   void closeNow();
 };
 

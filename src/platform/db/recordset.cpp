@@ -11,24 +11,56 @@ using detail::ResetGuard;
 
 namespace detail {
 
-void RecordsetImpl::takeKey() {
+bool streamCurrent(const RecordsetImpl& r) {
+  return r.stream.stmt && r.stream.tableGeneration == r.state->generation &&
+         r.stream.globalGeneration == r.conn->globalGeneration;
+}
+
+bool rowCacheCurrent(const RecordsetImpl& r) {
+  return r.rowCached && r.rowTableGeneration == r.state->generation &&
+         r.rowGlobalGeneration == r.conn->globalGeneration;
+}
+
+// A field of the edit buffer: set, or the stored value as the edit found the row, copied in
+// when first needed. Without `load` a stored text is not copied, for a look at once.
+Cell editCell(RecordsetImpl& r, size_t pos, bool load = true) {
+  if (r.mode != EditMode::Edit || r.dirty[pos] || r.loaded[pos]) return r.buffer[pos];
+  const int column = r.editFromStream ? r.columnOf(static_cast<int>(pos)) : 0;
+  if (!load) return column > 0 ? Cell::viewOfColumn(r.stream.stmt, column) : r.row[pos];
+  r.buffer[pos] = column > 0 ? Cell::fromColumn(r.stream.stmt, column) : r.row[pos];
+  r.loaded[pos] = true;
+  return r.buffer[pos];
+}
+
+void RecordsetImpl::takeKey(const std::vector<Cell>* streamRow) {
   if (!keyPending || !stream.stmt) return;
   keyPending = false;
   key.resize(orderCols.size());
   for (size_t i = 0; i < orderCols.size(); ++i) {
     const int pos = orderCols[i];
-    key[i] = pos < 0 ? Cell{Cell::Int, rowid, 0, {}} : Cell::fromColumn(stream.stmt, columnOf(pos));
+    if (pos < 0) {
+      key[i] = Cell{Cell::Int, rowid, 0, {}};
+    } else if (streamRow) {
+      key[i].copyFrom((*streamRow)[pos]);
+    } else {
+      key[i].setFromColumn(stream.stmt, columnOf(pos));
+    }
   }
 }
 
 void RecordsetImpl::release() {
   if (stream.stmt) {
     takeKey();
+    // The edit's fields that are still to be read from the statement.
+    if (mode == EditMode::Edit && editFromStream) {
+      for (size_t i = 0; i < buffer.size(); ++i) editCell(*this, i);
+    }
     sqlite3_reset(stream.stmt);
     stream.stmt = nullptr;
   }
   stream.phases.clear();
   onStreamRow = false;
+  editFromStream = false;
 }
 
 void RecordsetImpl::dropStatements() {
@@ -53,15 +85,9 @@ void RecordsetImpl::closeNow() {
 
 namespace {
 
-bool streamCurrent(const RecordsetImpl& r) {
-  return r.stream.stmt && r.stream.tableGeneration == r.state->generation &&
-         r.stream.globalGeneration == r.conn->globalGeneration;
-}
-
-bool rowCacheCurrent(const RecordsetImpl& r) {
-  return r.rowCached && r.rowTableGeneration == r.state->generation &&
-         r.rowGlobalGeneration == r.conn->globalGeneration;
-}
+using detail::editCell;
+using detail::rowCacheCurrent;
+using detail::streamCurrent;
 
 QByteArray orderColumn(const RecordsetImpl& r, int i) {
   const int pos = r.orderCols[i];
@@ -149,18 +175,19 @@ sqlite3_stmt* phaseStatement(RecordsetImpl& r, bool forward, bool narrow, const 
 
 // The phases of a walk from a bound: with `inclusive`, rows equal to the bound on all its
 // values come first; then rows that pass it on its last value, then on the one before, ...
-std::vector<Phase> phasesFrom(const std::vector<Cell>& bound, bool forward, bool inclusive,
-                              bool lastIsRowid) {
-  std::vector<Phase> phases;
+// Laid out in `phases`, whose room is kept from one walk to the next.
+void phasesFrom(std::vector<Phase>& phases, const std::vector<Cell>& bound, bool forward,
+                bool inclusive, bool lastIsRowid) {
+  phases.clear();
   const int m = static_cast<int>(bound.size());
   if (m == 0) {
     phases.push_back({Phase::All, 0});
-    return phases;
+    return;
   }
   if (inclusive) phases.push_back({Phase::Equal, m});
   if (passesAsRowValue(bound, forward)) {
     phases.push_back({Phase::Greater, m - 1});
-    return phases;
+    return;
   }
   for (int i = m; i >= 1; --i) {
     const bool null = bound[i - 1].kind == Cell::Null;
@@ -171,7 +198,6 @@ std::vector<Phase> phasesFrom(const std::vector<Cell>& bound, bool forward, bool
       if (!(lastIsRowid && i == m)) phases.push_back({Phase::IsNull, i - 1});
     }
   }
-  return phases;
 }
 
 // Lays the moves' statements out anew for the fields now read; their old statements go.
@@ -195,7 +221,7 @@ void startStream(RecordsetImpl& r, bool forward, std::vector<Cell> bound, bool i
   if (narrow && r.walkColumnsStale) layOutWalkColumns(r);
   r.stream.narrow = narrow;
   r.stream.forward = forward;
-  r.stream.phases = phasesFrom(bound, forward, inclusive, lastIsRowid);
+  phasesFrom(r.stream.phases, bound, forward, inclusive, lastIsRowid);
   r.stream.bound = std::move(bound);
   r.stream.phase = 0;
   r.stream.tableGeneration = r.state->generation;
@@ -248,11 +274,12 @@ void settle(RecordsetImpl& r) {
   if (!r.onStreamRow || !r.stream.stmt) return;
   r.row.resize(r.meta->fields.size());
   for (size_t i = 0; i < r.meta->fields.size(); ++i) {
-    r.row[i] = Cell::fromColumn(r.stream.stmt, static_cast<int>(i) + 1);
+    r.row[i].setFromColumn(r.stream.stmt, static_cast<int>(i) + 1);
   }
   r.rowCached = true;
   r.rowTableGeneration = r.state->generation;
   r.rowGlobalGeneration = r.conn->globalGeneration;
+  r.takeKey(&r.row);
   r.release();
 }
 
@@ -317,7 +344,7 @@ void loadRowById(RecordsetImpl& r) {
   if (rc != SQLITE_ROW) r.conn->fail(rc);
   r.row.resize(r.meta->fields.size());
   for (size_t i = 0; i < r.meta->fields.size(); ++i) {
-    r.row[i] = Cell::fromColumn(s, static_cast<int>(i) + 1);
+    r.row[i].setFromColumn(s, static_cast<int>(i) + 1);
   }
   r.rowCached = true;
   r.rowTableGeneration = r.state->generation;
@@ -346,7 +373,7 @@ int fieldPosition(RecordsetImpl& r, const QString& name) {
 // What the tool reads of a field: the edit buffer while editing, else the current row.
 QVariant fieldValue(RecordsetImpl& r, int pos) {
   const FieldType type = r.meta->fields[pos].type;
-  if (r.mode != EditMode::None) return detail::fromCell(type, r.buffer[pos]);
+  if (r.mode != EditMode::None) return detail::fromCell(type, editCell(r, pos));
   if (r.deleted) raise(kErrRecordDeleted);
   if (!r.hasRow) raise(kErrNoCurrentRecord);
   r.want(pos);
@@ -363,18 +390,18 @@ void checkPosition(const RecordsetImpl& r, int pos) {
   }
 }
 
-void checkRequired(const RecordsetImpl& r) {
+void checkRequired(RecordsetImpl& r) {
   for (size_t i = 0; i < r.meta->fields.size(); ++i) {
     const FieldDef& f = r.meta->fields[i];
-    const Cell& c = r.buffer[i];
+    const bool noZeroLength =
+        !f.allowZeroLength && (f.type == FieldType::Text || f.type == FieldType::Memo);
+    if (!f.required && !noZeroLength) continue;
+    const Cell c = editCell(r, i, false);
     if (f.required && c.kind == Cell::Null) raise(kErrFieldRequired, f.name);
-    if (!f.allowZeroLength && c.kind == Cell::Text && c.text.isEmpty() &&
-        (f.type == FieldType::Text || f.type == FieldType::Memo)) {
-      raise(kErrZeroLength, f.name);
-    }
+    if (noZeroLength && c.kind == Cell::Text && c.text.isEmpty()) raise(kErrZeroLength, f.name);
   }
   for (const int pos : r.meta->keyFields) {
-    if (r.buffer[pos].kind == Cell::Null) raise(kErrNullInKey);
+    if (editCell(r, pos, false).kind == Cell::Null) raise(kErrNullInKey);
   }
 }
 
@@ -437,17 +464,17 @@ sqlite3_stmt* updateStatement(RecordsetImpl& r) {
 // row deleted meanwhile fails as before.
 void dropUnchanged(RecordsetImpl& r) {
   if (!rowCacheCurrent(r)) return;
-  std::vector<bool> changed = r.dirty;
-  bool any = false;
-  for (size_t i = 0; i < changed.size(); ++i) {
-    if (changed[i] && r.buffer[i] == r.row[i]) changed[i] = false;
-    any = any || changed[i];
+  const auto unchanged = [&](size_t i) { return r.dirty[i] && r.buffer[i] == r.row[i]; };
+  size_t i = 0;
+  while (i < r.dirty.size() && (!r.dirty[i] || unchanged(i))) ++i;
+  if (i == r.dirty.size()) return;
+  for (i = 0; i < r.dirty.size(); ++i) {
+    if (unchanged(i)) r.dirty[i] = false;
   }
-  if (any) r.dirty = std::move(changed);
 }
 
 void updateBuffer(RecordsetImpl& r) {
-  if (std::none_of(r.dirty.begin(), r.dirty.end(), [](bool d) { return d; })) return;
+  if (std::find(r.dirty.begin(), r.dirty.end(), true) == r.dirty.end()) return;
   dropUnchanged(r);
   sqlite3_stmt* s = updateStatement(r);
   ResetGuard guard(s);
@@ -466,7 +493,9 @@ void updateBuffer(RecordsetImpl& r) {
   // The cursor stays on the row, at the place its new key gives it.
   for (size_t i = 0; i < r.orderCols.size(); ++i) {
     const int pos = r.orderCols[i];
-    if (pos >= 0 && r.dirty[pos]) r.key[i] = r.buffer[pos];
+    if (pos < 0 || !r.dirty[pos]) continue;
+    r.takeKey();
+    r.key[i] = r.buffer[pos];
   }
   bumpGeneration(r);
   r.conn->afterWrite();
@@ -558,25 +587,27 @@ void Recordset::seek(const QString& op, const QVariantList& key) {
   if (key.isEmpty() || key.size() > fields) raise(kErrTypeConversion);
   dropPendingEdit(r);
   std::vector<Cell> bound;
+  bound.reserve(key.size());
   for (int i = 0; i < key.size(); ++i) {
     bound.push_back(detail::toCell(r.meta->fields[r.orderCols[i]], key[i], false));
   }
   const bool partial = key.size() < fields;
   bool forward = true;
   bool inclusive = true;
-  if (op == "=" || op == ">=") {
-  } else if (op == ">") {
+  const QStringView o(op);  // a QString compared with char literals converts them every time
+  if (o == u"=" || o == u">=") {
+  } else if (o == u">") {
     inclusive = partial;  // missing trailing fields count lowest
-  } else if (op == "<=") {
+  } else if (o == u"<=") {
     forward = false;  // missing trailing fields count highest: the group's last row
-  } else if (op == "<") {
+  } else if (o == u"<") {
     forward = false;
     inclusive = false;
   } else {
     raise(kErrTypeConversion, op);
   }
   startStream(r, forward, std::move(bound), inclusive, false);
-  const bool found = stepStream(r) && (op != "=" || r.stream.phase == 0);
+  const bool found = stepStream(r) && (o != u"=" || r.stream.phase == 0);
   r.noMatch = !found;
   if (found) {
     takeStreamRow(r);
@@ -624,13 +655,23 @@ void Recordset::addNew() {
 void Recordset::edit() {
   RecordsetImpl& r = live();
   ensureWritable(r);
-  if (r.hasRow) r.takeKey();
+  const size_t fields = r.meta->fields.size();
   // An edit reads every field: the next moves select them all rather than read each row twice.
-  for (size_t i = 0; i < r.meta->fields.size(); ++i) r.want(static_cast<int>(i));
-  r.buffer.resize(r.meta->fields.size());
-  for (size_t i = 0; i < r.meta->fields.size(); ++i)
-    r.buffer[i] = currentCell(r, static_cast<int>(i));
-  r.dirty.assign(r.meta->fields.size(), false);
+  for (size_t i = 0; i < fields; ++i) r.want(static_cast<int>(i));
+  if (r.deleted) raise(kErrRecordDeleted);
+  if (!r.hasRow) raise(kErrNoCurrentRecord);
+  // The buffer takes the row as it is now, each field when first needed (editCell): from the
+  // statement standing on it, else from the row read by id.
+  const bool fromStream = r.onStreamRow && streamCurrent(r);
+  const auto& columns = r.walkColumns;
+  const bool allInStream =
+      fromStream &&
+      (!r.stream.narrow || std::find(columns.begin(), columns.end(), 0) == columns.end());
+  if (!allInStream && !rowCacheCurrent(r)) loadRowById(r);
+  r.editFromStream = fromStream;
+  r.buffer.resize(fields);
+  r.dirty.assign(fields, false);
+  r.loaded.assign(fields, false);
   r.mode = EditMode::Edit;
 }
 

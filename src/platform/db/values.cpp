@@ -5,6 +5,7 @@
 #include <QDateTime>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace db::detail {
@@ -75,6 +76,15 @@ QDateTime parseDate(const QString& s) {
 
 // A number from a value of any kind; false when it holds none.
 bool numberOf(const QVariant& v, double& out) {
+  // The usual kinds first: the general conversion costs more than the rest of a write.
+  if (v.typeId() == QMetaType::Int) {
+    out = *static_cast<const int*>(v.constData());
+    return true;
+  }
+  if (v.typeId() == QMetaType::Double) {
+    out = *static_cast<const double*>(v.constData());
+    return true;
+  }
   if (v.typeId() == QMetaType::Bool) {
     out = v.toBool() ? -1 : 0;
     return true;
@@ -122,9 +132,9 @@ Stmt& Stmt::operator=(Stmt&& o) noexcept {
 
 Stmt::~Stmt() { sqlite3_finalize(s_); }
 
-Cell Cell::fromColumn(sqlite3_stmt* s, int col) { return fromValue(sqlite3_column_value(s, col)); }
+namespace {
 
-Cell Cell::fromValue(sqlite3_value* v) {
+Cell valueCell(sqlite3_value* v, bool copy) {
   switch (sqlite3_value_type(v)) {
     case SQLITE_INTEGER:
       return intCell(sqlite3_value_int64(v));
@@ -134,9 +144,50 @@ Cell Cell::fromValue(sqlite3_value* v) {
       return nullCell();
     default: {
       const auto* p = static_cast<const char*>(sqlite3_value_blob(v));
-      return {Cell::Text, 0, 0, QByteArray(p, sqlite3_value_bytes(v))};
+      const int n = sqlite3_value_bytes(v);
+      return {Cell::Text, 0, 0, copy ? QByteArray(p, n) : QByteArray::fromRawData(p, n)};
     }
   }
+}
+
+}  // namespace
+
+Cell Cell::fromColumn(sqlite3_stmt* s, int col) { return fromValue(sqlite3_column_value(s, col)); }
+
+Cell Cell::viewOfColumn(sqlite3_stmt* s, int col) {
+  return valueCell(sqlite3_column_value(s, col), false);
+}
+
+Cell Cell::fromValue(sqlite3_value* v) { return valueCell(v, true); }
+
+void Cell::setFromColumn(sqlite3_stmt* s, int col) {
+  sqlite3_value* v = sqlite3_column_value(s, col);
+  const int type = sqlite3_value_type(v);
+  const auto* p = type == SQLITE_TEXT || type == SQLITE_BLOB
+                      ? static_cast<const char*>(sqlite3_value_blob(v))
+                      : nullptr;
+  if (!p) {  // not a text, or an empty one (a null text, as fromColumn makes it)
+    *this = fromValue(v);
+    return;
+  }
+  const int n = sqlite3_value_bytes(v);
+  kind = Text;
+  i = 0;
+  d = 0;
+  text.resize(n);
+  std::memcpy(text.data(), p, n);
+}
+
+void Cell::copyFrom(const Cell& o) {
+  kind = o.kind;
+  i = o.i;
+  d = o.d;
+  if (o.text.isEmpty()) {  // keeps a null text null
+    text = o.text;
+    return;
+  }
+  text.resize(o.text.size());
+  std::memcpy(text.data(), o.text.constData(), o.text.size());
 }
 
 namespace {
@@ -188,7 +239,9 @@ Cell toCell(const FieldDef& f, const QVariant& v, bool checkLength) {
     case FieldType::Text:
     case FieldType::Memo: {
       QString s;
-      if (v.typeId() == QMetaType::Bool) {
+      if (v.typeId() == QMetaType::QString) {
+        s = *static_cast<const QString*>(v.constData());
+      } else if (v.typeId() == QMetaType::Bool) {
         s = v.toBool() ? "True" : "False";
       } else if (isNumberType(v)) {
         s = numberText(v.toDouble());

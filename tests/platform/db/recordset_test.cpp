@@ -240,6 +240,110 @@ TEST_F(CursorTest, FieldFirstReadInTheMiddleOfAWalkIsTheCurrentRowsOwn) {
   EXPECT_EQ(database_.query("SELECT L000 FROM Items WHERE A000 = 'bb'").rows.at(0).at(0), 'b');
 }
 
+// An edit's buffer takes the fields it was not given from the row as the edit found it, when
+// they are first needed. Another program then changes or deletes the row: the buffer and the
+// checks of the Update still see the row as it was, and the Update writes only the fields set.
+TEST_F(DbTest, EditBufferStaysAsFoundWhenAnotherProgramChangesTheRow) {
+  const QString file = path("edited.mdb");
+  db::Database d = ws().createDatabase(file, "");
+  db::FieldDef note = field("N000", db::FieldType::Text, 10);
+  note.allowZeroLength = false;
+  d.createTable(table(
+      "Items", {field("A000", db::FieldType::Text, 10), field("L000", db::FieldType::Long), note},
+      {index("Key00", {"A000"}, true)}));
+  db::Recordset items = d.openRecordset("Items");
+  for (const char* key : {"a", "b", "c"}) addRow(items, {key, 1, "n"});
+  items.setIndex("Key00");
+  const auto stored = [&](const char* key) {
+    const auto rows = d.query("SELECT L000, N000 FROM Items WHERE A000 = ?", {key}).rows;
+    return rows.empty() ? QVariantList() : rows[0];
+  };
+
+  items.seek("=", {"a"});
+  items.edit();
+  ws().commitAll();
+  ASSERT_TRUE(otherProgramWrites(file, "UPDATE Items SET L000 = 50, N000 = '' WHERE A000 = 'a'"));
+  EXPECT_EQ(items.value("L000").toInt(), 1);
+  items.setValue("A000", "aa");
+  items.update();
+  EXPECT_EQ(stored("aa"), (QVariantList{50, ""}));
+
+  // Deleted: the edit does not look again, the Update finds out.
+  items.seek("=", {"b"});
+  ws().commitAll();
+  ASSERT_TRUE(otherProgramWrites(file, "DELETE FROM Items WHERE A000 = 'b'"));
+  items.edit();
+  items.setValue("L000", 5);
+  EXPECT_EQ(errorOf([&] { items.update(); }), db::kErrRecordDeleted);
+
+  // An empty text stored where the field allows none fails the Update of another field.
+  d.execute("UPDATE Items SET N000 = '' WHERE A000 = 'c'");
+  items.seek("=", {"c"});
+  items.edit();
+  items.setValue("L000", 7);
+  EXPECT_EQ(errorOf([&] { items.update(); }), db::kErrZeroLength);
+  items.setValue("N000", "m");
+  items.update();
+  EXPECT_EQ(stored("c"), (QVariantList{7, "m"}));
+}
+
+// The same when this process writes the row meanwhile, through another recordset or SQL, or
+// commits and the walk's statement the edit reads from lets go. A read outside an edit gives the
+// row as written; an Update writes every field set, also one set to the value it was sought with.
+TEST_F(CursorTest, EditBufferStaysAsFoundWhenThisProcessWritesTheRow) {
+  db::Recordset mine = items();
+  db::Recordset theirs = items();
+  const auto setL000 = [&](const char* key, int value) {
+    theirs.seek("=", {key});
+    theirs.edit();
+    theirs.setValue("L000", value);
+    theirs.update();
+  };
+  const auto row = [&](const char* key) {
+    return database_.query("SELECT A000, L000 FROM Items WHERE A000 = ?", {key}).rows;
+  };
+
+  mine.seek("=", {"a"});
+  setL000("a", 80);
+  EXPECT_EQ(mine.value("L000").toInt(), 80);
+
+  mine.seek("=", {"b"});
+  mine.edit();
+  setL000("b", 90);
+  EXPECT_EQ(mine.value("L000").toInt(), 1);
+  mine.setValue("A000", "bb");
+  mine.setValue("L000", 1);
+  mine.update();
+  EXPECT_EQ(row("bb"), (std::vector<QVariantList>{{"bb", 1}}));
+
+  mine.seek("=", {"c"});
+  mine.edit();
+  database_.execute("UPDATE Items SET L000 = 99 WHERE A000 = 'c'");
+  EXPECT_EQ(mine.value("L000").toInt(), 1);
+  mine.setValue("A000", "cc");
+  mine.update();
+  EXPECT_EQ(row("cc"), (std::vector<QVariantList>{{"cc", 99}}));
+
+  // On a walk (which reads A000 and L000 from its statement): the current row is "d".
+  db::Recordset walk = items();
+  EXPECT_EQ(walk.value("L000").toInt(), 80);
+  for (int i = 0; i < 3; ++i) walk.moveNext();
+  walk.edit();
+  setL000("d", 95);
+  ws().commitAll();
+  EXPECT_EQ(walk.value("A000").toString(), "d");
+  EXPECT_EQ(walk.value("L000").toInt(), 1);
+  walk.setValue("A000", "dd");
+  walk.update();
+  EXPECT_EQ(row("dd"), (std::vector<QVariantList>{{"dd", 95}}));
+
+  mine.seek("=", {"e"});
+  theirs.seek("=", {"e"});
+  theirs.deleteRecord();
+  EXPECT_EQ(errorOf([&] { mine.value("L000"); }), db::kErrRecordDeleted);
+  EXPECT_EQ(errorOf([&] { mine.edit(); }), db::kErrRecordDeleted);
+}
+
 // Routines that switch a recordset between two indexes for every row get their walks back as
 // they left them: the same order, fields first read on the other index, rows added meanwhile.
 TEST_F(DbTest, SwitchingIndexesBackAndForthKeepsEachWalkRight) {
