@@ -18,6 +18,7 @@
 #include "goal.h"
 #include "item_rows.h"
 #include "peak_meter.h"
+#include "rounds.h"
 #include "timing.h"
 
 #include "db/db.h"
@@ -249,13 +250,6 @@ void addOurs(benchmark::State& state, Env& env, Measure& m, const QString& sourc
   (void)env;
 }
 
-void syncFile(const QString& path) {
-  const int fd = ::open(local(path).c_str(), O_RDONLY | O_CLOEXEC);
-  const bool synced = fd >= 0 && ::fsync(fd) == 0;
-  if (fd >= 0) ::close(fd);
-  if (!synced) throw std::runtime_error("cannot sync " + local(path));
-}
-
 // Whether an output sits on the disk when its side ends: ours does.
 enum class Durable { Already, SyncIt };
 
@@ -270,7 +264,7 @@ void runOther(benchmark::State& state, Measure& m, const QString& output,
     sync();
     const auto start = Clock::now();
     const ChildRun r = runChild(args, stdoutFile);
-    if (durable == Durable::SyncIt) syncFile(output);
+    if (durable == Durable::SyncIt) bench::syncFile(output);
     record(state, m, msSince(start), r.peakMiB, r.peakMiB);
   }
 }

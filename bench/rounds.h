@@ -40,15 +40,19 @@ struct Side {
   double medianMs() const { return median(ms); }
 };
 
+inline void syncFile(const QString& path) {
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+  const bool synced = fd >= 0 && ::fsync(fd) == 0;
+  if (fd >= 0) ::close(fd);
+  if (!synced) throw std::runtime_error("cannot sync " + path.toStdString());
+}
+
 // Every side starts its round on a fresh copy written through to the disk: a copy left as
 // dirty pages would be written by the first commit of whichever side got it.
 inline void freshCopy(const QString& from, const QString& to) {
   QFile::remove(to);
   if (!QFile::copy(from, to)) throw std::runtime_error("cannot copy " + to.toStdString());
-  const int fd = ::open(QFile::encodeName(to).constData(), O_RDONLY | O_CLOEXEC);
-  const bool synced = fd >= 0 && ::fsync(fd) == 0;
-  if (fd >= 0) ::close(fd);
-  if (!synced) throw std::runtime_error("cannot sync " + to.toStdString());
+  syncFile(to);
 }
 
 // One round of two sides: `first` goes first in even rounds, `second` in odd ones, so that

@@ -33,9 +33,6 @@
 #include <stdexcept>
 #include <vector>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 namespace {
 
 constexpr int kFiles = 40;
@@ -92,16 +89,6 @@ double runProgram(const QString& program, const QStringList& args) {
   return t.nsecsElapsed() / 1e6;
 }
 
-// What our side does to the files it writes: each one synced to the disk.
-void syncFiles(const QStringList& files) {
-  for (const QString& file : files) {
-    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
-    const bool synced = fd >= 0 && ::fsync(fd) == 0;
-    if (fd >= 0) ::close(fd);
-    if (!synced) throw std::runtime_error(("cannot sync " + file).toStdString());
-  }
-}
-
 // tar and then the sync of what it wrote, timed together.
 double runTar(const QStringList& args, const QString& outputDir, const QString& archive) {
   QElapsedTimer t;
@@ -115,7 +102,8 @@ double runTar(const QStringList& args, const QString& outputDir, const QString& 
   } else {
     written << archive;
   }
-  syncFiles(written);
+  // What our side does to the files it writes: each one synced to the disk.
+  for (const QString& file : written) bench::syncFile(file);
   return t.nsecsElapsed() / 1e6;
 }
 
