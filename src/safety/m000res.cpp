@@ -255,23 +255,31 @@ QString outsideQuestion(const QString& archive, const QStringList& places) {
   return text + QStringLiteral("\rこれらのﾌｧｲﾙもﾘｽﾄｱしますか？");
 }
 
-// The places the lines name that are not written back without a question.
-QStringList outsidePlaces(const QStringList& lines, const std::optional<EscapeArchive>& own) {
-  QStringList places;
+// A line whose file goes back outside the installation's own folders.
+struct OutsideLine {
+  QString place;
+  ManifestLine line;
+};
+
+std::vector<OutsideLine> outsideLines(const QStringList& lines) {
+  std::vector<OutsideLine> outside;
   for (const QString& text : lines) {
     const std::optional<ManifestLine> line = parseManifestLine(text);
     if (!line) continue;
     const QString place = originPlace(*line);
-    if (!place.isEmpty() && !trusted(place, *line, own) && !places.contains(place)) places << place;
+    if (!place.isEmpty() && !trusted(place, *line, std::nullopt)) outside.push_back({place, *line});
   }
-  return places;
+  return outside;
 }
 
-// Asks once for the archive, No by default, about every place outside that it names; with
-// nobody to ask, none is approved.
-Outside askOutside(const Settings& r, const QString& archive, const QStringList& lines,
+// Asks once for the archive, No by default, about every place outside that it names and that
+// is not written back without a question; with nobody to ask, none is approved.
+Outside askOutside(const Settings& r, const QString& archive, const std::vector<OutsideLine>& lines,
                    const std::optional<EscapeArchive>& own) {
-  const QStringList places = outsidePlaces(lines, own);
+  QStringList places;
+  for (const OutsideLine& l : lines) {
+    if (!trusted(l.place, l.line, own) && !places.contains(l.place)) places << l.place;
+  }
   Outside outside;
   if (places.isEmpty() || !r.canAsk) return outside;
   if (g().boxes.show(outsideQuestion(archive, places),
@@ -376,8 +384,9 @@ void restoreArchive(const Settings& r, const QString& archive) {
   if (r.toOrigin && !r.only) {
     // Whether this installation wrote the archive reads all of it, and matters only for
     // places outside its own folders.
-    if (!outsidePlaces(lines, std::nullopt).isEmpty()) a.own = writtenBackup(archive);
-    a.outside = askOutside(r, archive, lines, a.own);
+    const std::vector<OutsideLine> outside = outsideLines(lines);
+    if (!outside.empty()) a.own = writtenBackup(archive);
+    a.outside = askOutside(r, archive, outside, a.own);
   }
   trace(QStringLiteral("Unlha実行 処理中"));
   for (const QString& line : lines) {
