@@ -5,7 +5,6 @@
 #include "os/files.h"
 #include "os/paths.h"
 
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -16,14 +15,6 @@ namespace vqm {
 namespace {
 
 QString recordFile() { return g().strAppPath + QStringLiteral("/VqmEscape.txt"); }
-
-QByteArray checksum(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  QCryptographicHash hash(QCryptographicHash::Sha256);
-  if (!hash.addData(&file)) return {};
-  return hash.result().toHex();
-}
 
 }  // namespace
 
@@ -36,7 +27,7 @@ std::optional<EscapeArchive> identifyEscape(const QString& archive) {
   e.path = info.canonicalFilePath();
   e.size = info.size();
   e.modified = info.lastModified().toMSecsSinceEpoch();
-  e.sha256 = checksum(found);
+  e.sha256 = os::sha256Hex(found);
   if (e.sha256.isEmpty()) return std::nullopt;
   return e;
 }

@@ -5,7 +5,10 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <openssl/evp.h>
 #include <sys/stat.h>
+
+#include <memory>
 
 namespace os {
 namespace {
@@ -122,6 +125,27 @@ std::optional<FileIdentity> fileIdentity(const QString& path) {
   return FileIdentity{static_cast<quint64>(st.st_dev), static_cast<quint64>(st.st_ino),
                       static_cast<qint64>(st.st_size),
                       static_cast<qint64>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+// OpenSSL's digest uses the processor's SHA instructions, several times faster than Qt's own
+// on the archives of a backup, which are read whole once more for it.
+QByteArray sha256Hex(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return {};
+  const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(),
+                                                                    &EVP_MD_CTX_free);
+  if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) return {};
+  QByteArray block(1 << 20, Qt::Uninitialized);
+  for (;;) {
+    const qint64 n = file.read(block.data(), block.size());
+    if (n < 0) return {};
+    if (n == 0) break;
+    if (EVP_DigestUpdate(ctx.get(), block.constData(), static_cast<size_t>(n)) != 1) return {};
+  }
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  if (EVP_DigestFinal_ex(ctx.get(), digest, &size) != 1) return {};
+  return QByteArray(reinterpret_cast<const char*>(digest), static_cast<qsizetype>(size)).toHex();
 }
 
 }  // namespace os

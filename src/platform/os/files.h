@@ -47,4 +47,7 @@ struct FileIdentity {
 // Of the plain file at path, a link not followed; none for anything else.
 std::optional<FileIdentity> fileIdentity(const QString& path);
 
+// The SHA-256 of the file's bytes, in lower-case hex; empty when it cannot be read whole.
+QByteArray sha256Hex(const QString& path);
+
 }  // namespace os

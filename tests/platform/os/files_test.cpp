@@ -2,6 +2,7 @@
 
 #include "text/cp932.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -82,6 +83,26 @@ TEST(Files, CopiesOfAnySizeReplaceTheTargetWhole) {
   EXPECT_FALSE(os::copyFileAtomic(dir.filePath(u"missing"_qs), to).ok());
   ASSERT_TRUE(os::readWholeFile(to, &copied).ok());
   EXPECT_EQ(copied, bytes);  // a failed copy leaves the target as it was
+}
+
+// Backups recorded before keep the hex digest Qt gave them: both must agree on any size,
+// across the reading blocks too.
+TEST(Files, Sha256IsTheDigestOfTheWholeFile) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(u"archive.lzh"_qs);
+  for (const qsizetype size : {0, 3, (1 << 20) - 1, 1 << 20, 3 * (1 << 20) + 17}) {
+    QByteArray bytes(size, '\0');
+    for (qsizetype i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 31 + i / 4096);
+    ASSERT_TRUE(os::writeFileAtomic(path, bytes).ok());
+    EXPECT_EQ(os::sha256Hex(path),
+              QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex())
+        << size;
+  }
+  ASSERT_TRUE(os::writeFileAtomic(path, "abc").ok());
+  EXPECT_EQ(os::sha256Hex(path),
+            "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  EXPECT_TRUE(os::sha256Hex(dir.filePath(u"missing.lzh"_qs)).isEmpty());
+  EXPECT_TRUE(os::sha256Hex(dir.path()).isEmpty());  // a folder is not read as a file
 }
 
 }  // namespace
