@@ -7,6 +7,7 @@
 
 #include "goal.h"
 #include "peak_meter.h"
+#include "rounds.h"
 #include "timing.h"
 
 #include "db/db.h"
@@ -576,12 +577,7 @@ void benchReopen(benchmark::State& state, Env& env) {
 
 // ---- summary ------------------------------------------------------------------------------
 
-double median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
+using bench::median;
 
 constexpr double kReopenGoalMs = 1.0;
 

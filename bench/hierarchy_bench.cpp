@@ -474,10 +474,8 @@ Result measure(int nodes, int rounds) {
     bench::freshCopy(f.standard, f.engineStd);
     bench::freshCopy(f.user, f.engineUser);
     bench::freshCopy(f.standard, f.rawStd);
-    // The sides take turns at going first.
-    if (round % 2 == 0) r.raw.push_back(rawRound(f));
-    r.engine.push_back(engineRound(f));
-    if (round % 2 != 0) r.raw.push_back(rawRound(f));
+    bench::inTurn(
+        round, [&] { r.raw.push_back(rawRound(f)); }, [&] { r.engine.push_back(engineRound(f)); });
     const QString engineRows = summary(f.engineStd);
     const QString rawRows = summary(f.rawStd);
     if (engineRows != rawRows) {

@@ -367,12 +367,7 @@ void mixedJlha(benchmark::State& state, Env& env) {
 
 // ---- summary ------------------------------------------------------------------------------
 
-double median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
+using bench::median;
 
 double ratio(double a, double b) { return b > 0 ? a / b : 0.0; }
 

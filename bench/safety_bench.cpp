@@ -15,11 +15,11 @@
 #include "rounds.h"
 
 #include "common/state.h"
+#include "os/files.h"
 #include "safety/m000bak.h"
 #include "safety/m000res.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -152,12 +152,8 @@ using Digests = std::map<QString, QByteArray>;
 Digests digestsOf(const QString& dir) {
   Digests digests;
   for (const QString& name : QDir(dir).entryList(QDir::Files, QDir::Name)) {
-    QFile f(dir + "/" + name);
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!f.open(QIODevice::ReadOnly) || !hash.addData(&f)) {
-      throw std::runtime_error(("cannot read " + f.fileName()).toStdString());
-    }
-    digests[name] = hash.result();
+    digests[name] = os::sha256Hex(dir + "/" + name);
+    if (digests[name].isEmpty()) throw std::runtime_error("cannot read " + name.toStdString());
   }
   return digests;
 }
