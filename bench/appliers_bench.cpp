@@ -1,6 +1,7 @@
 // The delete-and-add applier (makedeladd) replacing 10,000 groups of 10 rows (100,000
 // incoming rows) in a 1,000,000-row table, against raw SQLCipher doing the same deletions and
-// insertions, read from the same update file, in one transaction, in rounds on fresh copies.
+// insertions, read from the same update file, committed as often as the engine commits,
+// in rounds on fresh copies.
 // Prints the medians of the times, their ratio and each side's peak resident memory.
 
 #include "appliers/conventions.h"
@@ -54,7 +55,7 @@ void makeFile(const QString& path, int updateNo, int every, const char* text) {
 // The handle comes opened, the update file attached and their keys derived, as the engine's
 // slots do.
 void rawApply(sqlite3* h) {
-  check(sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr), h, "begin");
+  RawBatch batch(h);
   sqlite3_stmt* read = prepare(h,
                                "SELECT L000, L001, D000, D001, A010, C000 FROM inc.T116 "
                                "ORDER BY L000, L001, D000, D001");
@@ -74,11 +75,12 @@ void rawApply(sqlite3* h) {
     for (int c = 0; c < 6; ++c) sqlite3_bind_value(ins, c + 1, sqlite3_column_value(read, c));
     check(sqlite3_step(ins), h, "insert");
     sqlite3_reset(ins);
+    batch.afterWrite();
   }
   sqlite3_finalize(read);
   sqlite3_finalize(del);
   sqlite3_finalize(ins);
-  check(sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr), h, "commit");
+  batch.commit();
 }
 
 void open(int slot, const QString& path) {

@@ -7,11 +7,11 @@
 
 #include "goal.h"
 #include "peak_meter.h"
+#include "raw_sqlite.h"
 #include "rounds.h"
 #include "timing.h"
 
 #include "db/db.h"
-#include "db/internal.h"  // the engine's batch rule, which the raw sides follow
 #include "text/dayserial.h"
 
 #include <benchmark/benchmark.h>
@@ -197,36 +197,6 @@ class RawStmt {
   sqlite3_stmt* s_ = nullptr;
 };
 
-// The raw sides make their writes durable as often as the engine does: a batch is committed
-// once it is as old as the engine lets its batch grow (a second, longer while commits are slow),
-// and at the end. Committing only at the end would time less work than the engine does.
-class RawBatch {
- public:
-  explicit RawBatch(RawDb& raw) : raw_(raw) { begin(); }
-  void afterWrite() {
-    using namespace db::detail;
-    const double interval = std::clamp<double>(kCommitTimeFactor * lastCommitMs_, kCommitIntervalMs,
-                                               kMaxBusyIntervalMs);
-    if (msSince(start_) < interval) return;
-    commit();
-    begin();
-  }
-  void commit() {
-    const auto start = Clock::now();
-    raw_.exec("COMMIT");
-    lastCommitMs_ = msSince(start);
-  }
-
- private:
-  void begin() {
-    raw_.exec("BEGIN");
-    start_ = Clock::now();
-  }
-  RawDb& raw_;
-  Clock::time_point start_;
-  double lastCommitMs_ = 0;
-};
-
 void createRawTable(RawDb& raw) {
   // The column types and collations the engine gives these fields, so both store the same.
   raw.exec(
@@ -264,7 +234,7 @@ constexpr const char* kRawInsert =
     "INSERT INTO Bench(A000, L000, I000, T001, D001, DT01, M001) VALUES(?, ?, ?, ?, ?, ?, ?)";
 
 void addNewRaw(RawDb& raw, const std::vector<Row>& rows) {
-  RawBatch batch(raw);
+  RawBatch batch(raw.handle());
   RawStmt ins(raw, kRawInsert);
   for (const Row& r : rows) {
     insertRaw(ins, r);
@@ -279,7 +249,7 @@ void fillRaw(RawDb& raw, const std::vector<Row>& rows) {
 }
 
 void seekEditRaw(RawDb& raw, const std::vector<Row>& keys) {
-  RawBatch batch(raw);
+  RawBatch batch(raw.handle());
   RawStmt sel(raw, "SELECT rowid, D001 FROM Bench WHERE A000 = ? AND L000 = ? AND I000 = ?");
   RawStmt upd(raw, "UPDATE Bench SET D001 = ?, T001 = ? WHERE rowid = ?");
   const auto& texts = editedTexts();

@@ -2,10 +2,10 @@
 // unpacked and its data version checked, the keyed applier over the table, every status
 // record in the maintenance log, the end of the run) of an archive of 100,000 changed rows
 // (every tenth key of a 1,000,000-row standard table), against raw SQLCipher applying the
-// same rows, read from the unpacked update file, in one transaction, in rounds on fresh copies
-// with the sides taking turns. Prints the medians, their ratio and the peak resident memory of
-// the run at a tenth of the size and at the full size: it must not grow with the rows beyond
-// the engine's page cache.
+// same rows, read from the unpacked update file, committed as the engine commits, in rounds on
+// fresh copies with the sides taking turns. Prints the medians, their ratio and the peak
+// resident memory of the run at a tenth of the size and at the full size: it must not grow with
+// the rows beyond the engine's page cache.
 
 #include "common/panel.h"
 #include "common/slots.h"
@@ -106,13 +106,13 @@ Files makeFiles(const QString& folder, int items) {
 }
 
 // The reference: the unpacked update file's rows, each written over the standard row of its
-// key (or added), in one transaction. The run opens both files by its own routines inside its
-// timing, with keys its process derived before: the reference opens them inside its timing too,
-// with keys derived before it (rawKeyOf).
+// key (or added), committed as the engine commits. The run opens both files by its own routines
+// inside its timing, with keys its process derived before: the reference opens them inside its
+// timing too, with keys derived before it (rawKeyOf).
 void rawApply(const std::string& standard, const std::string& standardKey,
               const std::string& incoming, const std::string& incomingKey) {
   sqlite3* h = openKeyed(standard, standardKey, {{incoming, incomingKey, "inc"}});
-  check(sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr), h, "begin");
+  RawBatch batch(h);
   sqlite3_stmt* read = prepare(h, "SELECT L000, A010, C000, D010 FROM inc.T130 ORDER BY L000");
   sqlite3_stmt* upd =
       prepare(h, "UPDATE main.T130 SET A010 = ?2, C000 = ?3, D010 = ?4 WHERE L000 = ?1");
@@ -127,11 +127,12 @@ void rawApply(const std::string& standard, const std::string& standardKey,
       check(sqlite3_step(ins), h, "insert");
       sqlite3_reset(ins);
     }
+    batch.afterWrite();
   }
   sqlite3_finalize(read);
   sqlite3_finalize(upd);
   sqlite3_finalize(ins);
-  check(sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr), h, "commit");
+  batch.commit();
   sqlite3_close(h);
 }
 

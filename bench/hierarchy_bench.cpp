@@ -1,11 +1,11 @@
 // The general hierarchy update (M200Mnt, as the standard revision calls it) applying a
 // breakdown-table file of 20,000 nodes (200 top nodes of 99 child nodes each, 4 detail rows a
 // node) to a standard file that holds the previous delivery of half of its top nodes, against
-// raw SQLCipher writing the same rows, read from the same update file, in one transaction: the
-// replaced top nodes go with their subtrees, every node comes in under a new id, and the detail
-// rows of each node replace the node's installed ones under new codes. Prints the medians of
-// the times, their ratio and the peak resident memory of both sides at a fifth of the size and
-// at the full size: ours must not grow beyond the page cache that both sides fill alike.
+// raw SQLCipher writing the same rows, read from the same update file, committed as the engine
+// commits: the replaced top nodes go with their subtrees, every node comes in under a new id, and
+// the detail rows of each node replace the node's installed ones under new codes. Prints the
+// medians of the times, their ratio and the peak resident memory of both sides at a fifth of the
+// size and at the full size: ours must not grow beyond the page cache that both sides fill alike.
 
 #include "hierarchy_core/m200mnt.h"
 
@@ -174,6 +174,7 @@ Files makeFiles(const QString& folder, int nodes) {
 
 struct Raw {
   sqlite3* h = nullptr;
+  RawBatch* batch = nullptr;  // while the update runs
   sqlite3_stmt* sameName = nullptr;
   sqlite3_stmt* subtree = nullptr;
   sqlite3_stmt* dropNode = nullptr;
@@ -227,6 +228,7 @@ void rawMatchNames(Raw& r) {
         sqlite3_bind_int(r.dropNode, 1, gone);
         check(sqlite3_step(r.dropNode), r.h, "delete node");
         sqlite3_reset(r.dropNode);
+        r.batch->afterWrite();
       }
       r.replacedOrder.emplace(src, order);
     }
@@ -266,6 +268,7 @@ void rawCopy(Raw& r, qint32 srcParent, qint32 tgtParent) {
     for (int c = 2; c < 6; ++c) sqlite3_bind_value(r.addNode, c + 2, row[c]);
     check(sqlite3_step(r.addNode), r.h, "insert node");
     sqlite3_reset(r.addNode);
+    r.batch->afterWrite();
     rawCopy(r, src, id);
   }
   for (const auto& row : rows) {
@@ -302,6 +305,7 @@ void rawDetails(Raw& r) {
                         SQLITE_TRANSIENT);
       check(sqlite3_step(r.clearNode), r.h, "clear node");
       sqlite3_reset(r.clearNode);
+      r.batch->afterWrite();
     }
     if (a000.substr(0, 23) != stem) {
       stem = a000.substr(0, 23);
@@ -316,6 +320,7 @@ void rawDetails(Raw& r) {
       sqlite3_bind_value(r.addDetail, c + 1, sqlite3_column_value(rows, c));
     check(sqlite3_step(r.addDetail), r.h, "insert detail");
     sqlite3_reset(r.addDetail);
+    r.batch->afterWrite();
   }
   sqlite3_finalize(rows);
 }
@@ -329,7 +334,8 @@ Raw rawOpen(const QString& standard, const QString& update) {
 }
 
 void rawApply(Raw& r) {
-  check(sqlite3_exec(r.h, "BEGIN", nullptr, nullptr, nullptr), r.h, "begin");
+  RawBatch batch(r.h);
+  r.batch = &batch;
   r.sameName = prepare(r.h,
                        "SELECT L001, L003 FROM main.T246 WHERE L000 = 0 AND L002 = 7 AND L004 = 0 "
                        "AND M010 = ? ORDER BY L003, L001, D000, D001");
@@ -359,7 +365,8 @@ void rawApply(Raw& r) {
                           r.clearNode, r.addDetail}) {
     sqlite3_finalize(s);
   }
-  check(sqlite3_exec(r.h, "COMMIT", nullptr, nullptr, nullptr), r.h, "commit");
+  batch.commit();
+  r.batch = nullptr;
 }
 
 // A side's time and peak resident memory.

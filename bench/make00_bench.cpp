@@ -1,7 +1,8 @@
 // The general applier (make00) on 100,000 incoming rows over a 1,000,000-row standard table
 // whose every tenth item the user also holds (a 100,000-row user twin), against raw SQLCipher
-// doing the same writes, read from the same update file, in one transaction: per incoming row
-// the standard row replaced and the user's row brought in step, in rounds on fresh copies.
+// doing the same writes, read from the same update file, committed as the engine commits: per
+// incoming row the standard row replaced and the user's row brought in step, in rounds on fresh
+// copies.
 // Prints the medians of the times, their ratio and each side's peak resident memory.
 
 #include "appliers/conventions.h"
@@ -79,7 +80,7 @@ void makeFile(const QString& path, const QString& table, int updateNo, int every
 // incoming one inserted, and the user's row given the incoming values it kept unchanged. The
 // handle comes opened, its files attached and their keys derived, as the engine's slots do.
 void rawApply(sqlite3* h) {
-  check(sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr), h, "begin");
+  RawBatch batch(h);
   sqlite3_stmt* read = prepare(h,
                                "SELECT L000, A000, A001, A004, D000, D001, D010, B000, C000, C001 "
                                "FROM inc.T114 ORDER BY L000, A004, D000, D001");
@@ -105,12 +106,13 @@ void rawApply(sqlite3* h) {
     sqlite3_bind_value(upd, 5, sqlite3_column_value(read, 1));
     check(sqlite3_step(upd), h, "update");
     sqlite3_reset(upd);
+    batch.afterWrite();
   }
   sqlite3_finalize(read);
   sqlite3_finalize(del);
   sqlite3_finalize(ins);
   sqlite3_finalize(upd);
-  check(sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr), h, "commit");
+  batch.commit();
 }
 
 // The update file is opened exclusive and read-only, as the update driver opens it.

@@ -2,9 +2,13 @@
 
 // The reference sides' calls of SQLCipher: a failed call ends the benchmark with its message.
 
+#include "db/internal.h"  // the engine's batch rule, which the references follow
+#include "timing.h"
+
 #include <openssl/evp.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <fstream>
 #include <stdexcept>
 #include <string>
@@ -92,3 +96,36 @@ inline sqlite3* openKeyed(const std::string& file, const std::string& key,
   }
   return h;
 }
+
+// The references make their writes durable as often as the engine does: a batch is committed
+// once it is as old as the engine lets its batch grow (a second, longer while commits are
+// slow), and at the end. Committing only at the end would time less work than the engine does.
+class RawBatch {
+ public:
+  explicit RawBatch(sqlite3* h) : h_(h) { begin(); }
+  RawBatch(const RawBatch&) = delete;
+  RawBatch& operator=(const RawBatch&) = delete;
+
+  void afterWrite() {
+    using namespace db::detail;
+    const double interval = std::clamp<double>(kCommitTimeFactor * lastCommitMs_, kCommitIntervalMs,
+                                               kMaxBusyIntervalMs);
+    if (bench::msSince(start_) < interval) return;
+    commit();
+    begin();
+  }
+  void commit() {
+    const auto start = bench::Clock::now();
+    check(sqlite3_exec(h_, "COMMIT", nullptr, nullptr, nullptr), h_, "commit");
+    lastCommitMs_ = bench::msSince(start);
+  }
+
+ private:
+  void begin() {
+    check(sqlite3_exec(h_, "BEGIN", nullptr, nullptr, nullptr), h_, "begin");
+    start_ = bench::Clock::now();
+  }
+  sqlite3* h_;
+  bench::Clock::time_point start_;
+  double lastCommitMs_ = 0;
+};
