@@ -1,5 +1,6 @@
 #include "common/pathutil.h"
 
+#include "common/download.h"
 #include "common/files.h"
 #include "common/logs.h"
 #include "common/state.h"
@@ -7,6 +8,7 @@
 
 #include "lha/lha.h"
 #include "os/files.h"
+#include "os/folder.h"
 #include "os/paths.h"
 #include "text/error.h"
 
@@ -21,8 +23,7 @@ namespace vqm {
 namespace {
 
 // A slip in a work-folder path ("" becomes "/") must not cost the user's own files.
-bool isProtectedFolder(const QString& folder) {
-  const QString here = QFileInfo(folder).canonicalFilePath();
+bool isProtectedFolder(const QString& here) {
   if (here.isEmpty()) return false;
   for (const QString& kept : {QStringLiteral("/"), QDir::homePath(), g().strAppPath}) {
     if (!kept.isEmpty() && QFileInfo(kept).canonicalFilePath() == here) return true;
@@ -30,14 +31,22 @@ bool isProtectedFolder(const QString& folder) {
   return false;
 }
 
-void logRefusal(const QString& folder) {
-  const QString line = QStringLiteral("ﾌｫﾙﾀﾞ[") + folder +
-                       QStringLiteral("]はﾙｰﾄ、ﾎｰﾑまたはﾌﾟﾛｸﾞﾗﾑのﾌｫﾙﾀﾞなので空にしません。");
+void logLine(const QString& line) {
   try {
     logput(0, line);
   } catch (const text::RuntimeError&) {
     qWarning("%s", qUtf8Printable(line));
   }
+}
+
+void logRefusal(const QString& folder) {
+  logLine(QStringLiteral("ﾌｫﾙﾀﾞ[") + folder +
+          QStringLiteral("]はﾙｰﾄ、ﾎｰﾑまたはﾌﾟﾛｸﾞﾗﾑのﾌｫﾙﾀﾞなので空にしません。"));
+}
+
+void logElsewhere(const QString& folder, const QString& here) {
+  logLine(QStringLiteral("ﾌｫﾙﾀﾞ[") + folder + QStringLiteral("]はﾘﾝｸで[") + here +
+          QStringLiteral("]を指すため、ﾂｰﾙが作成したﾌｧｲﾙだけを削除します。"));
 }
 
 // Makes each missing level of folder (which ends in "/"); true when one was missing.
@@ -51,20 +60,6 @@ bool makeMissingLevels(const QString& folder) {
     created = true;
   }
   return created;
-}
-
-// Files, and links that do not lead to a folder; hidden files are not listed, and a file
-// without its owner's write permission (the old read-only mark) stays.
-void deletePlainFiles(const QString& folder) {
-  const QFileInfoList entries =
-      QDir(folder).entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
-  for (const QFileInfo& info : entries) {
-    if (info.isSymLink()) {
-      if (!info.isDir()) QFile::remove(info.filePath());
-    } else if (info.isFile() && info.permissions().testFlag(QFileDevice::WriteOwner)) {
-      QFile::remove(info.filePath());
-    }
-  }
 }
 
 // A file the tool wrote into a work folder, under its folder's real path, as it was once
@@ -229,6 +224,17 @@ void M000SplitPath(const QString& full, QString& folder, QString& file) {
   file = full.mid(p);
 }
 
+QString ownPlace(const QString& folder, const QString& base) {
+  const QString realBase = QFileInfo(base).canonicalFilePath();
+  if (base.isEmpty() || realBase.isEmpty()) return {};
+  const QString inside = QDir(QDir::cleanPath(base)).relativeFilePath(QDir::cleanPath(folder));
+  if (inside.isEmpty() || inside == u'.' || inside == QLatin1String("..") ||
+      inside.startsWith(QLatin1String("../")) || QDir::isAbsolutePath(inside)) {
+    return {};
+  }
+  return realBase == u'/' ? realBase + inside : realBase + u'/' + inside;
+}
+
 QString programParentFolder() {
   QString folder;
   QString file;
@@ -260,12 +266,24 @@ void M000ClrDir(QString& folder) {
   if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
   if (makeMissingLevels(folder)) return;  // new, so empty
   const QString found = os::findExisting(folder);
-  if (found.isEmpty() || !QFileInfo(found).isDir()) return;
-  if (isProtectedFolder(found)) {
+  if (found.isEmpty()) return;
+  // Checked and emptied through one open folder, so that a link put in its place meanwhile
+  // leads nowhere.
+  const os::OpenFolder open(found);
+  const QString here = open.realPath();
+  if (here.isEmpty()) return;
+  if (isProtectedFolder(here)) {
     logRefusal(folder);
     return;
   }
-  deletePlainFiles(found);
+  // A link may have put another disk or a folder of the user's in the work folder's place: all
+  // that is the tool's there is what it noted.
+  if (here != ownPlace(found, installationRoot())) {
+    logElsewhere(folder, here);
+    removeWorkFiles(found);
+    return;
+  }
+  open.removeFiles(os::OpenFolder::Files::Plain);
 }
 
 }  // namespace vqm

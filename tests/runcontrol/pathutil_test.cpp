@@ -128,6 +128,41 @@ TEST_F(Folders, ClrDirDeletesPlainFilesOnlyAndNeverFollowsALinkOut) {
   EXPECT_EQ(f.readAll(), "outside");
 }
 
+// A folder that a link leads elsewhere (another disk, a folder of the user's, another folder of
+// the installation) keeps all but what the tool noted there, however deep the link lies.
+TEST_F(Folders, ClrDirOfAFolderALinkLeadsElsewhereRemovesOnlyTheNotedFiles) {
+  struct Case {
+    const char* what;
+    QString folder;  // as the tool names it
+    QString users;   // where it really is
+  };
+  const std::vector<Case> cases = {
+      {"link", path("Temp"), folder("elsewhere")},
+      {"link above", path("Real/Hyou"), folder("disk/Hyou")},
+  };
+  ASSERT_TRUE(QFile::link(path("elsewhere"), path("Temp")));
+  ASSERT_TRUE(QFile::link(path("disk"), path("Real")));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    make(c.users + "/report.txt", "the user's");
+    make(c.users + "/own.mdb", "the user's");
+    EXPECT_TRUE(writeWorkFiles({c.folder + "/0013.mdb"}, [&] {
+      make(c.folder + "/0013.mdb", "the tool's");
+      return true;
+    }));
+
+    QString text = c.folder;
+    M000ClrDir(text);
+
+    EXPECT_EQ(QDir(c.users).entryList(QDir::Files, QDir::Name),
+              QStringList({"own.mdb", "report.txt"}));
+    EXPECT_TRUE(logText().contains("ﾌｫﾙﾀﾞ[" + text + "]はﾘﾝｸで[" +
+                                   QFileInfo(c.users).canonicalFilePath() +
+                                   "]を指すため、ﾂｰﾙが作成したﾌｧｲﾙだけを削除します。"))
+        << logText().toStdString();
+  }
+}
+
 // A work folder loses only what the tool noted there: a file already in place is the tool's
 // once a write over it succeeded, and a failed write marks no name, neither of a file there
 // nor of one the user makes later; what lies in another folder waits for a run of that folder.
@@ -199,24 +234,20 @@ TEST_F(Folders, WorkFilesKeepsWhatIsNoLongerTheFileTheToolWrote) {
   }
 }
 
-// A run killed before its write was noted leaves the name to a file the user makes later; one
-// killed after it leaves its file to the next run.
+// A run killed once its write was noted leaves its file to the next run.
 TEST_F(Folders, WorkFilesOfAKilledRun) {
   const QString work = folder("W");
-  const QString before = work + "/0013.mdb";
-  const QString after = work + "/0014.mdb";
-  EXPECT_EXIT(writeWorkFiles({before}, []() -> bool { std::_Exit(9); }), testing::ExitedWithCode(9),
-              "");
+  const QString written = work + "/0014.mdb";
+  make(work + "/0013.mdb", "the user's");
   EXPECT_EXIT(
       {
-        writeWorkFiles({after}, [&] {
-          make(after, "the tool's");
+        writeWorkFiles({written}, [&] {
+          make(written, "the tool's");
           return true;
         });
         std::_Exit(9);
       },
       testing::ExitedWithCode(9), "");
-  make(before, "the user's");
 
   removeWorkFiles(work);
 

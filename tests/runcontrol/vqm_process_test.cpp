@@ -12,8 +12,10 @@
 #include "sample/maintelog.h"
 
 #include "settings/store.h"
+#include "text/cp932.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -247,6 +249,40 @@ TEST_F(VqmProcess, TheSystemUpdateComesBeforeTheFirstArchiveNumberedAfterIt) {
         << records.join("\n").toStdString();
     EXPECT_TRUE(records.back().contains("システム更新開始")) << records.join("\n").toStdString();
   }
+}
+
+// The program folder's Temp and Mente put on another disk by links, with the user's files
+// there: runs empty them of nothing but what the tool noted, and the text log says why.
+TEST_F(VqmProcess, WorkFoldersThatLinksPutOutsideTheInstallationKeepTheUsersFiles) {
+  const sample::Layout l = install("linked");
+  const QString temp = path("disk/temp");
+  const QString mente = path("disk/mente");
+  for (const auto& [name, place] : {std::pair{"/Temp", temp}, std::pair{"/Mente", mente}}) {
+    ASSERT_TRUE(QDir().mkpath(place));
+    writeBytes(place + "/report.txt", "the user's report");
+    writeBytes(place + "/own.mdb", "the user's database");
+    ASSERT_TRUE(QDir(l.appPath + name).removeRecursively());
+    ASSERT_TRUE(QFile::link(place, l.appPath + name));
+  }
+  ASSERT_EQ(run(l), 0) << log(l).join("\n").toStdString();
+  ASSERT_EQ(lastNo(l), "0013");
+  // The run's work went through the link; the next run finds nothing due in 0013 and takes
+  // away what the tool noted there.
+  ASSERT_TRUE(QFileInfo::exists(temp + "/0013.mdb"));
+  ASSERT_EQ(run(l), 0) << log(l).join("\n").toStdString();
+
+  EXPECT_FALSE(QFileInfo::exists(temp + "/0013.mdb"));
+  for (const QString& place : {temp, mente}) {
+    EXPECT_EQ(readBytes(place + "/report.txt"), "the user's report");
+    EXPECT_EQ(readBytes(place + "/own.mdb"), "the user's database");
+  }
+  QString logs;
+  QDirIterator it(l.dir, {"VQS*.log"}, QDir::Files, QDirIterator::Subdirectories);
+  while (it.hasNext()) logs += text::fromCp932(readBytes(it.next()));
+  EXPECT_TRUE(logs.contains("]はﾘﾝｸで[" + QFileInfo(temp).canonicalFilePath() + "]を指すため"))
+      << logs.toStdString();
+  EXPECT_TRUE(logs.contains("]はﾘﾝｸで[" + QFileInfo(mente).canonicalFilePath() + "]を指すため"))
+      << logs.toStdString();
 }
 
 }  // namespace

@@ -145,6 +145,24 @@ TEST_F(MaintestdsetTest, InstallsOnlyTheStandardFilesAndDropsTheBackups) {
                                     "1|||vq標準.mdb 更新しました。||0"}));
 }
 
+// The labour-rate text folder that a link leads to a folder of the user's keeps the user's
+// files; the texts are made again all the same.
+TEST_F(MaintestdsetTest, ATextFolderThatALinkLeadsElsewhereIsNotEmptied) {
+  versionUpProgram();
+  const QString lzh = archive({"vq標準.mdb", "vq標準2.mdb"});
+  ASSERT_TRUE(QDir().mkpath(path("mine")));
+  ASSERT_TRUE(os::writeFileAtomic(path("mine/t116.txt"), "the user's").ok());
+  QDir(path("pd/VQ/Vq標準")).removeRecursively();
+  ASSERT_TRUE(QDir().mkpath(path("pd/VQ")));
+  ASSERT_TRUE(QFile::link(path("mine"), path("pd/VQ/Vq標準")));
+
+  run(lzh);
+
+  EXPECT_EQ(bytes(path("mine/t116.txt")), "the user's");
+  EXPECT_EQ(g().strUpdTables, "削除済み");
+  EXPECT_EQ(g().intMainteErr, 0);
+}
+
 TEST_F(MaintestdsetTest, ASetOfOneFileLeavesTheSplitStateOffAndTheTextFolderAlone) {
   versionUpProgram();
   QFile::remove(data + "bak_vq標準2.mdb");

@@ -1,0 +1,63 @@
+#include "os/folder.h"
+
+#include <QByteArray>
+#include <QFile>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+
+namespace os {
+namespace {
+
+bool removable(int folder, const char* name, OpenFolder::Files which) {
+  const bool plain = which == OpenFolder::Files::Plain;
+  if (plain && name[0] == '.') return false;
+  struct stat st {};
+  if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  if (S_ISDIR(st.st_mode)) return false;
+  if (S_ISLNK(st.st_mode)) {
+    struct stat target {};
+    return ::fstatat(folder, name, &target, 0) != 0 || !S_ISDIR(target.st_mode);
+  }
+  if (!plain) return true;
+  return S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) != 0;
+}
+
+}  // namespace
+
+OpenFolder::OpenFolder(const QString& path)
+    : fd_(::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+
+OpenFolder::~OpenFolder() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+QString OpenFolder::realPath() const {
+  if (fd_ < 0) return {};
+  const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd_);
+  char buffer[PATH_MAX];
+  const ssize_t n = ::readlink(link.constData(), buffer, sizeof buffer);
+  if (n <= 0 || n == static_cast<ssize_t>(sizeof buffer)) return {};
+  return QFile::decodeName(QByteArray(buffer, static_cast<qsizetype>(n)));
+}
+
+void OpenFolder::removeFiles(Files which) const {
+  if (fd_ < 0) return;
+  const int listing = ::dup(fd_);
+  if (listing < 0) return;
+  DIR* dir = ::fdopendir(listing);
+  if (!dir) {
+    ::close(listing);
+    return;
+  }
+  while (const dirent* entry = ::readdir(dir)) {
+    if (removable(fd_, entry->d_name, which)) ::unlinkat(fd_, entry->d_name, 0);
+  }
+  ::closedir(dir);
+}
+
+}  // namespace os
