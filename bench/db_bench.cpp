@@ -575,8 +575,8 @@ bool printSummary(const Results& r) {
     std::printf(
         "%s: engine %.0f ms, raw SQLCipher %.0f ms, raw SQLite without encryption %.0f ms\n",
         labels[c], em, wm, pm);
-    printRatio(labels[c], "raw SQLCipher", wm > 0 ? em / wm : 0.0, "1.5");
-    printRatio(labels[c], "raw SQLite", pm > 0 ? em / pm : 0.0, "2.5");
+    printRatio(labels[c], "raw SQLCipher", bench::ratio(em, wm), "1.5");
+    printRatio(labels[c], "raw SQLite", bench::ratio(em, pm), "2.5");
   }
   if (!r.reopenMs.empty()) {
     const double m = median(r.reopenMs);

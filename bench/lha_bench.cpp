@@ -369,8 +369,6 @@ void mixedJlha(benchmark::State& state, Env& env) {
 
 using bench::median;
 
-double ratio(double a, double b) { return b > 0 ? a / b : 0.0; }
-
 bool printSummary(const Env& env) {
   const double plainMiB = QFileInfo(env.plain).size() / 1048576.0;
   const double encMiB = QFileInfo(env.encrypted).size() / 1048576.0;
@@ -391,15 +389,17 @@ bool printSummary(const Env& env) {
     const Measure& r = env.m[l.c][kReference];
     if (o.ms.empty() || r.ms.empty()) continue;
     std::printf("%s: ours %.0f ms, %s %.0f ms, %s\n", l.what, median(o.ms), l.reference,
-                median(r.ms), bench::ratioText(ratio(median(o.ms), median(r.ms)), l.goal).c_str());
+                median(r.ms),
+                bench::ratioText(bench::ratio(median(o.ms), median(r.ms)), l.goal).c_str());
   }
-  if (env.oursCompressed > 0 && env.gzipCompressed > 0) {
-    std::printf("compressed size: ours %lld bytes (%.1f%%), gzip -6 %lld bytes (%.1f%%), %s\n",
-                static_cast<long long>(env.oursCompressed),
-                100.0 * env.oursCompressed / QFileInfo(env.plain).size(),
-                static_cast<long long>(env.gzipCompressed),
-                100.0 * env.gzipCompressed / QFileInfo(env.plain).size(),
-                bench::ratioText(ratio(env.oursCompressed, env.gzipCompressed), "1.15", 3).c_str());
+  if (!env.m[kCompress][kOurs].ms.empty() && !env.m[kCompress][kReference].ms.empty()) {
+    std::printf(
+        "compressed size: ours %lld bytes (%.1f%%), gzip -6 %lld bytes (%.1f%%), %s\n",
+        static_cast<long long>(env.oursCompressed),
+        100.0 * env.oursCompressed / QFileInfo(env.plain).size(),
+        static_cast<long long>(env.gzipCompressed),
+        100.0 * env.gzipCompressed / QFileInfo(env.plain).size(),
+        bench::ratioText(bench::ratio(env.oursCompressed, env.gzipCompressed), "1.15", 3).c_str());
   }
   struct SizeLine {
     Case c;
@@ -410,14 +410,14 @@ bool printSummary(const Env& env) {
   for (const SizeLine& l : sizeLines) {
     const qint64 ours = env.oursSize[l.c];
     const qint64 jlha = env.jlhaSize[l.c];
-    if (ours == 0 || jlha == 0) continue;
+    if (env.m[l.c][kOurs].ms.empty() || env.m[l.c][kReference].ms.empty()) continue;
     const double size = static_cast<double>(QFileInfo(l.input).size());
     std::printf(
         "%s, %.1f MiB) compressed size: ours %lld bytes (%.1f%%, %s), jlha -lh5- %lld bytes "
         "(%.1f%%), size / jlha -lh5- size %s\n",
         l.what, size / 1048576.0, static_cast<long long>(ours), 100.0 * ours / size,
         qPrintable(env.oursMethod[l.c]), static_cast<long long>(jlha), 100.0 * jlha / size,
-        bench::ratioText(ratio(ours, jlha), "1.02", 3).c_str());
+        bench::ratioText(bench::ratio(ours, jlha), "1.02", 3).c_str());
   }
   if (!env.storedMethod.isEmpty()) {
     std::printf("the encrypted database went in as %s\n", qPrintable(env.storedMethod));
