@@ -5,8 +5,9 @@
 // with two unencrypted data files (text that does), and one of unencrypted databases of
 // table rows, which compress. Our side makes every file it writes durable (the archive, each
 // restored file) before it ends, so tar's side syncs the same files inside its time. The
-// sides take turns at going first; the files are emptied before our restore, and what each
-// side gives back is compared with the originals. Usage: safety_bench [MiB, default 500]
+// input files are synced before the first run, so that no side's sync writes them; the sides
+// take turns at going first; the files are emptied before our restore, and what each side
+// gives back is compared with the originals. Usage: safety_bench [MiB, default 500]
 // [runs, default 3]; the figures are medians of the runs.
 
 #include "goal.h"
@@ -176,6 +177,8 @@ void requireOriginals(const QString& dir, const Digests& originals, const char* 
 Figures measure(const QString& root, Writer write, qint64 bytes, int runs) {
   const QString data = root + "/data";
   write(data, bytes);
+  // Written just now, they would still be dirty pages, flushed by whichever side syncs first.
+  for (const QString& name : QDir(data).entryList(QDir::Files)) bench::syncFile(data + "/" + name);
   const Digests originals = digestsOf(data);
   QDir().mkpath(root + "/back");
   const QString list = listOf(data);
