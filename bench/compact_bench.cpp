@@ -1,7 +1,7 @@
 // Compaction of a 1,000,000-row file by the engine (a rewrite under the file's temporary name,
 // then the rename) against a raw sqlcipher_export of the same file into a new one, in the same
-// run, each side on a fresh copy and the sides taking turns. Both outputs must hold the same
-// rows and pass an integrity check. Prints the ratio of the medians.
+// run, each side on a fresh copy and the sides taking turns. Both outputs must hold the rows
+// and objects of the original, and pass an integrity check. Prints the ratio of the medians.
 
 #include "db/db.h"
 
@@ -51,18 +51,27 @@ void rawExport(const std::string& from, const std::string& to, const std::string
   sqlite3_close(h);
 }
 
-// What both outputs must hold: the rows and their sums, the objects, and a whole file.
+// What both outputs must hold as the original does: the rows and their sums, the objects.
 QString summary(const QString& path) {
   return summaryOf(path, kPassword,
                    "SELECT count(*), sum(ID), total(Price), sum(length(Name)), "
-                   "sum(CAST(Code AS INTEGER)), (SELECT count(*) FROM sqlite_master), "
-                   "(SELECT group_concat(integrity_check) FROM pragma_integrity_check) FROM T1");
+                   "sum(CAST(Code AS INTEGER)), (SELECT count(*) FROM sqlite_master) FROM T1");
+}
+
+// Whether an output is a whole file; what integrity_check said when it is not.
+bool whole(const char* side, const QString& path) {
+  const QString said = summaryOf(
+      path, kPassword, "SELECT group_concat(integrity_check, ' ') FROM pragma_integrity_check");
+  if (said == QLatin1String("ok")) return true;
+  std::printf("WARNING: the %s output fails integrity_check: %s\n", side, qPrintable(said));
+  return false;
 }
 
 int run() {
   QTemporaryDir dir;
   const QString original = dir.filePath("original.mdb");
   makeFile(original);
+  const QString originalRows = summary(original);
   const QString engineFile = dir.filePath("engine.mdb");
   const QString rawSource = dir.filePath("raw.mdb");
   const QString rawOutput = dir.filePath("raw-compacted.mdb");
@@ -72,6 +81,7 @@ int run() {
   bench::Side raw;
   QStringList engineRows;
   QStringList rawRows;
+  bool bothWhole = true;
   db::Workspace ws;
   // Each side compacts a fresh copy of the same file.
   const auto rawRound = [&] {
@@ -82,6 +92,7 @@ int run() {
                 QFile::encodeName(rawOutput).toStdString(), key);
     });
     rawRows << summary(rawOutput);
+    bothWhole &= whole("raw", rawOutput);
   };
   const auto engineRound = [&] {
     bench::freshCopy(original, engineFile);
@@ -91,6 +102,7 @@ int run() {
       throw std::runtime_error("the engine derived a key inside its timing");
     }
     engineRows << summary(engineFile);
+    bothWhole &= whole("engine", engineFile);
   };
   bench::inTurns(kRounds, rawRound, engineRound);
   const double e = engine.medianMs();
@@ -99,8 +111,11 @@ int run() {
       "compaction of %d rows, median of %d rounds: engine %.0f ms, raw sqlcipher_export %.0f ms\n",
       kRows, kRounds, e, r);
   std::printf("compaction engine / raw sqlcipher_export: %s\n",
-              bench::ratioText(e / r, "1.3").c_str());
-  return bench::exitStatus(sameInEveryRound(engineRows, rawRows));
+              bench::ratioText(bench::ratio(e, r), "1.3").c_str());
+  const QStringList originals(kRounds, originalRows);
+  const bool engineSame = sameInEveryRound(engineRows, originals, "engine", "original");
+  const bool rawSame = sameInEveryRound(rawRows, originals, "raw", "original");
+  return bench::exitStatus(engineSame && rawSame && bothWhole);
 }
 
 }  // namespace

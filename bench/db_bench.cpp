@@ -2,8 +2,11 @@
 // encrypted files with the same passphrase and table shape, the same rows, raw prepared
 // statements committed as often as the engine commits its batch, and the raw side converting
 // what it reads into the program's types as the engine does. A third side does the raw work on
-// a file without encryption (SQLCipher without a key is plain SQLite), the real limit. Key
-// derivation stays outside the timed parts.
+// a file without encryption (SQLCipher without a key is plain SQLite), the real limit. For
+// information, a fourth side does the writing cases' raw work on SQLCipher committing once at
+// the end, which shows what the engine's commit rule costs. Key derivation stays outside the
+// timed parts. Every side runs in three rounds, each side going first in turn; the figures are
+// medians.
 
 #include "goal.h"
 #include "peak_meter.h"
@@ -233,8 +236,8 @@ Checksum tableSumRaw(RawDb& raw) {
 constexpr const char* kRawInsert =
     "INSERT INTO Bench(A000, L000, I000, T001, D001, DT01, M001) VALUES(?, ?, ?, ?, ?, ?, ?)";
 
-void addNewRaw(RawDb& raw, const std::vector<Row>& rows) {
-  RawBatch batch(raw.handle());
+void addNewRaw(RawDb& raw, const std::vector<Row>& rows, RawBatch::Commits commits) {
+  RawBatch batch(raw.handle(), commits);
   RawStmt ins(raw, kRawInsert);
   for (const Row& r : rows) {
     insertRaw(ins, r);
@@ -245,11 +248,11 @@ void addNewRaw(RawDb& raw, const std::vector<Row>& rows) {
 
 void fillRaw(RawDb& raw, const std::vector<Row>& rows) {
   createRawTable(raw);
-  addNewRaw(raw, rows);
+  addNewRaw(raw, rows, RawBatch::ByTheEngineRule);
 }
 
-void seekEditRaw(RawDb& raw, const std::vector<Row>& keys) {
-  RawBatch batch(raw.handle());
+void seekEditRaw(RawDb& raw, const std::vector<Row>& keys, RawBatch::Commits commits) {
+  RawBatch batch(raw.handle(), commits);
   RawStmt sel(raw, "SELECT rowid, D001 FROM Bench WHERE A000 = ? AND L000 = ? AND I000 = ?");
   RawStmt upd(raw, "UPDATE Bench SET D001 = ?, T001 = ? WHERE rowid = ?");
   const auto& texts = editedTexts();
@@ -386,7 +389,10 @@ Checksum walkEngine(db::Database& d) {
 // ---- cases --------------------------------------------------------------------------------
 
 enum Case { kAddNew, kSeekEdit, kWalk, kCaseCount };
-enum Side { kEngine, kRaw, kPlain, kSideCount };  // kRaw: raw SQLCipher; kPlain: no key
+// kRaw: raw SQLCipher; kPlain: no key; kRawOnce: raw SQLCipher committing once at the end, in
+// the writing cases only, for information.
+enum Side { kEngine, kRaw, kPlain, kRawOnce, kSideCount };
+constexpr int kRounds = 3;
 
 struct Measure {
   std::vector<double> ms;
@@ -458,11 +464,16 @@ void benchAddNewEngine(benchmark::State& state, Env& env) {
 
 // The raw work on SQLCipher with the passphrase, or on plain SQLite without it.
 QByteArray passphraseOf(const Env& env, Side side) {
-  return side == kRaw ? env.password.toUtf8() : QByteArray();
+  return side == kPlain ? QByteArray() : env.password.toUtf8();
 }
 
 QString rawFile(const Env& env, const char* stem, Side side) {
-  return fileFor(env, (std::string(stem) + (side == kRaw ? "_raw.db" : "_plain.db")).c_str());
+  const char* suffix = side == kPlain ? "_plain.db" : side == kRawOnce ? "_once.db" : "_raw.db";
+  return fileFor(env, (std::string(stem) + suffix).c_str());
+}
+
+RawBatch::Commits commitsOf(Side side) {
+  return side == kRawOnce ? RawBatch::OnceAtTheEnd : RawBatch::ByTheEngineRule;
 }
 
 void benchAddNewRaw(benchmark::State& state, Env& env, Side side) {
@@ -476,7 +487,7 @@ void benchAddNewRaw(benchmark::State& state, Env& env, Side side) {
   runCase(
       state, env.results.m[kAddNew][side],
       [&] { return std::make_unique<RawDb>(path, passphrase); },
-      [&](RawDb& raw) { addNewRaw(raw, rows); }, tableSumRaw);
+      [&](RawDb& raw) { addNewRaw(raw, rows, commitsOf(side)); }, tableSumRaw);
 }
 
 void benchSeekEditEngine(benchmark::State& state, Env& env) {
@@ -500,7 +511,7 @@ void benchSeekEditRaw(benchmark::State& state, Env& env, Side side) {
   runCase(
       state, env.results.m[kSeekEdit][side],
       [&] { return std::make_unique<RawDb>(path, passphrase); },
-      [&](RawDb& raw) { seekEditRaw(raw, keys); }, tableSumRaw);
+      [&](RawDb& raw) { seekEditRaw(raw, keys, commitsOf(side)); }, tableSumRaw);
 }
 
 void benchWalkEngine(benchmark::State& state, Env& env) {
@@ -555,9 +566,21 @@ void printRatio(const char* label, const char* reference, double ratio, const ch
   std::printf("%.3s engine / %s: %s\n", label, reference, bench::ratioText(ratio, goal).c_str());
 }
 
+// Whether the sides with goals ran.
 bool complete(const Measure (&sides)[kSideCount]) {
-  return std::none_of(std::begin(sides), std::end(sides),
-                      [](const Measure& m) { return m.ms.empty(); });
+  return !sides[kEngine].ms.empty() && !sides[kRaw].ms.empty() && !sides[kPlain].ms.empty();
+}
+
+// What the engine's commit rule costs, as information beside the goals: the raw work committed
+// once at the end, against the engine and against the same work committed by the rule.
+void printOnceAtTheEnd(const char* label, const Measure (&sides)[kSideCount]) {
+  if (sides[kRawOnce].ms.empty()) return;
+  const double once = median(sides[kRawOnce].ms);
+  std::printf(
+      "%.3s for information only, no goal: raw SQLCipher committing once at the end %.0f ms; "
+      "engine / that %.2f; raw SQLCipher committing by the engine's rule / that %.2f\n",
+      label, once, bench::ratio(median(sides[kEngine].ms), once),
+      bench::ratio(median(sides[kRaw].ms), once));
 }
 
 // Prints the figures; false when the sides of a case did not end with the same data or the
@@ -575,8 +598,9 @@ bool printSummary(const Results& r) {
     std::printf(
         "%s: engine %.0f ms, raw SQLCipher %.0f ms, raw SQLite without encryption %.0f ms\n",
         labels[c], em, wm, pm);
-    printRatio(labels[c], "raw SQLCipher", wm > 0 ? em / wm : 0.0, "1.5");
-    printRatio(labels[c], "raw SQLite", pm > 0 ? em / pm : 0.0, "2.5");
+    printRatio(labels[c], "raw SQLCipher", bench::ratio(em, wm), "1.5");
+    printRatio(labels[c], "raw SQLite", bench::ratio(em, pm), "2.5");
+    printOnceAtTheEnd(labels[c], r.m[c]);
   }
   if (!r.reopenMs.empty()) {
     const double m = median(r.reopenMs);
@@ -616,14 +640,57 @@ bool printSummary(const Results& r) {
         labels[c], static_cast<long long>(m[kEngine].sum.rows),
         static_cast<long long>(m[kRaw].sum.rows), static_cast<long long>(m[kPlain].sum.rows));
   }
+  for (int c = 0; c < kCaseCount; ++c) {
+    const Measure(&m)[kSideCount] = r.m[c];
+    if (m[kRawOnce].ms.empty() || m[kEngine].ms.empty() || m[kRawOnce].sum == m[kEngine].sum)
+      continue;
+    same = false;
+    std::printf("WARNING %.3s: raw SQLCipher committing once differs (%lld rows, engine %lld)\n",
+                labels[c], static_cast<long long>(m[kRawOnce].sum.rows),
+                static_cast<long long>(m[kEngine].sum.rows));
+  }
   return same;
 }
 
-void registerCase(const char* name, std::function<void(benchmark::State&)> fn) {
-  benchmark::RegisterBenchmark(name, [fn](benchmark::State& s) { fn(s); })
+using CaseFn = std::function<void(benchmark::State&)>;
+
+void registerCase(const std::string& name, CaseFn fn) {
+  benchmark::RegisterBenchmark(name.c_str(), [fn](benchmark::State& s) { fn(s); })
       ->Iterations(1)
       ->UseManualTime()
       ->Unit(benchmark::kMillisecond);
+}
+
+// Every case's sides in each round, each side going first in turn; Google Benchmark runs them
+// in the order registered.
+void registerRounds(Env& env) {
+  for (int round = 0; round < kRounds; ++round) {
+    const std::string of = "/round:" + std::to_string(round + 1);
+    const auto side = [&](const char* name, CaseFn fn) {
+      return [name = name + of, fn] { registerCase(name, fn); };
+    };
+    const auto raw = [&](void (*fn)(benchmark::State&, Env&, Side), Side s) {
+      return [&env, fn, s](benchmark::State& state) { fn(state, env, s); };
+    };
+    bench::inTurn(
+        round,
+        side("a_addnew_update/engine", [&](benchmark::State& s) { benchAddNewEngine(s, env); }),
+        side("a_addnew_update/raw", raw(benchAddNewRaw, kRaw)),
+        side("a_addnew_update/plain", raw(benchAddNewRaw, kPlain)),
+        side("a_addnew_update/raw_once", raw(benchAddNewRaw, kRawOnce)));
+    bench::inTurn(round,
+                  side("b_seek_edit_update/engine",
+                       [&](benchmark::State& s) { benchSeekEditEngine(s, env); }),
+                  side("b_seek_edit_update/raw", raw(benchSeekEditRaw, kRaw)),
+                  side("b_seek_edit_update/plain", raw(benchSeekEditRaw, kPlain)),
+                  side("b_seek_edit_update/raw_once", raw(benchSeekEditRaw, kRawOnce)));
+    bench::inTurn(
+        round,
+        side("c_walk_5_fields/engine", [&](benchmark::State& s) { benchWalkEngine(s, env); }),
+        side("c_walk_5_fields/raw", raw(benchWalkRaw, kRaw)),
+        side("c_walk_5_fields/plain", raw(benchWalkRaw, kPlain)));
+    side("reopen_x200/engine", [&](benchmark::State& s) { benchReopen(s, env); })();
+  }
 }
 
 }  // namespace
@@ -638,20 +705,7 @@ int main(int argc, char** argv) {
   env.dir = tmp.path();
   env.password = QString::number(QRandomGenerator::system()->generate64(), 36);
 
-  registerCase("a_addnew_update/engine", [&](benchmark::State& s) { benchAddNewEngine(s, env); });
-  registerCase("a_addnew_update/raw", [&](benchmark::State& s) { benchAddNewRaw(s, env, kRaw); });
-  registerCase("a_addnew_update/plain",
-               [&](benchmark::State& s) { benchAddNewRaw(s, env, kPlain); });
-  registerCase("b_seek_edit_update/engine",
-               [&](benchmark::State& s) { benchSeekEditEngine(s, env); });
-  registerCase("b_seek_edit_update/raw",
-               [&](benchmark::State& s) { benchSeekEditRaw(s, env, kRaw); });
-  registerCase("b_seek_edit_update/plain",
-               [&](benchmark::State& s) { benchSeekEditRaw(s, env, kPlain); });
-  registerCase("c_walk_5_fields/engine", [&](benchmark::State& s) { benchWalkEngine(s, env); });
-  registerCase("c_walk_5_fields/raw", [&](benchmark::State& s) { benchWalkRaw(s, env, kRaw); });
-  registerCase("c_walk_5_fields/plain", [&](benchmark::State& s) { benchWalkRaw(s, env, kPlain); });
-  registerCase("reopen_x200/engine", [&](benchmark::State& s) { benchReopen(s, env); });
+  registerRounds(env);
 
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <string>
 
 namespace bench {
@@ -15,11 +16,20 @@ inline int& ratiosOverGoal() {
   return count;
 }
 
-// "ratio R (goal <= G)": R with `decimals` digits and judged as shown, G as written.
+// Ours over the reference's. A reference that took no time (or was never measured) compares
+// nothing: no number, which counts as over its goal.
+inline double ratio(double ours, double reference) {
+  return std::isfinite(reference) && reference > 0 ? ours / reference
+                                                   : std::numeric_limits<double>::quiet_NaN();
+}
+
+// "ratio R (goal <= G)": R with `decimals` digits and judged as shown, G as written. A ratio
+// that is no number or infinite shows no goal met, and counts as over it.
 inline std::string ratioText(double ratio, const char* goal, int decimals = 2) {
   char shown[64];
   std::snprintf(shown, sizeof shown, "%.*f", decimals, ratio);
-  if (std::strtod(shown, nullptr) > std::strtod(goal, nullptr)) ++ratiosOverGoal();
+  const double judged = std::strtod(shown, nullptr);
+  if (!std::isfinite(judged) || judged > std::strtod(goal, nullptr)) ++ratiosOverGoal();
   return std::string("ratio ") + shown + " (goal <= " + goal + ")";
 }
 

@@ -13,7 +13,8 @@
 // parts; the page cache holds every input, and sync() runs before each timed part. Our writer
 // and reader sync what they write before they end, so the other programs' time includes the
 // sync of their output. Every archive and copy is extracted or read back outside the timing
-// and compared with its input.
+// and compared with its input. The timed cases (a) and (b) run in three rounds, the sides
+// taking turns at going first, and compare medians; the sizes of (c) and (d) are taken once.
 
 #include "goal.h"
 #include "item_rows.h"
@@ -55,6 +56,7 @@ extern char** environ;
 namespace {
 
 constexpr qint64 kDatabaseBytes = qint64{64} << 20;
+constexpr int kRounds = 3;
 
 using bench::Clock;
 using bench::msSince;
@@ -369,8 +371,6 @@ void mixedJlha(benchmark::State& state, Env& env) {
 
 using bench::median;
 
-double ratio(double a, double b) { return b > 0 ? a / b : 0.0; }
-
 bool printSummary(const Env& env) {
   const double plainMiB = QFileInfo(env.plain).size() / 1048576.0;
   const double encMiB = QFileInfo(env.encrypted).size() / 1048576.0;
@@ -391,15 +391,17 @@ bool printSummary(const Env& env) {
     const Measure& r = env.m[l.c][kReference];
     if (o.ms.empty() || r.ms.empty()) continue;
     std::printf("%s: ours %.0f ms, %s %.0f ms, %s\n", l.what, median(o.ms), l.reference,
-                median(r.ms), bench::ratioText(ratio(median(o.ms), median(r.ms)), l.goal).c_str());
+                median(r.ms),
+                bench::ratioText(bench::ratio(median(o.ms), median(r.ms)), l.goal).c_str());
   }
-  if (env.oursCompressed > 0 && env.gzipCompressed > 0) {
-    std::printf("compressed size: ours %lld bytes (%.1f%%), gzip -6 %lld bytes (%.1f%%), %s\n",
-                static_cast<long long>(env.oursCompressed),
-                100.0 * env.oursCompressed / QFileInfo(env.plain).size(),
-                static_cast<long long>(env.gzipCompressed),
-                100.0 * env.gzipCompressed / QFileInfo(env.plain).size(),
-                bench::ratioText(ratio(env.oursCompressed, env.gzipCompressed), "1.15", 3).c_str());
+  if (!env.m[kCompress][kOurs].ms.empty() && !env.m[kCompress][kReference].ms.empty()) {
+    std::printf(
+        "compressed size: ours %lld bytes (%.1f%%), gzip -6 %lld bytes (%.1f%%), %s\n",
+        static_cast<long long>(env.oursCompressed),
+        100.0 * env.oursCompressed / QFileInfo(env.plain).size(),
+        static_cast<long long>(env.gzipCompressed),
+        100.0 * env.gzipCompressed / QFileInfo(env.plain).size(),
+        bench::ratioText(bench::ratio(env.oursCompressed, env.gzipCompressed), "1.15", 3).c_str());
   }
   struct SizeLine {
     Case c;
@@ -410,14 +412,14 @@ bool printSummary(const Env& env) {
   for (const SizeLine& l : sizeLines) {
     const qint64 ours = env.oursSize[l.c];
     const qint64 jlha = env.jlhaSize[l.c];
-    if (ours == 0 || jlha == 0) continue;
+    if (env.m[l.c][kOurs].ms.empty() || env.m[l.c][kReference].ms.empty()) continue;
     const double size = static_cast<double>(QFileInfo(l.input).size());
     std::printf(
         "%s, %.1f MiB) compressed size: ours %lld bytes (%.1f%%, %s), jlha -lh5- %lld bytes "
         "(%.1f%%), size / jlha -lh5- size %s\n",
         l.what, size / 1048576.0, static_cast<long long>(ours), 100.0 * ours / size,
         qPrintable(env.oursMethod[l.c]), static_cast<long long>(jlha), 100.0 * jlha / size,
-        bench::ratioText(ratio(ours, jlha), "1.02", 3).c_str());
+        bench::ratioText(bench::ratio(ours, jlha), "1.02", 3).c_str());
   }
   if (!env.storedMethod.isEmpty()) {
     std::printf("the encrypted database went in as %s\n", qPrintable(env.storedMethod));
@@ -437,11 +439,33 @@ bool printSummary(const Env& env) {
 
 using BenchFn = void (*)(benchmark::State&, Env&);
 
-void registerCase(const char* name, BenchFn fn, Env& env) {
-  benchmark::RegisterBenchmark(name, [fn, &env](benchmark::State& s) { fn(s, env); })
+void registerCase(const std::string& name, BenchFn fn, Env& env) {
+  benchmark::RegisterBenchmark(name.c_str(), [fn, &env](benchmark::State& s) { fn(s, env); })
       ->Iterations(1)
       ->UseManualTime()
       ->Unit(benchmark::kMillisecond);
+}
+
+// The timed cases' sides in each round, each side going first in turn (Google Benchmark runs
+// them in the order registered); the sizes once, in the first round.
+void registerRounds(Env& env) {
+  for (int round = 0; round < kRounds; ++round) {
+    const std::string of = "/round:" + std::to_string(round + 1);
+    const auto side = [&](const char* name, BenchFn fn) {
+      return [name = name + of, fn, &env] { registerCase(name, fn, env); };
+    };
+    bench::inTurn(round, side("a_compress/ours", compressOurs),
+                  side("a_compress/gzip-6", compressGzip));
+    bench::inTurn(round, side("a_extract/ours", extractOurs),
+                  side("a_extract/gzip-d", extractGzip));
+    bench::inTurn(round, side("b_incompressible_add/ours", storeOurs),
+                  side("b_incompressible_add/copy", storeCp));
+    if (round > 0) continue;
+    registerCase("c_text/ours", textOurs, env);
+    registerCase("c_text/jlha", textJlha, env);
+    registerCase("d_mixed/ours", mixedOurs, env);
+    registerCase("d_mixed/jlha", mixedJlha, env);
+  }
 }
 
 }  // namespace
@@ -471,16 +495,7 @@ int main(int argc, char** argv) {
     writeBytes(env.text, text);
     writeBytes(env.mixed, mixedText(text));
 
-    registerCase("a_compress/ours", compressOurs, env);
-    registerCase("a_compress/gzip-6", compressGzip, env);
-    registerCase("a_extract/ours", extractOurs, env);
-    registerCase("a_extract/gzip-d", extractGzip, env);
-    registerCase("b_incompressible_add/ours", storeOurs, env);
-    registerCase("b_incompressible_add/copy", storeCp, env);
-    registerCase("c_text/ours", textOurs, env);
-    registerCase("c_text/jlha", textJlha, env);
-    registerCase("d_mixed/ours", mixedOurs, env);
-    registerCase("d_mixed/jlha", mixedJlha, env);
+    registerRounds(env);
     benchmark::RunSpecifiedBenchmarks();
   } catch (const db::DbError& e) {
     std::fprintf(stderr, "engine error %d: %s\n", e.number(), qPrintable(e.description()));

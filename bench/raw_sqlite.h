@@ -99,15 +99,21 @@ inline sqlite3* openKeyed(const std::string& file, const std::string& key,
 
 // The references make their writes durable as often as the engine does: a batch is committed
 // once it is as old as the engine lets its batch grow (a second, longer while commits are
-// slow), and at the end. Committing only at the end would time less work than the engine does.
+// slow), and at the end. Committing only at the end would time less work than the engine does;
+// db_bench does that too, once, to show what the rule itself costs.
 class RawBatch {
  public:
-  explicit RawBatch(sqlite3* h) : h_(h) { begin(); }
+  enum Commits { ByTheEngineRule, OnceAtTheEnd };
+
+  explicit RawBatch(sqlite3* h, Commits commits = ByTheEngineRule) : h_(h), commits_(commits) {
+    begin();
+  }
   RawBatch(const RawBatch&) = delete;
   RawBatch& operator=(const RawBatch&) = delete;
 
   void afterWrite() {
     using namespace db::detail;
+    if (commits_ == OnceAtTheEnd) return;
     const double interval = std::clamp<double>(kCommitTimeFactor * lastCommitMs_, kCommitIntervalMs,
                                                kMaxBusyIntervalMs);
     if (bench::msSince(start_) < interval) return;
@@ -126,6 +132,7 @@ class RawBatch {
     start_ = bench::Clock::now();
   }
   sqlite3* h_;
+  Commits commits_;
   bench::Clock::time_point start_;
   double lastCommitMs_ = 0;
 };

@@ -12,6 +12,8 @@
 #include <QFile>
 
 #include <algorithm>
+#include <array>
+#include <functional>
 #include <stdexcept>
 #include <vector>
 
@@ -57,22 +59,18 @@ inline void freshCopy(const QString& from, const QString& to) {
   syncFile(to);
 }
 
-// One round of two sides: `first` goes first in even rounds, `second` in odd ones, so that
-// neither always finds the machine as the other left it.
-template <typename First, typename Second>
-void inTurn(int round, First&& first, Second&& second) {
-  if (round % 2 == 0) {
-    first();
-    second();
-  } else {
-    second();
-    first();
-  }
+// One round of several sides, each going first in turn: round r starts with side r mod n and
+// goes on in order (of two sides, the first goes first in even rounds), so that no side always
+// finds the machine as another left it.
+template <typename... Sides>
+void inTurn(int round, Sides&&... sides) {
+  const std::array<std::function<void()>, sizeof...(Sides)> all = {std::ref(sides)...};
+  for (size_t k = 0; k < all.size(); ++k) all[(static_cast<size_t>(round) + k) % all.size()]();
 }
 
-template <typename First, typename Second>
-void inTurns(int rounds, First&& first, Second&& second) {
-  for (int round = 0; round < rounds; ++round) inTurn(round, first, second);
+template <typename... Sides>
+void inTurns(int rounds, Sides&&... sides) {
+  for (int round = 0; round < rounds; ++round) inTurn(round, sides...);
 }
 
 }  // namespace bench

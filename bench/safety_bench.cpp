@@ -5,8 +5,9 @@
 // with two unencrypted data files (text that does), and one of unencrypted databases of
 // table rows, which compress. Our side makes every file it writes durable (the archive, each
 // restored file) before it ends, so tar's side syncs the same files inside its time. The
-// sides take turns at going first; the files are emptied before our restore, and what each
-// side gives back is compared with the originals. Usage: safety_bench [MiB, default 500]
+// input files are synced before the first run, so that no side's sync writes them; the sides
+// take turns at going first; the files are emptied before our restore, and what each side
+// gives back is compared with the originals. Usage: safety_bench [MiB, default 500]
 // [runs, default 3]; the figures are medians of the runs.
 
 #include "goal.h"
@@ -176,6 +177,8 @@ void requireOriginals(const QString& dir, const Digests& originals, const char* 
 Figures measure(const QString& root, Writer write, qint64 bytes, int runs) {
   const QString data = root + "/data";
   write(data, bytes);
+  // Written just now, they would still be dirty pages, flushed by whichever side syncs first.
+  for (const QString& name : QDir(data).entryList(QDir::Files)) bench::syncFile(data + "/" + name);
   const Digests originals = digestsOf(data);
   QDir().mkpath(root + "/back");
   const QString list = listOf(data);
@@ -214,8 +217,6 @@ Figures measure(const QString& root, Writer write, qint64 bytes, int runs) {
   return f;
 }
 
-double ratio(double a, double b) { return b > 0 ? a / b : 0; }
-
 struct Installation {
   const char* name;
   const char* what;
@@ -232,14 +233,16 @@ void report(const QString& root, const Installation& inst, qint64 mib, int runs)
   QDir(root + "/big").removeRecursively();
   std::printf("%s installation: %d files, %lld MiB (%s)\n", inst.name, kFiles,
               static_cast<long long>(mib), inst.what);
-  std::printf("%s backup: ours %.0f ms, tar + gzip -6 + sync %.0f ms, %s\n", inst.name,
-              bench::median(big.backup), bench::median(big.tarGzip),
-              bench::ratioText(ratio(bench::median(big.backup), bench::median(big.tarGzip)), "1.0")
-                  .c_str());
+  std::printf(
+      "%s backup: ours %.0f ms, tar + gzip -6 + sync %.0f ms, %s\n", inst.name,
+      bench::median(big.backup), bench::median(big.tarGzip),
+      bench::ratioText(bench::ratio(bench::median(big.backup), bench::median(big.tarGzip)), "1.0")
+          .c_str());
   std::printf(
       "%s restore: ours %.0f ms, tar -xzf + sync %.0f ms, %s\n", inst.name,
       bench::median(big.restore), bench::median(big.untar),
-      bench::ratioText(ratio(bench::median(big.restore), bench::median(big.untar)), "1.5").c_str());
+      bench::ratioText(bench::ratio(bench::median(big.restore), bench::median(big.untar)), "1.5")
+          .c_str());
   const double bigPeak = std::max(bench::median(big.backupMiB), bench::median(big.restoreMiB));
   const double smallPeak = std::max(small.backupMiB[0], small.restoreMiB[0]);
   std::printf(
@@ -247,7 +250,7 @@ void report(const QString& root, const Installation& inst, qint64 mib, int runs)
       "MiB; %s\n",
       inst.name, bench::median(big.backupMiB), bench::median(big.restoreMiB),
       static_cast<long long>(mib), smallPeak, static_cast<long long>(mib / 5),
-      bench::ratioText(ratio(bigPeak, std::max(smallPeak, 1.0)), "1.2").c_str());
+      bench::ratioText(bench::ratio(bigPeak, std::max(smallPeak, 1.0)), "1.2").c_str());
   std::fflush(stdout);
 }
 

@@ -19,15 +19,16 @@ inline QString summaryOf(const QString& path, const QString& password, const QSt
   return cells.join(QLatin1Char('/'));
 }
 
-// Each round's summaries of the two sides: false, with each difference printed, when they
-// are not the same.
-inline bool sameInEveryRound(const QStringList& engine, const QStringList& raw) {
+// Each round's summaries of the two sides (or of a side and what it must match): false, with
+// each difference printed, when they are not the same.
+inline bool sameInEveryRound(const QStringList& engine, const QStringList& raw,
+                             const char* engineName = "engine", const char* rawName = "raw") {
   bool same = engine.size() == raw.size();
   for (qsizetype round = 0; round < std::min(engine.size(), raw.size()); ++round) {
     if (engine[round] == raw[round]) continue;
     same = false;
-    std::printf("the sides differ in round %d: engine %s, raw %s\n", static_cast<int>(round) + 1,
-                qPrintable(engine[round]), qPrintable(raw[round]));
+    std::printf("the sides differ in round %d: %s %s, %s %s\n", static_cast<int>(round) + 1,
+                engineName, qPrintable(engine[round]), rawName, qPrintable(raw[round]));
   }
   return same;
 }
