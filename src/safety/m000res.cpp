@@ -383,9 +383,10 @@ void restoreArchive(const Settings& r, const QString& archive) {
   Archive a{archive, std::nullopt, Outside()};
   if (r.toOrigin && !r.only) {
     // Whether this installation wrote the archive reads all of it, and matters only for
-    // places outside its own folders.
+    // places outside its own folders. It is judged by the file open here, which every entry
+    // comes from.
     const std::vector<OutsideLine> outside = outsideLines(lines);
-    if (!outside.empty()) a.own = writtenBackup(archive);
+    if (!outside.empty()) a.own = writtenBackup(archive, unpacker->descriptor());
     a.outside = askOutside(r, archive, outside, a.own);
   }
   trace(QStringLiteral("Unlha実行 処理中"));

@@ -28,6 +28,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cstdio>
 
 using namespace vqm;
 using namespace vqmtest;
@@ -126,9 +127,10 @@ class WholeOperation : public RunTest {
     ASSERT_EQ(gridFiles(32), QStringList({file}));
   }
 
-  // An archive from elsewhere whose manifest names these paths, each holding the standard
-  // file's bytes.
-  QString craftedArchive(const QStringList& paths) const {
+  // An archive from elsewhere whose manifest names these paths, each holding the bytes of
+  // `from` (the standard file's by default).
+  QString craftedArchive(const QStringList& paths, const QString& from = QString()) const {
+    const QString source = from.isEmpty() ? layout().stdFile() : from;
     const QString archive = layout().backDir + "/VqBackup09.lzh";
     const QString manifest = layout().dir + "/VqBack.Txt";
     QStringList lines;
@@ -138,7 +140,7 @@ class WholeOperation : public RunTest {
     EXPECT_TRUE(os::writeCp932Lines(manifest, lines));
     lha::ArchiveWriter w(archive, archive + ".part");
     for (qsizetype i = 0; i < paths.size(); ++i) {
-      w.add(layout().stdFile(), QString("%1").arg(i, 4, 10, QChar('0')));
+      w.add(source, QString("%1").arg(i, 4, 10, QChar('0')));
     }
     w.add(manifest, "VqBack.Txt");
     w.commit();
@@ -155,6 +157,15 @@ class WholeOperation : public RunTest {
     ss.setMaxRows(2);
     ss.SetText(1, 1, archive);
     ss.SetText(1, 2, QString());
+  }
+
+  // The user picks a file of a folder of its own for the backup.
+  static void addToBackup(M000F& f, const QString& file) {
+    ui::Sheet& grid = f.SS(30).sheet();
+    grid.setMaxRows(grid.MaxRows() + 1);
+    grid.setActiveCell(1, grid.MaxRows());
+    f.CommonDialog().setResponder([file](const ui::BrowseRequest&) { return QStringList{file}; });
+    m000dlg(-1);  // "ﾌｧｲﾙ選択"
   }
 
   // A deletion of the user's base prices by the method of the button.
@@ -398,12 +409,7 @@ TEST_F(WholeOperation, TheUsersOwnBackupComesBackWholeToEveryFolderItCameFrom) {
   ASSERT_TRUE(QFile::copy(layout().bidHistoryFile(), bids));
   ASSERT_TRUE(QFile::copy(layout().userFile(), mine));
   settings::Store(layout().locations()).SaveSetting("VQ", "INI", "入札履歴", bids);
-  M000F& f = start(30);
-  ui::Sheet& grid = f.SS(30).sheet();
-  grid.setMaxRows(grid.MaxRows() + 1);
-  grid.setActiveCell(1, grid.MaxRows());
-  f.CommonDialog().setResponder([&](const ui::BrowseRequest&) { return QStringList{mine}; });
-  m000dlg(-1);  // "ﾌｧｲﾙ選択"
+  addToBackup(start(30), mine);
   const QStringList files = gridFiles(30);
   ASSERT_TRUE(files.contains(bids) && files.contains(mine)) << files.join("\n").toStdString();
   const QList<QByteArray> before = bytes(files);
@@ -420,6 +426,46 @@ TEST_F(WholeOperation, TheUsersOwnBackupComesBackWholeToEveryFolderItCameFrom) {
   for (qsizetype i = 0; i < files.size(); ++i) EXPECT_EQ(boxes[i].title, "ﾌｧｲﾙの上書きの確認");
   EXPECT_EQ(boxes.back().text, kNormal + kTimes);
   EXPECT_EQ(bytes(files), before);
+}
+
+// The restore writes what it checked. Another archive renamed over the user's own backup once
+// the restore has taken it for that backup (here while the first question is open) writes
+// none of its bytes: not into the file outside the installation that the backup's record
+// trusts, nor inside it.
+TEST_F(WholeOperation, AnArchiveRenamedOverTheBackupAfterItsCheckWritesNothing) {
+  const QString mine = layout().dir + "/mine/own.mdb";
+  QDir().mkpath(layout().dir + "/mine");
+  ASSERT_TRUE(QFile::copy(layout().userFile(), mine));
+  addToBackup(start(30), mine);
+  const QStringList files = gridFiles(30);
+  ASSERT_EQ(files.last(), mine);
+  const QList<QByteArray> before = bytes(files);
+  run();
+  ASSERT_EQ(boxes.size(), 1u) << boxTexts().toStdString();
+  for (const QString& file : files) ASSERT_TRUE(os::writeFileAtomic(file, "changed since").ok());
+  const QString foreignBytes = layout().dir + "/foreign.bin";
+  ASSERT_TRUE(os::writeFileAtomic(foreignBytes, "foreign bytes").ok());
+  const QString foreign = craftedArchive(files, foreignBytes);
+
+  boxes.clear();
+  restoreFrom(backupArchive());
+  const QByteArray foreignArchive = contents(foreign);
+  g().boxes.setResponder([&](const ui::Box& box) {
+    if (boxes.empty()) {
+      EXPECT_EQ(std::rename(QFile::encodeName(foreign).constData(),
+                            QFile::encodeName(backupArchive()).constData()),
+                0);
+    }
+    boxes.push_back(box);
+    return ui::defaultAnswer(box.style);
+  });
+  run();
+
+  ASSERT_EQ(contents(backupArchive()), foreignArchive);
+  for (qsizetype i = 0; i < files.size(); ++i) {
+    EXPECT_TRUE(contents(files[i]) == before[i]) << files[i].toStdString();
+  }
+  EXPECT_EQ(boxes.back().text, kNormal + kTimes) << boxTexts().toStdString();
 }
 
 // The backup blames the disk, not the healthy file it was packing, and the run ends with its

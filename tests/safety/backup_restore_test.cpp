@@ -17,6 +17,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <cstdio>
+
 namespace {
 
 using vqm::g;
@@ -370,6 +372,20 @@ TEST_F(BackupRestoreTest, AnOwnBackupGoesBackOutsideUnaskedUntilItOrItsPlacesCha
 
   restoreMine({ui::vbYes});
   EXPECT_EQ(contents(mine), before[0]);
+}
+
+// An archive is trusted by the bytes that are unpacked: another one at the backup's path when
+// the restore opened it is foreign, also once the backup is renamed back before the check.
+TEST_F(BackupRestoreTest, AnArchiveIsJudgedByTheFileThatIsUnpacked) {
+  ASSERT_EQ(backup(), 0);
+  const QByteArray own = QFile::encodeName(path("own.lzh"));
+  ASSERT_EQ(std::rename(QFile::encodeName(archive).constData(), own.constData()), 0);
+  archiveWithManifest({"0000  " + files[0]});
+  const lha::Unpacker foreign(archive);
+  ASSERT_EQ(std::rename(own.constData(), QFile::encodeName(archive).constData()), 0);
+  EXPECT_FALSE(vqm::writtenBackup(archive, foreign.descriptor()));
+  const lha::Unpacker written(archive);
+  EXPECT_TRUE(vqm::writtenBackup(archive, written.descriptor()));
 }
 
 TEST_F(BackupRestoreTest, AFailedWriteBackKeepsTheOldFileAndEndsNoRestore) {
