@@ -38,8 +38,10 @@ struct Settings {
   int ind = 0;
   bool toOrigin = false;  // Check3(31): back into the folder each file came from
   QString restoreTo;      // ImText3(31), ending in "/"
-  // The automatic restore: the paths its run backed up, all that it may write.
+  // The automatic restore: the paths its run backed up, all that it may write, and the
+  // archive as the run wrote it.
   std::optional<QSet<QString>> only;
+  std::optional<EscapeArchive> escape;
   bool canAsk = false;  // someone can answer the questions of the manual restore
 };
 
@@ -380,6 +382,12 @@ void restoreArchive(const Settings& r, const QString& archive) {
     unpackFailed(archive, QString());
     return;
   }
+  if (r.escape && !sameEscape(identifyEscape(archive, unpacker->descriptor()), *r.escape)) {
+    // Another archive took the place of the run's own since its run checked it.
+    failed(archive, QString(),
+           archiveText(archive) + QStringLiteral(" はこの処理で作成した後に変更されています。"));
+    return;
+  }
   Archive a{archive, std::nullopt, Outside()};
   if (r.toOrigin && !r.only) {
     // Whether this installation wrote the archive reads all of it, and matters only for
@@ -414,10 +422,10 @@ Settings settings() {
   trace(QStringLiteral("3 ") + r.restoreTo);
   // The restore after a failed run of these operations writes back its own backup only.
   if (r.ind == 0 || r.ind == 1 || r.ind == 2 || r.ind == 6) {
-    const std::optional<EscapeArchive> kept = loadEscapeRecord();
+    r.escape = loadEscapeRecord();
     r.only.emplace();
-    if (kept) {
-      for (const QString& path : kept->paths) r.only->insert(path);
+    if (r.escape) {
+      for (const QString& path : r.escape->paths) r.only->insert(path);
     }
   }
   return r;

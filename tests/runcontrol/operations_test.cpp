@@ -5,6 +5,8 @@
 #include "common/state.h"
 #include "runcontrol/m000dellst.h"
 #include "runcontrol/m000dlg.h"
+#include "safety/escape.h"
+#include "safety/m000res.h"
 #include "support/db_fixture.h"
 #include "support/file_size_limit.h"
 #include "support/sysdb_fixture.h"
@@ -234,6 +236,38 @@ TEST_F(WholeOperation, AFailedUnattendedUpdateGetsItsDataBackFromTheEscapeBackup
   EXPECT_EQ(records(0), pairs("ﾊﾞｯｸｱｯﾌﾟ開始||0", "ﾊﾞｯｸｱｯﾌﾟ終了||0", 5));
   EXPECT_EQ(records(21), pairs("ﾘｽﾄｱ開始||0", "ﾘｽﾄｱ終了||0", 5));
   EXPECT_EQ(lockHolder(), "");
+}
+
+// The escape backup goes back only as the run wrote it: another archive renamed into its place
+// after the run has checked it, just before the restore, writes none of its bytes, and the
+// run says that the restore failed.
+TEST_F(WholeOperation, AnEscapeBackupReplacedAfterItsCheckIsNotWrittenBack) {
+  settings::Store(layout().locations()).SaveSetting("VQ", "Mainte.Shosai", "Sabun.BackDatb", "1");
+  holdLock(0);
+  builtSafety();
+  stubs().act["Mainte(0,0)"] = StandIn{[this] { changeDataFiles(); }, 0, 0, 3};
+  const QString foreignBytes = layout().dir + "/foreign.bin";
+  ASSERT_TRUE(os::writeFileAtomic(foreignBytes, "foreign bytes").ok());
+  QString escape;
+  g().callees.M000Res = [&](const QString& list) {
+    escape = escapePaths(list).value(0);
+    const QString foreign = craftedArchive(escapePaths(escapedFiles()), foreignBytes);
+    EXPECT_EQ(
+        std::rename(QFile::encodeName(foreign).constData(), QFile::encodeName(escape).constData()),
+        0);
+    M000Res(list);
+  };
+
+  startTool("r0 %1");
+
+  ASSERT_EQ(boxes.size(), 1u) << boxTexts().toStdString();
+  EXPECT_TRUE(boxes[0].text.startsWith(kAbnormal + "\rﾊﾞｯｸｱｯﾌﾟﾌｧｲﾙ[" + escape +
+                                       "]からのﾘｽﾄｱに失敗しました。"))
+      << boxTexts().toStdString();
+  for (const QString& file : escapePaths(escapedFiles())) {
+    EXPECT_NE(contents(file), "foreign bytes") << file.toStdString();
+  }
+  EXPECT_TRUE(contents(layout().userFile()).endsWith("half an update"));
 }
 
 TEST_F(WholeOperation, CompactionKeepsEveryRowIndexPropertyAndPassword) {
