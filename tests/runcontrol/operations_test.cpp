@@ -15,6 +15,7 @@
 #include "lha/lha.h"
 #include "os/files.h"
 #include "settings/store.h"
+#include "text/cp932.h"
 #include "ui/commondialog.h"
 #include "ui/grid.h"
 #include "ui/sheet.h"
@@ -118,6 +119,16 @@ class WholeOperation : public RunTest {
   }
 
   QString backupArchive() const { return layout().backDir + "/VqBackup02.lzh"; }
+
+  // The boxes that no screen showed, as the text log keeps them.
+  static QString textLog() {
+    QString text;
+    const QDir dir(g().strLogDir);
+    for (const QString& name : dir.entryList({"VQS*.log"}, QDir::Files)) {
+      text += text::fromCp932(contents(dir.filePath(name)));
+    }
+    return text;
+  }
 
   // A deletion for good of the files of one delete list, guarded by the system settings.
   void startGuardedDeletion(const QString& list, const QString& file) {
@@ -393,6 +404,66 @@ TEST_F(WholeOperation, ARestoreAsksOnceBeforeWritingOutsideTheInstallationAndByD
                             "ﾕｰｻﾞｰによってｷｬﾝｾﾙされました。|1";
   EXPECT_EQ(records(21),
             QStringList({"ﾘｽﾄｱ開始||0", "ﾘｽﾄｱ終了||0", cancelled.arg(evil), cancelled.arg(old)}));
+}
+
+// With nobody to answer (a chained step, or no screen for a box) the check before the run
+// refuses an archive that names places outside the installation which it does not trust,
+// naming it, before anything is written. The user's own backup, as written, still comes back
+// whole to every folder it came from, without that question.
+TEST_F(WholeOperation, WithNobodyToAnswerTheCheckRefusesAForeignArchiveAndTheOwnGoesBackWhole) {
+  const QString mine = layout().dir + "/mine/own.mdb";
+  QDir().mkpath(layout().dir + "/mine");
+  ASSERT_TRUE(QFile::copy(layout().userFile(), mine));
+  addToBackup(start(30), mine);
+  const QStringList files = gridFiles(30);
+  const QList<QByteArray> before = bytes(files);
+  run();
+  ASSERT_EQ(boxes.size(), 1u) << boxTexts().toStdString();
+  const QString evil = layout().dir + "/outside/evil/x.sh";
+  const QString old = layout().dir + "/outside/old.txt";
+  QDir().mkpath(layout().dir + "/outside");
+  ASSERT_TRUE(os::writeFileAtomic(old, "kept").ok());
+  const QString foreign = craftedArchive({layout().stdFile(), evil, old});
+
+  for (const bool chained : {true, false}) {
+    SCOPED_TRACE(chained ? "a chained step" : "no screen");
+    qsizetype earlier = 0;  // the restore records of earlier runs
+    const auto restore = [&](const QString& archive) {
+      restartProgram();
+      start(31);
+      restoreFrom(archive);
+      for (const QString& file : files + QStringList{layout().stdFile()}) {
+        ASSERT_TRUE(os::writeFileAtomic(file, "changed since").ok());
+      }
+      if (chained) {
+        mainWindow()->Lab12 = 2;
+      } else {
+        g().boxes.setResponder(nullptr);
+      }
+      earlier = records(21).size();
+      run();
+    };
+    // What the boxes said, shown or not.
+    const auto told = [&] { return chained ? boxTexts() : textLog(); };
+
+    restore(foreign);
+    EXPECT_TRUE(told().contains("  指定されたﾌｧｲﾙ:[" + foreign +
+                                "] のﾊﾞｯｸｱｯﾌﾟ情報はｼｽﾃﾑのﾌｫﾙﾀﾞの外 [" + evil +
+                                "] ほか 1 ﾌｧｲﾙ を指しています。確認の画面を出せないため、"
+                                "ﾘｽﾄｱしません。\r\r再度設定してください。"))
+        << told().toStdString();
+    EXPECT_EQ(contents(layout().stdFile()), "changed since");
+    EXPECT_FALSE(QFileInfo::exists(layout().dir + "/outside/evil"));
+    EXPECT_EQ(contents(old), "kept");
+    EXPECT_EQ(records(21).size(), earlier);
+
+    restore(backupArchive());
+    EXPECT_FALSE(told().contains("ﾘｽﾄｱ先の確認")) << told().toStdString();
+    const QStringList restored = records(21).mid(earlier);
+    EXPECT_EQ(restored, pairs("ﾘｽﾄｱ開始||0", "ﾘｽﾄｱ終了||0", files.size()))
+        << restored.join("\n").toStdString();
+    EXPECT_TRUE(bytes(files) == before);
+  }
 }
 
 // A link inside the installation that leads out of it carries no restored file out: each file
