@@ -181,6 +181,20 @@ class WholeOperation : public RunTest {
     m000dlg(-1);  // "ﾌｧｲﾙ選択"
   }
 
+  // A backup made with this tool of the backup page's files and of a file that the user added
+  // from a folder of its own outside the installation (the last); its files.
+  QStringList backupWithAFileOfTheUsersOwn() {
+    const QString mine = layout().dir + "/mine/own.mdb";
+    QDir().mkpath(layout().dir + "/mine");
+    EXPECT_TRUE(QFile::copy(layout().userFile(), mine));
+    addToBackup(start(30), mine);
+    const QStringList files = gridFiles(30);
+    EXPECT_EQ(files.last(), mine);
+    run();
+    EXPECT_EQ(boxes.size(), 1u) << boxTexts().toStdString();
+    return files;
+  }
+
   // A deletion of the user's base prices by the method of the button.
   void startDeletion(int button) {
     M000F& f = start(32);
@@ -411,14 +425,8 @@ TEST_F(WholeOperation, ARestoreAsksOnceBeforeWritingOutsideTheInstallationAndByD
 // naming it, before anything is written. The user's own backup, as written, still comes back
 // whole to every folder it came from, without that question.
 TEST_F(WholeOperation, WithNobodyToAnswerTheCheckRefusesAForeignArchiveAndTheOwnGoesBackWhole) {
-  const QString mine = layout().dir + "/mine/own.mdb";
-  QDir().mkpath(layout().dir + "/mine");
-  ASSERT_TRUE(QFile::copy(layout().userFile(), mine));
-  addToBackup(start(30), mine);
-  const QStringList files = gridFiles(30);
+  const QStringList files = backupWithAFileOfTheUsersOwn();
   const QList<QByteArray> before = bytes(files);
-  run();
-  ASSERT_EQ(boxes.size(), 1u) << boxTexts().toStdString();
   const QString evil = layout().dir + "/outside/evil/x.sh";
   const QString old = layout().dir + "/outside/old.txt";
   QDir().mkpath(layout().dir + "/outside");
@@ -538,15 +546,8 @@ TEST_F(WholeOperation, TheUsersOwnBackupComesBackWholeToEveryFolderItCameFrom) {
 // none of its bytes: not into the file outside the installation that the backup's record
 // trusts, nor inside it.
 TEST_F(WholeOperation, AnArchiveRenamedOverTheBackupAfterItsCheckWritesNothing) {
-  const QString mine = layout().dir + "/mine/own.mdb";
-  QDir().mkpath(layout().dir + "/mine");
-  ASSERT_TRUE(QFile::copy(layout().userFile(), mine));
-  addToBackup(start(30), mine);
-  const QStringList files = gridFiles(30);
-  ASSERT_EQ(files.last(), mine);
+  const QStringList files = backupWithAFileOfTheUsersOwn();
   const QList<QByteArray> before = bytes(files);
-  run();
-  ASSERT_EQ(boxes.size(), 1u) << boxTexts().toStdString();
   for (const QString& file : files) ASSERT_TRUE(os::writeFileAtomic(file, "changed since").ok());
   const QString foreignBytes = layout().dir + "/foreign.bin";
   ASSERT_TRUE(os::writeFileAtomic(foreignBytes, "foreign bytes").ok());
