@@ -55,6 +55,8 @@ QString gridText(int code) {
       return QStringLiteral("ﾃｰﾌﾞﾙ名が設定されていません。");
     case 18:
       return QStringLiteral("更新先が重複して設定されています。");
+    case 19:
+      return QStringLiteral("指定されたﾌｧｲﾙ:[%1]");
     case 20:
       return QStringLiteral("指定されたﾌｧｲﾙ:[%1] は適用できません。");
     default:
@@ -100,7 +102,7 @@ class GridCheck {
   void unitPriceSource(const Cell& c);
   void unitPriceTarget(const Cell& c);
   void restoreArchive(const Cell& c);
-  void walkArchive(const Cell& c, QStringList& manifest, bool withManifest);
+  bool walkArchive(const Cell& c, QStringList& manifest, bool withManifest);
 
   CheckRun& run_;
   ui::Sheet& ss_;
@@ -117,8 +119,9 @@ class GridCheck {
 };
 
 void GridCheck::line(int code, int col, const QString& cellText) {
-  QString body = code == 10 || code == 20 ? gridText(code).arg(cellText) : gridText(code);
-  if (code == 20) body += sub_;
+  QString body =
+      code == 10 || code == 19 || code == 20 ? gridText(code).arg(cellText) : gridText(code);
+  if (code == 19 || code == 20) body += sub_;
   if (code == -2) {
     // The probe's text ends its own line.
     body = sub_;
@@ -509,16 +512,26 @@ void GridCheck::restoreArchive(const Cell& c) {
     file.close();
     file.remove();
   }
-  walkArchive(c, manifest, withManifest);
+  if (!walkArchive(c, manifest, withManifest) || !withManifest || restoreCanAsk()) return;
+  // With nobody to answer the restore's question, an archive naming places outside that it
+  // does not trust is refused here, before anything of it is written.
+  const QStringList places = untrustedPlaces(c.path, manifest);
+  if (!places.isEmpty()) {
+    sub_ = outsideRefusal(places);
+    line(19, c.col, c.path);
+  }
 }
 
-void GridCheck::walkArchive(const Cell& c, QStringList& manifest, bool withManifest) {
+// False when the archive does not fit its manifest.
+bool GridCheck::walkArchive(const Cell& c, QStringList& manifest, bool withManifest) {
+  bool fits = true;
   uint32_t handle = 0;
   lha::Entry entry;
   int code = 0;
   M000LzhChk(true, c.path, QStringLiteral("*.*"), handle, entry, code, false, sub_);
   if (code != 0) {
     line(-2, c.col);
+    fits = false;
   } else {
     qsizetype next = 0;
     do {
@@ -529,9 +542,11 @@ void GridCheck::walkArchive(const Cell& c, QStringList& manifest, bool withManif
       if (withManifest) {
         const std::optional<ManifestLine> parsed =
             next < manifest.size() ? parseManifestLine(manifest.at(next)) : std::nullopt;
-        // Where each file may go back to is the restore's to judge, as it writes.
+        // Where each file may go back to is judged after the walk when nobody can answer the
+        // restore's question, and by the restore itself as it writes.
         if (!parsed || parsed->entry != name.left(4)) {
           line(15, c.col);
+          fits = false;
           break;
         }
         ++next;
@@ -539,6 +554,7 @@ void GridCheck::walkArchive(const Cell& c, QStringList& manifest, bool withManif
     } while (g().unlha.UnlhaFindNext(handle, entry) == 0);
   }
   if (handle != 0) g().unlha.UnlhaCloseArchive(handle);
+  return fits;
 }
 
 }  // namespace

@@ -9,6 +9,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
 #include <vector>
 
 namespace vqm {
@@ -18,18 +23,39 @@ QString recordFile() { return g().strAppPath + QStringLiteral("/VqmEscape.txt");
 
 }  // namespace
 
-std::optional<EscapeArchive> identifyEscape(const QString& archive) {
-  const QString found = os::findExisting(archive);
-  if (found.isEmpty()) return std::nullopt;
-  const QFileInfo info(found);
-  if (!info.isFile()) return std::nullopt;
+std::optional<EscapeArchive> identifyEscape(const QString& archive, int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
   EscapeArchive e;
-  e.path = info.canonicalFilePath();
-  e.size = info.size();
-  e.modified = info.lastModified().toMSecsSinceEpoch();
-  e.sha256 = os::sha256Hex(found);
-  if (e.sha256.isEmpty()) return std::nullopt;
+  e.path = QFileInfo(os::findExisting(archive)).canonicalFilePath();
+  e.size = st.st_size;
+  e.modified = qint64{st.st_mtim.tv_sec} * 1000 + st.st_mtim.tv_nsec / 1000000;
+  e.sha256 = os::sha256Hex(fd);
+  if (e.path.isEmpty() || e.sha256.isEmpty()) return std::nullopt;
   return e;
+}
+
+namespace {
+
+// What fn finds of the plain file at the archive's path, opened once.
+std::optional<EscapeArchive> ofOpenArchive(
+    const QString& archive,
+    const std::function<std::optional<EscapeArchive>(const QString&, int)>& fn) {
+  const QString found = os::findExisting(archive);
+  if (found.isEmpty() || !QFileInfo(found).isFile()) return std::nullopt;
+  // Not held up by a pipe put in the archive's place.
+  const int fd = ::open(QFile::encodeName(found).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return std::nullopt;
+  std::optional<EscapeArchive> e = fn(found, fd);
+  ::close(fd);
+  return e;
+}
+
+}  // namespace
+
+std::optional<EscapeArchive> identifyEscape(const QString& archive) {
+  return ofOpenArchive(archive,
+                       [](const QString& found, int fd) { return identifyEscape(found, fd); });
 }
 
 bool sameEscape(const std::optional<EscapeArchive>& now, const EscapeArchive& kept) {
@@ -166,10 +192,15 @@ std::optional<EscapeArchive> keptBackup(const QString& archive) {
   return std::nullopt;
 }
 
-std::optional<EscapeArchive> writtenBackup(const QString& archive) {
+std::optional<EscapeArchive> writtenBackup(const QString& archive, int fd) {
   std::optional<EscapeArchive> kept = keptBackup(archive);
-  if (!kept || !sameEscape(identifyEscape(archive), *kept)) return std::nullopt;
+  if (!kept || !sameEscape(identifyEscape(archive, fd), *kept)) return std::nullopt;
   return kept;
+}
+
+std::optional<EscapeArchive> writtenBackup(const QString& archive) {
+  return ofOpenArchive(archive,
+                       [](const QString& found, int fd) { return writtenBackup(found, fd); });
 }
 
 }  // namespace vqm

@@ -33,6 +33,9 @@ bool sameEscape(const std::optional<EscapeArchive>& now, const EscapeArchive& ke
 
 // The identity of the archive as it is now; nullopt when it does not exist or cannot be read.
 std::optional<EscapeArchive> identifyEscape(const QString& archive);
+// The same of the file open at fd under the archive's name: what a check finds holds for the
+// bytes read from there, whatever is renamed to that name since.
+std::optional<EscapeArchive> identifyEscape(const QString& archive, int fd);
 
 // The paths of a backup list (each followed by "|").
 QStringList escapePaths(const QString& list);
@@ -52,5 +55,7 @@ bool recordBackup(const EscapeArchive& archive);
 std::optional<EscapeArchive> keptBackup(const QString& archive);
 // The kept identity when the archive is still as it was written; nullopt otherwise.
 std::optional<EscapeArchive> writtenBackup(const QString& archive);
+// The same for the archive open at fd: the file whose bytes are then restored.
+std::optional<EscapeArchive> writtenBackup(const QString& archive, int fd);
 
 }  // namespace vqm

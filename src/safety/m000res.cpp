@@ -38,8 +38,10 @@ struct Settings {
   int ind = 0;
   bool toOrigin = false;  // Check3(31): back into the folder each file came from
   QString restoreTo;      // ImText3(31), ending in "/"
-  // The automatic restore: the paths its run backed up, all that it may write.
+  // The automatic restore: the paths its run backed up, all that it may write, and the
+  // archive as the run wrote it.
   std::optional<QSet<QString>> only;
+  std::optional<EscapeArchive> escape;
   bool canAsk = false;  // someone can answer the questions of the manual restore
 };
 
@@ -272,16 +274,22 @@ std::vector<OutsideLine> outsideLines(const QStringList& lines) {
   return outside;
 }
 
-// Asks once for the archive, No by default, about every place outside that it names and that
-// is not written back without a question; with nobody to ask, none is approved.
-Outside askOutside(const Settings& r, const QString& archive, const std::vector<OutsideLine>& lines,
-                   const std::optional<EscapeArchive>& own) {
+// The places of those lines where the restore writes only once asked: all but where the files
+// of the own archive (as written) were, each once.
+QStringList untrusted(const std::vector<OutsideLine>& lines,
+                      const std::optional<EscapeArchive>& own) {
   QStringList places;
   for (const OutsideLine& l : lines) {
     if (!trusted(l.place, l.line, own) && !places.contains(l.place)) places << l.place;
   }
+  return places;
+}
+
+// Asks once for the archive, No by default, about every place outside that it names and that
+// is not written back without a question.
+Outside askOutside(const QString& archive, const QStringList& places) {
   Outside outside;
-  if (places.isEmpty() || !r.canAsk) return outside;
+  if (places.isEmpty()) return outside;
   if (g().boxes.show(outsideQuestion(archive, places),
                      ui::vbYesNo | ui::vbExclamation | ui::vbDefaultButton2,
                      QStringLiteral("ﾘｽﾄｱ先の確認")) == ui::vbYes) {
@@ -380,13 +388,27 @@ void restoreArchive(const Settings& r, const QString& archive) {
     unpackFailed(archive, QString());
     return;
   }
+  if (r.escape && !sameEscape(identifyEscape(archive, unpacker->descriptor()), *r.escape)) {
+    // Another archive took the place of the run's own since its run checked it.
+    failed(archive, QString(),
+           archiveText(archive) + QStringLiteral(" はこの処理で作成した後に変更されています。"));
+    return;
+  }
   Archive a{archive, std::nullopt, Outside()};
   if (r.toOrigin && !r.only) {
     // Whether this installation wrote the archive reads all of it, and matters only for
-    // places outside its own folders.
+    // places outside its own folders. It is judged by the file open here, which every entry
+    // comes from.
     const std::vector<OutsideLine> outside = outsideLines(lines);
-    if (!outside.empty()) a.own = writtenBackup(archive);
-    a.outside = askOutside(r, archive, outside, a.own);
+    if (!outside.empty()) a.own = writtenBackup(archive, unpacker->descriptor());
+    const QStringList places = untrusted(outside, a.own);
+    if (!places.isEmpty() && !r.canAsk) {
+      // Nothing of it, as the check before the run refuses it: a foreign archive restored in
+      // part would mix its files with the installation's.
+      failed(archive, QString(), archiveText(archive) + outsideRefusal(places));
+      return;
+    }
+    a.outside = askOutside(archive, places);
   }
   trace(QStringLiteral("Unlha実行 処理中"));
   for (const QString& line : lines) {
@@ -406,17 +428,17 @@ Settings settings() {
   r.ind = runOperation(panel);
   r.toOrigin = panel.Check3(31).isChecked();
   r.restoreTo = panel.ImText3(31).text().trimmed();
-  r.canAsk = !unattended(panel) && s.boxes.canAsk();
+  r.canAsk = restoreCanAsk();
   if (!r.restoreTo.isEmpty() && !r.restoreTo.endsWith(u'/')) r.restoreTo += u'/';
   trace(QStringLiteral("1 ") + panel.ImText2(31).text().trimmed());
   trace(QStringLiteral("2 ") + QString::number(r.toOrigin ? 1 : 0));
   trace(QStringLiteral("3 ") + r.restoreTo);
   // The restore after a failed run of these operations writes back its own backup only.
   if (r.ind == 0 || r.ind == 1 || r.ind == 2 || r.ind == 6) {
-    const std::optional<EscapeArchive> kept = loadEscapeRecord();
+    r.escape = loadEscapeRecord();
     r.only.emplace();
-    if (kept) {
-      for (const QString& path : kept->paths) r.only->insert(path);
+    if (r.escape) {
+      for (const QString& path : r.escape->paths) r.only->insert(path);
     }
   }
   return r;
@@ -425,6 +447,20 @@ Settings settings() {
 }  // namespace
 
 QString M000ResTemporary(const QString& target) { return target + QStringLiteral(".VqmRes"); }
+
+bool restoreCanAsk() { return !unattended(g().panel) && g().boxes.canAsk(); }
+
+QStringList untrustedPlaces(const QString& archive, const QStringList& lines) {
+  const std::vector<OutsideLine> outside = outsideLines(lines);
+  return outside.empty() ? QStringList() : untrusted(outside, writtenBackup(archive));
+}
+
+QString outsideRefusal(const QStringList& places) {
+  QString named = QLatin1Char('[') + places.value(0) + QLatin1Char(']');
+  if (places.size() > 1) named += QStringLiteral(" ほか %1 ﾌｧｲﾙ").arg(places.size() - 1);
+  return QStringLiteral(" のﾊﾞｯｸｱｯﾌﾟ情報はｼｽﾃﾑのﾌｫﾙﾀﾞの外 ") + named +
+         QStringLiteral(" を指しています。確認の画面を出せないため、ﾘｽﾄｱしません。");
+}
 
 void M000Res(const QString& list) {
   ProcessState& s = g();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -12,17 +13,27 @@ namespace vqm {
 // Back into the folders the files came from, it writes without a question into the
 // installation's own folders and where the files of an archive that this installation wrote
 // (and that is still as written) were; for other places it asks once per archive, naming them,
-// No by default, and refuses them when nobody can answer. Places are compared and written as
-// they really are, links followed. The automatic restore writes back only the paths its run
-// backed up (the kept escape record).
-// Each file is decoded beside its target under one temporary name and renamed over it, so a
-// failure keeps the old file. A manifest line that is no four-digit entry name and absolute,
-// normalised path is refused. Every step is logged (kind 21); a failure also sets
-// intMainteErr. Cancel is honoured between files.
+// No by default. When nobody can answer, such an archive is not restored at all. Places are
+// compared and written as they really are, links followed. The automatic restore writes back only
+// the paths its run backed up (the kept escape record). Each file is decoded beside its target
+// under one temporary name and renamed over it, so a failure keeps the old file. A manifest line
+// that is no four-digit entry name and absolute, normalised path is refused. Every step is logged
+// (kind 21); a failure also sets intMainteErr. Cancel is honoured between files.
 void M000Res(const QString& list);
 
 // The one temporary name a restored file is decoded under beside its target.
 QString M000ResTemporary(const QString& target);
+
+// Someone can answer the restore's question about places outside the installation: a run
+// that is not unattended, with a screen (or a responder).
+bool restoreCanAsk();
+// The places outside the installation's own folders that the manifest lines of the archive
+// name and that the restore writes only once asked: all but where the files of an archive that
+// this installation wrote, still as written, were (reading it whole only when there are such).
+QStringList untrustedPlaces(const QString& archive, const QStringList& lines);
+// Why an archive naming such places is not restored when nobody can answer: follows the
+// archive's name.
+QString outsideRefusal(const QStringList& places);
 
 // A line of a backup's manifest: four-digit entry name, two blanks, an absolute path in its
 // plain form (no "..", ".", "//", control characters, trailing "/"); nullopt for anything

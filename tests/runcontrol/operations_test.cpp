@@ -5,6 +5,8 @@
 #include "common/state.h"
 #include "runcontrol/m000dellst.h"
 #include "runcontrol/m000dlg.h"
+#include "safety/escape.h"
+#include "safety/m000res.h"
 #include "support/db_fixture.h"
 #include "support/file_size_limit.h"
 #include "support/sysdb_fixture.h"
@@ -13,6 +15,7 @@
 #include "lha/lha.h"
 #include "os/files.h"
 #include "settings/store.h"
+#include "text/cp932.h"
 #include "ui/commondialog.h"
 #include "ui/grid.h"
 #include "ui/sheet.h"
@@ -28,6 +31,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cstdio>
 
 using namespace vqm;
 using namespace vqmtest;
@@ -116,6 +120,16 @@ class WholeOperation : public RunTest {
 
   QString backupArchive() const { return layout().backDir + "/VqBackup02.lzh"; }
 
+  // The boxes that no screen showed, as the text log keeps them.
+  static QString textLog() {
+    QString text;
+    const QDir dir(g().strLogDir);
+    for (const QString& name : dir.entryList({"VQS*.log"}, QDir::Files)) {
+      text += text::fromCp932(contents(dir.filePath(name)));
+    }
+    return text;
+  }
+
   // A deletion for good of the files of one delete list, guarded by the system settings.
   void startGuardedDeletion(const QString& list, const QString& file) {
     M000F& f = start(32);
@@ -126,9 +140,10 @@ class WholeOperation : public RunTest {
     ASSERT_EQ(gridFiles(32), QStringList({file}));
   }
 
-  // An archive from elsewhere whose manifest names these paths, each holding the standard
-  // file's bytes.
-  QString craftedArchive(const QStringList& paths) const {
+  // An archive from elsewhere whose manifest names these paths, each holding the bytes of
+  // `from` (the standard file's by default).
+  QString craftedArchive(const QStringList& paths, const QString& from = QString()) const {
+    const QString source = from.isEmpty() ? layout().stdFile() : from;
     const QString archive = layout().backDir + "/VqBackup09.lzh";
     const QString manifest = layout().dir + "/VqBack.Txt";
     QStringList lines;
@@ -138,7 +153,7 @@ class WholeOperation : public RunTest {
     EXPECT_TRUE(os::writeCp932Lines(manifest, lines));
     lha::ArchiveWriter w(archive, archive + ".part");
     for (qsizetype i = 0; i < paths.size(); ++i) {
-      w.add(layout().stdFile(), QString("%1").arg(i, 4, 10, QChar('0')));
+      w.add(source, QString("%1").arg(i, 4, 10, QChar('0')));
     }
     w.add(manifest, "VqBack.Txt");
     w.commit();
@@ -155,6 +170,29 @@ class WholeOperation : public RunTest {
     ss.setMaxRows(2);
     ss.SetText(1, 1, archive);
     ss.SetText(1, 2, QString());
+  }
+
+  // The user picks a file of a folder of its own for the backup.
+  static void addToBackup(M000F& f, const QString& file) {
+    ui::Sheet& grid = f.SS(30).sheet();
+    grid.setMaxRows(grid.MaxRows() + 1);
+    grid.setActiveCell(1, grid.MaxRows());
+    f.CommonDialog().setResponder([file](const ui::BrowseRequest&) { return QStringList{file}; });
+    m000dlg(-1);  // "ﾌｧｲﾙ選択"
+  }
+
+  // A backup made with this tool of the backup page's files and of a file that the user added
+  // from a folder of its own outside the installation (the last); its files.
+  QStringList backupWithAFileOfTheUsersOwn() {
+    const QString mine = layout().dir + "/mine/own.mdb";
+    QDir().mkpath(layout().dir + "/mine");
+    EXPECT_TRUE(QFile::copy(layout().userFile(), mine));
+    addToBackup(start(30), mine);
+    const QStringList files = gridFiles(30);
+    EXPECT_EQ(files.last(), mine);
+    run();
+    EXPECT_EQ(boxes.size(), 1u) << boxTexts().toStdString();
+    return files;
   }
 
   // A deletion of the user's base prices by the method of the button.
@@ -223,6 +261,38 @@ TEST_F(WholeOperation, AFailedUnattendedUpdateGetsItsDataBackFromTheEscapeBackup
   EXPECT_EQ(records(0), pairs("ﾊﾞｯｸｱｯﾌﾟ開始||0", "ﾊﾞｯｸｱｯﾌﾟ終了||0", 5));
   EXPECT_EQ(records(21), pairs("ﾘｽﾄｱ開始||0", "ﾘｽﾄｱ終了||0", 5));
   EXPECT_EQ(lockHolder(), "");
+}
+
+// The escape backup goes back only as the run wrote it: another archive renamed into its place
+// after the run has checked it, just before the restore, writes none of its bytes, and the
+// run says that the restore failed.
+TEST_F(WholeOperation, AnEscapeBackupReplacedAfterItsCheckIsNotWrittenBack) {
+  settings::Store(layout().locations()).SaveSetting("VQ", "Mainte.Shosai", "Sabun.BackDatb", "1");
+  holdLock(0);
+  builtSafety();
+  stubs().act["Mainte(0,0)"] = StandIn{[this] { changeDataFiles(); }, 0, 0, 3};
+  const QString foreignBytes = layout().dir + "/foreign.bin";
+  ASSERT_TRUE(os::writeFileAtomic(foreignBytes, "foreign bytes").ok());
+  QString escape;
+  g().callees.M000Res = [&](const QString& list) {
+    escape = escapePaths(list).value(0);
+    const QString foreign = craftedArchive(escapePaths(escapedFiles()), foreignBytes);
+    EXPECT_EQ(
+        std::rename(QFile::encodeName(foreign).constData(), QFile::encodeName(escape).constData()),
+        0);
+    M000Res(list);
+  };
+
+  startTool("r0 %1");
+
+  ASSERT_EQ(boxes.size(), 1u) << boxTexts().toStdString();
+  EXPECT_TRUE(boxes[0].text.startsWith(kAbnormal + "\rﾊﾞｯｸｱｯﾌﾟﾌｧｲﾙ[" + escape +
+                                       "]からのﾘｽﾄｱに失敗しました。"))
+      << boxTexts().toStdString();
+  for (const QString& file : escapePaths(escapedFiles())) {
+    EXPECT_NE(contents(file), "foreign bytes") << file.toStdString();
+  }
+  EXPECT_TRUE(contents(layout().userFile()).endsWith("half an update"));
 }
 
 TEST_F(WholeOperation, CompactionKeepsEveryRowIndexPropertyAndPassword) {
@@ -350,6 +420,60 @@ TEST_F(WholeOperation, ARestoreAsksOnceBeforeWritingOutsideTheInstallationAndByD
             QStringList({"ﾘｽﾄｱ開始||0", "ﾘｽﾄｱ終了||0", cancelled.arg(evil), cancelled.arg(old)}));
 }
 
+// With nobody to answer (a chained step, or no screen for a box) the check before the run
+// refuses an archive that names places outside the installation which it does not trust,
+// naming it, before anything is written. The user's own backup, as written, still comes back
+// whole to every folder it came from, without that question.
+TEST_F(WholeOperation, WithNobodyToAnswerTheCheckRefusesAForeignArchiveAndTheOwnGoesBackWhole) {
+  const QStringList files = backupWithAFileOfTheUsersOwn();
+  const QList<QByteArray> before = bytes(files);
+  const QString evil = layout().dir + "/outside/evil/x.sh";
+  const QString old = layout().dir + "/outside/old.txt";
+  QDir().mkpath(layout().dir + "/outside");
+  ASSERT_TRUE(os::writeFileAtomic(old, "kept").ok());
+  const QString foreign = craftedArchive({layout().stdFile(), evil, old});
+
+  for (const bool chained : {true, false}) {
+    SCOPED_TRACE(chained ? "a chained step" : "no screen");
+    qsizetype earlier = 0;  // the restore records of earlier runs
+    const auto restore = [&](const QString& archive) {
+      restartProgram();
+      start(31);
+      restoreFrom(archive);
+      for (const QString& file : files + QStringList{layout().stdFile()}) {
+        ASSERT_TRUE(os::writeFileAtomic(file, "changed since").ok());
+      }
+      if (chained) {
+        mainWindow()->Lab12 = 2;
+      } else {
+        g().boxes.setResponder(nullptr);
+      }
+      earlier = records(21).size();
+      run();
+    };
+    // What the boxes said, shown or not.
+    const auto told = [&] { return chained ? boxTexts() : textLog(); };
+
+    restore(foreign);
+    EXPECT_TRUE(told().contains("  指定されたﾌｧｲﾙ:[" + foreign +
+                                "] のﾊﾞｯｸｱｯﾌﾟ情報はｼｽﾃﾑのﾌｫﾙﾀﾞの外 [" + evil +
+                                "] ほか 1 ﾌｧｲﾙ を指しています。確認の画面を出せないため、"
+                                "ﾘｽﾄｱしません。\r\r再度設定してください。"))
+        << told().toStdString();
+    EXPECT_EQ(contents(layout().stdFile()), "changed since");
+    EXPECT_FALSE(QFileInfo::exists(layout().dir + "/outside/evil"));
+    EXPECT_EQ(contents(old), "kept");
+    EXPECT_EQ(records(21).size(), earlier);
+
+    restore(backupArchive());
+    EXPECT_FALSE(told().contains("ﾘｽﾄｱ先の確認")) << told().toStdString();
+    const QStringList restored = records(21).mid(earlier);
+    EXPECT_EQ(restored, pairs("ﾘｽﾄｱ開始||0", "ﾘｽﾄｱ終了||0", files.size()))
+        << restored.join("\n").toStdString();
+    EXPECT_TRUE(bytes(files) == before);
+  }
+}
+
 // A link inside the installation that leads out of it carries no restored file out: each file
 // is judged and written where it really goes, the link's name in any case, a link at the root
 // or at the file itself. A link that stays inside is followed without a question.
@@ -398,12 +522,7 @@ TEST_F(WholeOperation, TheUsersOwnBackupComesBackWholeToEveryFolderItCameFrom) {
   ASSERT_TRUE(QFile::copy(layout().bidHistoryFile(), bids));
   ASSERT_TRUE(QFile::copy(layout().userFile(), mine));
   settings::Store(layout().locations()).SaveSetting("VQ", "INI", "入札履歴", bids);
-  M000F& f = start(30);
-  ui::Sheet& grid = f.SS(30).sheet();
-  grid.setMaxRows(grid.MaxRows() + 1);
-  grid.setActiveCell(1, grid.MaxRows());
-  f.CommonDialog().setResponder([&](const ui::BrowseRequest&) { return QStringList{mine}; });
-  m000dlg(-1);  // "ﾌｧｲﾙ選択"
+  addToBackup(start(30), mine);
   const QStringList files = gridFiles(30);
   ASSERT_TRUE(files.contains(bids) && files.contains(mine)) << files.join("\n").toStdString();
   const QList<QByteArray> before = bytes(files);
@@ -420,6 +539,39 @@ TEST_F(WholeOperation, TheUsersOwnBackupComesBackWholeToEveryFolderItCameFrom) {
   for (qsizetype i = 0; i < files.size(); ++i) EXPECT_EQ(boxes[i].title, "ﾌｧｲﾙの上書きの確認");
   EXPECT_EQ(boxes.back().text, kNormal + kTimes);
   EXPECT_EQ(bytes(files), before);
+}
+
+// The restore writes what it checked. Another archive renamed over the user's own backup once
+// the restore has taken it for that backup (here while the first question is open) writes
+// none of its bytes: not into the file outside the installation that the backup's record
+// trusts, nor inside it.
+TEST_F(WholeOperation, AnArchiveRenamedOverTheBackupAfterItsCheckWritesNothing) {
+  const QStringList files = backupWithAFileOfTheUsersOwn();
+  const QList<QByteArray> before = bytes(files);
+  for (const QString& file : files) ASSERT_TRUE(os::writeFileAtomic(file, "changed since").ok());
+  const QString foreignBytes = layout().dir + "/foreign.bin";
+  ASSERT_TRUE(os::writeFileAtomic(foreignBytes, "foreign bytes").ok());
+  const QString foreign = craftedArchive(files, foreignBytes);
+
+  boxes.clear();
+  restoreFrom(backupArchive());
+  const QByteArray foreignArchive = contents(foreign);
+  g().boxes.setResponder([&](const ui::Box& box) {
+    if (boxes.empty()) {
+      EXPECT_EQ(std::rename(QFile::encodeName(foreign).constData(),
+                            QFile::encodeName(backupArchive()).constData()),
+                0);
+    }
+    boxes.push_back(box);
+    return ui::defaultAnswer(box.style);
+  });
+  run();
+
+  ASSERT_EQ(contents(backupArchive()), foreignArchive);
+  for (qsizetype i = 0; i < files.size(); ++i) {
+    EXPECT_TRUE(contents(files[i]) == before[i]) << files[i].toStdString();
+  }
+  EXPECT_EQ(boxes.back().text, kNormal + kTimes) << boxTexts().toStdString();
 }
 
 // The backup blames the disk, not the healthy file it was packing, and the run ends with its

@@ -17,6 +17,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <cstdio>
+
 namespace {
 
 using vqm::g;
@@ -286,10 +288,11 @@ TEST_F(BackupRestoreTest, ManifestLinesThatCouldWriteElsewhereAreRefused) {
   EXPECT_FALSE(QFile::exists(path("data/x.mdb")));
 }
 
-// An archive can come from anywhere: with nobody to ask, its manifest writes into the
-// installation's own folders only (here the folders of the registered files, the program and
-// the backup folder), and each place outside is refused with a record.
-TEST_F(BackupRestoreTest, ManifestPathsOutsideTheInstallationAreRefusedWhenNobodyCanAnswer) {
+// An archive can come from anywhere: with nobody to ask, one whose manifest names places
+// outside the installation's own folders (here the folders of the registered files, the program
+// and the backup folder) is not restored at all, with one record that names the archive and
+// those places; it writes nothing inside either.
+TEST_F(BackupRestoreTest, AnArchiveNamingPlacesOutsideIsNotRestoredWhenNobodyCanAnswer) {
   QDir().mkpath(path("outside"));
   write(path("outside/old.mdb"), "kept");
   const QStringList outside = {"0000  " + path("outside/new/x.mdb"),
@@ -299,20 +302,17 @@ TEST_F(BackupRestoreTest, ManifestPathsOutsideTheInstallationAreRefusedWhenNobod
   g().panel.Lab12 = 2;  // a chained step
   vqm::M000Res(archive + "|");
 
-  const std::vector<Record> r = records();
-  ASSERT_EQ(r.size(), 4u);
-  for (int i = 0; i < outside.size(); ++i) {
-    const QString file = outside[i].mid(6);
-    EXPECT_EQ(r[i], (Record{21, archive, QFileInfo(file).fileName(), "ﾘｽﾄｱ失敗",
-                            "ﾊﾞｯｸｱｯﾌﾟﾌｧｲﾙ [" + archive + "] 内のﾌｧｲﾙ [" + file +
-                                "] はｼｽﾃﾑのﾌｫﾙﾀﾞの外を指すためﾘｽﾄｱしません。",
-                            1}));
-  }
-  EXPECT_TRUE(boxes.empty());  // no question for the existing file outside
+  EXPECT_EQ(records(),
+            (std::vector<Record>{
+                {21, archive, "", "ﾘｽﾄｱ失敗",
+                 "ﾊﾞｯｸｱｯﾌﾟﾌｧｲﾙ [" + archive + "] のﾊﾞｯｸｱｯﾌﾟ情報はｼｽﾃﾑのﾌｫﾙﾀﾞの外 [" +
+                     path("outside/new/x.mdb") +
+                     "] ほか 1 ﾌｧｲﾙ を指しています。確認の画面を出せないため、ﾘｽﾄｱしません。",
+                 1}}));
+  EXPECT_TRUE(boxes.empty());
   EXPECT_EQ(contents(path("outside/old.mdb")), "kept");
   EXPECT_FALSE(QFileInfo::exists(path("outside/new")));
-  EXPECT_EQ(r[3].action, "ﾘｽﾄｱ終了");
-  EXPECT_EQ(contents(path("back/y.mdb")), data()[2]);
+  EXPECT_FALSE(QFileInfo::exists(path("back/y.mdb")));
   EXPECT_EQ(g().intMainteErr, 1);
 }
 
@@ -370,6 +370,20 @@ TEST_F(BackupRestoreTest, AnOwnBackupGoesBackOutsideUnaskedUntilItOrItsPlacesCha
 
   restoreMine({ui::vbYes});
   EXPECT_EQ(contents(mine), before[0]);
+}
+
+// An archive is trusted by the bytes that are unpacked: another one at the backup's path when
+// the restore opened it is foreign, also once the backup is renamed back before the check.
+TEST_F(BackupRestoreTest, AnArchiveIsJudgedByTheFileThatIsUnpacked) {
+  ASSERT_EQ(backup(), 0);
+  const QByteArray own = QFile::encodeName(path("own.lzh"));
+  ASSERT_EQ(std::rename(QFile::encodeName(archive).constData(), own.constData()), 0);
+  archiveWithManifest({"0000  " + files[0]});
+  const lha::Unpacker foreign(archive);
+  ASSERT_EQ(std::rename(own.constData(), QFile::encodeName(archive).constData()), 0);
+  EXPECT_FALSE(vqm::writtenBackup(archive, foreign.descriptor()));
+  const lha::Unpacker written(archive);
+  EXPECT_TRUE(vqm::writtenBackup(archive, written.descriptor()));
 }
 
 TEST_F(BackupRestoreTest, AFailedWriteBackKeepsTheOldFileAndEndsNoRestore) {

@@ -440,15 +440,19 @@ void ArchiveWriter::commit() {
 }
 
 struct Unpacker::Reader {
-  explicit Reader(const QString& path) : reader(path) {}
+  explicit Reader(const InputFile& file) : reader(file) {}
   ArchiveReader reader;
   bool atEntry = false;  // reader stands on an entry not yet decoded
 };
 
 Unpacker::Unpacker(const QString& archive)
-    : path_(existingOrGiven(archive)), reader_(std::make_unique<Reader>(path_)) {}
+    : path_(existingOrGiven(archive)),
+      file_(std::make_unique<InputFile>(path_)),
+      reader_(std::make_unique<Reader>(*file_)) {}
 
 Unpacker::~Unpacker() = default;
+
+int Unpacker::descriptor() const { return file_->fd(); }
 
 const Entry& Unpacker::find(const QString& name) {
   auto isIt = [&] {
@@ -462,7 +466,7 @@ const Entry& Unpacker::find(const QString& name) {
       reader_->atEntry = true;
       if (isIt()) return reader_->reader.entry();
     }
-    reader_ = std::make_unique<Reader>(path_);
+    reader_ = std::make_unique<Reader>(*file_);
   }
   throw Error(
       ErrorKind::NotFound,

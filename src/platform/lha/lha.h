@@ -18,6 +18,10 @@
 
 namespace lha {
 
+namespace detail {
+class InputFile;
+}
+
 enum class ErrorKind {
   Io,           // a file could not be opened, read or written
   DiskFull,     // a write stopped: the disk, a quota or a size limit is full
@@ -120,13 +124,17 @@ class ArchiveWriter {
 };
 
 // Reads named entries of one archive, each checked by its length and CRC. Entries asked for
-// in archive order cost one pass over the archive.
+// in archive order cost one pass over the archive. The archive is opened once: every entry
+// comes from the file that was at its path then, whatever is renamed there since.
 class Unpacker {
  public:
   explicit Unpacker(const QString& archive);
   ~Unpacker();
   Unpacker(const Unpacker&) = delete;
   Unpacker& operator=(const Unpacker&) = delete;
+
+  // The open archive, so that a check reads the very bytes that are unpacked.
+  int descriptor() const;
 
   // The header of the first file entry called `name`.
   const Entry& find(const QString& name);
@@ -140,6 +148,7 @@ class Unpacker {
   struct Reader;
   void decode(const QString& name, const std::function<void(const uint8_t*, size_t)>& sink);
   QString path_;
+  std::unique_ptr<detail::InputFile> file_;
   std::unique_ptr<Reader> reader_;
 };
 

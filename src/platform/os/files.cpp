@@ -7,7 +7,9 @@
 
 #include <openssl/evp.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <memory>
 
 namespace os {
@@ -129,23 +131,29 @@ std::optional<FileIdentity> fileIdentity(const QString& path) {
 
 // OpenSSL's digest uses the processor's SHA instructions, several times faster than Qt's own
 // on the archives of a backup, which are read whole once more for it.
-QByteArray sha256Hex(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return {};
+QByteArray sha256Hex(int fd) {
   const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(),
                                                                     &EVP_MD_CTX_free);
   if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) return {};
   QByteArray block(1 << 20, Qt::Uninitialized);
-  for (;;) {
-    const qint64 n = file.read(block.data(), block.size());
+  for (off_t at = 0;;) {
+    const ssize_t n = ::pread(fd, block.data(), static_cast<size_t>(block.size()), at);
+    if (n < 0 && errno == EINTR) continue;
     if (n < 0) return {};
     if (n == 0) break;
     if (EVP_DigestUpdate(ctx.get(), block.constData(), static_cast<size_t>(n)) != 1) return {};
+    at += n;
   }
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int size = 0;
   if (EVP_DigestFinal_ex(ctx.get(), digest, &size) != 1) return {};
   return QByteArray(reinterpret_cast<const char*>(digest), static_cast<qsizetype>(size)).toHex();
+}
+
+QByteArray sha256Hex(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return {};
+  return sha256Hex(file.handle());
 }
 
 }  // namespace os

@@ -49,5 +49,7 @@ std::optional<FileIdentity> fileIdentity(const QString& path);
 
 // The SHA-256 of the file's bytes, in lower-case hex; empty when it cannot be read whole.
 QByteArray sha256Hex(const QString& path);
+// The same of the file open at fd, read from its start; its offset stays where it was.
+QByteArray sha256Hex(int fd);
 
 }  // namespace os
