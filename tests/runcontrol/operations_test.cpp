@@ -648,6 +648,25 @@ TEST_F(WholeOperation, TheGuardAsksNothingWhenEveryKindKeepsADataSet) {
   EXPECT_FALSE(QFile::exists(layout().baseFile(2023)));
 }
 
+// An installation without a data set of one kind: deleting a file of another kind asks all
+// the same, naming that kind, and the default answer No keeps the file.
+TEST_F(WholeOperation, TheGuardNamesAKindThatHasNoDataSetAtAll) {
+  {
+    db::Workspace ws;
+    ws.openDatabase(layout().sysDb(), false, false, testPassword("S"))
+        .execute("DELETE FROM S000 WHERE A000 LIKE 'X220%'");
+    ws.close();
+  }
+  ASSERT_NO_FATAL_FAILURE(startGuardedDeletion("2023年度単価ﾃﾞｰﾀ", {layout().baseFile(2023)}));
+
+  run();
+
+  ASSERT_GE(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text,
+            "ｼｽﾃﾑ設定で設定された\r  ﾕｰｻﾞｰ損料単価は全て削除されます。\r\r実行しますか？");
+  EXPECT_TRUE(QFile::exists(layout().baseFile(2023)));
+}
+
 // The user's only base-price and rental-price sets: both kinds are named, and the default
 // answer No keeps the files.
 TEST_F(WholeOperation, TheGuardNamesAKindThatTheDeletionLeavesWithNoDataSet) {
