@@ -96,11 +96,12 @@ TEST_F(ListsTest, TheSystemSettingsGiveTheRegisteredTablesAndTheChosenDataSets) 
   EXPECT_EQ(s.strTblFile[0], l.linkDb());
   const QStringList names = {"T114", "T116", "T130", "T154", "T214", "T216", "T254",
                              "T253", "T230", "T122", "T124", "T126", "T171", "T222",
-                             "T224", "T226", "T271", "T030", "T330", "T400"};
+                             "T224", "T226", "T271", "T000", "T030", "T330", "T400"};
   for (int p = 1; p <= names.size(); ++p) EXPECT_EQ(s.strTblName[p], names[p - 1]) << p;
   EXPECT_EQ(s.strTblFile[5], userFile);
-  EXPECT_EQ(s.strTblFile[19], l.learnFile());
-  EXPECT_EQ(s.strTblName[21], "");
+  EXPECT_EQ(s.strTblFile[18], l.designFile());
+  EXPECT_EQ(s.strTblFile[20], l.learnFile());
+  EXPECT_EQ(s.strTblName[22], "");
   EXPECT_EQ(s.strStdFile, stdFile);
   EXPECT_EQ(s.strUserFile, userFile);
   // A base-price file with two chosen tables is listed once, the rental file once per table.

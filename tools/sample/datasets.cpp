@@ -119,6 +119,9 @@ std::vector<Registration> registrations(const Layout& layout) {
     rows.push_back({t.name, t.title, t.standardSide ? layout.stdFile() : layout.userFile(), t.name,
                     ++position});
   }
+  // The design document's tables: T000, by which the version check finds the installed
+  // design document, and its link table T030.
+  rows.push_back({"T000", "設計書", layout.designFile(), "T000", ++position});
   rows.push_back({"T030", "設計書", layout.designFile(), "T030", ++position});
   rows.push_back({"T330", "学習", layout.learnFile(), "T330", ++position});
   rows.push_back({"T400", "その他", layout.otherFile(), "T400", ++position});
@@ -142,7 +145,7 @@ void createDataFiles(const Layout& layout, const Passwords& passwords) {
   const QVariant april(QDateTime(QDate(2024, 4, 1), QTime(0, 0)));
   makeFolder(QFileInfo(layout.linkDb()).path());
   createMarkedFile(layout.linkDb(), pw("L"), "LINK", "VQﾘﾝｸ");
-  createMarkedFile(layout.designFile(), pw("A"), "設計書", "VQ設計書", {"T030"});
+  createMarkedFile(layout.designFile(), pw("A"), "設計書", "VQ設計書", {"T000", "T030"});
   createMarkedFile(layout.learnFile(), pw("D"), "学習", "VQ学習ﾃﾞｰﾀ", {"T330"});
   createMarkedFile(layout.otherFile(), pw("E"), "その他", "VQその他ﾃﾞｰﾀ", {"T400"});
   createPriceFile(layout.baseFile(2024), pw("B"), "基礎_2024", "2024年度基礎単価",
