@@ -75,8 +75,9 @@ struct Layout {
   // The maker's download list beside the update files, and this installation's own list.
   QString suppliedList() const;
   QString localList() const;
-  // The edition folder strPDPath + strOEMName below the common application data.
-  QString editionDir() const;
+  // The edition folder strPDPath + strOEMName below the common application data, as the tool
+  // names it for the edition (the sample has no settings suffix).
+  QString editionDir(int edition) const;
 
   // The settings store as the tool sees it with the environment of envFile.
   settings::Locations locations() const;
@@ -84,8 +85,5 @@ struct Layout {
 
 // The user number of the sample (VQ.ini "プログラム"); it names both download lists.
 inline constexpr int kProCode = 123;
-
-// strOEMName of the sample: the display name of edition 0, without a settings suffix.
-QString oemName();
 
 }  // namespace sample
