@@ -1,5 +1,6 @@
 #include "startup/main.h"
 
+#include "common/edition.h"
 #include "common/files.h"
 #include "common/forms.h"
 #include "common/logs.h"
@@ -40,18 +41,6 @@ constexpr int kErrorBox = ui::vbCritical | ui::vbMsgBoxHelpButton;
 
 // Keys of VQ.ini that the suite's other programs keep there and this tool passes over.
 constexpr const char16_t* kOtherIniKeys[] = {u"バージョン", u"インストール", u"データ"};
-
-// Display names of the editions; installation data of the suite.
-struct Edition {
-  int code;
-  const char16_t* name;
-};
-constexpr Edition kEditionNames[] = {
-    {0, u"ハルヴェン"},    {3, u"ハルヴェンRJ"},  {6, u"ハルヴェンZ4"},  {7, u"ハルヴェンZ4-01"},
-    {9, u"ハルヴェンLX"},  {10, u"ハルヴェンLW"}, {13, u"ハルヴェンN7"}, {14, u"ハルヴェンPY"},
-    {15, u"ミルファⅡ"},    {16, u"ハルヴェンQF"}, {17, u"ハルヴェンQJ"}, {18, u"ミルファⅡRM"},
-    {19, u"ハルヴェンTW"},
-};
 
 constexpr int kLastEdition = 19;
 
@@ -344,13 +333,7 @@ int screenchk(const os::ScreenInfo& screen) {
 
 int screenchk() { return screenchk(os::screenInfo()); }
 
-QString oemnameget() {
-  QString name = kProductName;
-  for (const Edition& e : kEditionNames) {
-    if (e.code == g().ProKubu) name = QString::fromUtf16(e.name);
-  }
-  return name + g().strRegSuffix;
-}
+QString oemnameget() { return editionName(g().ProKubu) + g().strRegSuffix; }
 
 MainResult Main(const QString& commandLine) {
   ProcessState& s = g();

@@ -20,6 +20,7 @@ namespace {
 constexpr int kPositions = 232;
 constexpr int kDeleteGrid = 32;
 constexpr int kOtherTables = 16;
+constexpr int kAllKinds = 1 | 2 | 4 | 8;
 
 // The unit-price data-set kinds, by their bit, with the line that warns of losing them all. A
 // data set is a registered table of the kind ("T110"...) or a chosen data set of the settings
@@ -64,11 +65,10 @@ std::vector<bool> markedPositions(const QSet<QString>& files) {
   return marked;
 }
 
-// The bits of the kinds whose every data set goes (a kind that had none loses none), and 16
+// The bits of the kinds left with no data set, also of a kind that had none before, and 16
 // when another registered table's file goes.
 int lostFlags(const std::vector<bool>& marked, const QSet<QString>& files) {
   db::Recordset& rs = g().rsSlot[slotSys];
-  int had = 0;
   int kept = 0;
   int other = 0;
   for (; !rs.eof(); rs.moveNext()) {
@@ -82,12 +82,11 @@ int lostFlags(const std::vector<bool>& marked, const QSet<QString>& files) {
                                    : files.contains(M000ShortPath(file));
     if (kind == nullptr) {
       if (goes) other = kOtherTables;
-    } else {
-      had |= kind->bit;
-      if (!goes) kept |= kind->bit;
+    } else if (!goes) {
+      kept |= kind->bit;
     }
   }
-  return (had & ~kept) | other;
+  return (kAllKinds & ~kept) | other;
 }
 
 QString warnings(int result) {

@@ -161,6 +161,7 @@ struct Counterpart {
   QString path;
   QString letter;
   QString marker;
+  QString table;  // the registered table that names the file ("" for the grid's files)
 };
 
 QString fileOfTable(const QString& table) {
@@ -172,18 +173,26 @@ QString fileOfTable(const QString& table) {
   return stdFile;
 }
 
+Counterpart registeredCounterpart(const QString& table, const QString& letter,
+                                  const QString& marker) {
+  return {fileOfTable(table), letter, marker, table};
+}
+
 Counterpart counterpartOf(const Check& c) {
   switch (c.cls) {
     case 1:
-      return {c.stdFile, QStringLiteral("B"), QStringLiteral("基本_標準")};
+      return {c.stdFile, QStringLiteral("B"), QStringLiteral("基本_標準"), QString()};
     case 2:
-      return {c.userFile, QStringLiteral("C"), QStringLiteral("基本_ﾕｰｻﾞｰ")};
+      return {c.userFile, QStringLiteral("C"), QStringLiteral("基本_ﾕｰｻﾞｰ"), QString()};
     case 3:
-      return {fileOfTable(QStringLiteral("T330")), QStringLiteral("D"), QStringLiteral("学習")};
+      return registeredCounterpart(QStringLiteral("T330"), QStringLiteral("D"),
+                                   QStringLiteral("学習"));
     case 4:
-      return {fileOfTable(QStringLiteral("T400")), QStringLiteral("E"), QStringLiteral("その他")};
+      return registeredCounterpart(QStringLiteral("T400"), QStringLiteral("E"),
+                                   QStringLiteral("その他"));
     default:
-      return {fileOfTable(QStringLiteral("T000")), QStringLiteral("A"), QStringLiteral("設計書")};
+      return registeredCounterpart(QStringLiteral("T000"), QStringLiteral("A"),
+                                   QStringLiteral("設計書"));
   }
 }
 
@@ -191,6 +200,13 @@ Counterpart counterpartOf(const Check& c) {
 // counterpart that cannot be opened or read raises, so that no version 0 is ever compared.
 bool readInstalled(Check& c) {
   const Counterpart other = counterpartOf(c);
+  if (other.path.isEmpty() && !other.table.isEmpty()) {
+    // No file to name: the record says which table has none.
+    c.err = db::kErrFileNotFound;
+    c.message = QStringLiteral("対象：ﾃｰﾌﾞﾙ[") + other.table +
+                QStringLiteral("] のﾃﾞｰﾀﾌｧｲﾙが登録されていません。");
+    return false;
+  }
   c.counterpart = other.path;
   c.installedSide = true;
   openByLetter(slotScratch, other.path, other.letter);

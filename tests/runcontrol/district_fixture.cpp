@@ -95,8 +95,8 @@ void addInstalledTables(const sample::Layout& l) {
   });
 }
 
-// The new tables are registered, and the installed design document under T000, which the
-// version check of a design document compares with.
+// The new tables are registered; the installed design document is, under T000, by the sample
+// itself.
 void registerTables(const sample::Layout& l) {
   Rows rows;
   int position = 100;
@@ -109,7 +109,6 @@ void registerTables(const sample::Layout& l) {
       rows.push_back({k.userSide, "地区" + k.userSide, l.userFile(), k.userSide, ++position});
     }
   }
-  rows.push_back({"T000", "設計書", l.designFile(), "T000", ++position});
   withDatabase(l.sysDb(), "S", [&](db::Database& d) { sample::addRows(d, "S000", rows); });
 }
 

@@ -18,7 +18,7 @@ namespace vqmtest {
 // The kind-12 file lacks its detail table when `damaged`: its hierarchy maintenance fails.
 void addDistrictFiles(const sample::Layout& layout, bool damaged = false);
 
-// The installed design document the district's design document is compared with (T000).
+// The district's design document, compared with the installed one (the file of T000).
 inline QString districtDesignName() { return QStringLiteral("vq金入設計書01.mdb"); }
 
 }  // namespace vqmtest

@@ -154,6 +154,26 @@ TEST_F(DamagedDistrictRun, AFileThatFailsInTheMiddleHasTheEscapeBackupGiveEveryB
   EXPECT_EQ(records(1), kPrologue + kFirstFiles + failed) << records(1).join("\n").toStdString();
 }
 
+// An installation with no design document registered: the district's design document has
+// nothing to be compared with; its record names the table that has no file, and it is neither
+// put into place nor registered, while the other files go on.
+TEST_F(DistrictRun, ADesignDocumentWithNoInstalledOneIsLeftOutNamingTheTable) {
+  {
+    db::Workspace ws;
+    ws.openDatabase(layout().sysDb(), false, false, testPassword("S"))
+        .execute("DELETE FROM S000 WHERE A000 = 'T000'");
+    ws.close();
+  }
+  chained();
+  EXPECT_TRUE(records(1).contains("6|1|{mente}/地区/" + districtDesignName() +
+                                  "|||ﾊﾞｰｼﾞｮﾝ比較|ｺｰﾄﾞ=3024 内容=対象：ﾃｰﾌﾞﾙ[T000] "
+                                  "のﾃﾞｰﾀﾌｧｲﾙが登録されていません。"))
+      << records(1).join("\n").toStdString();
+  EXPECT_FALSE(QFileInfo::exists(layout().dataDir + "/" + districtDesignName()));
+  EXPECT_EQ(changes(), kApplied.mid(2));
+  EXPECT_EQ(registered(), QStringList({"0012.lzh", "地区02.mdb", "地区10.mdb", "地区12.lzh"}));
+}
+
 // The built program, started as the suite's main program chains the district update.
 class DistrictProcess : public VqmTest {};
 

@@ -96,11 +96,12 @@ TEST_F(ListsTest, TheSystemSettingsGiveTheRegisteredTablesAndTheChosenDataSets) 
   EXPECT_EQ(s.strTblFile[0], l.linkDb());
   const QStringList names = {"T114", "T116", "T130", "T154", "T214", "T216", "T254",
                              "T253", "T230", "T122", "T124", "T126", "T171", "T222",
-                             "T224", "T226", "T271", "T030", "T330", "T400"};
+                             "T224", "T226", "T271", "T000", "T030", "T330", "T400"};
   for (int p = 1; p <= names.size(); ++p) EXPECT_EQ(s.strTblName[p], names[p - 1]) << p;
   EXPECT_EQ(s.strTblFile[5], userFile);
-  EXPECT_EQ(s.strTblFile[19], l.learnFile());
-  EXPECT_EQ(s.strTblName[21], "");
+  EXPECT_EQ(s.strTblFile[18], l.designFile());
+  EXPECT_EQ(s.strTblFile[20], l.learnFile());
+  EXPECT_EQ(s.strTblName[22], "");
   EXPECT_EQ(s.strStdFile, stdFile);
   EXPECT_EQ(s.strUserFile, userFile);
   // A base-price file with two chosen tables is listed once, the rental file once per table.
@@ -272,12 +273,13 @@ TEST_F(ListsTest, TheOtherOperationsListTheRegisteredFilesOnceAndTheDeleteLists)
   const QString design = l.designFile();
   EXPECT_EQ(rows(f.SS(30).sheet()),
             QStringList({design, l.otherFile(), userFile, l.learnFile(), l.userBaseFile(),
-                         l.bidHistoryFile(), l.actualPriceFile()}));
+                         l.userRentalFile(), l.bidHistoryFile(), l.actualPriceFile()}));
   EXPECT_EQ(rows(f.SS(31).sheet()), QStringList({l.backDir + "/VqBackup00.lzh"}));
   EXPECT_EQ(rows(f.SS(32).sheet()), QStringList({mente + "sys0011.lzh"}));
-  EXPECT_EQ(rows(f.SS(33).sheet()),
-            QStringList({design, l.otherFile(), stdFile, userFile, l.learnFile(), l.baseFile(2024),
-                         l.baseFile(2023), l.rentalFile(2024), l.userBaseFile()}));
+  EXPECT_EQ(
+      rows(f.SS(33).sheet()),
+      QStringList({design, l.otherFile(), stdFile, userFile, l.learnFile(), l.baseFile(2024),
+                   l.baseFile(2023), l.rentalFile(2024), l.userBaseFile(), l.userRentalFile()}));
   EXPECT_EQ(rows(f.SS(34).sheet()),
             QStringList({stdFile, l.baseFile(2024), l.baseFile(2023), l.rentalFile(2024)}));
 
@@ -288,7 +290,7 @@ TEST_F(ListsTest, TheOtherOperationsListTheRegisteredFilesOnceAndTheDeleteLists)
                                   "2023年度単価ﾃﾞｰﾀ"}));
   const auto& del = g().strDelList;
   EXPECT_EQ(del[0], mente + "sys0011.lzh|");
-  EXPECT_EQ(del[1], l.userBaseFile() + "|");
+  EXPECT_EQ(del[1], l.userBaseFile() + "|" + l.userRentalFile() + "|");
   EXPECT_EQ(del[2], l.baseFile(2024) + "|" + l.rentalFile(2024) + "|");
   EXPECT_EQ(del[3], l.baseFile(2023) + "|");
 
@@ -303,7 +305,7 @@ TEST_F(ListsTest, BackupAndCompactionListsNeitherStandardNorLearningFiles) {
   const sample::Layout& l = layout();
   EXPECT_EQ(rows(f.SS(4).sheet()),
             QStringList({l.designFile(), userFile, l.otherFile(), l.userBaseFile(),
-                         l.bidHistoryFile(), l.actualPriceFile()}));
+                         l.userRentalFile(), l.bidHistoryFile(), l.actualPriceFile()}));
 }
 
 TEST_F(ListsTest, ARegisteredFileThatIsNotThereIsOfferedNowhere) {
@@ -312,11 +314,12 @@ TEST_F(ListsTest, ARegisteredFileThatIsNotThereIsOfferedNowhere) {
   ASSERT_TRUE(QFile::remove(l.designFile()));
   ASSERT_TRUE(QFile::remove(l.userBaseFile()));
   M000F& backup = window(4);
-  EXPECT_EQ(rows(backup.SS(4).sheet()),
-            QStringList({userFile, l.otherFile(), l.bidHistoryFile(), l.actualPriceFile()}));
-  M000F& other = window(3);
-  EXPECT_EQ(rows(other.SS(30).sheet()), QStringList({userFile, l.learnFile(), l.otherFile(),
+  EXPECT_EQ(rows(backup.SS(4).sheet()), QStringList({userFile, l.otherFile(), l.userRentalFile(),
                                                      l.bidHistoryFile(), l.actualPriceFile()}));
+  M000F& other = window(3);
+  EXPECT_EQ(rows(other.SS(30).sheet()),
+            QStringList({userFile, l.learnFile(), l.otherFile(), l.userRentalFile(),
+                         l.bidHistoryFile(), l.actualPriceFile()}));
 }
 
 TEST_F(ListsTest, WithoutABackupFolderNoPreviousBackupIsOfferedForRestore) {

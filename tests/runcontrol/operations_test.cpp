@@ -131,13 +131,13 @@ class WholeOperation : public RunTest {
   }
 
   // A deletion for good of the files of one delete list, guarded by the system settings.
-  void startGuardedDeletion(const QString& list, const QString& file) {
+  void startGuardedDeletion(const QString& list, const QStringList& files) {
     M000F& f = start(32);
     g().callees.m000chksys = nullptr;
     f.Combo(20).setCurrentIndex(f.Combo(20).findText(list));
     M000DelLst();
     g().panel.Option4(321).setChecked(true);
-    ASSERT_EQ(gridFiles(32), QStringList({file}));
+    ASSERT_EQ(gridFiles(32), files);
   }
 
   // An archive from elsewhere whose manifest names these paths, each holding the bytes of
@@ -195,13 +195,13 @@ class WholeOperation : public RunTest {
     return files;
   }
 
-  // A deletion of the user's base prices by the method of the button.
+  // A deletion of the user's base and rental prices by the method of the button.
   void startDeletion(int button) {
     M000F& f = start(32);
     f.Combo(20).setCurrentIndex(1);  // "ﾕｰｻﾞｰ単価ﾃﾞｰﾀ"
     M000DelLst();
     g().panel.Option4(button).setChecked(true);
-    ASSERT_EQ(gridFiles(32), QStringList({layout().userBaseFile()}));
+    ASSERT_EQ(gridFiles(32), QStringList({layout().userBaseFile(), layout().userRentalFile()}));
   }
 };
 
@@ -638,8 +638,9 @@ TEST_F(WholeOperation, ADeletionToTheTrashCanBeUndoneFromTheTrashFolder) {
 
   ASSERT_EQ(boxes.size(), 1u) << boxTexts().toStdString();
   EXPECT_EQ(boxes[0].text, kNormal + kTimes);
-  EXPECT_FALSE(QFile::exists(files[0]));
-  EXPECT_EQ(records(22), QStringList({"ゴミ箱へ移動 開始||0", "ゴミ箱へ移動 終了||0"}));
+  for (const QString& file : files) EXPECT_FALSE(QFile::exists(file)) << file.toStdString();
+  EXPECT_EQ(records(22), QStringList({"ゴミ箱へ移動 開始||0", "ゴミ箱へ移動 終了||0",
+                                      "ゴミ箱へ移動 開始||0", "ゴミ箱へ移動 終了||0"}));
 
   // What a file manager's "restore" does: the info file names where the file was.
   const QString name = QFileInfo(files[0]).fileName();
@@ -790,7 +791,7 @@ TEST_F(WholeOperation, WhatAKilledRunUnpackedIsTakenAwayByTheNextRun) {
 // The settings' guard before a deletion, on the sample's chosen data sets: a year's file that
 // the other base-price sets outlive goes without a question.
 TEST_F(WholeOperation, TheGuardAsksNothingWhenEveryKindKeepsADataSet) {
-  ASSERT_NO_FATAL_FAILURE(startGuardedDeletion("2023年度単価ﾃﾞｰﾀ", layout().baseFile(2023)));
+  ASSERT_NO_FATAL_FAILURE(startGuardedDeletion("2023年度単価ﾃﾞｰﾀ", {layout().baseFile(2023)}));
 
   run();
 
@@ -799,16 +800,38 @@ TEST_F(WholeOperation, TheGuardAsksNothingWhenEveryKindKeepsADataSet) {
   EXPECT_FALSE(QFile::exists(layout().baseFile(2023)));
 }
 
-// The user's only base-price set: its kind is named, and the default answer No keeps it.
-TEST_F(WholeOperation, TheGuardNamesAKindThatTheDeletionLeavesWithNoDataSet) {
-  ASSERT_NO_FATAL_FAILURE(startGuardedDeletion("ﾕｰｻﾞｰ単価ﾃﾞｰﾀ", layout().userBaseFile()));
+// An installation without a data set of one kind: deleting a file of another kind asks all
+// the same, naming that kind, and the default answer No keeps the file.
+TEST_F(WholeOperation, TheGuardNamesAKindThatHasNoDataSetAtAll) {
+  {
+    db::Workspace ws;
+    ws.openDatabase(layout().sysDb(), false, false, testPassword("S"))
+        .execute("DELETE FROM S000 WHERE A000 LIKE 'X220%'");
+    ws.close();
+  }
+  ASSERT_NO_FATAL_FAILURE(startGuardedDeletion("2023年度単価ﾃﾞｰﾀ", {layout().baseFile(2023)}));
 
   run();
 
   ASSERT_GE(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text,
-            "ｼｽﾃﾑ設定で設定された\r  ﾕｰｻﾞｰ基礎単価は全て削除されます。\r\r実行しますか？");
-  EXPECT_TRUE(QFile::exists(layout().userBaseFile()));
+            "ｼｽﾃﾑ設定で設定された\r  ﾕｰｻﾞｰ損料単価は全て削除されます。\r\r実行しますか？");
+  EXPECT_TRUE(QFile::exists(layout().baseFile(2023)));
+}
+
+// The user's only base-price and rental-price sets: both kinds are named, and the default
+// answer No keeps the files.
+TEST_F(WholeOperation, TheGuardNamesAKindThatTheDeletionLeavesWithNoDataSet) {
+  const QStringList files = {layout().userBaseFile(), layout().userRentalFile()};
+  ASSERT_NO_FATAL_FAILURE(startGuardedDeletion("ﾕｰｻﾞｰ単価ﾃﾞｰﾀ", files));
+
+  run();
+
+  ASSERT_GE(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text,
+            "ｼｽﾃﾑ設定で設定された\r  ﾕｰｻﾞｰ基礎単価は全て削除されます。\r"
+            "  ﾕｰｻﾞｰ損料単価は全て削除されます。\r\r実行しますか？");
+  for (const QString& file : files) EXPECT_TRUE(QFile::exists(file)) << file.toStdString();
 }
 
 // A file that cannot be deleted for good (another program took it meanwhile): its end record
@@ -825,9 +848,11 @@ TEST_F(WholeOperation, AFailedDeletionForGoodEndsTheRunAbnormally) {
 
   ASSERT_EQ(boxes.size(), 1u) << boxTexts().toStdString();
   EXPECT_EQ(boxes[0].text, kAbnormal + kTimes);
+  // The next file goes all the same.
   EXPECT_EQ(records(22),
             QStringList({"完全に削除 開始||0", "|ﾌｧｲﾙ [" + files[0] + "] の削除に失敗しました。|1",
-                         "完全に削除 終了||1"}));
+                         "完全に削除 終了||1", "完全に削除 開始||0", "完全に削除 終了||0"}));
+  EXPECT_FALSE(QFile::exists(files[1]));
 }
 
 }  // namespace

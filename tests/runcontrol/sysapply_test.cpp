@@ -1,6 +1,7 @@
 // A unit-price revision in an edition that leaves the choice of data sets to the tool, started
 // through Main as the suite's main program chains it ("r2"): the data sets of the new yearly
-// file join the system settings without a window, beside the ones stored before.
+// file join the system settings without a window, beside the ones stored before, and the
+// labour-rate texts are made in the edition's own folder.
 
 #include "common/state.h"
 #include "support/installation.h"
@@ -71,6 +72,13 @@ TEST_F(SettingsAppliedRun, TheNewDataSetsJoinTheSettingsWithoutAWindow) {
   EXPECT_EQ(log.value(start + 1), "2|0||||ｼｽﾃﾑ設定　終了|") << log.join("\n").toStdString();
   for (const QString& record : log)
     EXPECT_NE(record.section('|', 1, 1), "1") << record.toStdString();
+  // The edition's folder of the maker's data is where the tool looks for it: the component is
+  // asked there for the labour-rate texts of each table.
+  const QStringList asked =
+      QString::fromUtf8(contents(layout().recordFile))
+          .split('\n')
+          .filter("VqComponent\tShow_Kihon\t{\"モード\":\"Vq標準テキスト作成_読込\"");
+  EXPECT_EQ(asked.size(), 4) << contents(layout().recordFile).toStdString();
 }
 
 }  // namespace

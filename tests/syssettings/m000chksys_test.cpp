@@ -112,18 +112,27 @@ TEST_F(ChkSysTest, TakingEveryDataSetOfAKindAsksTwice) {
   }
 }
 
-// A kind that had no data set loses none: only the kinds the deletion empties are named.
-TEST_F(ChkSysTest, AKindWithNothingRegisteredIsNotNamedAndTheLinesKeepTheirOrder) {
+// A kind with no data set at all is named too, whatever goes: the settings are left without
+// one of it all the same.
+TEST_F(ChkSysTest, AKindWithNoDataSetIsNamedAndTheLinesKeepTheirOrder) {
   registered({{"T114", "単価表", touch(path("vq標準.mdb")), "T114", 1},
               {"T110_202404_0000001", "基礎", touch(path("2024年度基礎単価01.mdb")), "", 2},
               {"T120_2024_001", "損料", touch(path("2024年度損料単価01.mdb")), "", 4},
               {"T220_2024_001", "ﾕｰｻﾞｰ", touch(path("ﾕｰｻﾞｰ損料単価01.mdb")), "", 6}});
-  toDelete({path("vq標準.mdb"), path("ﾕｰｻﾞｰ損料単価01.mdb"), path("2024年度基礎単価01.mdb")});
+  toDelete({touch(path("0012.lzh"))});
   answers = {ui::vbNo};
 
-  EXPECT_EQ(check(), 1 + 8 + 16);
+  EXPECT_EQ(check(), 2);
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, kQuestion + kBase + kUserRental + kOther + kAsk);
+  EXPECT_EQ(boxes[0].text, kQuestion + kUserBase + kAsk);
+
+  toDelete({path("vq標準.mdb"), path("ﾕｰｻﾞｰ損料単価01.mdb"), path("2024年度基礎単価01.mdb")});
+  answers = {ui::vbNo};
+  boxes.clear();
+
+  EXPECT_EQ(check(), 1 + 2 + 8 + 16);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, kQuestion + kBase + kUserBase + kUserRental + kOther + kAsk);
 }
 
 // The settings keep the chosen data sets as rows "X110"/"X210"/"X120"/"X220" + five digits

@@ -250,7 +250,7 @@ TEST_F(SampleTest, SettingsPointAtTheInstallationsFolders) {
   ASSERT_TRUE(os::readCp932Lines(layout().vqIni(), &ini));
   EXPECT_TRUE(ini.contains("プログラム=VQ,123"));
   EXPECT_TRUE(layout().suppliedList().endsWith("/000123.mdb"));
-  EXPECT_TRUE(QFileInfo(layout().editionDir() + "/Vq標準").isDir());
+  EXPECT_TRUE(QFileInfo(layout().editionDir(0) + "/Vq標準").isDir());
   EXPECT_TRUE(QFileInfo::exists(layout().workgroupFile()));
 }
 

@@ -186,6 +186,30 @@ TEST_F(MainteDatTest, AnUnreadableInstalledFileFailsTheCheck) {
   EXPECT_EQ(r.state, kPassedIn);
 }
 
+// A class whose installed counterpart is registered nowhere: the failure names the table that
+// has no file, as there is no file to name.
+TEST_F(MainteDatTest, ACounterpartRegisteredNowhereIsNamedByItsTable) {
+  struct Case {
+    const char* letter;
+    const char* marker;
+    QString table;
+  } const cases[] = {
+      {"D", "書出_学習", "T330"}, {"E", "書出_その他", "T400"}, {"A", "設計書", "T000"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.table.toStdString());
+    for (std::size_t i = 0; i < g().strTblName.size(); ++i) {
+      if (g().strTblName[i] != c.table) continue;
+      g().strTblName[i].clear();
+      g().strTblFile[i].clear();
+    }
+    const Result r = run(dataFile("in/" + c.table + ".mdb", c.letter, {{c.marker, 1}}));
+    EXPECT_EQ(r.err, db::kErrFileNotFound);
+    EXPECT_EQ(r.message, "対象：ﾃｰﾌﾞﾙ[" + c.table + "] のﾃﾞｰﾀﾌｧｲﾙが登録されていません。");
+    EXPECT_EQ(r.state, kPassedIn);
+    EXPECT_TRUE(QDir(work).isEmpty());
+  }
+}
+
 TEST_F(MainteDatTest, AFileNoPasswordOpensFailsWithTheEnginesError) {
   SaveSetting(regApp(), "mainte", "Mainte.verflg", "1");
   const Result r = run(dataFile("in/p.mdb", "no such password", {{"書出_標準", 1}}));

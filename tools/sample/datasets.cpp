@@ -71,25 +71,27 @@ void standardSet(const Layout& layout, const QString& password, const QString& w
   pack(layout.standardSetDir() + QStringLiteral("/vq標準.lzh"), {database, text});
 }
 
-// A yearly unit-price file as the maker makes it: its directory lists each data set it holds
-// (key "基礎_" + year and month + "_" + 7 digits + "_標準", or "損料_" + year + "_" + 3 digits +
-// "_標準", format version 1), which is what the settings window offers. A file without data
-// sets carries the plain marker of its kind.
-void createYearlyFile(const QString& path, const QString& password, const QString& marker,
-                      const QString& name, const QStringList& sets) {
+// A unit-price file as the maker makes it, a yearly file of the standard data sets or a user
+// price file: its directory lists each data set it holds (key "基礎_" + year and month + "_" +
+// 7 digits, or "損料_" + year + "_" + 3 digits, then "_標準" or "_ﾕｰｻﾞｰ" by the side of its
+// table, format version 1), which is what the settings window offers and what the rebuild of a
+// user price file registers. A file without data sets carries the plain marker of its kind.
+void createPriceFile(const QString& path, const QString& password, const QString& marker,
+                     const QString& name, const QStringList& sets) {
   createMarkedFile(path, password, marker, name, sets);
   if (sets.isEmpty()) return;
   std::vector<QVariantList> rows;
   int n = 0;
   for (const QString& table : sets) {
-    // T110_202404_0000001 -> 基礎_202404_0000001_標準; T120_2024_001 -> 損料_2024_001_標準
-    const bool base = table.startsWith(QLatin1String("T110"));
+    // T110_202404_0000001 -> 基礎_202404_0000001_標準; T220_2024_001 -> 損料_2024_001_ﾕｰｻﾞｰ
+    const bool base = table.mid(2, 2) == QLatin1String("10");
+    const bool user = table.startsWith(QLatin1String("T2"));
     const QString middle = table.mid(5);
     const QString shown =
         base ? QStringLiteral("%1年%2月").arg(middle.left(4)).arg(middle.mid(4, 2).toInt())
              : QStringLiteral("%1年度損料").arg(middle.left(4));
     rows.push_back({(base ? QStringLiteral("基礎_") : QStringLiteral("損料_")) + middle +
-                        QStringLiteral("_標準"),
+                        (user ? QStringLiteral("_ﾕｰｻﾞｰ") : QStringLiteral("_標準")),
                     QString(), 1, ++n == 1 ? shown : shown + QStringLiteral("_圧縮")});
   }
   {
@@ -117,6 +119,9 @@ std::vector<Registration> registrations(const Layout& layout) {
     rows.push_back({t.name, t.title, t.standardSide ? layout.stdFile() : layout.userFile(), t.name,
                     ++position});
   }
+  // The design document's tables: T000, by which the version check finds the installed
+  // design document, and its link table T030.
+  rows.push_back({"T000", "設計書", layout.designFile(), "T000", ++position});
   rows.push_back({"T030", "設計書", layout.designFile(), "T030", ++position});
   rows.push_back({"T330", "学習", layout.learnFile(), "T330", ++position});
   rows.push_back({"T400", "その他", layout.otherFile(), "T400", ++position});
@@ -130,6 +135,7 @@ std::vector<Registration> registrations(const Layout& layout) {
   chosen("X12000001", "標準損料単価00001", layout.rentalFile(2024), "T120_2024_001");
   chosen("X12000002", "標準損料単価00002", layout.rentalFile(2024), "T120_2024_002");
   chosen("X21000001", "ﾕｰｻﾞｰ基礎単価00001", layout.userBaseFile(), "T210_202404_0000001");
+  chosen("X22000001", "ﾕｰｻﾞｰ損料単価00001", layout.userRentalFile(), "T220_2024_001");
   rows.push_back({"\\LINK", "リンク", layout.linkDb(), "", -1});
   return rows;
 }
@@ -139,15 +145,15 @@ void createDataFiles(const Layout& layout, const Passwords& passwords) {
   const QVariant april(QDateTime(QDate(2024, 4, 1), QTime(0, 0)));
   makeFolder(QFileInfo(layout.linkDb()).path());
   createMarkedFile(layout.linkDb(), pw("L"), "LINK", "VQﾘﾝｸ");
-  createMarkedFile(layout.designFile(), pw("A"), "設計書", "VQ設計書", {"T030"});
+  createMarkedFile(layout.designFile(), pw("A"), "設計書", "VQ設計書", {"T000", "T030"});
   createMarkedFile(layout.learnFile(), pw("D"), "学習", "VQ学習ﾃﾞｰﾀ", {"T330"});
   createMarkedFile(layout.otherFile(), pw("E"), "その他", "VQその他ﾃﾞｰﾀ", {"T400"});
-  createYearlyFile(layout.baseFile(2024), pw("B"), "基礎_2024", "2024年度基礎単価",
-                   {"T110_202404_0000001", "T110_202404_0000002"});
-  createYearlyFile(layout.baseFile(2023), pw("B"), "基礎_2023", "2023年度基礎単価",
-                   {"T110_202304_0000001"});
-  createYearlyFile(layout.rentalFile(2024), pw("B"), "損料_2024", "2024年度損料単価",
-                   {"T120_2024_001", "T120_2024_002"});
+  createPriceFile(layout.baseFile(2024), pw("B"), "基礎_2024", "2024年度基礎単価",
+                  {"T110_202404_0000001", "T110_202404_0000002"});
+  createPriceFile(layout.baseFile(2023), pw("B"), "基礎_2023", "2023年度基礎単価",
+                  {"T110_202304_0000001"});
+  createPriceFile(layout.rentalFile(2024), pw("B"), "損料_2024", "2024年度損料単価",
+                  {"T120_2024_001", "T120_2024_002"});
   // The rows of the chosen data sets that the update 0013 brings newer versions of.
   addRowsTo(layout.baseFile(2024), pw("B"), QStringLiteral("T110_202404_0000001"),
             {{1, QStringLiteral("K0001"), QStringLiteral("ｾﾒﾝﾄ"), 12000, april},
@@ -157,6 +163,8 @@ void createDataFiles(const Layout& layout, const Passwords& passwords) {
             {{1, QStringLiteral("R0001"), QStringLiteral("ﾊﾞｯｸﾎｳ損料"), 5200, april}});
   createMarkedFile(layout.userBaseFile(), pw("C"), "基礎_ﾕｰｻﾞｰ", "ﾕｰｻﾞｰ基礎単価",
                    {"T210_202404_0000001"});
+  createPriceFile(layout.userRentalFile(), pw("C"), "損料_ﾕｰｻﾞｰ", "ﾕｰｻﾞｰ損料単価",
+                  {"T220_2024_001"});
   createMarkedFile(layout.bidHistoryFile(), pw("E"), "入札履歴", "入札履歴");
   createMarkedFile(layout.actualPriceFile(), pw("E"), "実行単価", "実行単価");
 }
@@ -187,7 +195,7 @@ std::vector<ListedFile> createDeliveries(const Layout& layout, const Passwords& 
     const QStringList sets = year == QLatin1String("2025")
                                  ? QStringList{"T110_202504_0000001", "T110_202504_0000002"}
                                  : QStringList{};
-    createYearlyFile(file, pwB, "基礎_" + year, "年度単価", sets);
+    createPriceFile(file, pwB, "基礎_" + year, "年度単価", sets);
   }
   const QVariant april25(QDateTime(QDate(2025, 4, 1), QTime(0, 0)));
   addRowsTo(mente + "2025年度基礎単価01.mdb", pwB, QStringLiteral("T110_202504_0000001"),

@@ -13,7 +13,8 @@
 namespace sample {
 
 // The registered data tables, the link database, the learning, other and design-document
-// files, and the chosen unit-price data sets ("X110", "X120" standard, "X210" the user's).
+// files, and the chosen unit-price data sets ("X110", "X120" standard, "X210", "X220" the
+// user's): a data set of each kind, so that a deletion of another file asks nothing.
 std::vector<Registration> registrations(const Layout& layout);
 
 // The data files the registrations name (besides the standard and user files), and the data

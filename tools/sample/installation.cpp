@@ -44,12 +44,12 @@ void writeEnvFile(const Layout& layout) {
   if (!r.ok()) throw Error(r.message);
 }
 
-void makeFolders(const Layout& layout) {
+void makeFolders(const Layout& layout, int edition) {
   for (const QString& folder :
        {layout.appPath + QStringLiteral("/Temp"), layout.appPath + QStringLiteral("/Mente"),
         layout.dataDir, layout.diffDir, layout.backDir, layout.dataHome, layout.systemConfig,
-        layout.editionDir() + QStringLiteral("/Vq標準"),
-        layout.editionDir() + QStringLiteral("/VqSys")}) {
+        layout.editionDir(edition) + QStringLiteral("/Vq標準"),
+        layout.editionDir(edition) + QStringLiteral("/VqSys")}) {
     makeFolder(folder);
   }
   makePrivateFolder(layout.home);
@@ -113,7 +113,7 @@ Layout buildInstallation(const QString& dir, const Passwords& passwords, int edi
   requireEmpty(dir);
   const Layout layout(dir, programFolder);
   const auto pw = [&](const char* key) { return passwordOf(passwords, QLatin1String(key)); };
-  makeFolders(layout);
+  makeFolders(layout, edition);
   writePasswords(layout.passwordsFile(), passwords);
   writeVqIni(layout.vqIni(), kProCode, QString());
   // The tool asks only that the workgroup file is there: on this platform the database

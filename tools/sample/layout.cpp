@@ -1,5 +1,7 @@
 #include "sample/layout.h"
 
+#include "common/edition.h"
+
 #include <QDir>
 
 namespace sample {
@@ -44,15 +46,12 @@ QString Layout::rentalFile(int year) const {
   return dataDir + QStringLiteral("/%1年度損料単価01.mdb").arg(year);
 }
 
-QString Layout::editionDir() const {
-  return commonAppData + QStringLiteral("/Morvanti/") + oemName();
+QString Layout::editionDir(int edition) const {
+  return commonAppData + QStringLiteral("/Morvanti/") + vqm::editionName(edition);
 }
 
 settings::Locations Layout::locations() const {
   return settings::Locations{vendorFolder(configHome), vendorFolder(systemConfig)};
 }
-
-// The start-up's display name of edition 0 (oemnameget); the sample has no settings suffix.
-QString oemName() { return QStringLiteral("ハルヴェン"); }
 
 }  // namespace sample

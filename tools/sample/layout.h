@@ -60,10 +60,11 @@ struct Layout {
   QString otherFile() const { return dataDir + QStringLiteral("/vqその他.mdb"); }
   QString designFile() const { return dataDir + QStringLiteral("/vq設計書.mdb"); }
   // The chosen unit-price data sets: base prices of two fiscal years, rental prices, and the
-  // user's own base prices.
+  // user's own base and rental prices.
   QString baseFile(int year) const;
   QString rentalFile(int year) const;
   QString userBaseFile() const { return dataDir + QStringLiteral("/ﾕｰｻﾞｰ基礎単価01.mdb"); }
+  QString userRentalFile() const { return dataDir + QStringLiteral("/ﾕｰｻﾞｰ損料単価01.mdb"); }
   // The data files of the settings "入札履歴" and "実行単価" (INI items 3 and 4).
   QString bidHistoryFile() const { return dataDir + QStringLiteral("/入札履歴.mdb"); }
   QString actualPriceFile() const { return dataDir + QStringLiteral("/実行単価.mdb"); }
@@ -74,8 +75,9 @@ struct Layout {
   // The maker's download list beside the update files, and this installation's own list.
   QString suppliedList() const;
   QString localList() const;
-  // The edition folder strPDPath + strOEMName below the common application data.
-  QString editionDir() const;
+  // The edition folder strPDPath + strOEMName below the common application data, as the tool
+  // names it for the edition (the sample has no settings suffix).
+  QString editionDir(int edition) const;
 
   // The settings store as the tool sees it with the environment of envFile.
   settings::Locations locations() const;
@@ -83,8 +85,5 @@ struct Layout {
 
 // The user number of the sample (VQ.ini "プログラム"); it names both download lists.
 inline constexpr int kProCode = 123;
-
-// strOEMName of the sample: the display name of edition 0, without a settings suffix.
-QString oemName();
 
 }  // namespace sample
