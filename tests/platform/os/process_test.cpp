@@ -15,10 +15,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <csignal>
+#include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -172,6 +176,59 @@ TEST(FileLock, ALiveHolderIsWaitedForAndAKilledOneLetsGoAtOnce) {
   EXPECT_TRUE(lock.tryLock());
   EXPECT_TRUE(lock.isLocked());
   lock.unlock();
+  EXPECT_FALSE(QFile::exists(path));
+}
+
+// Eight processes count in one file under the lock, each removing the lock file as it lets
+// go: a process that opened the file before it was removed must not take the lock on it
+// beside the holder of the next one. Not one count may be lost.
+TEST(FileLock, ProcessesCountingUnderTheLockLoseNoCount) {
+  constexpr int kProcesses = 8;
+  constexpr int kCounts = 100;
+  QTemporaryDir dir;
+  const QByteArray counter = QFile::encodeName(dir.filePath("count"));
+  const QString path = dir.filePath("count.lock");
+  writeFile(dir.filePath("count"), "0");
+  int go[2];
+  ASSERT_EQ(pipe(go), 0);
+  std::vector<pid_t> children;
+  for (int i = 0; i < kProcesses; ++i) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      close(go[1]);
+      char start = 0;
+      if (read(go[0], &start, 1) != 0) _exit(2);  // all start together once the pipe closes
+      for (int n = 0; n < kCounts; ++n) {
+        os::FileLock lock(path);
+        // Tried without pause, so that openings of the file meet its removal often.
+        while (!lock.tryLock()) {
+          if (!lock.error().isEmpty()) _exit(3);
+          sched_yield();
+        }
+        char text[16] = {};
+        const int fd = open(counter.constData(), O_RDWR);
+        if (fd < 0 || pread(fd, text, sizeof text - 1, 0) < 0) _exit(4);
+        const QByteArray next = QByteArray::number(std::atoi(text) + 1);
+        if (ftruncate(fd, 0) != 0 || pwrite(fd, next.constData(), next.size(), 0) != next.size()) {
+          _exit(5);
+        }
+        close(fd);
+      }
+      _exit(0);
+    }
+    children.push_back(pid);
+  }
+  close(go[0]);
+  close(go[1]);
+  for (const pid_t pid : children) {
+    int status = -1;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  QFile count(dir.filePath("count"));
+  ASSERT_TRUE(count.open(QIODevice::ReadOnly));
+  EXPECT_EQ(count.readAll().toInt(), kProcesses * kCounts);
   EXPECT_FALSE(QFile::exists(path));
 }
 
