@@ -5,6 +5,8 @@
 #include "os/lock.h"
 #include "os/system.h"
 
+#include "support/unprivileged.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -22,6 +24,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -127,11 +130,13 @@ TEST_F(InstanceLockTest, TakesOverTheLockOfAProcessThatNoLongerRuns) {
 // Another process holding a lock until it is killed.
 class OtherHolder {
  public:
-  explicit OtherHolder(const QString& path) {
+  // mask: the holder's umask, where it is not ours.
+  explicit OtherHolder(const QString& path, std::optional<mode_t> mask = std::nullopt) {
     int ready[2];
     if (pipe(ready) != 0) return;
     pid_ = fork();
     if (pid_ == 0) {
+      if (mask) umask(*mask);
       os::FileLock lock(path);
       const char held = lock.tryLock() ? 'y' : 'n';
       if (write(ready[1], &held, 1) != 1) _exit(1);
@@ -177,6 +182,52 @@ TEST(FileLock, ALiveHolderIsWaitedForAndAKilledOneLetsGoAtOnce) {
   EXPECT_TRUE(lock.isLocked());
   lock.unlock();
   EXPECT_FALSE(QFile::exists(path));
+}
+
+// A lock file left by a killed holder is open to whoever may write its folder, whatever the
+// holder's umask, so that the next user of a shared folder takes the lock; a folder of its owner
+// alone keeps the file to its owner. Under root the next user is another one.
+TEST(FileLock, ALockFileLeftByAKilledHolderIsTakenByTheFoldersOtherWriters) {
+  using P = QFileDevice;
+  const auto rwx = [](P::Permission r, P::Permission w, P::Permission x) { return r | w | x; };
+  const P::Permissions owner = rwx(P::ReadOwner, P::WriteOwner, P::ExeOwner);
+  const P::Permissions group = rwx(P::ReadGroup, P::WriteGroup, P::ExeGroup);
+  const P::Permissions others = rwx(P::ReadOther, P::WriteOther, P::ExeOther);
+  const P::Permissions rw = P::ReadOwner | P::WriteOwner;
+  struct Case {
+    const char* name;
+    P::Permissions folder;
+    bool othersGroup;     // the folder is shared through the other user's group
+    P::Permissions file;  // of the lock file as its holder made it
+    bool taken;           // by the other user
+  };
+  const Case cases[] = {
+      {"others", owner | group | others, false,
+       rw | P::ReadGroup | P::WriteGroup | P::ReadOther | P::WriteOther, true},
+      {"group", owner | group, true, rw | P::ReadGroup | P::WriteGroup, true},
+      {"owner", owner | P::ReadGroup | P::ExeGroup | P::ReadOther | P::ExeOther, false, rw, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("shared");
+    ASSERT_TRUE(QDir().mkdir(folder));
+    vqmtest::shareWithOthers(dir.path(), folder);
+    if (c.othersGroup) vqmtest::giveToUnprivilegedGroup(folder);
+    ASSERT_TRUE(QFile::setPermissions(folder, c.folder));
+    const QString path = folder + "/VQM.lock";
+    OtherHolder holder(path, 077);
+    ASSERT_TRUE(holder.held());
+    holder.kill();
+    ASSERT_TRUE(QFile::exists(path));
+    EXPECT_EQ(QFile::permissions(path) & (owner | group | others), c.file);
+    EXPECT_EQ(QFileInfo(path).groupId(), QFileInfo(folder).groupId());
+    const bool anotherUser = vqmtest::runsAsRoot();
+    vqmtest::asUnprivilegedUser([&] {
+      os::FileLock lock(path);
+      EXPECT_EQ(lock.tryLock(), c.taken || !anotherUser) << lock.error().toStdString();
+    });
+  }
 }
 
 // Eight processes count in one file under the lock, each removing the lock file as it lets
@@ -229,7 +280,8 @@ TEST(FileLock, ProcessesCountingUnderTheLockLoseNoCount) {
   QFile count(dir.filePath("count"));
   ASSERT_TRUE(count.open(QIODevice::ReadOnly));
   EXPECT_EQ(count.readAll().toInt(), kProcesses * kCounts);
-  EXPECT_FALSE(QFile::exists(path));
+  // Neither the lock file nor any file it was made under stays.
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"count"});
 }
 
 TEST(FileLock, AnEmptyLockFileIsNoHolderAndAMissingFolderIsSaid) {
