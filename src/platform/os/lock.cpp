@@ -33,13 +33,14 @@ void openToTheFoldersWriters(int fd, const QByteArray& path) {
   const QByteArray folder = slash < 0 ? QByteArray(".") : path.left(qMax<qsizetype>(slash, 1));
   struct stat dir {};
   if (::stat(folder.constData(), &dir) != 0) return;
-  mode_t mode = S_IRUSR | S_IWUSR;
-  if ((dir.st_mode & S_IWGRP) != 0) {
-    mode |= S_IRGRP | S_IWGRP;
-    // The folder's group, which its members share it through; allowed where we belong to it
-    // (a folder that hands its group to new files has done so already).
+  // The folder's owner and group, where the maker may give them: the administrator's run on a
+  // user's installation leaves that user a file of their own, and a member of the folder's
+  // group gives the file to the group the folder is shared through.
+  if (::fchown(fd, dir.st_uid, dir.st_gid) != 0) {
     [[maybe_unused]] const int regrouped = ::fchown(fd, static_cast<uid_t>(-1), dir.st_gid);
   }
+  mode_t mode = S_IRUSR | S_IWUSR;
+  if ((dir.st_mode & S_IWGRP) != 0) mode |= S_IRGRP | S_IWGRP;
   if ((dir.st_mode & S_IWOTH) != 0) mode |= S_IROTH | S_IWOTH;
   (void)::fchmod(fd, mode);
 }

@@ -185,27 +185,31 @@ TEST(FileLock, ALiveHolderIsWaitedForAndAKilledOneLetsGoAtOnce) {
 }
 
 // A lock file left by a killed holder is open to whoever may write its folder, whatever the
-// holder's umask, so that the next user of a shared folder takes the lock; a folder of its owner
-// alone keeps the file to its owner. Under root the next user is another one.
+// holder's umask, so that the next user of a shared folder, or of their own, takes the lock; a
+// folder of its owner alone keeps the file to its owner. Under root the next user is another
+// one.
 TEST(FileLock, ALockFileLeftByAKilledHolderIsTakenByTheFoldersOtherWriters) {
   using P = QFileDevice;
   const auto rwx = [](P::Permission r, P::Permission w, P::Permission x) { return r | w | x; };
   const P::Permissions owner = rwx(P::ReadOwner, P::WriteOwner, P::ExeOwner);
   const P::Permissions group = rwx(P::ReadGroup, P::WriteGroup, P::ExeGroup);
   const P::Permissions others = rwx(P::ReadOther, P::WriteOther, P::ExeOther);
+  const P::Permissions readable = owner | P::ReadGroup | P::ExeGroup | P::ReadOther | P::ExeOther;
   const P::Permissions rw = P::ReadOwner | P::WriteOwner;
+  enum class Other { Stranger, InGroup, Owner };  // the next user, to the folder
   struct Case {
     const char* name;
     P::Permissions folder;
-    bool othersGroup;     // the folder is shared through the other user's group
+    Other other;
     P::Permissions file;  // of the lock file as its holder made it
     bool taken;           // by the other user
   };
   const Case cases[] = {
-      {"others", owner | group | others, false,
+      {"others", owner | group | others, Other::Stranger,
        rw | P::ReadGroup | P::WriteGroup | P::ReadOther | P::WriteOther, true},
-      {"group", owner | group, true, rw | P::ReadGroup | P::WriteGroup, true},
-      {"owner", owner | P::ReadGroup | P::ExeGroup | P::ReadOther | P::ExeOther, false, rw, false},
+      {"group", owner | group, Other::InGroup, rw | P::ReadGroup | P::WriteGroup, true},
+      {"owner", readable, Other::Owner, rw, true},
+      {"private", readable, Other::Stranger, rw, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -213,7 +217,8 @@ TEST(FileLock, ALockFileLeftByAKilledHolderIsTakenByTheFoldersOtherWriters) {
     const QString folder = dir.filePath("shared");
     ASSERT_TRUE(QDir().mkdir(folder));
     vqmtest::shareWithOthers(dir.path(), folder);
-    if (c.othersGroup) vqmtest::giveToUnprivilegedGroup(folder);
+    if (c.other == Other::InGroup) vqmtest::giveToUnprivilegedGroup(folder);
+    if (c.other == Other::Owner) vqmtest::giveToUnprivilegedUser(folder);
     ASSERT_TRUE(QFile::setPermissions(folder, c.folder));
     const QString path = folder + "/VQM.lock";
     OtherHolder holder(path, 077);
@@ -221,6 +226,7 @@ TEST(FileLock, ALockFileLeftByAKilledHolderIsTakenByTheFoldersOtherWriters) {
     holder.kill();
     ASSERT_TRUE(QFile::exists(path));
     EXPECT_EQ(QFile::permissions(path) & (owner | group | others), c.file);
+    EXPECT_EQ(QFileInfo(path).ownerId(), QFileInfo(folder).ownerId());
     EXPECT_EQ(QFileInfo(path).groupId(), QFileInfo(folder).groupId());
     const bool anotherUser = vqmtest::runsAsRoot();
     vqmtest::asUnprivilegedUser([&] {
