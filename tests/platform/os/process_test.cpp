@@ -5,6 +5,7 @@
 #include "os/lock.h"
 #include "os/system.h"
 
+#include "support/lock_holder.h"
 #include "support/unprivileged.h"
 
 #include <QDir>
@@ -21,10 +22,8 @@
 #include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <csignal>
 #include <cstdlib>
 #include <memory>
-#include <optional>
 #include <vector>
 
 namespace {
@@ -127,48 +126,10 @@ TEST_F(InstanceLockTest, TakesOverTheLockOfAProcessThatNoLongerRuns) {
   EXPECT_TRUE(lock.tryLock());
 }
 
-// Another process holding a lock until it is killed.
-class OtherHolder {
- public:
-  // mask: the holder's umask, where it is not ours.
-  explicit OtherHolder(const QString& path, std::optional<mode_t> mask = std::nullopt) {
-    int ready[2];
-    if (pipe(ready) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      if (mask) umask(*mask);
-      os::FileLock lock(path);
-      const char held = lock.tryLock() ? 'y' : 'n';
-      if (write(ready[1], &held, 1) != 1) _exit(1);
-      pause();
-      _exit(0);
-    }
-    char held = 0;
-    held_ = read(ready[0], &held, 1) == 1 && held == 'y';
-    close(ready[0]);
-    close(ready[1]);
-  }
-  ~OtherHolder() { kill(); }
-  OtherHolder(const OtherHolder&) = delete;
-  OtherHolder& operator=(const OtherHolder&) = delete;
-
-  bool held() const { return held_; }
-  void kill() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-  bool held_ = false;
-};
-
 TEST(FileLock, ALiveHolderIsWaitedForAndAKilledOneLetsGoAtOnce) {
   QTemporaryDir dir;
   const QString path = dir.filePath("VQ.conf.lock");
-  OtherHolder other(path);
+  vqmtest::LockHolder other(path);
   ASSERT_TRUE(other.held());
 
   os::FileLock lock(path);
@@ -221,7 +182,7 @@ TEST(FileLock, ALockFileLeftByAKilledHolderIsTakenByTheFoldersOtherWriters) {
     if (c.other == Other::Owner) vqmtest::giveToUnprivilegedUser(folder);
     ASSERT_TRUE(QFile::setPermissions(folder, c.folder));
     const QString path = folder + "/VQM.lock";
-    OtherHolder holder(path, 077);
+    vqmtest::LockHolder holder(path, 077);
     ASSERT_TRUE(holder.held());
     holder.kill();
     ASSERT_TRUE(QFile::exists(path));
