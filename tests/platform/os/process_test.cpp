@@ -1,7 +1,6 @@
 // Starting the suite's other programs, and telling a second instance apart.
 
 #include "os/process.h"
-#include "os/instance.h"
 #include "os/lock.h"
 #include "os/system.h"
 
@@ -95,34 +94,29 @@ TEST(StartProgram, FailsForAMissingOrNonExecutableFile) {
   EXPECT_FALSE(os::startProgram(dir.path(), "Sub"));
 }
 
-class InstanceLockTest : public ::testing::Test {
- protected:
-  QTemporaryDir runtime;
-  std::unique_ptr<EnvGuard> env{
-      std::make_unique<EnvGuard>("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()))};
-};
-
-TEST_F(InstanceLockTest, OneHolderAtATimeUntilItGoes) {
-  auto first = std::make_unique<os::InstanceLock>("VQM.lock");
+TEST(FileLock, OneHolderAtATimeUntilItGoes) {
+  QTemporaryDir dir;
+  auto first = std::make_unique<os::FileLock>(dir.filePath("VQM.lock"));
   ASSERT_TRUE(first->tryLock());
-  EXPECT_EQ(first->fileName(), runtime.filePath("VQM.lock"));
-  os::InstanceLock second("VQM.lock");
+  os::FileLock second(dir.filePath("VQM.lock"));
   EXPECT_FALSE(second.tryLock());
+  EXPECT_TRUE(second.error().isEmpty());
   first.reset();
   EXPECT_TRUE(second.tryLock());
 }
 
-TEST_F(InstanceLockTest, TakesOverTheLockOfAProcessThatNoLongerRuns) {
+TEST(FileLock, TakesOverTheLockOfAProcessThatNoLongerRuns) {
   // A process that has ended: its number is free.
+  QTemporaryDir dir;
   QProcess gone;
   gone.start("/bin/true");
   ASSERT_TRUE(gone.waitForStarted());
   const QByteArray pid = QByteArray::number(gone.processId());
   ASSERT_TRUE(gone.waitForFinished());
-  writeFile(runtime.filePath("VQM.lock"),
+  writeFile(dir.filePath("VQM.lock"),
             pid + "\nvqm\n" + QSysInfo::machineHostName().toUtf8() + "\n");
 
-  os::InstanceLock lock("VQM.lock");
+  os::FileLock lock(dir.filePath("VQM.lock"));
   EXPECT_TRUE(lock.tryLock());
 }
 
