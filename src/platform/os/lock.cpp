@@ -45,9 +45,10 @@ void openToTheFoldersWriters(int fd, const QByteArray& path) {
   (void)::fchmod(fd, mode);
 }
 
-// Makes the lock file under a name of its own and gives it its mode and group before it takes
-// the lock file's name, so that no one finds it closed to them; -1 with errno when it cannot
-// (EEXIST: another process made it first).
+// Makes the lock file under a name of its own and gives it its owner, group and mode before it
+// takes the lock file's name, so that no one finds it closed to them; -1 with errno when it
+// cannot (EEXIST: another process made it first). A maker killed in between leaves the empty
+// file of that name.
 int createLockFile(const QByteArray& path) {
   QByteArray temporary = path + ".XXXXXX";
   const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
