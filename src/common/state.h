@@ -10,7 +10,7 @@
 #include "db/db.h"
 #include "lha/library.h"
 #include "os/clock.h"
-#include "os/instance.h"
+#include "os/lock.h"
 #include "settings/store.h"
 #include "ui/events.h"
 #include "ui/msgbox.h"
@@ -104,7 +104,7 @@ struct ProcessState {
   bool blnShowBefore = false;  // the current hierarchy file shows its nodes first (階層前表示)
   int blnSabunFile = 0;        // 1: the current hierarchy file is a differential one (_差分)
   QString strNodeList;         // source ids matched by name (CR + id [+ "=" + order] + CR)
-  std::unique_ptr<os::InstanceLock> instanceLock;  // held while this is the running instance
+  std::unique_ptr<os::FileLock> instanceLock;  // held while this is the installation's run
 
   // --- main window and run control ---
   std::array<qint16, 100> intSsSort{};  // sort state of each file grid: column x 10 + order

@@ -17,7 +17,7 @@
 
 #include "lha/lha.h"
 #include "os/files.h"
-#include "os/instance.h"
+#include "os/lock.h"
 #include "os/paths.h"
 #include "os/process.h"
 #include "os/system.h"
@@ -113,6 +113,16 @@ MainResult secondInstance(const QString& untrimmed) {
   }
   g().boxes.beep();
   g().boxes.show(QStringLiteral("既に起動されています。") + kCrLf + untrimmed,
+                 ui::vbOKOnly | ui::vbCritical, kTitle);
+  return endProcess(1);
+}
+
+// Without its lock the installation would have no guard against a second run.
+MainResult lockNotMade(const os::FileLock& lock) {
+  g().boxes.beep();
+  g().boxes.show(QStringLiteral("ロックファイル ") + lock.fileName() +
+                     QStringLiteral(" を作れないため、起動できません。 (") + lock.error() +
+                     QLatin1Char(')'),
                  ui::vbOKOnly | ui::vbCritical, kTitle);
   return endProcess(1);
 }
@@ -347,9 +357,13 @@ MainResult Main(const QString& commandLine) {
   }
   // The program folder may have been pointed elsewhere (tests).
   if (s.strAppPath.isEmpty()) s.strAppPath = os::programFolder();
-  s.instanceLock = std::make_unique<os::InstanceLock>(QStringLiteral("VQM.lock"));
+  // One run at a time on an installation, whoever starts it and from whichever session: the
+  // lock lives in the program folder, of which an installation has exactly one and which every
+  // user who runs its maintenance writes (the maintenance log and the work folders are there).
+  s.instanceLock = std::make_unique<os::FileLock>(s.strAppPath + QStringLiteral("/VQM.lock"));
   if (!s.instanceLock->tryLock()) {
-    s.instanceLock.reset();
+    const std::unique_ptr<os::FileLock> lock = std::move(s.instanceLock);
+    if (!lock->error().isEmpty()) return lockNotMade(*lock);
     return secondInstance(commandLine);
   }
 

@@ -34,12 +34,13 @@ class DllUpdateTest : public InstallationTest {
   }
   QString archive() const { return inProgramFolder("DLLUpdate.lzh"); }
 
-  // The program folder's files and what they hold, the archive left out.
+  // The program folder's files and what they hold, the archive and the installation's lock,
+  // which the start holds, left out.
   std::map<QString, QByteArray> programFiles() const {
     std::map<QString, QByteArray> files;
     const QDir dir(layout->appPath);
     for (const QString& name : dir.entryList(QDir::Files)) {
-      if (name != "DLLUpdate.lzh") files[name] = contents(dir.filePath(name));
+      if (name != "DLLUpdate.lzh" && name != "VQM.lock") files[name] = contents(dir.filePath(name));
     }
     return files;
   }

@@ -13,7 +13,7 @@
 #include "support/sysdb_fixture.h"
 
 #include "db/db.h"
-#include "os/instance.h"
+#include "os/lock.h"
 
 #include <QApplication>
 #include <QDir>
@@ -45,6 +45,9 @@ class MainTest : public InstallationTest {
   }
 
   bool windowShown() const { return mainWindow() != nullptr && mainWindow()->isVisible(); }
+
+  // What another run of the installation holds, whoever started it.
+  QString installationLock() const { return inProgramFolder("VQM.lock"); }
 };
 
 struct StartCase {
@@ -132,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, Refusals,
                          [](const auto& info) { return namePart(QString::fromUtf8(info.param)); });
 
 TEST_F(MainTest, ASecondChainedStartIsHandedToVqD) {
-  os::InstanceLock other("VQM.lock");
+  os::FileLock other(installationLock());
   ASSERT_TRUE(other.tryLock());
 
   const MainResult result = run("r0 C:\\M");
@@ -145,7 +148,7 @@ TEST_F(MainTest, ASecondChainedStartIsHandedToVqD) {
 }
 
 TEST_F(MainTest, ASecondStartOfAnotherKindIsRefused) {
-  os::InstanceLock other("VQM.lock");
+  os::FileLock other(installationLock());
   ASSERT_TRUE(other.tryLock());
 
   const MainResult result = run(" 0 C:\\M");
@@ -160,7 +163,7 @@ TEST_F(MainTest, ASecondStartOfAnotherKindIsRefused) {
 }
 
 TEST_F(MainTest, ASecondChainedStartThatCannotStartVqDStopsTheChain) {
-  os::InstanceLock other("VQM.lock");
+  os::FileLock other(installationLock());
   ASSERT_TRUE(other.tryLock());
   ASSERT_TRUE(QFile::remove(inProgramFolder("VqD.exe")));
 
@@ -172,6 +175,25 @@ TEST_F(MainTest, ASecondChainedStartThatCannotStartVqDStopsTheChain) {
   EXPECT_EQ(boxes[0].style, ui::vbCritical | ui::vbMsgBoxHelpButton);
   EXPECT_EQ(boxes[0].title, "確認");
   EXPECT_EQ(boxes[1].text, "の起動に失敗しました。\r\nこれ以降のﾒﾝﾃﾅﾝｽを中止します。");
+}
+
+// Without its lock file the installation has no guard against a second run: the start ends,
+// a chained one too, and says why.
+TEST_F(MainTest, AnInstallationLockThatCannotBeMadeEndsTheStart) {
+  ASSERT_TRUE(QDir().mkdir(installationLock()));
+
+  const MainResult result = run(line("r0 %M"));
+
+  EXPECT_TRUE(result.endProcess);
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(mainWindow(), nullptr);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "ロックファイル " + installationLock() +
+                               " を作れないため、起動できません。 (Is a directory)");
+  EXPECT_EQ(boxes[0].title, "確認");
+  EXPECT_EQ(boxes[0].style, ui::vbCritical);
+  EXPECT_EQ(beeps(), 1);
+  EXPECT_TRUE(callsNow().isEmpty());
 }
 
 TEST_F(MainTest, TheRegistrySuffixOfVqIniNamesTheSettingsAndTheLogFolder) {

@@ -84,4 +84,10 @@ void giveToUnprivilegedUser(const QString& path) {
   ASSERT_EQ(chown(QFile::encodeName(path).constData(), kNobody, kNobody), 0) << path.toStdString();
 }
 
+void giveToUnprivilegedGroup(const QString& path) {
+  if (!runsAsRoot()) return;
+  ASSERT_EQ(chown(QFile::encodeName(path).constData(), static_cast<uid_t>(-1), kNobody), 0)
+      << path.toStdString();
+}
+
 }  // namespace vqmtest

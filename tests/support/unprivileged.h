@@ -27,4 +27,7 @@ void shareWithOthers(const QString& top, const QString& path, bool writable = fa
 // others may not read). Nothing otherwise.
 void giveToUnprivilegedUser(const QString& path);
 
+// Under root: the group of path becomes the unprivileged user's own group. Nothing otherwise.
+void giveToUnprivilegedGroup(const QString& path);
+
 }  // namespace vqmtest

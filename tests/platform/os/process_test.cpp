@@ -1,9 +1,11 @@
 // Starting the suite's other programs, and telling a second instance apart.
 
 #include "os/process.h"
-#include "os/instance.h"
 #include "os/lock.h"
 #include "os/system.h"
+
+#include "support/lock_holder.h"
+#include "support/unprivileged.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -15,10 +17,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <csignal>
+#include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -89,77 +94,36 @@ TEST(StartProgram, FailsForAMissingOrNonExecutableFile) {
   EXPECT_FALSE(os::startProgram(dir.path(), "Sub"));
 }
 
-class InstanceLockTest : public ::testing::Test {
- protected:
-  QTemporaryDir runtime;
-  std::unique_ptr<EnvGuard> env{
-      std::make_unique<EnvGuard>("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()))};
-};
-
-TEST_F(InstanceLockTest, OneHolderAtATimeUntilItGoes) {
-  auto first = std::make_unique<os::InstanceLock>("VQM.lock");
+TEST(FileLock, OneHolderAtATimeUntilItGoes) {
+  QTemporaryDir dir;
+  auto first = std::make_unique<os::FileLock>(dir.filePath("VQM.lock"));
   ASSERT_TRUE(first->tryLock());
-  EXPECT_EQ(first->fileName(), runtime.filePath("VQM.lock"));
-  os::InstanceLock second("VQM.lock");
+  os::FileLock second(dir.filePath("VQM.lock"));
   EXPECT_FALSE(second.tryLock());
+  EXPECT_TRUE(second.error().isEmpty());
   first.reset();
   EXPECT_TRUE(second.tryLock());
 }
 
-TEST_F(InstanceLockTest, TakesOverTheLockOfAProcessThatNoLongerRuns) {
+TEST(FileLock, TakesOverTheLockOfAProcessThatNoLongerRuns) {
   // A process that has ended: its number is free.
+  QTemporaryDir dir;
   QProcess gone;
   gone.start("/bin/true");
   ASSERT_TRUE(gone.waitForStarted());
   const QByteArray pid = QByteArray::number(gone.processId());
   ASSERT_TRUE(gone.waitForFinished());
-  writeFile(runtime.filePath("VQM.lock"),
+  writeFile(dir.filePath("VQM.lock"),
             pid + "\nvqm\n" + QSysInfo::machineHostName().toUtf8() + "\n");
 
-  os::InstanceLock lock("VQM.lock");
+  os::FileLock lock(dir.filePath("VQM.lock"));
   EXPECT_TRUE(lock.tryLock());
 }
-
-// Another process holding a lock until it is killed.
-class OtherHolder {
- public:
-  explicit OtherHolder(const QString& path) {
-    int ready[2];
-    if (pipe(ready) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      os::FileLock lock(path);
-      const char held = lock.tryLock() ? 'y' : 'n';
-      if (write(ready[1], &held, 1) != 1) _exit(1);
-      pause();
-      _exit(0);
-    }
-    char held = 0;
-    held_ = read(ready[0], &held, 1) == 1 && held == 'y';
-    close(ready[0]);
-    close(ready[1]);
-  }
-  ~OtherHolder() { kill(); }
-  OtherHolder(const OtherHolder&) = delete;
-  OtherHolder& operator=(const OtherHolder&) = delete;
-
-  bool held() const { return held_; }
-  void kill() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-  bool held_ = false;
-};
 
 TEST(FileLock, ALiveHolderIsWaitedForAndAKilledOneLetsGoAtOnce) {
   QTemporaryDir dir;
   const QString path = dir.filePath("VQ.conf.lock");
-  OtherHolder other(path);
+  vqmtest::LockHolder other(path);
   ASSERT_TRUE(other.held());
 
   os::FileLock lock(path);
@@ -173,6 +137,112 @@ TEST(FileLock, ALiveHolderIsWaitedForAndAKilledOneLetsGoAtOnce) {
   EXPECT_TRUE(lock.isLocked());
   lock.unlock();
   EXPECT_FALSE(QFile::exists(path));
+}
+
+// A lock file left by a killed holder is open to whoever may write its folder, whatever the
+// holder's umask, so that the next user of a shared folder, or of their own, takes the lock; a
+// folder of its owner alone keeps the file to its owner. Under root the next user is another
+// one.
+TEST(FileLock, ALockFileLeftByAKilledHolderIsTakenByTheFoldersOtherWriters) {
+  using P = QFileDevice;
+  const auto rwx = [](P::Permission r, P::Permission w, P::Permission x) { return r | w | x; };
+  const P::Permissions owner = rwx(P::ReadOwner, P::WriteOwner, P::ExeOwner);
+  const P::Permissions group = rwx(P::ReadGroup, P::WriteGroup, P::ExeGroup);
+  const P::Permissions others = rwx(P::ReadOther, P::WriteOther, P::ExeOther);
+  const P::Permissions readable = owner | P::ReadGroup | P::ExeGroup | P::ReadOther | P::ExeOther;
+  const P::Permissions rw = P::ReadOwner | P::WriteOwner;
+  enum class Other { Stranger, InGroup, Owner };  // the next user, to the folder
+  struct Case {
+    const char* name;
+    P::Permissions folder;
+    Other other;
+    P::Permissions file;  // of the lock file as its holder made it
+    bool taken;           // by the other user
+  };
+  const Case cases[] = {
+      {"others", owner | group | others, Other::Stranger,
+       rw | P::ReadGroup | P::WriteGroup | P::ReadOther | P::WriteOther, true},
+      {"group", owner | group, Other::InGroup, rw | P::ReadGroup | P::WriteGroup, true},
+      {"owner", readable, Other::Owner, rw, true},
+      {"private", readable, Other::Stranger, rw, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("shared");
+    ASSERT_TRUE(QDir().mkdir(folder));
+    vqmtest::shareWithOthers(dir.path(), folder);
+    if (c.other == Other::InGroup) vqmtest::giveToUnprivilegedGroup(folder);
+    if (c.other == Other::Owner) vqmtest::giveToUnprivilegedUser(folder);
+    ASSERT_TRUE(QFile::setPermissions(folder, c.folder));
+    const QString path = folder + "/VQM.lock";
+    vqmtest::LockHolder holder(path, 077);
+    ASSERT_TRUE(holder.held());
+    holder.kill();
+    ASSERT_TRUE(QFile::exists(path));
+    EXPECT_EQ(QFile::permissions(path) & (owner | group | others), c.file);
+    EXPECT_EQ(QFileInfo(path).ownerId(), QFileInfo(folder).ownerId());
+    EXPECT_EQ(QFileInfo(path).groupId(), QFileInfo(folder).groupId());
+    const bool anotherUser = vqmtest::runsAsRoot();
+    vqmtest::asUnprivilegedUser([&] {
+      os::FileLock lock(path);
+      EXPECT_EQ(lock.tryLock(), c.taken || !anotherUser) << lock.error().toStdString();
+    });
+  }
+}
+
+// Eight processes count in one file under the lock, each removing the lock file as it lets
+// go: a process that opened the file before it was removed must not take the lock on it
+// beside the holder of the next one. Not one count may be lost.
+TEST(FileLock, ProcessesCountingUnderTheLockLoseNoCount) {
+  constexpr int kProcesses = 8;
+  constexpr int kCounts = 100;
+  QTemporaryDir dir;
+  const QByteArray counter = QFile::encodeName(dir.filePath("count"));
+  const QString path = dir.filePath("count.lock");
+  writeFile(dir.filePath("count"), "0");
+  int go[2];
+  ASSERT_EQ(pipe(go), 0);
+  std::vector<pid_t> children;
+  for (int i = 0; i < kProcesses; ++i) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      close(go[1]);
+      char start = 0;
+      if (read(go[0], &start, 1) != 0) _exit(2);  // all start together once the pipe closes
+      for (int n = 0; n < kCounts; ++n) {
+        os::FileLock lock(path);
+        // Tried without pause, so that openings of the file meet its removal often.
+        while (!lock.tryLock()) {
+          if (!lock.error().isEmpty()) _exit(3);
+          sched_yield();
+        }
+        char text[16] = {};
+        const int fd = open(counter.constData(), O_RDWR);
+        if (fd < 0 || pread(fd, text, sizeof text - 1, 0) < 0) _exit(4);
+        const QByteArray next = QByteArray::number(std::atoi(text) + 1);
+        if (ftruncate(fd, 0) != 0 || pwrite(fd, next.constData(), next.size(), 0) != next.size()) {
+          _exit(5);
+        }
+        close(fd);
+      }
+      _exit(0);
+    }
+    children.push_back(pid);
+  }
+  close(go[0]);
+  close(go[1]);
+  for (const pid_t pid : children) {
+    int status = -1;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  QFile count(dir.filePath("count"));
+  ASSERT_TRUE(count.open(QIODevice::ReadOnly));
+  EXPECT_EQ(count.readAll().toInt(), kProcesses * kCounts);
+  // Neither the lock file nor any file it was made under stays.
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"count"});
 }
 
 TEST(FileLock, AnEmptyLockFileIsNoHolderAndAMissingFolderIsSaid) {

@@ -5,7 +5,7 @@
 
 #include "settings/store.h"
 
-#include "os/lock.h"
+#include "support/lock_holder.h"
 #include "support/unprivileged.h"
 
 #include <QDir>
@@ -16,9 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
-#include <csignal>
 
 #include <functional>
 #include <memory>
@@ -240,23 +238,9 @@ TEST_F(StoreTest, ALockLeftByAKilledWriterIsTakenAtOnce) {
   s.SaveSetting(kApp, "Mainte", "Auto", "2");
   EXPECT_EQ(s.GetSetting(kApp, "Mainte", "Auto"), "2");
 
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  const pid_t holder = fork();
-  if (holder == 0) {
-    os::FileLock lock(userFile() + ".lock");
-    const char held = lock.tryLock() ? 'y' : 'n';
-    if (write(ready[1], &held, 1) != 1) _exit(1);
-    pause();
-    _exit(0);
-  }
-  char held = 0;
-  ASSERT_EQ(read(ready[0], &held, 1), 1);
-  EXPECT_EQ(held, 'y');
-  kill(holder, SIGKILL);
-  waitpid(holder, nullptr, 0);
-  close(ready[0]);
-  close(ready[1]);
+  vqmtest::LockHolder holder(userFile() + ".lock");
+  EXPECT_TRUE(holder.held());
+  holder.kill();
 
   s.SaveSetting(kApp, "Mainte", "Auto", "0");
   EXPECT_EQ(s.GetSetting(kApp, "Mainte", "Auto"), "0");
