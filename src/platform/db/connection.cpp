@@ -1,5 +1,7 @@
 #include "db/internal.h"
+#include "os/lock.h"
 #include "os/paths.h"
+#include "os/process.h"
 
 #include <QDir>
 #include <QFile>
@@ -50,12 +52,6 @@ QString lockFileOf(const QString& path) {
   return path.size() > 4 ? path.left(path.size() - 4) + ".ldb" : QString();
 }
 
-namespace {
-
-bool processGone(pid_t pid) { return pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH; }
-
-}  // namespace
-
 // A lock file that one of our own processes on this machine left when it was killed: nobody
 // will remove it, and every other program would wait for it.
 bool isStaleLockFile(const QString& path) {
@@ -64,27 +60,13 @@ bool isStaleLockFile(const QString& path) {
   static const QRegularExpression re("^VQM (\\d+)@(.*)\r\n$");
   const auto m = re.match(QString::fromUtf8(f.read(512)));
   if (!m.hasMatch() || m.captured(2) != QSysInfo::machineHostName()) return false;
-  return processGone(static_cast<pid_t>(m.captured(1).toLongLong()));
+  return os::processGone(m.captured(1).toLongLong());
 }
 
 namespace {
 
 QString lockFileText(qint64 pid) {
   return QStringLiteral("VQM %1@%2\r\n").arg(QString::number(pid), QSysInfo::machineHostName());
-}
-
-// What a process killed between writing its lock file and linking it into place left:
-// "<lock file>.<pid>" of a process that is gone.
-void removeLeftLockTemps(const QString& ldbPath) {
-  const QFileInfo lock(ldbPath);
-  const QDir dir = lock.dir();
-  const QString prefix = lock.fileName() + QLatin1Char('.');
-  for (const QString& name :
-       dir.entryList({prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden)) {
-    bool ok = false;
-    const pid_t pid = static_cast<pid_t>(name.mid(prefix.size()).toLongLong(&ok));
-    if (ok && processGone(pid)) QFile::remove(dir.filePath(name));
-  }
 }
 
 // The lock file is written whole under a name of its own and then linked into place (a link
@@ -96,7 +78,7 @@ void createLockFile(Connection& c) {
   if (QFileInfo::exists(c.ldbPath) && !(isStaleLockFile(c.ldbPath) && QFile::remove(c.ldbPath))) {
     return;
   }
-  removeLeftLockTemps(c.ldbPath);
+  os::removeLeftLockTemps(c.ldbPath);
   const QString temp = c.ldbPath + QLatin1Char('.') + QString::number(::getpid());
   {
     QFile f(temp);

@@ -1,7 +1,11 @@
 #include "os/lock.h"
 
+#include "os/process.h"
+
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 
 #include <fcntl.h>
@@ -21,7 +25,7 @@ constexpr int kRetryMs = 5;
 bool sameFile(int fd, const QByteArray& path) {
   struct stat held {};
   struct stat named {};
-  return ::fstat(fd, &held) == 0 && ::stat(path.constData(), &named) == 0 &&
+  return ::fstat(fd, &held) == 0 && ::lstat(path.constData(), &named) == 0 &&
          held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
@@ -47,11 +51,14 @@ void openToTheFoldersWriters(int fd, const QByteArray& path) {
 
 // Makes the lock file under a name of its own and gives it its owner, group and mode before it
 // takes the lock file's name, so that no one finds it closed to them; -1 with errno when it
-// cannot (EEXIST: another process made it first). A maker killed in between leaves the empty
-// file of that name.
+// cannot (EEXIST: another process made it first). What a maker killed in between left under
+// its name goes with the next maker.
 int createLockFile(const QByteArray& path) {
-  QByteArray temporary = path + ".XXXXXX";
-  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  removeLeftLockTemps(QFile::decodeName(path));
+  const QByteArray temporary = path + '.' + QByteArray::number(::getpid());
+  ::unlink(temporary.constData());  // a process of this number is gone, or is this one
+  const int fd =
+      ::open(temporary.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return -1;
   openToTheFoldersWriters(fd, path);
   const int linked = ::link(temporary.constData(), path.constData());
@@ -71,17 +78,31 @@ int createLockFile(const QByteArray& path) {
 
 }  // namespace
 
+void removeLeftLockTemps(const QString& lockPath) {
+  const QFileInfo lock(lockPath);
+  const QDir dir = lock.dir();
+  const QString prefix = lock.fileName() + QLatin1Char('.');
+  for (const QString& name :
+       dir.entryList({prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System)) {
+    bool ok = false;
+    const qint64 pid = name.mid(prefix.size()).toLongLong(&ok);
+    if (ok && processGone(pid)) QFile::remove(dir.filePath(name));
+  }
+}
+
 FileLock::FileLock(QString path) : path_(std::move(path)) {}
 
 FileLock::~FileLock() { unlock(); }
 
 FileLock::Attempt FileLock::attempt() {
   const QByteArray name = QFile::encodeName(path_);
-  int fd = ::open(name.constData(), O_RDWR | O_CLOEXEC);
+  // A link in the lock file's place is refused (ELOOP): one that leads nowhere could never be
+  // made nor taken.
+  int fd = ::open(name.constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
   // A lock file in a folder others keep (the machine-wide settings) may be readable only; the
   // lock works the same on it.
   if (fd < 0 && (errno == EACCES || errno == EROFS)) {
-    fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   }
   if (fd < 0 && errno == ENOENT) {
     fd = createLockFile(name);

@@ -33,4 +33,8 @@ class FileLock {
   int fd_ = -1;
 };
 
+// A lock file is made whole under the name "<lockPath>.<pid>" before it takes its own; this
+// removes what processes now gone left under such names.
+void removeLeftLockTemps(const QString& lockPath);
+
 }  // namespace os

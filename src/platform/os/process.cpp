@@ -29,6 +29,10 @@ bool startProgram(const QString& folder, const QString& fileName, const QStringL
   return QProcess::startDetached(program, args, folder, &pid);
 }
 
+bool processGone(qint64 pid) {
+  return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
 bool processRunning(qint64 pid) {
   if (pid <= 0) return false;
   if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM) return false;

@@ -21,4 +21,7 @@ bool startProgram(const QString& folder, const QString& fileName, const QStringL
 // has reaped yet counts as ended).
 bool processRunning(qint64 pid);
 
+// Whether no process of that number runs on this machine (one of another user still counts).
+bool processGone(qint64 pid);
+
 }  // namespace os

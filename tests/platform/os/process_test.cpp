@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSysInfo>
 #include <QTemporaryDir>
@@ -254,6 +255,51 @@ TEST(FileLock, AnEmptyLockFileIsNoHolderAndAMissingFolderIsSaid) {
   os::FileLock nowhere(dir.filePath("missing/x.lock"));
   EXPECT_FALSE(nowhere.tryLock());
   EXPECT_FALSE(nowhere.error().isEmpty());
+}
+
+// A link in the lock file's place, leading nowhere or to another file, is no lock file: the
+// lock is refused at once, saying why, and nothing is made or changed where the link leads.
+TEST(FileLock, ALinkInTheLockFilesPlaceIsRefusedAtOnce) {
+  QTemporaryDir dir;
+  writeFile(dir.filePath("other.txt"), "the user's");
+  ASSERT_TRUE(QFile::link(dir.filePath("nowhere/x"), dir.filePath("dangling.lock")));
+  ASSERT_TRUE(QFile::link(dir.filePath("other.txt"), dir.filePath("other.lock")));
+  EXPECT_EXIT(
+      {
+        alarm(20);  // a lock that is tried forever fails the test instead of holding up the run
+        for (const char* name : {"dangling.lock", "other.lock"}) {
+          os::FileLock lock(dir.filePath(name));
+          if (lock.tryLock(1000) || lock.error().isEmpty()) std::_Exit(1);
+        }
+        std::_Exit(0);
+      },
+      testing::ExitedWithCode(0), "");
+  EXPECT_FALSE(QFileInfo::exists(dir.filePath("nowhere")));
+  QFile other(dir.filePath("other.txt"));
+  ASSERT_TRUE(other.open(QIODevice::ReadOnly));
+  EXPECT_EQ(other.readAll(), "the user's");
+  EXPECT_TRUE(QFileInfo(dir.filePath("other.lock")).isSymLink());
+}
+
+// A lock file is made under "<name>.<pid>" first: what a maker killed before it took its name
+// left goes with the next maker; a live maker's stays.
+TEST(FileLock, WhatAKilledMakerLeftGoesWithTheNextMaker) {
+  QTemporaryDir dir;
+  QProcess gone;
+  gone.start("/bin/true");
+  ASSERT_TRUE(gone.waitForStarted());
+  const QString dead = QString::number(gone.processId());
+  ASSERT_TRUE(gone.waitForFinished());
+  const QString live = QString::number(getppid());
+  writeFile(dir.filePath("VQM.lock." + dead), "");
+  writeFile(dir.filePath("VQM.lock." + live), "");
+
+  os::FileLock lock(dir.filePath("VQM.lock"));
+  ASSERT_TRUE(lock.tryLock());
+  lock.unlock();
+
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+            QStringList{"VQM.lock." + live});
 }
 
 TEST(SystemVersion, TakesVersionIdElseTheKernelRelease) {
