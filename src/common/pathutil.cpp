@@ -1,6 +1,5 @@
 #include "common/pathutil.h"
 
-#include "common/download.h"
 #include "common/files.h"
 #include "common/logs.h"
 #include "common/state.h"
@@ -29,6 +28,19 @@ bool isProtectedFolder(const QString& here) {
     if (!kept.isEmpty() && QFileInfo(kept).canonicalFilePath() == here) return true;
   }
   return false;
+}
+
+// Where folder really is when no link below base leads it elsewhere; "" for base itself and
+// for what lies outside it.
+QString ownPlace(const QString& folder, const QString& base) {
+  const QString realBase = QFileInfo(base).canonicalFilePath();
+  if (base.isEmpty() || realBase.isEmpty()) return {};
+  const QString inside = QDir(QDir::cleanPath(base)).relativeFilePath(QDir::cleanPath(folder));
+  if (inside.isEmpty() || inside == u'.' || inside == QLatin1String("..") ||
+      inside.startsWith(QLatin1String("../")) || QDir::isAbsolutePath(inside)) {
+    return {};
+  }
+  return realBase == u'/' ? realBase + inside : realBase + u'/' + inside;
 }
 
 void logLine(const QString& line) {
@@ -224,17 +236,6 @@ void M000SplitPath(const QString& full, QString& folder, QString& file) {
   file = full.mid(p);
 }
 
-QString ownPlace(const QString& folder, const QString& base) {
-  const QString realBase = QFileInfo(base).canonicalFilePath();
-  if (base.isEmpty() || realBase.isEmpty()) return {};
-  const QString inside = QDir(QDir::cleanPath(base)).relativeFilePath(QDir::cleanPath(folder));
-  if (inside.isEmpty() || inside == u'.' || inside == QLatin1String("..") ||
-      inside.startsWith(QLatin1String("../")) || QDir::isAbsolutePath(inside)) {
-    return {};
-  }
-  return realBase == u'/' ? realBase + inside : realBase + u'/' + inside;
-}
-
 QString programParentFolder() {
   QString folder;
   QString file;
@@ -262,9 +263,7 @@ void M000MkDirs(const QString& path, qint32& err, QString& msg) {
   }
 }
 
-void M000ClrDir(QString& folder) {
-  if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
-  if (makeMissingLevels(folder)) return;  // new, so empty
+void emptyFolder(const QString& folder, const QString& base, os::OpenFolder::Files which) {
   const QString found = os::findExisting(folder);
   if (found.isEmpty()) return;
   // Checked and emptied through one open folder, so that a link put in its place meanwhile
@@ -276,14 +275,20 @@ void M000ClrDir(QString& folder) {
     logRefusal(folder);
     return;
   }
-  // A link may have put another disk or a folder of the user's in the work folder's place: all
-  // that is the tool's there is what it noted.
-  if (here != ownPlace(found, installationRoot())) {
+  // A link may have put another disk or a folder of the user's in the folder's place: all that
+  // is the tool's there is what it noted.
+  if (here != ownPlace(found, base)) {
     logElsewhere(folder, here);
     removeWorkFiles(found);
     return;
   }
-  open.removeFiles(os::OpenFolder::Files::Plain);
+  open.removeFiles(which);
+}
+
+void M000ClrDir(QString& folder) {
+  if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
+  if (makeMissingLevels(folder)) return;  // new, so empty
+  emptyFolder(folder, g().strAppPath, os::OpenFolder::Files::Plain);
 }
 
 }  // namespace vqm

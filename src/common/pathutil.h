@@ -2,6 +2,8 @@
 
 // Path strings and work folders. Paths use "/" between their parts.
 
+#include "os/folder.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -16,10 +18,6 @@ void M000SplitPath(const QString& full, QString& folder, QString& file);
 // 設計書 and Mainte).
 QString programParentFolder();
 
-// Where folder really is when no link below base leads it elsewhere ("" for base itself and for
-// what lies outside it): a folder the tool empties whole must be there.
-QString ownPlace(const QString& folder, const QString& base);
-
 // The last part of path, a trailing "/" passed over ("/a/b/" gives "b"); "" for the root or
 // an empty path. Nothing on disk is consulted.
 QString M000FsoFileName(const QString& path);
@@ -28,13 +26,17 @@ QString M000FsoFileName(const QString& path);
 // on success both stay as they were (the caller presets err to 0).
 void M000MkDirs(const QString& path, qint32& err, QString& msg);
 
+// Empties folder of the files `which` names where it is where its path puts it below base (no
+// link below base leads it elsewhere). One that a link leads elsewhere (another disk, a folder
+// of the user's) loses only the files the tool noted there (removeWorkFiles below); the root,
+// the home folder and the program folder are never emptied. Both refusals are logged; errors
+// are passed over.
+void emptyFolder(const QString& folder, const QString& base, os::OpenFolder::Files which);
+
 // Makes one of the program folder's own work folders ready (Temp, Mente): appends "/" to the
 // caller's text when it lacks one, makes the folder when any level of it is missing, and otherwise
-// deletes the plain files in it (not hidden or read-only ones, not sub-folders; a link goes as a
-// link, its target never). The root, the home folder and the program folder are never emptied: that
-// is logged. A folder that a link leads elsewhere (out of the installation, or to another of its
-// folders) loses only the files the tool noted there (removeWorkFiles), also logged. Errors are
-// passed over.
+// empties it (emptyFolder below the program folder) of its plain files (not hidden or read-only
+// ones, not sub-folders; a link goes as a link, its target never).
 void M000ClrDir(QString& folder);
 
 // A work folder chosen by the user may hold the user's own files, so the tool removes from it

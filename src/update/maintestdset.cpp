@@ -9,7 +9,6 @@
 #include "update/versionup.h"
 
 #include "lha/lha.h"
-#include "os/folder.h"
 #include "os/paths.h"
 #include "text/error.h"
 
@@ -181,20 +180,10 @@ void recordSplit(const StdSet& set) {
 void clearLabourRateTexts() {
   ProcessState& s = g();
   const QString folder = os::findExisting(s.strPDPath + s.strOEMName + QStringLiteral("/Vq標準/"));
-  if (folder.isEmpty()) return;
-  const os::OpenFolder open(folder);
-  const QString here = open.realPath();
-  if (here.isEmpty()) return;
-  // One that a link leads elsewhere may be the user's: the texts are written over all the same.
-  if (here == ownPlace(folder, s.strPDPath)) {
-    open.removeFiles(os::OpenFolder::Files::Every);
-  } else {
-    try {
-      logput(0, QStringLiteral("ﾌｫﾙﾀﾞ[") + folder + QStringLiteral("]はﾘﾝｸで[") + here +
-                    QStringLiteral("]を指すため、空にしません。"));
-    } catch (const text::RuntimeError&) {
-    }
-  }
+  if (folder.isEmpty() || !QFileInfo(folder).isDir()) return;
+  // One that a link leads elsewhere may hold the user's files: the texts are written over all
+  // the same.
+  emptyFolder(folder, s.strPDPath, os::OpenFolder::Files::Every);
   s.strUpdTables = QStringLiteral("削除済み");
 }
 

@@ -163,6 +163,20 @@ TEST_F(Folders, ClrDirOfAFolderALinkLeadsElsewhereRemovesOnlyTheNotedFiles) {
   }
 }
 
+// The program folder may itself be reached through a link (a folder of versions, another
+// disk): its own Temp is still emptied whole.
+TEST_F(Folders, ClrDirEmptiesTheFolderOfAProgramFolderReachedThroughALink) {
+  make(path("versions/1/Temp/old.mdb"));
+  ASSERT_TRUE(QFile::link(path("versions/1"), path("Sys")));
+  g().strAppPath = path("Sys");
+
+  QString temp = path("Sys/Temp");
+  M000ClrDir(temp);
+
+  EXPECT_TRUE(QDir(path("versions/1/Temp")).isEmpty());
+  EXPECT_FALSE(logText().contains("ﾘﾝｸで")) << logText().toStdString();
+}
+
 // A work folder loses only what the tool noted there: a file already in place is the tool's
 // once a write over it succeeded, and a failed write marks no name, neither of a file there
 // nor of one the user makes later; what lies in another folder waits for a run of that folder.
