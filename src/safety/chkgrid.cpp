@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QTemporaryDir>
 
 #include <optional>
 
@@ -493,12 +494,18 @@ void GridCheck::restoreArchive(const Cell& c) {
       line(-2, c.col);
       return;
     }
-    const QString temp = g().strAppPath + QStringLiteral("/Temp/");
+    const QString temp = g().strAppPath + QStringLiteral("/Temp");
     QDir().mkpath(temp);
-    const QString extracted = temp + QStringLiteral("VqBack.Txt");
-    QFile::remove(extracted);
-    const QString command = QStringLiteral("E \"") + c.path + QStringLiteral("\" \"") + temp +
-                            QStringLiteral("\" VqBack.Txt -ncm");
+    // A folder of the check's own: a file of that name in Temp, which a link may have put among
+    // the user's files, stays as it is.
+    const QTemporaryDir own(os::resolvePath(temp) + QStringLiteral("/VqBack-XXXXXX"));
+    if (!own.isValid()) {
+      line(14, c.col);
+      return;
+    }
+    const QString extracted = own.filePath(QStringLiteral("VqBack.Txt"));
+    const QString command = QStringLiteral("E \"") + c.path + QStringLiteral("\" \"") + own.path() +
+                            QStringLiteral("/\" VqBack.Txt -ncm");
     if (g().unlha.Unlha(command) != 0) {
       line(14, c.col);
       return;
@@ -510,7 +517,6 @@ void GridCheck::restoreArchive(const Cell& c) {
       }
     }
     file.close();
-    file.remove();
   }
   if (!walkArchive(c, manifest, withManifest) || !withManifest || restoreCanAsk()) return;
   // With nobody to answer the restore's question, an archive naming places outside that it

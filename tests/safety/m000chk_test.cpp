@@ -474,6 +474,27 @@ TEST_F(RestoreCheckTest, ArchivesAreHeldAgainstTheirManifest) {
   EXPECT_EQ(targets, good + "|" + shortList + "|" + escaping + "|" + outside + "|" + bare + "|");
 }
 
+// The manifest is read through a folder of the check's own: a file of its name in Temp, which
+// a link may have put among the user's files, is neither replaced nor removed.
+TEST_F(RestoreCheckTest, TheManifestIsReadWithoutTouchingAFileOfItsNameInTemp) {
+  const QString good = backup("good.lzh", 1, {"0000  /d/a.mdb"});
+  QDir().mkpath(appPath() + "/Temp");
+  QFile mine(appPath() + "/Temp/VqBack.Txt");
+  ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
+  mine.write("the user's");
+  mine.close();
+  g().strTblFile[1] = "/d/a.mdb";
+  g().panel.Check3(31).setChecked(true);
+  ui::Sheet& ss = operation(31, "", "", folder("work"));
+  rows(ss, {{good}});
+  run();
+  expectPassed();
+  ASSERT_TRUE(mine.open(QIODevice::ReadOnly));
+  EXPECT_EQ(mine.readAll(), "the user's");
+  EXPECT_EQ(QDir(appPath() + "/Temp").entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+            QStringList{"VqBack.Txt"});
+}
+
 TEST_F(RestoreCheckTest, AChosenFolderReadsNoManifest) {
   const QString bare = backup("bare.lzh", 2, {});
   ui::Sheet& ss = operation(31, "", "", folder("work"));
