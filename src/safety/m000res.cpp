@@ -167,25 +167,25 @@ QString dosTime(const lha::Entry& e) {
 }
 
 // The probes and the overwrite question of the manual restore; true to overwrite.
-bool overwrite(const QString& archive, const ManifestLine& line, const QString& folder,
-               const QString& target) {
+// The new file's size and time come from the archive being unpacked, so that the question
+// shows the bytes that are then written.
+bool overwrite(lha::Unpacker& unpacker, const QString& archive, const ManifestLine& line,
+               const QString& folder, const QString& target) {
   ProcessState& s = g();
-  uint32_t handle = 0;
   lha::Entry entry;
-  int code = 0;
-  QString probe;
-  M000LzhChk(false, archive, line.entry, handle, entry, code, false, probe);
-  if (code != 0) {
+  try {
+    entry = unpacker.find(line.entry);
+  } catch (const lha::Error& e) {
     log(archive, line.name, kFailed,
-        inArchive(archive, line.name) + QStringLiteral(" の情報の取得に失敗しました。  [") + probe +
-            QLatin1Char(']'),
+        inArchive(archive, line.name) + QStringLiteral(" の情報の取得に失敗しました。  [") +
+            e.message() + QLatin1Char(']'),
         1);
   }
   const QString targetText = QStringLiteral("ﾘｽﾄｱ先のﾌｧｲﾙ [") + folder + line.name +
                              QStringLiteral("] の情報の取得に失敗しました。  [");
   QDateTime date;
-  code = 0;
-  probe.clear();
+  int code = 0;
+  QString probe;
   M000FilDate(target, date, code, false, probe);
   if (code != 0) log(archive, line.name, kFailed, targetText + probe + QLatin1Char(']'), 1);
   qint64 size = 0;
@@ -360,7 +360,7 @@ void restoreLine(const Settings& r, const Archive& a, lha::Unpacker& unpacker,
     return;
   }
   const bool exists = QFileInfo(target).isFile();
-  if (exists && r.ind == 31 && !overwrite(archive, *line, folder, target)) {
+  if (exists && r.ind == 31 && !overwrite(unpacker, archive, *line, folder, target)) {
     cancelled(archive, line->name);
     return;
   }

@@ -16,6 +16,7 @@
 #include "os/files.h"
 #include "settings/store.h"
 #include "text/cp932.h"
+#include "text/format.h"
 #include "ui/commondialog.h"
 #include "ui/grid.h"
 #include "ui/sheet.h"
@@ -570,6 +571,13 @@ TEST_F(WholeOperation, AnArchiveRenamedOverTheBackupAfterItsCheckWritesNothing) 
   ASSERT_EQ(contents(backupArchive()), foreignArchive);
   for (qsizetype i = 0; i < files.size(); ++i) {
     EXPECT_TRUE(contents(files[i]) == before[i]) << files[i].toStdString();
+  }
+  // Every question shows the file that is then written, not the one renamed in since.
+  ASSERT_EQ(boxes.size(), static_cast<size_t>(files.size()) + 1) << boxTexts().toStdString();
+  for (qsizetype i = 0; i < files.size(); ++i) {
+    const QString size = text::format(before[i].size() / 1024.0, "#,###,##0.0");
+    EXPECT_TRUE(boxes[i].text.contains("上書きしますか？\r      ｻｲｽﾞ : " + size + "KB"))
+        << boxes[i].text.toStdString();
   }
   EXPECT_EQ(boxes.back().text, kNormal + kTimes) << boxTexts().toStdString();
 }
