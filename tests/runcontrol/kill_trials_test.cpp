@@ -216,7 +216,8 @@ class RevisionKillTrials : public StdRevisionTest {};
 // follows, and a next run that listed the user's rows against the new set would delete it.
 // Killed once the last update call of the revision, which converts the user rows carried under
 // "@" codes, has ended (its last line traced): the user file is revised, the compaction not yet
-// done, and the next run must not take that file for the user's.
+// done, and the next run must not take that file for the user's. Killed once "Auto" says that
+// the run ended: the revision's saved lists are gone, and the next run does not go on from them.
 TEST_F(RevisionKillTrials, AfterTheNextRunTheDataAreThoseOfAnUndisturbedRun) {
   const sample::Layout& l = layout();
   {
@@ -251,6 +252,13 @@ TEST_F(RevisionKillTrials, AfterTheNextRunTheDataAreThoseOfAnUndisturbedRun) {
       [&] { return traced(l).contains("[M200Mnt] 終了"); }));
   EXPECT_TRUE(trials.trialWhen("the user rows were converted",
                                [&] { return traced(l).count(last) >= calls; }));
+  const settings::Store store(l.locations());
+  bool began = false;
+  EXPECT_TRUE(trials.trialWhen("the run was marked ended", [&] {
+    const QString mark = store.GetSetting("VQ", "Mainte", "Auto");
+    began = began || mark == "2";
+    return began && mark == "0";
+  }));
   trials.run(trialCount(3));
   EXPECT_TRUE(trials.passed());
 }
