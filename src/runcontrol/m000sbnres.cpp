@@ -41,13 +41,17 @@ void clearWorkFiles(Run& run) {
 
 }  // namespace
 
+// The work files go before "Auto" says that the run ended. A revision killed in between would
+// leave its saved lists ("Hyojyn.User" at 1) for the next run to go on from: that run would
+// take the user rows carried under new codes for rows left over and delete them. Killed after
+// the work files went, the run counts as unfinished, with nothing left to write back.
 void normalEnd(Run& run) {
   ProcessState& s = g();
+  clearWorkFiles(run);
   s.strMainte[kAuto] = QStringLiteral("0");
   if (!writeItem(kAuto)) errorBox(run, -5);
   s.strMainte[kAutoMode].clear();
   if (!writeItem(kAutoMode)) errorBox(run, -5);
-  clearWorkFiles(run);
 }
 
 namespace {

@@ -75,12 +75,17 @@ class Trials {
     });
   }
 
-  // One trial killed as soon as `reached` holds; false when it failed.
-  bool trialWhen(const QString& moment, const std::function<bool()>& reached) {
-    return trial("trial when " + moment + ": ", [&reached](QProcess& p) {
+  // One trial killed as soon as `reached` holds; false when it failed, or when `tooLate` held
+  // already once the program was dead: the kill missed its moment.
+  bool trialWhen(const QString& moment, const std::function<bool()>& reached,
+                 const std::function<bool()>& tooLate = {}) {
+    bool inTime = true;
+    const bool passed = trial("trial when " + moment + ": ", [&](QProcess& p) {
       killWhen(p, reached, 100);
-      return QString("killed");
+      inTime = !tooLate || !tooLate();
+      return QString(inTime ? "killed" : "killed too late");
     });
+    return passed && inTime;
   }
 
   void run(int trials) {
@@ -98,6 +103,7 @@ class Trials {
   }
 
   bool passed() const { return passed_; }
+  const QStringList& applied() const { return applied_; }
 
  private:
   // The run started on a fresh copy and killed by `kill`, which says how; then the step
@@ -205,18 +211,31 @@ class RevisionKillTrials : public StdRevisionTest {};
 // Killed at the moments that matter, then at random ones. The installed standard file stands
 // aside as "bak_vq標準.mdb" while the new set is installed, and beside the new set while the
 // version-up converts it: the next run starts from that file, never from the killed run's set.
+// Killed once the new set stands alone and before the user's row is carried: the new set gives
+// the row's item a new code, so only the replaced file tells which new row the user's row
+// follows, and a next run that listed the user's rows against the new set would delete it.
 // Killed once the last update call of the revision, which converts the user rows carried under
 // "@" codes, has ended (its last line traced): the user file is revised, the compaction not yet
-// done, and the next run must not take that file for the user's.
+// done, and the next run must not take that file for the user's. Killed once "Auto" says that
+// the run ended: the revision's saved lists are gone, and the next run does not go on from them.
 TEST_F(RevisionKillTrials, AfterTheNextRunTheDataAreThoseOfAnUndisturbedRun) {
   const sample::Layout& l = layout();
   {
     QFile mark(l.appPath + "/Test.txt");  // the trace says how far the revision got
     ASSERT_TRUE(mark.open(QIODevice::WriteOnly));
   }
+  const QString renumbered = renumberUsersItem();
+  ASSERT_FALSE(HasFatalFailure());
   Trials trials(l, 1);
   trials.prepare();
   ASSERT_FALSE(HasFatalFailure());
+  // An undisturbed run carries the user's row to the new code with the user's own price (the
+  // standard's is 15400).
+  const QStringList userRows =
+      trials.applied().filter(QRegularExpression("^vqﾕｰｻﾞｰ\\.mdb\tT214\t[^#]"));
+  ASSERT_EQ(userRows.size(), 1);
+  EXPECT_TRUE(userRows[0].contains("|" + renumbered + "\t")) << userRows[0].toStdString();
+  EXPECT_TRUE(userRows[0].endsWith("|16000")) << userRows[0].toStdString();
   const QString last = "PW関連ファイル作成　対象:t124";
   const qsizetype calls = traced(l).count(last);
   ASSERT_GE(calls, 3);
@@ -227,8 +246,19 @@ TEST_F(RevisionKillTrials, AfterTheNextRunTheDataAreThoseOfAnUndisturbedRun) {
   EXPECT_TRUE(trials.trialWhen("the new set stood beside it", [&] {
     return QFileInfo::exists(kept) && QFileInfo::exists(stdFile);
   }));
+  // The apply step begins once the set stands; the hierarchy file comes before the carry.
+  EXPECT_TRUE(trials.trialWhen(
+      "the new set stood alone", [&] { return traced(l).contains("[Mainte]　標準改訂ﾒﾝﾃﾅﾝｽ実行"); },
+      [&] { return traced(l).contains("[M200Mnt] 終了"); }));
   EXPECT_TRUE(trials.trialWhen("the user rows were converted",
                                [&] { return traced(l).count(last) >= calls; }));
+  const settings::Store store(l.locations());
+  bool began = false;
+  EXPECT_TRUE(trials.trialWhen("the run was marked ended", [&] {
+    const QString mark = store.GetSetting("VQ", "Mainte", "Auto");
+    began = began || mark == "2";
+    return began && mark == "0";
+  }));
   trials.run(trialCount(3));
   EXPECT_TRUE(trials.passed());
 }

@@ -93,6 +93,27 @@ void packSet(const QString& archive, const QString& stage, const QString& text) 
   lha::addFile(archive, stage + "/" + text);
 }
 
+// The CD's set unpacked into the stage folder, changed by `change` and packed again with the
+// text entry.
+void restage(const QString& archive, const QString& stage, const QString& text,
+             const std::function<void(db::Database&)>& change) {
+  QDir().mkpath(stage);
+  {
+    lha::Unpacker unpacker(archive);
+    unpacker.unpack("vq標準.mdb", stage + "/vq標準.mdb");
+  }
+  if (change) withFile(stage + "/vq標準.mdb", testPassword("B"), change);
+  packSet(archive, stage, text);
+}
+
+// The maker's list names the rebuilt archive by its own length, or it is never due.
+void listByLength(const sample::Layout& l, const QString& archive) {
+  withFile(l.suppliedList(), testPassword("W"), [&](db::Database& d) {
+    d.execute("UPDATE T000 SET L001 = ? WHERE M013 = ?",
+              {QFileInfo(archive).size(), QFileInfo(archive).fileName()});
+  });
+}
+
 const std::vector<QVariantList> kNodes = {sample::node(0, 20001, 7, 1, "ｺﾝｸﾘｰﾄ工")};
 const std::vector<QVariantList> kDetails = {detailOf(2, 20001)};
 
@@ -108,22 +129,11 @@ void StdRevisionTest::SetUp() {
   const QString pwC = testPassword("C");
 
   // The new set of the CD, with the kind's tables.
-  const QString stage = path("stage");
-  QDir().mkpath(stage);
   const QString archive = l.standardSetDir() + "/vq標準.lzh";
-  {
-    lha::Unpacker unpacker(archive);
-    unpacker.unpack("vq標準.mdb", stage + "/vq標準.mdb");
-  }
-  withFile(stage + "/vq標準.mdb", pwB, [](db::Database& d) {
+  restage(archive, path("stage"), kSetText, [](db::Database& d) {
     addKindTables(d, {sample::node(0, 10000, 7, 1, "土工")}, {detailOf(1, 10000)});
   });
-  packSet(archive, stage, kSetText);
-  // The maker's list names the rebuilt archive by its own length, or it is never due.
-  withFile(l.suppliedList(), testPassword("W"), [&](db::Database& d) {
-    d.execute("UPDATE T000 SET L001 = ? WHERE M013 = ?",
-              {QFileInfo(archive).size(), QString("vq標準.lzh")});
-  });
+  listByLength(l, archive);
 
   // The installed files know the kind's tables.
   withFile(l.stdFile(), pwB, [](db::Database& d) { addKindTables(d, {}, {}); });
@@ -157,14 +167,25 @@ void StdRevisionTest::secondCd() const {
 
 void StdRevisionTest::nextRevision() const {
   const QString archive = layout().standardSetDir() + "/vq標準.lzh";
-  const QString stage = path("next");
-  QDir().mkpath(stage);
-  {
-    lha::Unpacker unpacker(archive);
-    unpacker.unpack("vq標準.mdb", stage + "/vq標準.mdb");
-  }
-  packSet(archive, stage, "00230015.txt");
+  restage(archive, path("next"), "00230015.txt", {});
   relist(layout(), {archive});
+}
+
+QString StdRevisionTest::renumberUsersItem() const {
+  QString code;
+  withFile(layout().userFile(), testPassword("C"), [&](db::Database& d) {
+    const db::QueryResult rows = d.query("SELECT A000 FROM T214");
+    ASSERT_EQ(rows.rows.size(), 1U);
+    code = rows.rows[0][0].toString();
+  });
+  // The next branch of the same item.
+  const QString renumbered = code.left(code.size() - 4) + "0002";
+  const QString archive = layout().standardSetDir() + "/vq標準.lzh";
+  restage(archive, path("renumbered"), kSetText, [&](db::Database& d) {
+    EXPECT_EQ(d.execute("UPDATE T114 SET A000 = ? WHERE A000 = ?", {renumbered, code}), 1);
+  });
+  listByLength(layout(), archive);
+  return renumbered;
 }
 
 void StdRevisionTest::damageHierarchyFile() const {

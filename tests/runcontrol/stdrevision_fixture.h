@@ -23,6 +23,11 @@ class StdRevisionTest : public RunTest {
   // The next revision: the same set again on a CD of its own, for the table version after
   // the first's (due again, the hierarchy file not).
   void nextRevision() const;
+  // The new set gives the item of the user's own row of T214 the item's next branch as its
+  // code: the revision carries the user's row to that code by the item and period the
+  // installed standard file gives the old code, before the new set replaces that file. Gives
+  // the new code.
+  QString renumberUsersItem() const;
   // The hierarchy file of the CD without its detail table: the hierarchy maintenance fails.
   void damageHierarchyFile() const;
 
