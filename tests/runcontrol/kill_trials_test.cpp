@@ -75,17 +75,24 @@ class Trials {
     });
   }
 
-  // One trial killed as soon as `reached` holds; false when it failed, or when `tooLate` held
-  // already once the program was dead: the kill missed its moment.
+  // One trial killed as soon as `reached` holds; false when it failed. A kill that missed its
+  // moment (`tooLate` held already once the program was dead) tested nothing: the trial is made
+  // again, a few times at most, as a loaded machine may let a moment pass; false when every
+  // one missed.
   bool trialWhen(const QString& moment, const std::function<bool()>& reached,
                  const std::function<bool()>& tooLate = {}) {
-    bool inTime = true;
-    const bool passed = trial("trial when " + moment + ": ", [&](QProcess& p) {
-      killWhen(p, reached, 100);
-      inTime = !tooLate || !tooLate();
-      return QString(inTime ? "killed" : "killed too late");
-    });
-    return passed && inTime;
+    constexpr int kAttempts = 5;
+    for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+      bool inTime = true;
+      const bool passed = trial("trial when " + moment + ": ", [&](QProcess& p) {
+        killWhen(p, reached, 100);
+        inTime = !tooLate || !tooLate();
+        return QString(inTime ? "killed" : "killed too late");
+      });
+      if (!passed) return false;
+      if (inTime) return true;
+    }
+    return false;
   }
 
   void run(int trials) {
