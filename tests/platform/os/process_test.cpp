@@ -106,16 +106,20 @@ TEST(FileLock, OneHolderAtATimeUntilItGoes) {
   EXPECT_TRUE(second.tryLock());
 }
 
-TEST(FileLock, TakesOverTheLockOfAProcessThatNoLongerRuns) {
-  // A process that has ended: its number is free.
-  QTemporaryDir dir;
+// The number of a process that has ended: it is free.
+qint64 endedProcess() {
   QProcess gone;
   gone.start("/bin/true");
-  ASSERT_TRUE(gone.waitForStarted());
-  const QByteArray pid = QByteArray::number(gone.processId());
-  ASSERT_TRUE(gone.waitForFinished());
-  writeFile(dir.filePath("VQM.lock"),
-            pid + "\nvqm\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+  EXPECT_TRUE(gone.waitForStarted());
+  const qint64 pid = gone.processId();
+  EXPECT_TRUE(gone.waitForFinished());
+  return pid;
+}
+
+TEST(FileLock, TakesOverTheLockOfAProcessThatNoLongerRuns) {
+  QTemporaryDir dir;
+  writeFile(dir.filePath("VQM.lock"), QByteArray::number(endedProcess()) + "\nvqm\n" +
+                                          QSysInfo::machineHostName().toUtf8() + "\n");
 
   os::FileLock lock(dir.filePath("VQM.lock"));
   EXPECT_TRUE(lock.tryLock());
@@ -285,11 +289,7 @@ TEST(FileLock, ALinkInTheLockFilesPlaceIsRefusedAtOnce) {
 // left goes with the next maker; a live maker's stays.
 TEST(FileLock, WhatAKilledMakerLeftGoesWithTheNextMaker) {
   QTemporaryDir dir;
-  QProcess gone;
-  gone.start("/bin/true");
-  ASSERT_TRUE(gone.waitForStarted());
-  const QString dead = QString::number(gone.processId());
-  ASSERT_TRUE(gone.waitForFinished());
+  const QString dead = QString::number(endedProcess());
   const QString live = QString::number(getppid());
   writeFile(dir.filePath("VQM.lock." + dead), "");
   writeFile(dir.filePath("VQM.lock." + live), "");
