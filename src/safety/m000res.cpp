@@ -7,6 +7,7 @@
 #include "safety/escape.h"
 #include "safety/probes.h"
 
+#include "db/db.h"
 #include "lha/lha.h"
 #include "os/paths.h"
 #include "text/cp932.h"
@@ -217,6 +218,7 @@ void writeBack(lha::Unpacker& unpacker, const QString& archive, const ManifestLi
   log(archive, line.name, QStringLiteral("ﾘｽﾄｱ開始"), QString(), 0);
   const QFileInfo old(target);
   if (old.exists()) QFile::setPermissions(temporary, old.permissions());
+  db::discardJournal(target);
   if (std::rename(QFile::encodeName(temporary).constData(),
                   QFile::encodeName(target).constData()) != 0) {
     const int err = errno;

@@ -2,6 +2,7 @@
 
 #include "common/download.h"
 #include "common/files.h"
+#include "common/logs.h"
 #include "common/pathutil.h"
 #include "common/slots.h"
 #include "common/state.h"
@@ -150,7 +151,10 @@ void maintedatreg(const QString& sourceFolder, int /*mode*/, qint32 /*row*/,
     if (fsofileexist(localList) == 0) downloadmake(supplied, localList);
     if (!openList(supplied, kSourceSlot, true) || !openList(localList, kLocalSlot, false)) return;
     Wanted wanted;
-    if (wantedOf(folder, processed, wanted)) registerRow(wanted);
+    if (wantedOf(folder, processed, wanted)) {
+      traceput(QStringLiteral(",[Mainte]　ﾀﾞｳﾝﾛｰﾄﾞﾘｽﾄ登録:") + processed);
+      registerRow(wanted);
+    }
     // The row reaches the file at its close: a failed save must be heard of.
     g().dbSlot[kLocalSlot].close();
   } catch (const text::RuntimeError& e) {

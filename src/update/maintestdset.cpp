@@ -8,6 +8,7 @@
 #include "update/mainterun.h"
 #include "update/versionup.h"
 
+#include "db/db.h"
 #include "lha/lha.h"
 #include "os/paths.h"
 #include "text/error.h"
@@ -62,6 +63,7 @@ bool removeExisting(const QString& path) {
 }
 
 bool renameOver(const QString& from, const QString& to) {
+  db::discardJournal(to);
   std::error_code error;
   std::filesystem::rename(from.toStdString(), to.toStdString(), error);
   return !error;

@@ -213,6 +213,15 @@ QString traced(const sample::Layout& l) {
   return all;
 }
 
+// A database's journal that a kill would leave "hot": its header counts the pages to play back
+// (a journal whose transaction has not begun to commit counts none and is not played back).
+bool playable(const QString& journal) {
+  QFile f(journal);
+  if (!f.open(QIODevice::ReadOnly)) return false;
+  const QByteArray header = f.read(12);
+  return header.size() == 12 && header.mid(8, 4) != QByteArray(4, '\0');
+}
+
 class RevisionKillTrials : public StdRevisionTest {};
 
 // Killed at the moments that matter, then at random ones. The installed standard file stands
@@ -223,8 +232,11 @@ class RevisionKillTrials : public StdRevisionTest {};
 // follows, and a next run that listed the user's rows against the new set would delete it.
 // Killed once the last update call of the revision, which converts the user rows carried under
 // "@" codes, has ended (its last line traced): the user file is revised, the compaction not yet
-// done, and the next run must not take that file for the user's. Killed once "Auto" says that
-// the run ended: the revision's saved lists are gone, and the next run does not go on from them.
+// done, and the next run must not take that file for the user's. Killed while the download
+// list commits the second file the revision registered: the list goes back with the escape
+// backup, and the journal the kill left must not be played back over it. Killed once "Auto" says
+// that the run ended: the revision's saved lists are gone, and the next run does not go on from
+// them.
 TEST_F(RevisionKillTrials, AfterTheNextRunTheDataAreThoseOfAnUndisturbedRun) {
   const sample::Layout& l = layout();
   {
@@ -259,6 +271,15 @@ TEST_F(RevisionKillTrials, AfterTheNextRunTheDataAreThoseOfAnUndisturbedRun) {
       [&] { return traced(l).contains("[M200Mnt] 終了"); }));
   EXPECT_TRUE(trials.trialWhen("the user rows were converted",
                                [&] { return traced(l).count(last) >= calls; }));
+  // The list has named the set as applied, and the commit that names the hierarchy file has
+  // made its journal ready to play back: a list written back with that journal beside it would
+  // name the set again, and the next run would leave it out.
+  const QString journal = l.localList() + "-journal";
+  const auto committing = [&] {
+    return playable(journal) && traced(l).count("ﾀﾞｳﾝﾛｰﾄﾞﾘｽﾄ登録:") >= 2;
+  };
+  EXPECT_TRUE(trials.trialWhen("the download list committed its second file", committing,
+                               [&] { return !playable(journal); }));
   const settings::Store store(l.locations());
   bool began = false;
   EXPECT_TRUE(trials.trialWhen("the run was marked ended", [&] {

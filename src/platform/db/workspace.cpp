@@ -25,7 +25,7 @@ namespace {
 
 void removeWithJournal(const QString& path) {
   QFile::remove(path);
-  QFile::remove(path + "-journal");
+  discardJournal(path);
 }
 
 // A rewrite writes into a new file of its own beside `target`, so that the final rename is
@@ -493,5 +493,7 @@ void Workspace::close() {
 }
 
 bool Workspace::isClosed() const { return impl_->closed; }
+
+void discardJournal(const QString& path) { QFile::remove(path + "-journal"); }
 
 }  // namespace db
