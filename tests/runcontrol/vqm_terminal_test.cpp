@@ -22,6 +22,7 @@ using namespace vqmtest;
 namespace {
 
 const QString kNoScreen = "[確認] 画面に接続できないため起動できません。";
+const QString kAbnormalEnd = "[確認] ﾒﾝﾃﾅﾝｽは異常終了しました。";
 
 struct Ended {
   int exitCode = -1;  // -1 when the program did not end by itself
@@ -127,6 +128,35 @@ TEST_F(VqmTerminal, WithoutADisplayAChainedStepRunsOffscreenAndAnyOtherStartIsRe
   EXPECT_FALSE(chained.err.contains(kNoScreen));
   EXPECT_FALSE(records.isEmpty());
   EXPECT_TRUE(records.filter(" | 異常 | ").isEmpty()) << records.join("\n").toStdString();
+}
+
+// A chained run that ends abnormally says why before its end message, each failure record as
+// one line of the log page's cells; the data stay as they were.
+TEST_F(VqmTerminal, AFailedChainedRunPrintsItsFailureRecordsBeforeItsEndMessage) {
+  const sample::Layout l = installWithProgram(path("sample"));
+  const QString missing = l.dir + "/no/such/folder";
+  sample::prepareChainedStep(l, 0);
+  const QStringList data = sample::dataDump(l);
+
+  const Ended e = runProgram(l, {"r0", missing}, programEnvironment(l));
+
+  EXPECT_EQ(e.exitCode, 1);
+  EXPECT_EQ(sample::dataDump(l), data);
+  const QStringList lines = e.err.split('\n');
+  const qsizetype end = lines.indexOf(kAbnormalEnd);
+  ASSERT_GE(end, 0) << e.err.toStdString();
+  const QStringList printed = lines.mid(0, end).filter(" | 異常 | ");
+  const QStringList recorded = lastRun(l).filter(" | 異常 | ");
+  EXPECT_EQ(printed.size(), recorded.size()) << e.err.toStdString();
+  EXPECT_TRUE(lines.mid(end).filter(" | 異常 | ").isEmpty()) << e.err.toStdString();
+  const QStringList why = printed.filter("指定されたﾌｫﾙﾀﾞが存在しません。");
+  ASSERT_EQ(why.size(), 1) << e.err.toStdString();
+  const QStringList cells = why[0].split(" | ");
+  ASSERT_EQ(cells.size(), 10) << why[0].toStdString();
+  EXPECT_EQ(cells[2], "異常");
+  EXPECT_EQ(cells[4], "差分更新");
+  EXPECT_EQ(cells[5], missing);
+  EXPECT_EQ(cells[8], "ﾒﾝﾃﾅﾝｽﾌｫﾙﾀﾞ");
 }
 
 }  // namespace
