@@ -159,4 +159,29 @@ TEST_F(VqmTerminal, AFailedChainedRunPrintsItsFailureRecordsBeforeItsEndMessage)
   EXPECT_EQ(cells[8], "ﾒﾝﾃﾅﾝｽﾌｫﾙﾀﾞ");
 }
 
+// An operation the tool does not have is refused in one line that names it, before the window
+// is set up for it: the data, the log and the work folder stay as they were.
+TEST_F(VqmTerminal, AnOperationTheToolDoesNotHaveIsRefusedBeforeAnythingRuns) {
+  const sample::Layout l = installWithProgram(path("sample"));
+  putInWorkFolder(l);
+  sample::prepareChainedStep(l, 0);
+  const Snapshot before = snapshot(l);
+  const std::vector<std::pair<QStringList, QString>> cases = {
+      {{"r9", l.menteDir}, "9"},
+      {{"9", l.menteDir}, "9"},
+      {{"s35", l.menteDir}, "35"},
+      {{"r-2", l.menteDir}, "-2"},
+  };
+  for (const auto& [arguments, named] : cases) {
+    SCOPED_TRACE(arguments.join(' ').toStdString());
+    const Ended e = runProgram(l, arguments, programEnvironment(l));
+    EXPECT_EQ(e.exitCode, 1);
+    const QStringList said = e.err.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(said.size(), 1) << e.err.toStdString();
+    EXPECT_TRUE(said[0].startsWith("[確認] ﾒﾝﾃﾅﾝｽ処理[" + named + "]はありません。"))
+        << e.err.toStdString();
+    EXPECT_EQ(snapshot(l), before);
+  }
+}
+
 }  // namespace
