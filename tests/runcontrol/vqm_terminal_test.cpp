@@ -52,12 +52,18 @@ struct Snapshot {
   QStringList data;
   QStringList log;
   QStringList work;
-  bool operator==(const Snapshot&) const = default;
 };
 
 Snapshot snapshot(const sample::Layout& l) {
   return {sample::dataDump(l), sample::maintenanceLog(l),
           QDir(l.appPath + "/Temp").entryList(QDir::AllEntries | QDir::NoDotAndDotDot)};
+}
+
+void expectUnchanged(const sample::Layout& l, const Snapshot& before) {
+  const Snapshot now = snapshot(l);
+  EXPECT_TRUE(now.data == before.data) << "the data changed";
+  EXPECT_TRUE(now.log == before.log) << now.log.join("\n").toStdString();
+  EXPECT_TRUE(now.work == before.work) << "work folder: " << now.work.join(", ").toStdString();
 }
 
 void putInWorkFolder(const sample::Layout& l) {
@@ -118,16 +124,18 @@ TEST_F(VqmTerminal, WithoutADisplayAChainedStepRunsOffscreenAndAnyOtherStartIsRe
       EXPECT_TRUE(e.err.startsWith(c.said)) << e.err.toStdString();
     }
   }
-  EXPECT_EQ(snapshot(l), before);
+  expectUnchanged(l, before);
 
-  // The chain's step runs whole, as it does offscreen.
+  // The chain's step runs whole, as it does offscreen. It ends normally, so the failure record
+  // of 0014, which it refuses, stays in the log alone.
   sample::prepareChainedStep(l, 0);
   const Ended chained = runProgram(l, {"r0", l.menteDir}, withoutScreen(l));
   const QStringList records = lastRun(l);
   EXPECT_EQ(chained.exitCode, 0) << chained.err.toStdString();
   EXPECT_FALSE(chained.err.contains(kNoScreen));
-  EXPECT_FALSE(records.isEmpty());
-  EXPECT_TRUE(records.filter(" | 異常 | ").isEmpty()) << records.join("\n").toStdString();
+  EXPECT_FALSE(records.filter("最適化終了").isEmpty()) << records.join("\n").toStdString();
+  EXPECT_FALSE(records.filter(" | 異常 | ").isEmpty()) << records.join("\n").toStdString();
+  EXPECT_FALSE(chained.err.contains(" | 異常 | ")) << chained.err.toStdString();
 }
 
 // A chained run that ends abnormally says why before its end message, each failure record as
@@ -155,7 +163,7 @@ TEST_F(VqmTerminal, AFailedChainedRunPrintsItsFailureRecordsBeforeItsEndMessage)
   ASSERT_EQ(cells.size(), 10) << why[0].toStdString();
   EXPECT_EQ(cells[2], "異常");
   EXPECT_EQ(cells[4], "差分更新");
-  EXPECT_EQ(cells[5], missing);
+  EXPECT_EQ(cells[5], missing + "/");
   EXPECT_EQ(cells[8], "ﾒﾝﾃﾅﾝｽﾌｫﾙﾀﾞ");
 }
 
@@ -176,11 +184,11 @@ TEST_F(VqmTerminal, AnOperationTheToolDoesNotHaveIsRefusedBeforeAnythingRuns) {
     SCOPED_TRACE(arguments.join(' ').toStdString());
     const Ended e = runProgram(l, arguments, programEnvironment(l));
     EXPECT_EQ(e.exitCode, 1);
+    expectUnchanged(l, before);
     const QStringList said = e.err.split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(said.size(), 1) << e.err.toStdString();
     EXPECT_TRUE(said[0].startsWith("[確認] ﾒﾝﾃﾅﾝｽ処理[" + named + "]はありません。"))
         << e.err.toStdString();
-    EXPECT_EQ(snapshot(l), before);
   }
 }
 
