@@ -5,12 +5,19 @@
 #include "common/state.h"
 #include "common/version.h"
 #include "runcontrol/m000f.h"
+#include "startup/display.h"
 
 #include <QApplication>
 #include <QStringList>
 
+#include <vector>
+
 int main(int argc, char* argv[]) {
-  QApplication app(argc, argv);
+  std::vector<char*> toolkitArgs(argv, argv + argc);
+  if (!vqm::chooseScreen(toolkitArgs)) return 1;
+  int toolkitArgc = static_cast<int>(toolkitArgs.size());
+  toolkitArgs.push_back(nullptr);
+  QApplication app(toolkitArgc, toolkitArgs.data());
   QCoreApplication::setApplicationVersion(vqm::buildVersion());
   QStringList args = QCoreApplication::arguments();
   if (!args.isEmpty()) args.removeFirst();

@@ -15,11 +15,13 @@
 #include "common/sysdb.h"
 #include "runcontrol/callees.h"
 #include "runcontrol/m000mntrec.h"
+#include "screens/m000log.h"
 
 #include "os/paths.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QTextStream>
 
 namespace vqm::sbn {
 
@@ -250,8 +252,16 @@ void cancelledEnd(Run& run) {
   afterwards([] { unlock(); });
 }
 
+// Nobody sees the log page without a screen: whoever started the run reads why it failed on
+// the terminal, before the end message.
+void printFailures() {
+  QTextStream err(stderr);
+  for (const QString& line : failureLines(g().Lab8)) err << line << "\n";
+}
+
 void endMessage(const Run& run) {
   ProcessState& s = g();
+  if (run.msgKind == ui::vbCritical && !s.boxes.canAsk()) printFailures();
   QString text = run.msgText;
   if (!run.restoreFailure.isEmpty()) {
     text += kCr + QStringLiteral("ﾊﾞｯｸｱｯﾌﾟﾌｧｲﾙ[") + run.restoreFailure +

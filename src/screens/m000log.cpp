@@ -229,6 +229,26 @@ void m000log(int index) {
   closeLogView();
 }
 
+QStringList failureLines(qint32 run) {
+  int err = 0;
+  QString msg;
+  if (!openLogView(false, err, msg)) return {};
+  QStringList lines;
+  quietly([&] {
+    if (!seek(QStringLiteral(">="), run, 0)) return;
+    for (db::Recordset& rs = logRs(); !rs.eof() && runOfRecord() == run; rs.moveNext()) {
+      if (snull(slotLogView, QStringLiteral("I001")).toLongLong() != 1) continue;
+      QString line = cellsOfRecord().join(QStringLiteral(" | "));
+      line.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+      line.replace(QLatin1Char('\r'), QLatin1Char(' '));
+      line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+      lines << line;
+    }
+  });
+  closeLogView();
+  return lines;
+}
+
 namespace {
 
 void rangeBox(const QString& text, int icon, const QString& title) {

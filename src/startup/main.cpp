@@ -98,6 +98,20 @@ QString operationName(QStringView afterLetter) {
   return QString();
 }
 
+// The operations of the command line: -1 resumes an unattended run, and 3, 5 and 7 stand for
+// the page "その他", whose option buttons choose among 30 to 34.
+bool knownOperation(int code) { return (code >= -1 && code <= 7) || (code >= 30 && code <= 34); }
+
+// Refused before the window is set up for it: that set-up already changes the work folders.
+MainResult refuseOperation(int code) {
+  g().boxes.beep();
+  g().boxes.show(
+      QStringLiteral("ﾒﾝﾃﾅﾝｽ処理[") + QString::number(code) + QStringLiteral("]はありません。"),
+      ui::vbOKOnly | ui::vbCritical, kTitle);
+  traceclose();
+  return endProcess(1);
+}
+
 // A chained start that finds another instance is handed to VqD.exe, which retries it later.
 MainResult secondInstance(const QString& untrimmed) {
   if (untrimmed.startsWith(u'r')) {
@@ -390,6 +404,7 @@ MainResult Main(const QString& commandLine) {
   QString rest = line;
   if (!startLetter(window, rest)) return refuseDirectStart();
   operationCode(window, rest);
+  if (!knownOperation(window.Lab0)) return refuseOperation(window.Lab0);
 
   if (s.intLogFlg != 0) {
     guarded([&] { logput(0, QStringLiteral("Main:ﾒﾝﾃﾅﾝｽ元ﾊﾟｽの取得:") + rest); });

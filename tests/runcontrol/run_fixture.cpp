@@ -277,11 +277,15 @@ sample::Layout installWithProgram(const QString& dir, const QString& programFold
   return l;
 }
 
-void startProgram(QProcess& p, const sample::Layout& l, const QStringList& arguments) {
+QProcessEnvironment programEnvironment(const sample::Layout& l) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   for (const auto& [name, value] : sample::environment(l)) env.insert(name, value);
   env.insert("QT_QPA_PLATFORM", "offscreen");
-  p.setProcessEnvironment(env);
+  return env;
+}
+
+void startProgram(QProcess& p, const sample::Layout& l, const QStringList& arguments) {
+  p.setProcessEnvironment(programEnvironment(l));
   p.start(l.appPath + "/vqm", arguments);
 }
 

@@ -111,6 +111,9 @@ sample::Layout installWithProgram(const QString& dir,
 // The files the installation's local download list names.
 QStringList registeredIn(const sample::Layout& l);
 
+// The environment the tests start the built program with: the installation's, offscreen.
+QProcessEnvironment programEnvironment(const sample::Layout& l);
+
 // Starts the built program of the installation's program folder offscreen, with the
 // installation's environment and these arguments; the caller waits for its end.
 void startProgram(QProcess& p, const sample::Layout& l, const QStringList& arguments);

@@ -64,6 +64,13 @@ TEST_F(VqmFullDisk, ABackupNamesTheFullDiskAndTheRunEndsAbnormally) {
       << err.toStdString();
   EXPECT_FALSE(err.contains("の圧縮に失敗しました。")) << err.toStdString();
   EXPECT_TRUE(err.contains("ﾒﾝﾃﾅﾝｽは異常終了しました。")) << err.toStdString();
+  // Its failure record says so as the log page shows it, before the end message.
+  const QString beforeEnd = err.left(err.indexOf("[確認] ﾒﾝﾃﾅﾝｽは異常終了しました。"));
+  EXPECT_FALSE(beforeEnd.split('\n')
+                   .filter(" | 異常 | ")
+                   .filter("ディスクの空き容量が不足しています。")
+                   .isEmpty())
+      << err.toStdString();
   EXPECT_TRUE(log.join("\n").contains("ディスクの空き容量が不足しています。"))
       << log.join("\n").toStdString();
   QStringList left = QDir(l.backDir).entryList(QDir::Files);

@@ -1,0 +1,48 @@
+#include "startup/display.h"
+
+#include "os/screen.h"
+
+#include <QString>
+#include <QStringList>
+#include <QTextStream>
+
+#include <algorithm>
+#include <cstring>
+
+namespace vqm {
+namespace {
+
+char kPlatformOption[] = "-platform";
+char kOffscreen[] = "offscreen";
+
+bool platformNamed(const std::vector<char*>& argv) {
+  if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) return true;
+  return std::any_of(argv.begin() + 1, argv.end(), [](const char* a) {
+    return std::strcmp(a, "-platform") == 0 || std::strcmp(a, "--platform") == 0;
+  });
+}
+
+// Main reads the start letter from the arguments joined by blanks, leading blanks trimmed.
+bool chainedStart(const std::vector<char*>& argv) {
+  QStringList arguments;
+  for (std::size_t i = 1; i < argv.size(); ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  for (const QChar c : arguments.join(u' ')) {
+    if (c != u' ') return c == u'r';
+  }
+  return false;
+}
+
+}  // namespace
+
+bool chooseScreen(std::vector<char*>& argv) {
+  if (argv.empty()) return true;  // no name even: nothing to read a start from
+  if (platformNamed(argv) || os::displayAnswers()) return true;
+  if (chainedStart(argv)) {
+    argv.insert(argv.begin() + 1, {kPlatformOption, kOffscreen});
+    return true;
+  }
+  QTextStream(stderr) << QStringLiteral("[確認] 画面に接続できないため起動できません。") << "\n";
+  return false;
+}
+
+}  // namespace vqm

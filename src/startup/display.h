@@ -1,0 +1,16 @@
+#pragma once
+
+// The choice of screen before the toolkit starts, which aborts the process where it finds no
+// display: a start that names its platform (QT_QPA_PLATFORM, -platform) or has a display that
+// answers goes on as it is; otherwise a chained step ("r"), which a job with nobody at the
+// screen runs, runs offscreen, and any other start is refused with one line on standard error.
+
+#include <vector>
+
+namespace vqm {
+
+// `argv`: the program's name and arguments, without the ending null; they gain the offscreen
+// platform where it is needed. False when the start is refused.
+bool chooseScreen(std::vector<char*>& argv);
+
+}  // namespace vqm

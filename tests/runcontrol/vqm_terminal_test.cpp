@@ -1,0 +1,195 @@
+// The built vqm where nobody sees a screen (a job of cron, a session over ssh): a start finds
+// no display, a chained run fails, a command line names an operation the tool does not have.
+// Whoever started it reads on the terminal what happened, and nothing aborts.
+
+#include "run_fixture.h"
+#include "support/vqm_test.h"
+
+#include "sample/datadump.h"
+#include "sample/installation.h"
+#include "sample/maintelog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+
+#include <vector>
+
+using namespace vqmtest;
+
+namespace {
+
+const QString kNoScreen = "[確認] 画面に接続できないため起動できません。";
+const QString kAbnormalEnd = "[確認] ﾒﾝﾃﾅﾝｽは異常終了しました。";
+
+struct Ended {
+  int exitCode = -1;  // -1 when the program did not end by itself
+  QString err;
+};
+
+Ended runProgram(const sample::Layout& l, const QStringList& arguments,
+                 const QProcessEnvironment& env) {
+  QProcess p;
+  p.setProcessEnvironment(env);
+  p.start(l.appPath + "/vqm", arguments);
+  EXPECT_TRUE(p.waitForFinished(120000));
+  const QString err = QString::fromUtf8(p.readAllStandardError());
+  return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, err};
+}
+
+// The installation's environment with no display and no platform chosen.
+QProcessEnvironment withoutScreen(const sample::Layout& l) {
+  QProcessEnvironment env = programEnvironment(l);
+  for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) env.remove(name);
+  return env;
+}
+
+// What a start that must change nothing could change: the data, the maintenance log and the
+// work folder, which the set-up for an operation empties.
+struct Snapshot {
+  QStringList data;
+  QStringList log;
+  QStringList work;
+};
+
+Snapshot snapshot(const sample::Layout& l) {
+  return {sample::dataDump(l), sample::maintenanceLog(l),
+          QDir(l.appPath + "/Temp").entryList(QDir::AllEntries | QDir::NoDotAndDotDot)};
+}
+
+void expectUnchanged(const sample::Layout& l, const Snapshot& before) {
+  const Snapshot now = snapshot(l);
+  EXPECT_TRUE(now.data == before.data) << "the data changed";
+  EXPECT_TRUE(now.log == before.log) << now.log.join("\n").toStdString();
+  EXPECT_TRUE(now.work == before.work) << "work folder: " << now.work.join(", ").toStdString();
+}
+
+void putInWorkFolder(const sample::Layout& l) {
+  QDir().mkpath(l.appPath + "/Temp");
+  QFile f(l.appPath + "/Temp/left.txt");
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("left by the user");
+}
+
+// The records of the last run in the maintenance log.
+QStringList lastRun(const sample::Layout& l) {
+  const QStringList log = sample::maintenanceLog(l);
+  if (log.isEmpty()) return {};
+  const QString run = log.back().section('-', 0, 0) + '-';
+  return log.filter(QRegularExpression("^" + QRegularExpression::escape(run)));
+}
+
+class VqmTerminal : public VqmTest {};
+
+TEST_F(VqmTerminal, WithoutADisplayAChainedStepRunsOffscreenAndAnyOtherStartIsRefused) {
+  const sample::Layout l = installWithProgram(path("sample"));
+  putInWorkFolder(l);
+  const QString direct = "[確認] このプログラムは直接起動できません。";
+  struct Case {
+    QString name;
+    QStringList arguments;
+    std::vector<std::pair<QString, QString>> variables;  // set on top of no screen
+    QString said;  // what stderr says: a line of its own, or the beginning of a box
+  };
+  const std::vector<Case> cases = {
+      {"interactive", {"0", l.menteDir}, {}, kNoScreen},
+      {"settings", {"s0", l.menteDir}, {}, kNoScreen},
+      {"no arguments", {}, {}, kNoScreen},
+      {"dll update", {"dllupdate"}, {}, kNoScreen},
+      {"X display that does not answer", {"0", l.menteDir}, {{"DISPLAY", ":4711"}}, kNoScreen},
+      {"remote X display that does not answer",
+       {"0", l.menteDir},
+       {{"DISPLAY", "127.0.0.1:4711"}},
+       kNoScreen},
+      {"Wayland display that does not answer",
+       {"0", l.menteDir},
+       {{"WAYLAND_DISPLAY", "wayland-4711"}},
+       kNoScreen},
+      // A platform named is the user's choice, as before.
+      {"platform variable", {"x0"}, {{"QT_QPA_PLATFORM", "offscreen"}}, direct},
+      {"platform argument", {"-platform", "offscreen", "x0"}, {}, direct},
+  };
+  const Snapshot before = snapshot(l);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name.toStdString());
+    QProcessEnvironment env = withoutScreen(l);
+    for (const auto& [name, value] : c.variables) env.insert(name, value);
+    const Ended e = runProgram(l, c.arguments, env);
+    EXPECT_EQ(e.exitCode, 1);
+    if (c.said == kNoScreen) {
+      EXPECT_EQ(e.err, kNoScreen + "\n");
+    } else {
+      EXPECT_TRUE(e.err.startsWith(c.said)) << e.err.toStdString();
+    }
+  }
+  expectUnchanged(l, before);
+
+  // The chain's step runs whole, as it does offscreen. It ends normally, so the failure record
+  // of 0014, which it refuses, stays in the log alone.
+  sample::prepareChainedStep(l, 0);
+  const Ended chained = runProgram(l, {"r0", l.menteDir}, withoutScreen(l));
+  const QStringList records = lastRun(l);
+  EXPECT_EQ(chained.exitCode, 0) << chained.err.toStdString();
+  EXPECT_FALSE(chained.err.contains(kNoScreen));
+  EXPECT_FALSE(records.filter("最適化終了").isEmpty()) << records.join("\n").toStdString();
+  EXPECT_FALSE(records.filter(" | 異常 | ").isEmpty()) << records.join("\n").toStdString();
+  EXPECT_FALSE(chained.err.contains(" | 異常 | ")) << chained.err.toStdString();
+}
+
+// A chained run that ends abnormally says why before its end message, each failure record as
+// one line of the log page's cells; the data stay as they were.
+TEST_F(VqmTerminal, AFailedChainedRunPrintsItsFailureRecordsBeforeItsEndMessage) {
+  const sample::Layout l = installWithProgram(path("sample"));
+  const QString missing = l.dir + "/no/such/folder";
+  sample::prepareChainedStep(l, 0);
+  const QStringList data = sample::dataDump(l);
+
+  const Ended e = runProgram(l, {"r0", missing}, programEnvironment(l));
+
+  EXPECT_EQ(e.exitCode, 1);
+  EXPECT_EQ(sample::dataDump(l), data);
+  const QStringList lines = e.err.split('\n');
+  const qsizetype end = lines.indexOf(kAbnormalEnd);
+  ASSERT_GE(end, 0) << e.err.toStdString();
+  const QStringList printed = lines.mid(0, end).filter(" | 異常 | ");
+  const QStringList recorded = lastRun(l).filter(" | 異常 | ");
+  EXPECT_EQ(printed.size(), recorded.size()) << e.err.toStdString();
+  EXPECT_TRUE(lines.mid(end).filter(" | 異常 | ").isEmpty()) << e.err.toStdString();
+  const QStringList why = printed.filter("指定されたﾌｫﾙﾀﾞが存在しません。");
+  ASSERT_EQ(why.size(), 1) << e.err.toStdString();
+  const QStringList cells = why[0].split(" | ");
+  ASSERT_EQ(cells.size(), 10) << why[0].toStdString();
+  EXPECT_EQ(cells[2], "異常");
+  EXPECT_EQ(cells[4], "差分更新");
+  EXPECT_EQ(cells[5], missing + "/");
+  EXPECT_EQ(cells[8], "ﾒﾝﾃﾅﾝｽﾌｫﾙﾀﾞ");
+}
+
+// An operation the tool does not have is refused in one line that names it, before the window
+// is set up for it: the data, the log and the work folder stay as they were.
+TEST_F(VqmTerminal, AnOperationTheToolDoesNotHaveIsRefusedBeforeAnythingRuns) {
+  const sample::Layout l = installWithProgram(path("sample"));
+  putInWorkFolder(l);
+  sample::prepareChainedStep(l, 0);
+  const Snapshot before = snapshot(l);
+  const std::vector<std::pair<QStringList, QString>> cases = {
+      {{"r9", l.menteDir}, "9"},
+      {{"9", l.menteDir}, "9"},
+      {{"s35", l.menteDir}, "35"},
+      {{"r-2", l.menteDir}, "-2"},
+  };
+  for (const auto& [arguments, named] : cases) {
+    SCOPED_TRACE(arguments.join(' ').toStdString());
+    const Ended e = runProgram(l, arguments, programEnvironment(l));
+    EXPECT_EQ(e.exitCode, 1);
+    expectUnchanged(l, before);
+    const QStringList said = e.err.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(said.size(), 1) << e.err.toStdString();
+    EXPECT_TRUE(said[0].startsWith("[確認] ﾒﾝﾃﾅﾝｽ処理[" + named + "]はありません。"))
+        << e.err.toStdString();
+  }
+}
+
+}  // namespace
