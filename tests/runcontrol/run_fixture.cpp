@@ -1,6 +1,7 @@
 #include "run_fixture.h"
 
 #include "support/sysdb_fixture.h"
+#include "support/unprivileged.h"
 
 #include "common/registry.h"
 #include "runcontrol/m000sbn.h"
@@ -277,12 +278,15 @@ sample::Layout installWithProgram(const QString& dir, const QString& programFold
   return l;
 }
 
-void startProgram(QProcess& p, const sample::Layout& l, const QStringList& arguments) {
+void startProgram(QProcess& p, const sample::Layout& l, const QStringList& arguments,
+                  bool asUnprivileged) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   for (const auto& [name, value] : sample::environment(l)) env.insert(name, value);
   env.insert("QT_QPA_PLATFORM", "offscreen");
   p.setProcessEnvironment(env);
-  p.start(l.appPath + "/vqm", arguments);
+  QStringList command = QStringList{l.appPath + "/vqm"} + arguments;
+  if (asUnprivileged) command = asUnprivilegedCommand(command);
+  p.start(command[0], command.mid(1));
 }
 
 void startChainedStep(QProcess& p, const sample::Layout& l, int operation, const QString& folder) {
