@@ -36,6 +36,13 @@ TEST_F(VqmDenied, EachRefusedFolderIsNamedOnceAsARefusal) {
          return l.commonAppData + QStringLiteral("/Morvanti/メンテナンス/VQ/VQM");
        },
        0700, 0},
+      {"data folder", [](const sample::Layout& l) { return l.dataDir; }, 0000, 1},
+      {"backup folder still to be made",
+       [](const sample::Layout& l) {
+         EXPECT_TRUE(QDir(l.backDir).removeRecursively());
+         return l.menteDir;
+       },
+       0555, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
