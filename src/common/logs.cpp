@@ -25,6 +25,7 @@ using text::kErrDiskFull;
 using text::kErrFileAccess;
 using text::kErrOverflow;
 using text::kErrPathNotFound;
+using text::kErrPermission;
 
 // Seeking "<=" on (run, this) finds the last record of the run, or of the run before it.
 constexpr qint32 kLastSequence = 999999999;
@@ -34,12 +35,22 @@ const QByteArray kLineEnd = QByteArrayLiteral("\r\n");
 
 [[noreturn]] void fileError(int number, const QString& path) { text::raiseFileError(number, path); }
 
-void check(const os::FileResult& r, const QString& path) {
+// A file that could not be reached or opened: where the system refused `wanted` (the file, or
+// the folder that a replacement is made in) for want of permission, the refusal names its
+// place, as the old numbers would say the path were missing or wrong.
+[[noreturn]] void notReached(int number, const QString& path, const QString& wanted,
+                             os::Access want) {
+  const QString place = os::refusedPlace(wanted, want);
+  if (!place.isEmpty()) text::raiseRefusal(place);
+  fileError(number, path);
+}
+
+void check(const os::FileResult& r, const QString& path, const QString& wanted) {
   switch (r.failure) {
     case os::FileFailure::None:
       return;
     case os::FileFailure::Open:
-      fileError(kErrFileAccess, path);
+      notReached(kErrFileAccess, path, wanted, os::Access::Write);
     case os::FileFailure::DiskFull:
       fileError(kErrDiskFull, path);
     case os::FileFailure::Write:
@@ -74,20 +85,25 @@ QString fileIn(const QString& folder, const QString& name) {
 QByteArray lineBytes(const QString& line) { return text::toCp932(line) + kLineEnd; }
 
 void appendLine(const QString& path, const QString& line) {
-  if (!QFileInfo(path).dir().exists()) fileError(kErrPathNotFound, path);
-  check(os::appendToFile(path, lineBytes(line)), path);
+  if (!QFileInfo(path).dir().exists()) {
+    notReached(kErrPathNotFound, path, path, os::Access::Write);
+  }
+  check(os::appendToFile(path, lineBytes(line)), path, path);
 }
 
 // Replaces the file as a whole; the old one stays as it was if that fails.
 void replaceFile(const QString& path, const QByteArray& bytes) {
-  if (!QFileInfo(path).dir().exists()) fileError(kErrPathNotFound, path);
-  check(os::writeFileAtomic(path, bytes), path);
+  const QString folder = QFileInfo(path).path();
+  if (!QFileInfo(path).dir().exists()) {
+    notReached(kErrPathNotFound, path, folder, os::Access::Write);
+  }
+  check(os::writeFileAtomic(path, bytes), path, folder);
 }
 
 // The first item of the first line, as the old runtime's list input read it.
 QString firstItem(const QString& path) {
   QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) fileError(kErrFileAccess, path);
+  if (!file.open(QIODevice::ReadOnly)) notReached(kErrFileAccess, path, path, os::Access::Read);
   QByteArray line = file.readLine(4096);
   while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
   const QString first = text::fromCp932(line);
@@ -142,6 +158,20 @@ void setFields(db::Recordset& rs, qint32 run, qint32 sequence, qint16 kind, cons
   rs.setValue(QStringLiteral("M011"), message);
 }
 
+// Runs a write of the text logs' folder. A refusal of that folder is said once: the run goes on
+// without the text logs, which would otherwise repeat it at every line.
+template <typename Write>
+void intoLogFolder(Write write) {
+  ProcessState& s = g();
+  if (!s.logRefusal.isEmpty()) return;
+  try {
+    write();
+  } catch (const text::RuntimeError& e) {
+    if (e.number() == kErrPermission) s.logRefusal = e.description();
+    throw;
+  }
+}
+
 }  // namespace
 
 int M000LogAdd(qint16 kind, const QString& subject1, const QString& subject2,
@@ -178,10 +208,10 @@ void logput(int mode, const QString& text) {
   ProcessState& s = g();
   if (mode == -1) {
     if (s.intLogNo != 0) return;
-    prepareWeekdayLog();
+    intoLogFolder([] { prepareWeekdayLog(); });
     s.intLogNo = 1;
   } else if (mode == 0) {
-    appendEntry(text);
+    intoLogFolder([&] { appendEntry(text); });
     s.intLogNo = 1;
   }
 }
@@ -194,12 +224,15 @@ void traceopen() {
       fileIn(s.strLogDir, QStringLiteral("VQM_") + text::format(start, QStringLiteral("yymmdd")) +
                               QLatin1Char('-') + text::format(start, QStringLiteral("hhmmss")) +
                               QStringLiteral(".log"));
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-    fileError(QFileInfo(path).dir().exists() ? kErrFileAccess : kErrPathNotFound, path);
-  }
-  s.strTracePath = path;
-  s.intTraceNo = 1;
+  intoLogFolder([&] {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+      notReached(QFileInfo(path).dir().exists() ? kErrFileAccess : kErrPathNotFound, path, path,
+                 os::Access::Write);
+    }
+    s.strTracePath = path;
+    s.intTraceNo = 1;
+  });
 }
 
 void traceclose() { g().intTraceNo = 0; }

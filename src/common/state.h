@@ -79,6 +79,8 @@ struct ProcessState {
   int intLogNo = 0;    // non-zero once the text log has been written or prepared
   QString strDataDir;  // data folder of the suite's maintenance (MainteTime.log)
   qint32 Lab8 = 0;     // the main window's Lab8: run number of every maintenance-log record
+  // Where the system refused the text logs' folder, once said: the run goes on without them.
+  QString logRefusal;
 
   // --- windows (placement, fonts, work area) ---
   qint32 lngWorkHeight = 0;  // desktop work area in twips (pixels x 15), from the screen check

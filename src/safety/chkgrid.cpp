@@ -15,6 +15,7 @@
 
 #include "os/paths.h"
 #include "text/cp932.h"
+#include "text/error.h"
 #include "ui/sheet.h"
 
 #include <QDir>
@@ -85,6 +86,7 @@ class GridCheck {
   bool examine(int col, bool required);
   void applyRule(const Cell& cell);
   void line(int code, int col, const QString& cellText = QString());
+  void notFound(int col, const QString& path);
 
   QString text(int col) const { return ss_.GetText(col, row_).trimmed(); }
   bool tableName(int col);
@@ -117,6 +119,7 @@ class GridCheck {
   bool added_ = false;
   int kind_ = kNoName;
   QString sub_;  // the probes' message, quoted by a code -2 line, or the reason of code 20
+  QSet<QString> refusedPlaces_;
 };
 
 void GridCheck::line(int code, int col, const QString& cellText) {
@@ -131,6 +134,19 @@ void GridCheck::line(int code, int col, const QString& cellText) {
   run_.msg += QStringLiteral("行=") + QString::number(row_) + QStringLiteral(" 列=[") +
               ss_.GetText(col, 0) + QStringLiteral("]  ") + body + QLatin1Char('\r');
   sub_.clear();
+}
+
+// A file that the system refused the way to is no missing one: the refused place is named, once
+// for all the files behind it.
+void GridCheck::notFound(int col, const QString& path) {
+  const QString place = os::refusedPlace(path, os::Access::Read);
+  if (place.isEmpty()) {
+    line(10, col, path);
+  } else if (!refusedPlaces_.contains(place)) {
+    refusedPlaces_.insert(place);
+    sub_ = text::refusalText(place);
+    line(-2, col);
+  }
 }
 
 void GridCheck::checkRows() {
@@ -223,7 +239,7 @@ bool GridCheck::examine(int col, bool required) {
   c.short_ = M000ShortPath(c.path);
   if (c.short_.isEmpty()) {
     kind_ = kNoSuchFile;
-    line(10, col, c.path);
+    notFound(col, c.path);
     return true;
   }
   // Compared as the files are on disk: the work folder is emptied before the run.

@@ -49,6 +49,12 @@ struct SettingsCheck {
     code = failed;
     run.msg += settingsLine(failed, subject);
   }
+  // After the line of a failed write: the place that the system refused for want of
+  // permission, which that line does not name.
+  void refusal(const QString& path) {
+    const QString place = os::refusedPlace(path, os::Access::Write);
+    if (!place.isEmpty()) run.msg += text::refusalText(place) + QLatin1Char('\r');
+  }
 
   // The folder as it passed, "" when it did not.
   QString folder(const QString& text, const QString& subject);
@@ -78,6 +84,7 @@ QString SettingsCheck::folder(const QString& text, const QString& subject) {
     M000MkDirs(value, err, ignored);
     if (err != 0) {
       fail(7, subject);
+      refusal(value);
       return QString();
     }
   }

@@ -1,6 +1,7 @@
 #include "run_fixture.h"
 
 #include "support/sysdb_fixture.h"
+#include "support/unprivileged.h"
 
 #include "common/registry.h"
 #include "runcontrol/m000sbn.h"
@@ -284,9 +285,12 @@ QProcessEnvironment programEnvironment(const sample::Layout& l) {
   return env;
 }
 
-void startProgram(QProcess& p, const sample::Layout& l, const QStringList& arguments) {
+void startProgram(QProcess& p, const sample::Layout& l, const QStringList& arguments,
+                  bool asUnprivileged) {
   p.setProcessEnvironment(programEnvironment(l));
-  p.start(l.appPath + "/vqm", arguments);
+  QStringList command = QStringList{l.appPath + "/vqm"} + arguments;
+  if (asUnprivileged) command = asUnprivilegedCommand(command);
+  p.start(command[0], command.mid(1));
 }
 
 void startChainedStep(QProcess& p, const sample::Layout& l, int operation, const QString& folder) {

@@ -115,8 +115,10 @@ QStringList registeredIn(const sample::Layout& l);
 QProcessEnvironment programEnvironment(const sample::Layout& l);
 
 // Starts the built program of the installation's program folder offscreen, with the
-// installation's environment and these arguments; the caller waits for its end.
-void startProgram(QProcess& p, const sample::Layout& l, const QStringList& arguments);
+// installation's environment and these arguments, under root as nobody where asked
+// (support/unprivileged.h); the caller waits for its end.
+void startProgram(QProcess& p, const sample::Layout& l, const QStringList& arguments,
+                  bool asUnprivileged = false);
 
 // Starts the built program of the installation's program folder offscreen as the suite's main
 // program chains an operation ("r<operation> <maintenance folder>", by default the sample's),

@@ -89,27 +89,14 @@ class VqmInstance : public VqmTest {
     env.insert("XDG_RUNTIME_DIR", folder);
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    const QStringList command = {l.appPath + "/vqm", "r0", l.menteDir};
-    if (asNobody) {
-      const QString id = QString::number(kNobody);
-      p.start("setpriv",
-              QStringList{"--reuid=" + id, "--regid=" + id, "--clear-groups", "--"} + command);
-    } else {
-      p.start(command[0], command.mid(1));
-    }
+    QStringList command = {l.appPath + "/vqm", "r0", l.menteDir};
+    if (asNobody) command = asUnprivilegedCommand(command);
+    p.start(command[0], command.mid(1));
     ASSERT_TRUE(p.waitForStarted(10000));
   }
 
   // The installation becomes the user nobody's, reachable from the test's folder.
-  void giveToNobody(const sample::Layout& l) {
-    QDirIterator it(l.dir, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-      ASSERT_EQ(::lchown(QFile::encodeName(it.next()).constData(), kNobody, kNobody), 0);
-    }
-    ASSERT_EQ(::chown(QFile::encodeName(l.dir).constData(), kNobody, kNobody), 0);
-    shareWithOthers(appPath(), l.dir);
-  }
+  void giveToNobody(const sample::Layout& l) { giveTreeToUnprivilegedUser(appPath(), l.dir); }
 
   // Every file and folder below the installation's folder with what it holds, the record of
   // the stand-ins' calls left out.

@@ -170,6 +170,13 @@ TEST_F(CheckTest, FolderAndNameProblemsAreCollectedInOneBox) {
        "Esc",
        "",
        {"[ﾊﾞｯｸｱｯﾌﾟﾌｫﾙﾀﾞ] に使用不可の文字  \\/:.;*?\"<>|  が使われています。"}},
+      // Not made for a file in its way, which the system refuses no one.
+      {"file in the way",
+       30,
+       file("plain") + "/back",
+       "Esc",
+       "",
+       {"[ﾊﾞｯｸｱｯﾌﾟﾌｫﾙﾀﾞ] に指定されたﾌｫﾙﾀﾞの作成に失敗しました。"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -1,6 +1,7 @@
 #include "support/unprivileged.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
@@ -82,6 +83,25 @@ void shareWithOthers(const QString& top, const QString& path, bool writable) {
 void giveToUnprivilegedUser(const QString& path) {
   if (!runsAsRoot()) return;
   ASSERT_EQ(chown(QFile::encodeName(path).constData(), kNobody, kNobody), 0) << path.toStdString();
+}
+
+void giveTreeToUnprivilegedUser(const QString& top, const QString& dir) {
+  if (!runsAsRoot()) return;
+  QDirIterator it(dir, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    ASSERT_EQ(lchown(QFile::encodeName(path).constData(), kNobody, kNobody), 0)
+        << path.toStdString();
+  }
+  giveToUnprivilegedUser(dir);
+  shareWithOthers(top, dir);
+}
+
+QStringList asUnprivilegedCommand(const QStringList& command) {
+  if (!runsAsRoot()) return command;
+  const QString id = QString::number(kNobody);
+  return QStringList{"setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups", "--"} + command;
 }
 
 void giveToUnprivilegedGroup(const QString& path) {

@@ -5,6 +5,7 @@
 // shared with that user; as any other user it runs as that user.
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -26,6 +27,14 @@ void shareWithOthers(const QString& top, const QString& path, bool writable = fa
 // Under root: the file becomes nobody's, as a file of the user's own (a protected file that
 // others may not read). Nothing otherwise.
 void giveToUnprivilegedUser(const QString& path);
+
+// Under root: dir and everything below it become nobody's, and dir is reached from top as
+// shareWithOthers says. Nothing otherwise.
+void giveTreeToUnprivilegedUser(const QString& top, const QString& dir);
+
+// The program and its arguments as a command that runs them as nobody under root (through
+// setpriv, its user and group, no supplementary groups); as they are otherwise.
+QStringList asUnprivilegedCommand(const QStringList& command);
 
 // Under root: the group of path becomes the unprivileged user's own group. Nothing otherwise.
 void giveToUnprivilegedGroup(const QString& path);

@@ -3,8 +3,13 @@
 #include "text/cp932.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <cerrno>
 
 namespace os {
 namespace {
@@ -27,6 +32,15 @@ QString matchEntry(const QString& dir, const QString& name) {
     if (text::cp932Forms(e).compare(wanted, Qt::CaseInsensitive) == 0) return join(dir, e);
   }
   return QString();
+}
+
+// Whether the system refuses the access for want of permission, judged with the effective ids
+// as the opening of a file would be; a read-only file system or a missing name is no refusal.
+bool refused(const QString& path, int mode) {
+  if (::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), mode, AT_EACCESS) == 0) {
+    return false;
+  }
+  return errno == EACCES || errno == EPERM;
 }
 
 }  // namespace
@@ -69,6 +83,24 @@ QString realPath(const QString& path) {
     head = slash == 0 ? QStringLiteral("/") : head.left(slash);
   }
   return QString();
+}
+
+QString refusedPlace(const QString& path, Access want) {
+  const QString clean = QDir::cleanPath(QDir(path).absolutePath());
+  QString current = QStringLiteral("/");
+  for (const QString& part : clean.split('/', Qt::SkipEmptyParts)) {
+    // A file in the way of a folder is no question of permission.
+    if (!QFileInfo(current).isDir()) return QString();
+    if (refused(current, X_OK)) return current;
+    const QString next = matchEntry(current, part);
+    if (next.isEmpty()) {
+      return want == Access::Write && refused(current, W_OK | X_OK) ? current : QString();
+    }
+    current = next;
+  }
+  const int mode = want == Access::Read ? R_OK : W_OK;
+  const int folder = QFileInfo(current).isDir() ? X_OK : 0;
+  return refused(current, mode | folder) ? current : QString();
 }
 
 }  // namespace os

@@ -22,4 +22,13 @@ bool exists(const QString& path);
 // a link on the way leads nowhere, as its place cannot be known.
 QString realPath(const QString& path);
 
+enum class Access { Read, Write };
+
+// Where the system refuses this process the access for want of permission: the first folder
+// on the way that it may not pass, else path itself that it may not read or write, else (to
+// write a path still to be made) the deepest folder there that it may not write into. Empty
+// when nothing refuses, also when the way ends at a missing name to read. Looked up as
+// findExisting does.
+QString refusedPlace(const QString& path, Access want);
+
 }  // namespace os

@@ -43,4 +43,10 @@ void raiseFileError(int number, const QString& path) {
   throw RuntimeError(number, describe(number) + QStringLiteral(" [") + path + QLatin1Char(']'));
 }
 
+QString refusalText(const QString& place) {
+  return QLatin1Char('[') + place + QStringLiteral("]へのｱｸｾｽが拒否されました。");
+}
+
+void raiseRefusal(const QString& place) { throw RuntimeError(kErrPermission, refusalText(place)); }
+
 }  // namespace text

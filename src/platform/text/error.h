@@ -39,4 +39,9 @@ class RuntimeError : public std::runtime_error {
 // The runtime's text names no file; ours does, so that a box says which one failed.
 [[noreturn]] void raiseFileError(int number, const QString& path);
 
+// What the tool says where the system refused it a file or folder for want of permission
+// (the runtime's number 70), naming the place that refused.
+QString refusalText(const QString& place);
+[[noreturn]] void raiseRefusal(const QString& place);
+
 }  // namespace text

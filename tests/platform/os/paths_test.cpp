@@ -5,8 +5,11 @@
 #include <QTemporaryDir>
 
 #include "../text/qt_print.h"
+#include "support/unprivileged.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -74,6 +77,57 @@ TEST(Paths, RealPathFollowsLinksAndKeepsWhatIsStillToBeMade) {
         << c.asked.toStdString();
   }
   EXPECT_EQ(os::realPath("/"), "/");
+}
+
+// The place the system refuses for want of permission: a folder on the way that may not be
+// passed, the file itself, or the folder a new name would go into; a missing name is none.
+TEST(Paths, RefusedPlaceIsWhereTheSystemRefusesTheAccess) {
+  QTemporaryDir tmp;
+  const QString d = QDir(tmp.path()).canonicalPath();
+  const auto setMode = [&](const char* name, mode_t mode) {
+    ASSERT_EQ(::chmod(QFile::encodeName(d + name).constData(), mode), 0) << name;
+  };
+  for (const char* folder : {"/open", "/shut/in", "/fixed"}) {
+    ASSERT_TRUE(QDir().mkpath(d + folder));
+    vqmtest::shareWithOthers(d, d + folder);
+  }
+  for (const char* name : {"/open", "/fixed"}) setMode(name, 0777);
+  for (const char* name : {"/open/file", "/open/unreadable", "/fixed/file"}) {
+    touch(d + name);
+    setMode(name, 0666);
+  }
+  setMode("/open/unreadable", 0222);
+  setMode("/shut", 0);
+  setMode("/fixed", 0555);
+
+  using os::Access;
+  struct Case {
+    const char* path;
+    Access want;
+    const char* refused;  // "" for none
+  } const cases[] = {
+      {"/open/file", Access::Read, ""},
+      {"/open/FILE", Access::Write, ""},
+      {"/open/missing", Access::Read, ""},
+      {"/open/missing/deeper", Access::Write, ""},
+      {"/open/file/deeper", Access::Write, ""},
+      {"/open/unreadable", Access::Read, "/open/unreadable"},
+      {"/open/unreadable", Access::Write, ""},
+      {"/shut", Access::Read, "/shut"},
+      {"/shut/in/file", Access::Read, "/shut"},
+      {"/shut/in/new", Access::Write, "/shut"},
+      {"/fixed/file", Access::Write, ""},
+      {"/fixed/new", Access::Read, ""},
+      {"/fixed/new", Access::Write, "/fixed"},
+      {"/fixed/new/deeper", Access::Write, "/fixed"},
+  };
+  vqmtest::asUnprivilegedUser([&] {
+    for (const Case& c : cases) {
+      const QString refused = *c.refused ? d + c.refused : QString();
+      EXPECT_EQ(os::refusedPlace(d + c.path, c.want), refused) << c.path;
+    }
+  });
+  setMode("/shut", 0755);
 }
 
 }  // namespace
