@@ -156,6 +156,7 @@ const P::Permissions kGroup = rwx(P::ReadGroup, P::WriteGroup, P::ExeGroup);
 const P::Permissions kOthers = rwx(P::ReadOther, P::WriteOther, P::ExeOther);
 const P::Permissions kReadable = kOwner | P::ReadGroup | P::ExeGroup | P::ReadOther | P::ExeOther;
 const P::Permissions kRw = P::ReadOwner | P::WriteOwner;
+const P::Permissions kRwForAll = kRw | P::ReadGroup | P::WriteGroup | P::ReadOther | P::WriteOther;
 
 enum class Other { Stranger, InGroup, Owner };  // the next user, to the folder
 struct Case {
@@ -166,8 +167,7 @@ struct Case {
   bool taken;           // by the other user
 };
 const Case kCases[] = {
-    {"others", kOwner | kGroup | kOthers, Other::Stranger,
-     kRw | P::ReadGroup | P::WriteGroup | P::ReadOther | P::WriteOther, true},
+    {"others", kOwner | kGroup | kOthers, Other::Stranger, kRwForAll, true},
     {"group", kOwner | kGroup, Other::InGroup, kRw | P::ReadGroup | P::WriteGroup, true},
     {"owner", kReadable, Other::Owner, kRw, true},
     {"private", kReadable, Other::Stranger, kRw, false},
@@ -262,8 +262,7 @@ TEST(FileLock, AMakerKilledBeforeTheFileIsOpenToTheFoldersWritersShutsNoOneOut) 
   ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSYS) << status;
   ASSERT_FALSE(QDir(folder).isEmpty(QDir::Files | QDir::Hidden)) << "the maker made nothing";
   if (QFileInfo::exists(path)) {
-    EXPECT_EQ(QFile::permissions(path) & (kGroup | kOthers) & ~(P::ExeGroup | P::ExeOther),
-              P::ReadGroup | P::WriteGroup | P::ReadOther | P::WriteOther);
+    EXPECT_EQ(QFile::permissions(path) & kRwForAll, kRwForAll);
   }
   vqmtest::asUnprivilegedUser([&] {
     os::FileLock lock(path);
