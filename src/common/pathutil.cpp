@@ -243,6 +243,14 @@ QString programParentFolder() {
   return folder;
 }
 
+QString typedFolder(const QString& text) {
+  QString folder = text.trimmed();
+  while (folder.size() > 1 && folder.endsWith(QLatin1Char('/'))) folder.chop(1);
+  return folder;
+}
+
+QString copyToFolder(int ind) { return typedFolder(g().panel.ImText6(ind).text()); }
+
 QString M000FsoFileName(const QString& path) {
   QString trimmed = path;
   while (trimmed.endsWith(QLatin1Char('/'))) trimmed.chop(1);

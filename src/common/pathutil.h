@@ -18,6 +18,12 @@ void M000SplitPath(const QString& full, QString& folder, QString& file);
 // 設計書 and Mainte).
 QString programParentFolder();
 
+// A folder typed into a box of the panel, as the check before a run passes it and every step of
+// the run takes it: without the blanks round it, nor a last "/" (the root stays "/").
+QString typedFolder(const QString& text);
+// The copy-to folder of operation ind (1, 2), taken so.
+QString copyToFolder(int ind);
+
 // The last part of path, a trailing "/" passed over ("/a/b/" gives "b"); "" for the root or
 // an empty path. Nothing on disk is consulted.
 QString M000FsoFileName(const QString& path);

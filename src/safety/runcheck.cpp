@@ -67,7 +67,7 @@ struct SettingsCheck {
 };
 
 QString SettingsCheck::folder(const QString& text, const QString& subject) {
-  QString value = text.trimmed();
+  const QString value = typedFolder(text);
   if (value.isEmpty()) {
     fail(1, subject);
     return QString();
@@ -77,7 +77,6 @@ QString SettingsCheck::folder(const QString& text, const QString& subject) {
     fail(3, subject);
     return QString();
   }
-  if (value.size() > 1 && value.endsWith(QLatin1Char('/'))) value.chop(1);
   if (!exists) {
     qint32 err = 0;
     QString ignored;
@@ -172,7 +171,7 @@ bool copyFolderNeeded() {
 }
 
 void SettingsCheck::copyFolder(int ind) {
-  run.copyFolder = folder(g().panel.ImText6(ind).text(), kCopyFolder);
+  run.copyFolder = folder(copyToFolder(ind), kCopyFolder);
   if (!run.copyFolder.isEmpty() && code == 0) writable(run.copyFolder, 4, kCopyFolder);
 }
 

@@ -1,6 +1,7 @@
 #include "syssettings/m000sys.h"
 
 #include "common/logs.h"
+#include "common/pathutil.h"
 #include "common/slots.h"
 #include "common/state.h"
 
@@ -107,7 +108,7 @@ void M000SysUpd(const QString& /*targets*/) {
   CheckValue& update = g().panel.Check7(1);
   if (update.value() == 0 || !update.isEnabled()) return;
   record(QString(), QString(), QStringLiteral("ｼｽﾃﾑ設定　開始"), QString(), runStatus());
-  QString folder = g().panel.ImText6(1).text().trimmed();
+  QString folder = copyToFolder(1);
   if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
   try {
     walk(folder);

@@ -323,7 +323,7 @@ QString installedPath(const ui::Sheet& files, int row) {
   if (file.right(4).compare(QLatin1String(".lzh"), Qt::CaseInsensitive) == 0) {
     file = file.left(file.size() - 3) + QStringLiteral("mdb");
   }
-  QString copyTo = g().panel.ImText6(2).text().trimmed();
+  QString copyTo = copyToFolder(2);
   if (!copyTo.endsWith(QLatin1Char('/'))) copyTo += QLatin1Char('/');
   return copyTo + file;
 }

@@ -30,8 +30,7 @@ void place(int mode, qint32 row, const QString& incoming) {
   QString destination = folder + fileNameOf(incoming);
   QString attributeOf = destination;
   if (incoming.right(4).toLower() == QLatin1String(".lzh")) {
-    folder = text::trim(g().panel.ImText6(mode).text());
-    while (folder.endsWith(QLatin1Char('/'))) folder.chop(1);
+    folder = copyToFolder(mode);
     destination = folder + QLatin1Char('/');
     requireFolder(folder, destination);
     attributeOf = folder;

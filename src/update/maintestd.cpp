@@ -28,7 +28,7 @@ bool copying() { return g().panel.Check5(1).value() != 0; }
 
 QString setFolder(const MainteRun& run) {
   if (!copying()) return run.strWorkDir;
-  QString folder = g().panel.ImText6(1).text();
+  QString folder = copyToFolder(1);
   if (!folder.endsWith(u'/')) folder += u'/';
   return folder;
 }

@@ -35,13 +35,6 @@ bool looksLikeDataSet(const QString& name) {
   return name.startsWith(QLatin1String("T110")) || name.startsWith(QLatin1String("T120"));
 }
 
-// The folder of a text box, without the "/" that may end it ("" stays "").
-QString folderOf(const QString& text) {
-  QString folder = text::trim(text);
-  while (folder.size() > 1 && folder.endsWith(QLatin1Char('/'))) folder.chop(1);
-  return folder;
-}
-
 bool isArchive(const QString& path) { return path.right(4).toLower() == QLatin1String(".lzh"); }
 
 // Thrown after a step's failure was recorded: the table's replacement is rolled back.
@@ -52,7 +45,7 @@ class Installation {
   Installation(int mode, QString yearly) : mode_(mode), yearly_(std::move(yearly)) {}
 
   void copyCase() {
-    const QString folder = folderOf(g().panel.ImText6(mode_).text());
+    const QString folder = copyToFolder(mode_);
     QString attributeOf;
     if (isArchive(yearly_)) {
       requireFolder(folder, folder + QLatin1Char('/'));
@@ -69,7 +62,7 @@ class Installation {
   void updateCase(const QString& installed) {
     QString file = yearly_;
     if (isArchive(yearly_)) {
-      const QString folder = folderOf(g().panel.ImText2(mode_).text());
+      const QString folder = typedFolder(g().panel.ImText2(mode_).text());
       requireFolder(folder, folder + QLatin1Char('/'));
       // A file that an earlier run left in the work folder is never taken for this one.
       const QString into = folder + QLatin1Char('/');

@@ -2,6 +2,7 @@
 // repair, compaction and deletion (only the update driver and the deletion guard answer as
 // stand-ins): what each leaves on disk, the boxes it shows and the records it writes.
 
+#include "common/progress.h"
 #include "common/state.h"
 #include "runcontrol/m000dellst.h"
 #include "runcontrol/m000dlg.h"
@@ -171,6 +172,17 @@ class WholeOperation : public RunTest {
     ss.setMaxRows(2);
     ss.SetText(1, 1, archive);
     ss.SetText(1, 2, QString());
+  }
+
+  // An archive from elsewhere that names the files, each holding other bytes.
+  QString foreignArchiveOf(const QStringList& files) const {
+    const QString foreignBytes = layout().dir + "/foreign.bin";
+    EXPECT_TRUE(os::writeFileAtomic(foreignBytes, "foreign bytes").ok());
+    return craftedArchive(files, foreignBytes);
+  }
+  bool renamedOverTheBackup(const QString& archive) const {
+    return std::rename(QFile::encodeName(archive).constData(),
+                       QFile::encodeName(backupArchive()).constData()) == 0;
   }
 
   // The user picks a file of a folder of its own for the backup.
@@ -550,18 +562,14 @@ TEST_F(WholeOperation, AnArchiveRenamedOverTheBackupAfterItsCheckWritesNothing) 
   const QStringList files = backupWithAFileOfTheUsersOwn();
   const QList<QByteArray> before = bytes(files);
   for (const QString& file : files) ASSERT_TRUE(os::writeFileAtomic(file, "changed since").ok());
-  const QString foreignBytes = layout().dir + "/foreign.bin";
-  ASSERT_TRUE(os::writeFileAtomic(foreignBytes, "foreign bytes").ok());
-  const QString foreign = craftedArchive(files, foreignBytes);
+  const QString foreign = foreignArchiveOf(files);
 
   boxes.clear();
   restoreFrom(backupArchive());
   const QByteArray foreignArchive = contents(foreign);
   g().boxes.setResponder([&](const ui::Box& box) {
     if (boxes.empty()) {
-      EXPECT_EQ(std::rename(QFile::encodeName(foreign).constData(),
-                            QFile::encodeName(backupArchive()).constData()),
-                0);
+      EXPECT_TRUE(renamedOverTheBackup(foreign));
     }
     boxes.push_back(box);
     return ui::defaultAnswer(box.style);
@@ -580,6 +588,34 @@ TEST_F(WholeOperation, AnArchiveRenamedOverTheBackupAfterItsCheckWritesNothing) 
         << boxes[i].text.toStdString();
   }
   EXPECT_EQ(boxes.back().text, kNormal + kTimes) << boxTexts().toStdString();
+}
+
+// The same rename when nothing is asked: the user's own backup goes back unasked to files that
+// are gone, and the archive is renamed over it as the restore turns to its first file, after
+// its check. Every file comes back from the backup the check judged.
+TEST_F(WholeOperation, AnArchiveRenamedOverAnOwnBackupThatGoesBackUnaskedWritesNothing) {
+  const QStringList files = backupWithAFileOfTheUsersOwn();
+  const QList<QByteArray> before = bytes(files);
+  for (const QString& file : files) ASSERT_TRUE(QFile::remove(file));
+  const QString foreign = foreignArchiveOf(files);
+
+  boxes.clear();
+  restoreFrom(backupArchive());
+  bool renamed = false;
+  g().events.addBeforeYield([&] {
+    const Progress* p = progress();
+    if (!renamed && p != nullptr && p->progressText().startsWith("ﾘｽﾄｱ中...\r")) {
+      renamed = renamedOverTheBackup(foreign);
+    }
+  });
+  run();
+
+  ASSERT_TRUE(renamed);
+  for (qsizetype i = 0; i < files.size(); ++i) {
+    EXPECT_TRUE(contents(files[i]) == before[i]) << files[i].toStdString();
+  }
+  ASSERT_EQ(boxes.size(), 1u) << boxTexts().toStdString();
+  EXPECT_EQ(boxes[0].text, kNormal + kTimes);
 }
 
 // The backup blames the disk, not the healthy file it was packing, and the run ends with its

@@ -193,6 +193,24 @@ TEST_F(StdRevisionRun, TheSameRevisionRunsUnattended) {
   EXPECT_EQ(records(1), kOneCdLog) << records(1).join("\n").toStdString();
 }
 
+// A copy-to folder typed with blanks round it and a last "/" is the folder the check passes:
+// the new set goes into it and the settings are pointed at it, as with the folder typed bare.
+TEST_F(StdRevisionRun, ACopyToFolderTypedWithBlanksIsTheFolderTheCheckPassed) {
+  M000F& f = window(1);
+  fillPanel(f, 1);
+  f.ImText6(1).setText("  " + layout().dataDir + "/ ");
+  run();
+  const QStringList texts = boxTexts();
+  ASSERT_EQ(texts.size(), 1) << texts.join("\n").toStdString();
+  EXPECT_TRUE(texts[0].startsWith(kEnded)) << texts[0].toStdString();
+  EXPECT_EQ(changes(), kApplied);
+  EXPECT_EQ(registered(), kRegistered);
+  QStringList expected = prologue("VqEscape02") + kNewSet + kHierarchyAndCarryOver + kAfterTheCds;
+  // The record of the run's settings keeps the folder as it was typed.
+  expected[3] = "1|2||||ｺﾋﾟｰをする:  {data}/ |";
+  EXPECT_EQ(records(1), expected) << records(1).join("\n").toStdString();
+}
+
 // The hierarchy file lacks its detail table: the hierarchy maintenance fails on the first CD,
 // the escape backup gives every byte back, and the download list stays as it was (a file
 // registered now would never be offered again).

@@ -19,9 +19,15 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sched.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
+#include <cstddef>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -116,15 +122,6 @@ qint64 endedProcess() {
   return pid;
 }
 
-TEST(FileLock, TakesOverTheLockOfAProcessThatNoLongerRuns) {
-  QTemporaryDir dir;
-  writeFile(dir.filePath("VQM.lock"), QByteArray::number(endedProcess()) + "\nvqm\n" +
-                                          QSysInfo::machineHostName().toUtf8() + "\n");
-
-  os::FileLock lock(dir.filePath("VQM.lock"));
-  EXPECT_TRUE(lock.tryLock());
-}
-
 TEST(FileLock, ALiveHolderIsWaitedForAndAKilledOneLetsGoAtOnce) {
   QTemporaryDir dir;
   const QString path = dir.filePath("VQ.conf.lock");
@@ -146,54 +143,133 @@ TEST(FileLock, ALiveHolderIsWaitedForAndAKilledOneLetsGoAtOnce) {
 
 // A lock file left by a killed holder is open to whoever may write its folder, whatever the
 // holder's umask, so that the next user of a shared folder, or of their own, takes the lock; a
-// folder of its owner alone keeps the file to its owner. Under root the next user is another
-// one.
-TEST(FileLock, ALockFileLeftByAKilledHolderIsTakenByTheFoldersOtherWriters) {
-  using P = QFileDevice;
-  const auto rwx = [](P::Permission r, P::Permission w, P::Permission x) { return r | w | x; };
-  const P::Permissions owner = rwx(P::ReadOwner, P::WriteOwner, P::ExeOwner);
-  const P::Permissions group = rwx(P::ReadGroup, P::WriteGroup, P::ExeGroup);
-  const P::Permissions others = rwx(P::ReadOther, P::WriteOther, P::ExeOther);
-  const P::Permissions readable = owner | P::ReadGroup | P::ExeGroup | P::ReadOther | P::ExeOther;
-  const P::Permissions rw = P::ReadOwner | P::WriteOwner;
-  enum class Other { Stranger, InGroup, Owner };  // the next user, to the folder
-  struct Case {
-    const char* name;
-    P::Permissions folder;
-    Other other;
-    P::Permissions file;  // of the lock file as its holder made it
-    bool taken;           // by the other user
-  };
-  const Case cases[] = {
-      {"others", owner | group | others, Other::Stranger,
-       rw | P::ReadGroup | P::WriteGroup | P::ReadOther | P::WriteOther, true},
-      {"group", owner | group, Other::InGroup, rw | P::ReadGroup | P::WriteGroup, true},
-      {"owner", readable, Other::Owner, rw, true},
-      {"private", readable, Other::Stranger, rw, false},
-  };
-  for (const Case& c : cases) {
+// folder of its owner alone keeps the file to its owner. The next user is another one, which
+// only root can be.
+namespace leftlock {
+
+using P = QFileDevice;
+P::Permissions rwx(P::Permission r, P::Permission w, P::Permission x) {
+  return P::Permissions(r) | w | x;
+}
+const P::Permissions kOwner = rwx(P::ReadOwner, P::WriteOwner, P::ExeOwner);
+const P::Permissions kGroup = rwx(P::ReadGroup, P::WriteGroup, P::ExeGroup);
+const P::Permissions kOthers = rwx(P::ReadOther, P::WriteOther, P::ExeOther);
+const P::Permissions kReadable = kOwner | P::ReadGroup | P::ExeGroup | P::ReadOther | P::ExeOther;
+const P::Permissions kRw = P::ReadOwner | P::WriteOwner;
+const P::Permissions kRwForAll = kRw | P::ReadGroup | P::WriteGroup | P::ReadOther | P::WriteOther;
+
+enum class Other { Stranger, InGroup, Owner };  // the next user, to the folder
+struct Case {
+  const char* name;
+  P::Permissions folder;
+  Other other;
+  P::Permissions file;  // of the lock file as its holder made it
+  bool taken;           // by the other user
+};
+const Case kCases[] = {
+    {"others", kOwner | kGroup | kOthers, Other::Stranger, kRwForAll, true},
+    {"group", kOwner | kGroup, Other::InGroup, kRw | P::ReadGroup | P::WriteGroup, true},
+    {"owner", kReadable, Other::Owner, kRw, true},
+    {"private", kReadable, Other::Stranger, kRw, false},
+};
+
+// The lock file that a holder of umask 077, killed, left in a folder of the case below top.
+QString leftBehind(const QString& top, const Case& c) {
+  const QString folder = top + "/shared";
+  EXPECT_TRUE(QDir().mkdir(folder));
+  vqmtest::shareWithOthers(top, folder);
+  if (c.other == Other::InGroup) vqmtest::giveToUnprivilegedGroup(folder);
+  if (c.other == Other::Owner) vqmtest::giveToUnprivilegedUser(folder);
+  EXPECT_TRUE(QFile::setPermissions(folder, c.folder));
+  const QString path = folder + "/VQM.lock";
+  vqmtest::LockHolder holder(path, 077);
+  EXPECT_TRUE(holder.held());
+  holder.kill();
+  EXPECT_TRUE(QFile::exists(path));
+  return path;
+}
+
+}  // namespace leftlock
+
+TEST(FileLock, ALockFileLeftByAKilledHolderIsOpenToItsFoldersWriters) {
+  using namespace leftlock;
+  for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     QTemporaryDir dir;
-    const QString folder = dir.filePath("shared");
-    ASSERT_TRUE(QDir().mkdir(folder));
-    vqmtest::shareWithOthers(dir.path(), folder);
-    if (c.other == Other::InGroup) vqmtest::giveToUnprivilegedGroup(folder);
-    if (c.other == Other::Owner) vqmtest::giveToUnprivilegedUser(folder);
-    ASSERT_TRUE(QFile::setPermissions(folder, c.folder));
-    const QString path = folder + "/VQM.lock";
-    vqmtest::LockHolder holder(path, 077);
-    ASSERT_TRUE(holder.held());
-    holder.kill();
-    ASSERT_TRUE(QFile::exists(path));
-    EXPECT_EQ(QFile::permissions(path) & (owner | group | others), c.file);
-    EXPECT_EQ(QFileInfo(path).ownerId(), QFileInfo(folder).ownerId());
-    EXPECT_EQ(QFileInfo(path).groupId(), QFileInfo(folder).groupId());
-    const bool anotherUser = vqmtest::runsAsRoot();
+    const QString path = leftBehind(dir.path(), c);
+    const QFileInfo folder(dir.filePath("shared"));
+    EXPECT_EQ(QFile::permissions(path) & (kOwner | kGroup | kOthers), c.file);
+    EXPECT_EQ(QFileInfo(path).ownerId(), folder.ownerId());
+    EXPECT_EQ(QFileInfo(path).groupId(), folder.groupId());
+  }
+}
+
+TEST(FileLock, ALockFileLeftByAKilledHolderIsTakenByTheFoldersOtherWriters) {
+  if (!vqmtest::runsAsRoot()) GTEST_SKIP() << "needs another user";
+  using namespace leftlock;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir dir;
+    const QString path = leftBehind(dir.path(), c);
     vqmtest::asUnprivilegedUser([&] {
       os::FileLock lock(path);
-      EXPECT_EQ(lock.tryLock(), c.taken || !anotherUser) << lock.error().toStdString();
+      EXPECT_EQ(lock.tryLock(), c.taken) << lock.error().toStdString();
     });
   }
+}
+
+// From here on the process is killed as it changes the owner or the mode of any file.
+void killedAtAnOwnerOrModeChange() {
+  std::vector<sock_filter> filter = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr))};
+  for (const long call : {
+#ifdef __NR_chown
+           long{__NR_chown}, long{__NR_lchown}, long{__NR_chmod},
+#endif
+           long{__NR_fchown}, long{__NR_fchownat}, long{__NR_fchmod}, long{__NR_fchmodat}}) {
+    filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<__u32>(call), 0, 1));
+    filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS));
+  }
+  filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+  const sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
+  if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+      prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) {
+    _exit(3);
+  }
+}
+
+// A maker killed as it gives a new lock file its owner and mode leaves nothing under the lock
+// file's name that is closed to the folder's other writers: the next of them takes the lock,
+// and what the killed maker left goes.
+TEST(FileLock, AMakerKilledBeforeTheFileIsOpenToTheFoldersWritersShutsNoOneOut) {
+  using namespace leftlock;
+  QTemporaryDir dir;
+  const QString folder = dir.filePath("shared");
+  ASSERT_TRUE(QDir().mkdir(folder));
+  vqmtest::shareWithOthers(dir.path(), folder);
+  ASSERT_TRUE(QFile::setPermissions(folder, kOwner | kGroup | kOthers));
+  const QString path = folder + "/VQM.lock";
+  const pid_t maker = fork();
+  ASSERT_GE(maker, 0);
+  if (maker == 0) {
+    killedAtAnOwnerOrModeChange();
+    os::FileLock lock(path);
+    lock.tryLock();
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(maker, &status, 0), maker);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSYS) << status;
+  ASSERT_FALSE(QDir(folder).isEmpty(QDir::Files | QDir::Hidden)) << "the maker made nothing";
+  if (QFileInfo::exists(path)) {
+    EXPECT_EQ(QFile::permissions(path) & kRwForAll, kRwForAll);
+  }
+  vqmtest::asUnprivilegedUser([&] {
+    os::FileLock lock(path);
+    EXPECT_TRUE(lock.tryLock()) << lock.error().toStdString();
+  });
+  EXPECT_TRUE(QDir(folder).isEmpty(QDir::Files | QDir::Hidden))
+      << QDir(folder).entryList(QDir::Files | QDir::Hidden).join(' ').toStdString();
 }
 
 // Eight processes count in one file under the lock, each removing the lock file as it lets
@@ -250,11 +326,18 @@ TEST(FileLock, ProcessesCountingUnderTheLockLoseNoCount) {
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"count"});
 }
 
-TEST(FileLock, AnEmptyLockFileIsNoHolderAndAMissingFolderIsSaid) {
+// A lock file that no process holds is no holder, whatever it holds: nothing, or the number of
+// a live process, host and program as earlier versions wrote them.
+TEST(FileLock, AnUnheldLockFileIsNoHolderWhateverItHoldsAndAMissingFolderIsSaid) {
   QTemporaryDir dir;
   writeFile(dir.filePath("empty.lock"), "");
-  os::FileLock empty(dir.filePath("empty.lock"));
-  EXPECT_TRUE(empty.tryLock());
+  writeFile(dir.filePath("numbered.lock"), QByteArray::number(getppid()) + "\nvqm\n" +
+                                               QSysInfo::machineHostName().toUtf8() + "\n");
+  for (const char* name : {"empty.lock", "numbered.lock"}) {
+    SCOPED_TRACE(name);
+    os::FileLock lock(dir.filePath(name));
+    EXPECT_TRUE(lock.tryLock());
+  }
 
   os::FileLock nowhere(dir.filePath("missing/x.lock"));
   EXPECT_FALSE(nowhere.tryLock());
