@@ -6,6 +6,7 @@
 
 #include "db/db.h"
 #include "os/files.h"
+#include "os/ownership.h"
 #include "os/paths.h"
 #include "text/cp932.h"
 #include "text/error.h"
@@ -194,10 +195,12 @@ void traceopen() {
       fileIn(s.strLogDir, QStringLiteral("VQM_") + text::format(start, QStringLiteral("yymmdd")) +
                               QLatin1Char('-') + text::format(start, QStringLiteral("hhmmss")) +
                               QStringLiteral(".log"));
+  const bool made = !QFileInfo::exists(path);
   QFile file(path);
   if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
     fileError(QFileInfo(path).dir().exists() ? kErrFileAccess : kErrPathNotFound, path);
   }
+  if (made) os::settleOwnership(file.handle(), path);
   s.strTracePath = path;
   s.intTraceNo = 1;
 }

@@ -1,5 +1,6 @@
 #include "db/internal.h"
 #include "os/lock.h"
+#include "os/ownership.h"
 #include "os/paths.h"
 #include "os/process.h"
 
@@ -83,6 +84,7 @@ void createLockFile(Connection& c) {
   {
     QFile f(temp);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;  // read-only media
+    os::settleOwnership(f.handle(), c.ldbPath);
     const QByteArray text = lockFileText(::getpid()).toUtf8();
     if (f.write(text) != text.size() || !f.flush()) {
       f.close();
@@ -414,7 +416,10 @@ std::shared_ptr<Connection> openConnection(const QString& path, const QString& p
   sqlite3_set_authorizer(c->h, authorize, c.get());
   c->exec("PRAGMA temp_store = MEMORY");
   c->setPageCache(kDefaultPageCacheMiB);
-  if (createNew) c->exec("PRAGMA user_version = 1");
+  if (createNew) {
+    c->exec("PRAGMA user_version = 1");
+    os::settleOwnership(path);
+  }
   c->readOnly = sqlite3_db_readonly(c->h, "main") == 1;
   createLockFile(*c);
   return c;
