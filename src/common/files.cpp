@@ -4,6 +4,7 @@
 #include "common/state.h"
 
 #include "lha/library.h"
+#include "os/ownership.h"
 #include "os/paths.h"
 #include "os/system.h"
 #include "text/error.h"
@@ -145,6 +146,7 @@ void copyOne(const QString& source, const QString& target) {
     }
   }
   out.setPermissions(in.permissions());
+  os::settleOwnership(out.handle(), target, os::Access::Kept);
   out.setFileTime(QFileInfo(in).lastModified(), QFileDevice::FileModificationTime);
   if (!out.commit()) {
     fail(out.error() == QFileDevice::ResourceError ? kErrDiskFull : kErrPermission, target);
@@ -195,7 +197,7 @@ void createFolder(const QString& a) {
   if (os::exists(a)) fail(kErrFileExists, a);
   const QString target = os::resolvePath(a);
   if (!QFileInfo(folderPart(target)).isDir()) fail(kErrPathNotFound, a);
-  if (!QDir().mkdir(target)) fail(kErrPermission, a);
+  if (os::exists(target) || !os::makeFolder(target)) fail(kErrPermission, a);
 }
 
 // The answer of one mode; raises the error of a failed operation. False: no such mode.
@@ -376,7 +378,8 @@ void mkdirall(const QString& path) {
   const auto makeLevel = [](const QString& level) {
     if (direxist(level) != 0) return;
     // A new level keeps the tool's spelling, inside its parent as that exists on disk.
-    if (!QDir().mkdir(os::resolvePath(level))) fail(kErrFileAccess, level);
+    const QString made = os::resolvePath(level);
+    if (os::exists(made) || !os::makeFolder(made)) fail(kErrFileAccess, level);
   };
   // The root, before the first "/", is there already.
   for (qsizetype i = 1; i < path.size(); ++i) {

@@ -6,6 +6,7 @@
 
 #include "db/db.h"
 #include "os/files.h"
+#include "os/ownership.h"
 #include "os/paths.h"
 #include "text/cp932.h"
 #include "text/error.h"
@@ -225,11 +226,13 @@ void traceopen() {
                               QLatin1Char('-') + text::format(start, QStringLiteral("hhmmss")) +
                               QStringLiteral(".log"));
   intoLogFolder([&] {
+    const bool made = !QFileInfo::exists(path);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
       notReached(QFileInfo(path).dir().exists() ? kErrFileAccess : kErrPathNotFound, path, path,
                  os::Access::Write);
     }
+    if (made) os::settleOwnership(file.handle(), path);
     s.strTracePath = path;
     s.intTraceNo = 1;
   });

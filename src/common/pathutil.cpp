@@ -8,6 +8,7 @@
 #include "lha/lha.h"
 #include "os/files.h"
 #include "os/folder.h"
+#include "os/ownership.h"
 #include "os/paths.h"
 #include "text/error.h"
 
@@ -68,7 +69,7 @@ bool makeMissingLevels(const QString& folder) {
     if (folder[i] != u'/') continue;
     const QString level = folder.left(i + 1);
     if (direxist(level) != 0) continue;
-    QDir().mkdir(os::resolvePath(level.chopped(1)));
+    os::makeFolder(os::resolvePath(level.chopped(1)));
     created = true;
   }
   return created;

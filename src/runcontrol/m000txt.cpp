@@ -13,6 +13,7 @@
 
 #include "lha/lha.h"
 #include "os/files.h"
+#include "os/ownership.h"
 #include "os/paths.h"
 #include "text/convert.h"
 #include "text/error.h"
@@ -72,6 +73,7 @@ class LookFolder {
       mkdirall(work);
       dir_.emplace(os::resolvePath(work) + QStringLiteral("/m000txt-XXXXXX"));
       if (!dir_->isValid()) throw text::RuntimeError(text::kErrFileAccess, dir_->errorString());
+      os::settleOwnership(dir_->path());
       path_ = dir_->path();
     }
     return path_;

@@ -13,6 +13,7 @@
 #include "common/sschk.h"
 #include "common/state.h"
 
+#include "os/ownership.h"
 #include "os/paths.h"
 #include "text/cp932.h"
 #include "text/error.h"
@@ -511,7 +512,7 @@ void GridCheck::restoreArchive(const Cell& c) {
       return;
     }
     const QString temp = g().strAppPath + QStringLiteral("/Temp");
-    QDir().mkpath(temp);
+    os::makeFolders(temp);
     // A folder of the check's own: a file of that name in Temp, which a link may have put among
     // the user's files, stays as it is.
     const QTemporaryDir own(os::resolvePath(temp) + QStringLiteral("/VqBack-XXXXXX"));
@@ -519,6 +520,7 @@ void GridCheck::restoreArchive(const Cell& c) {
       line(14, c.col);
       return;
     }
+    os::settleOwnership(own.path());
     const QString extracted = own.filePath(QStringLiteral("VqBack.Txt"));
     const QString command = QStringLiteral("E \"") + c.path + QStringLiteral("\" \"") + own.path() +
                             QStringLiteral("/\" VqBack.Txt -ncm");

@@ -9,6 +9,7 @@
 
 #include "lha/lha.h"
 #include "os/files.h"
+#include "os/ownership.h"
 #include "os/paths.h"
 #include "text/cp932.h"
 #include "text/error.h"
@@ -107,7 +108,7 @@ bool finish(lha::ArchiveWriter& writer, const QString& archive, const QString& m
             const QStringList& lines, QString& msg) {
   trace(QStringLiteral("：ﾌｧｲﾙ情報も圧縮") + manifest);
   QString failure = failedFile(manifest);
-  QDir().mkpath(QFileInfo(manifest).absolutePath());
+  os::makeFolders(QFileInfo(manifest).absolutePath());
   if (writeWorkFiles({manifest}, [&] { return os::writeCp932Lines(manifest, lines); })) {
     try {
       writer.add(manifest, kManifest);
@@ -207,7 +208,7 @@ void backUp(const QString& list, int& err, QString& msg) {
   std::optional<lha::ArchiveWriter> writer;
   try {
     if (archive.isEmpty()) throw lha::Error(lha::ErrorKind::Io, QString());
-    QDir().mkpath(QFileInfo(archive).absolutePath());
+    os::makeFolders(QFileInfo(archive).absolutePath());
     writer.emplace(archive, M000BakTemporary(archive));
   } catch (const lha::Error&) {
     msg += QStringLiteral("ﾊﾞｯｸｱｯﾌﾟﾌｧｲﾙ [") + archive + QStringLiteral("] を作成できません。\r");

@@ -9,6 +9,7 @@
 
 #include "db/db.h"
 #include "lha/lha.h"
+#include "os/ownership.h"
 #include "os/paths.h"
 #include "text/cp932.h"
 #include "text/error.h"
@@ -216,8 +217,7 @@ void writeBack(lha::Unpacker& unpacker, const QString& archive, const ManifestLi
     return;
   }
   log(archive, line.name, QStringLiteral("ﾘｽﾄｱ開始"), QString(), 0);
-  const QFileInfo old(target);
-  if (old.exists()) QFile::setPermissions(temporary, old.permissions());
+  os::settleOwnership(temporary, target);
   db::discardJournal(target);
   if (std::rename(QFile::encodeName(temporary).constData(),
                   QFile::encodeName(target).constData()) != 0) {
@@ -356,7 +356,7 @@ void restoreLine(const Settings& r, const Archive& a, lha::Unpacker& unpacker,
     return;
   }
   const QString folder = r.toOrigin ? folderOf(target) : r.restoreTo;
-  if (r.toOrigin && !QDir().mkpath(folder)) {
+  if (r.toOrigin && !os::makeFolders(folder)) {
     failed(archive, line->name,
            QStringLiteral("ﾌｫﾙﾀﾞ[") + folder + QStringLiteral("]を作成できません。"));
     return;

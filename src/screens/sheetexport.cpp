@@ -1,5 +1,6 @@
 #include "screens/sheetexport.h"
 
+#include "os/ownership.h"
 #include "ui/sheet.h"
 
 #include <QSaveFile>
@@ -20,7 +21,9 @@ QString headingText(const ui::Sheet& sheet, int col) {
 
 bool writeWhole(const QString& path, const QByteArray& bytes, QString* error) {
   QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+  const bool opened = file.open(QIODevice::WriteOnly);
+  if (opened) os::settleOwnership(file.handle(), path);
+  if (!opened || file.write(bytes) != bytes.size() || !file.commit()) {
     if (error != nullptr) *error = file.errorString();
     return false;
   }

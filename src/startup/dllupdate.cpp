@@ -4,6 +4,7 @@
 #include "common/state.h"
 
 #include "lha/lha.h"
+#include "os/ownership.h"
 #include "os/paths.h"
 
 #include <QDir>
@@ -67,6 +68,7 @@ void install(const QString& unpacked, const QString& target) {
   if (old.exists() && !QFile::setPermissions(unpacked, old.permissions())) {
     throw InstallError{target};
   }
+  os::settleOwnership(unpacked, target);
   std::error_code ec;
   std::filesystem::rename(QFile::encodeName(unpacked).toStdString(),
                           QFile::encodeName(target).toStdString(), ec);
@@ -85,9 +87,10 @@ void installAll(const QString& programFolder) {
   // Unpacked beside the installed files, so that each install is a rename on one file system;
   // the work folder of the runs (Temp) is left alone.
   const QString temp = os::resolvePath(programFolder + QStringLiteral("/TEMP"));
-  if (!QDir().mkpath(temp)) throw InstallError{temp};
+  if (!os::makeFolders(temp)) throw InstallError{temp};
   QTemporaryDir staging(temp + QStringLiteral("/DLLUpdate-XXXXXX"));
   if (!staging.isValid()) throw InstallError{staging.errorString()};
+  os::settleOwnership(staging.path());
   lha::extract(archive, staging.path());
 
   const QStringList names = QDir(staging.path()).entryList(QDir::Files | QDir::Hidden);
@@ -100,7 +103,7 @@ void installAll(const QString& programFolder) {
     QString into = programFolder;
     if (!folder->isEmpty()) {
       into = os::resolvePath(programFolder + QLatin1Char('/') + *folder);
-      if (!QDir().mkpath(into)) throw InstallError{into};
+      if (!os::makeFolders(into)) throw InstallError{into};
     }
     const QString target = os::resolvePath(into + QLatin1Char('/') + name);
     install(staging.filePath(name), target);

@@ -18,6 +18,7 @@
 #include "lha/lha.h"
 #include "os/files.h"
 #include "os/lock.h"
+#include "os/ownership.h"
 #include "os/paths.h"
 #include "os/process.h"
 #include "os/system.h"
@@ -192,7 +193,7 @@ void readVqIni() {
 void setUpLogs(const QString& line) {
   ProcessState& s = g();
   s.strLogDir = maintenanceFolder() + QStringLiteral("/VQM");
-  guarded([&] { QDir().mkpath(s.strLogDir); });
+  guarded([&] { os::makeFolders(s.strLogDir); });
   guarded([] { traceopen(); });
   s.strWeekDay = QString::number(s.clock->now().date().dayOfWeek() % 7 + 1);
   s.intLogFlg = 1;

@@ -13,6 +13,7 @@
 
 #include "db/db.h"
 #include "os/files.h"
+#include "os/ownership.h"
 #include "os/paths.h"
 #include "text/error.h"
 
@@ -139,7 +140,7 @@ void MainteRun::start() {
   strSlots = QString::fromUtf16(kSlots);
   strOpenFlags = QString::fromUtf16(kOpenFlags);
 
-  QDir().mkpath(s.strAppPath + QStringLiteral("/Mente"));
+  os::makeFolders(s.strAppPath + QStringLiteral("/Mente"));
 
   startRow = s.panel.Lab0 == -1 ? s.panel.Lab10 : 1;
   dbSlots.fill(0);

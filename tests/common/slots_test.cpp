@@ -5,11 +5,16 @@
 #include "common/state.h"
 
 #include "support/db_fixture.h"
+#include "support/lock_holder.h"
 #include "support/sysdb_fixture.h"
+#include "support/unprivileged.h"
 #include "support/vqm_test.h"
 
 #include <QDir>
 #include <QFile>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace vqm;
 using namespace vqmtest;
@@ -237,6 +242,39 @@ TEST_F(SlotsTest, SecondSlotOnAFileOpenHereDoesNotWaitForItsOwnLockFile) {
   dbopen(file, 91, false, err, false, msg);
   EXPECT_EQ(err, 0);
   EXPECT_TRUE(clock->sleeps().empty());
+}
+
+// The lock file of a run of another user (the administrator's, under a umask that kept it to
+// the administrator), which the user may not read: a live holder is waited for and keeps the
+// file from compaction; a killed one's file holds nothing.
+TEST_F(SlotsTest, UnreadableLockFileIsJudgedByItsHoldersLife) {
+  if (!runsAsRoot()) GTEST_SKIP() << "needs another user";
+  for (const bool alive : {true, false}) {
+    SCOPED_TRACE(alive ? "live holder" : "killed holder");
+    const QString file = itemsFile(alive ? "live.mdb" : "dead.mdb");
+    const QString lock = path(alive ? "live.ldb" : "dead.ldb");
+    LockHolder holder(lock, 077);
+    ASSERT_TRUE(holder.held());
+    if (!alive) holder.kill();
+    ASSERT_EQ(::chmod(QFile::encodeName(lock).constData(), 0600), 0);
+    shareWithOthers(appPath(), file, true);
+    asUnprivilegedUser([&] {
+      ASSERT_FALSE(QFile(lock).open(QIODevice::ReadOnly));
+      int compacted = 0;
+      try {
+        db::Workspace().compactInPlace(file, "", "");
+      } catch (const db::DbError& e) {
+        compacted = e.number();
+      }
+      EXPECT_EQ(compacted, alive ? db::kErrInUse : 0);
+      int err = 0;
+      QString msg;
+      dbopen(file, 191, false, err, true, msg);
+      EXPECT_EQ(err, 0) << msg.toStdString();
+      EXPECT_EQ(clock->sleeps(), std::vector<int>(alive ? 30 : 0, 1000));
+      dbclose(191, err, true, msg);
+    });
+  }
 }
 
 class RetryTest : public SlotsTest {

@@ -8,6 +8,7 @@
 #include "support/unprivileged.h"
 #include "support/vqm_test.h"
 
+#include "sample/maintelog.h"
 #include "settings/store.h"
 
 #include <QCryptographicHash>
@@ -141,6 +142,28 @@ class VqmInstance : public VqmTest {
     return calls(l).filter(QRegularExpression("^VqD\\.exe\t"));
   }
 
+  struct Owned {
+    uid_t uid;
+    gid_t gid;
+    mode_t mode;
+    bool operator==(const Owned&) const = default;
+  };
+
+  // The owner, group and mode of every file and folder below the installation's folder, the
+  // record of the stand-ins' calls left out.
+  static std::map<QString, Owned> ownership(const sample::Layout& l) {
+    std::map<QString, Owned> entries;
+    QDirIterator it(l.dir, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      const QString file = it.next();
+      struct stat st {};
+      if (file == l.recordFile || ::lstat(QFile::encodeName(file).constData(), &st) != 0) continue;
+      entries[QDir(l.dir).relativeFilePath(file)] = {st.st_uid, st.st_gid, st.st_mode & 07777};
+    }
+    return entries;
+  }
+
   static QString lastNo(const sample::Layout& l) {
     return settings::Store(l.locations()).GetSetting("VQ", "Mainte", "Mainte.LastNo");
   }
@@ -211,6 +234,58 @@ TEST_F(VqmInstance, ARunOnAnotherInstallationGoesOnBesideIt) {
   letGo();
   finish(first, 0);
   EXPECT_EQ(lastNo(l), "0013");
+}
+
+// The administrator's run (root, under a umask that keeps files to their maker) on a user's
+// installation leaves what it wrote to that user: the files it replaced with their owner and
+// mode, those it made with their folder's owner and open to the folder's writers. The user's
+// next run then ends as the first did, and changes no owner or mode either.
+TEST_F(VqmInstance, TheAdministratorsRunLeavesTheInstallationToItsOwner) {
+  if (!runsAsRoot()) GTEST_SKIP() << "needs another user";
+  const sample::Layout l = installWithProgram(path("owned"));
+  sample::prepareChainedStep(l, 0);
+  // The stand-ins of the suite's programs record their calls in a file of the user's.
+  ASSERT_TRUE(QFile(l.recordFile).open(QIODevice::Append));
+  giveToNobody(l);
+  // The backup folder shared with the owner's group; the user file kept from others.
+  ASSERT_EQ(::chmod(QFile::encodeName(l.backDir).constData(), 0775), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(l.userFile()).constData(), 0640), 0);
+  const std::map<QString, Owned> before = ownership(l);
+  const auto kept077 = [] { ::umask(077); };
+
+  QProcess admin;
+  admin.setChildProcessModifier(kept077);
+  startSecond(admin, l, false);
+  finish(admin, 0);
+  ASSERT_EQ(lastNo(l), "0013");
+  const std::map<QString, Owned> left = ownership(l);
+  for (const auto& [name, owned] : left) {
+    SCOPED_TRACE(name.toStdString());
+    EXPECT_EQ(owned.uid, kNobody);
+    EXPECT_EQ(owned.gid, kNobody);
+    if (before.count(name)) {
+      EXPECT_EQ(owned.mode, before.at(name).mode);
+    }
+  }
+  const QString escape = QDir(l.dir).relativeFilePath(l.backDir + "/VqEscape00.lzh");
+  ASSERT_TRUE(left.count(escape) && !before.count(escape));
+  EXPECT_EQ(left.at(escape).mode, 0660u);
+
+  sample::prepareChainedStep(l, 0);
+  QProcess owner;
+  owner.setChildProcessModifier(kept077);
+  startSecond(owner, l, true);
+  finish(owner, 0);
+  // Only the newer data version is refused, as in the first run.
+  for (const QString& record : sample::maintenanceLog(l).filter(" | 異常 | ")) {
+    EXPECT_TRUE(record.contains("ﾊﾞｰｼﾞｮﾝ比較")) << record.toStdString();
+  }
+  const std::map<QString, Owned> after = ownership(l);
+  for (const auto& [name, owned] : left) {
+    if (after.count(name)) {
+      EXPECT_EQ(after.at(name), owned) << name.toStdString();
+    }
+  }
 }
 
 // A lock file left by a killed holder of another user (the administrator, with a umask that

@@ -1,5 +1,6 @@
 #include "db/internal.h"
 #include "os/lock.h"
+#include "os/ownership.h"
 #include "os/paths.h"
 #include "os/process.h"
 
@@ -9,6 +10,8 @@
 #include <QRegularExpression>
 #include <QSysInfo>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
@@ -53,10 +56,18 @@ QString lockFileOf(const QString& path) {
 }
 
 // A lock file that one of our own processes on this machine left when it was killed: nobody
-// will remove it, and every other program would wait for it.
+// will remove it, and every other program would wait for it. A live run of ours holds an flock
+// on its lock file, judged without reading it: a file this process may not open (a run of
+// another user, under a umask that kept it to that user) by the system's lock table alone.
 bool isStaleLockFile(const QString& path) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return false;
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return errno == EACCES && os::lockedInLockTable(path) == false;
+  const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0;
+  QFile f;
+  if (held || !f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    return false;
+  }
   static const QRegularExpression re("^VQM (\\d+)@(.*)\r\n$");
   const auto m = re.match(QString::fromUtf8(f.read(512)));
   if (!m.hasMatch() || m.captured(2) != QSysInfo::machineHostName()) return false;
@@ -71,7 +82,8 @@ QString lockFileText(qint64 pid) {
 
 // The lock file is written whole under a name of its own and then linked into place (a link
 // never replaces a file), so that a process killed at any point never leaves an empty lock file,
-// which nobody could tell from one being written and every program would wait for.
+// which nobody could tell from one being written and every program would wait for. It carries
+// our flock from before it takes its name until it goes.
 void createLockFile(Connection& c) {
   c.ldbPath = lockFileOf(c.path);
   if (c.ldbPath.isEmpty()) return;
@@ -79,20 +91,22 @@ void createLockFile(Connection& c) {
     return;
   }
   os::removeLeftLockTemps(c.ldbPath);
-  const QString temp = c.ldbPath + QLatin1Char('.') + QString::number(::getpid());
-  {
-    QFile f(temp);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;  // read-only media
-    const QByteArray text = lockFileText(::getpid()).toUtf8();
-    if (f.write(text) != text.size() || !f.flush()) {
-      f.close();
-      QFile::remove(temp);
-      return;
-    }
+  const QByteArray temp =
+      QFile::encodeName(c.ldbPath + QLatin1Char('.') + QString::number(::getpid()));
+  ::unlink(temp.constData());
+  const int fd = ::open(temp.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return;  // read-only media
+  const QByteArray text = lockFileText(::getpid()).toUtf8();
+  const bool made = ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+                    ::write(fd, text.constData(), text.size()) == text.size();
+  if (made) os::settleOwnership(fd, c.ldbPath);
+  c.ownsLdb = made && ::link(temp.constData(), QFile::encodeName(c.ldbPath).constData()) == 0;
+  ::unlink(temp.constData());
+  if (c.ownsLdb) {
+    c.ldbFd = fd;
+  } else {
+    ::close(fd);
   }
-  c.ownsLdb =
-      ::link(QFile::encodeName(temp).constData(), QFile::encodeName(c.ldbPath).constData()) == 0;
-  QFile::remove(temp);
 }
 
 }  // namespace
@@ -117,8 +131,11 @@ void Connection::closeFile() {
   cache.clear();
   sqlite3_close_v2(h);
   h = nullptr;
+  // Removed while still held, so that no one finds it free under its name.
   if (ownsLdb) QFile::remove(ldbPath);
   ownsLdb = false;
+  if (ldbFd >= 0) ::close(ldbFd);
+  ldbFd = -1;
   if (failure) std::rethrow_exception(failure);
 }
 
@@ -414,7 +431,10 @@ std::shared_ptr<Connection> openConnection(const QString& path, const QString& p
   sqlite3_set_authorizer(c->h, authorize, c.get());
   c->exec("PRAGMA temp_store = MEMORY");
   c->setPageCache(kDefaultPageCacheMiB);
-  if (createNew) c->exec("PRAGMA user_version = 1");
+  if (createNew) {
+    c->exec("PRAGMA user_version = 1");
+    os::settleOwnership(path);
+  }
   c->readOnly = sqlite3_db_readonly(c->h, "main") == 1;
   createLockFile(*c);
   return c;

@@ -148,6 +148,7 @@ struct Connection {
   bool readOnly = false;
   QString ldbPath;
   bool ownsLdb = false;
+  int ldbFd = -1;  // holds our flock on the lock file while we own it
 
   bool inTxn = false;
   qint64 txnStartMs = 0;
@@ -357,7 +358,8 @@ void quietCipherLog(sqlite3* h);
 QByteArray readHeader(QFile& f, const QString& path);
 
 QString lockFileOf(const QString& databasePath);
-// A lock file that one of our own processes on this machine left when it was killed.
+// A lock file that one of our own processes on this machine left when it was killed, or that
+// a holder no longer alive left where this process may not read it.
 bool isStaleLockFile(const QString& lockFile);
 
 // Opens a file as a connection of its own (not shared through a workspace).

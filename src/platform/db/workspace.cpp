@@ -1,4 +1,5 @@
 #include "db/internal.h"
+#include "os/ownership.h"
 #include "os/paths.h"
 
 #include <QDir>
@@ -151,6 +152,7 @@ void compactVia(const QString& from, const QString& password, const QString& to,
     source->exec("SELECT count(*) FROM sqlite_master");  // takes the lock and keeps it
     exportInto(*source, temp, newPassword);
     QFile::setPermissions(temp, QFile::permissions(from));
+    os::settleOwnership(temp, to);
     place(temp);
     source->closeFile();
   } catch (...) {
@@ -288,6 +290,7 @@ SalvageReport salvageVia(const QString& from, const QString& password, const QSt
     out->closeFile();
     in->closeFile();
     QFile::setPermissions(temp, QFile::permissions(from));
+    os::settleOwnership(temp, to);
   } catch (...) {
     removeWithJournal(temp);
     throw;

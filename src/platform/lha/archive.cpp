@@ -6,6 +6,7 @@
 #include "lha/lh5_encoder.h"
 #include "lha/reader.h"
 #include "lha/renamed_header.h"
+#include "os/ownership.h"
 #include "os/paths.h"
 #include "text/cp932.h"
 #include "text/escape.h"
@@ -262,10 +263,9 @@ void writeData(ArchiveReader& reader, const QString& file) {
   setTime(file, reader.unixTime());
 }
 
-// Moves a decoded file into its place, with the permissions of the file it replaces.
+// Moves a decoded file into its place, with the owner and permissions of the file it replaces.
 void place(const Planned& p) {
-  const QFileInfo old(p.target);
-  if (old.exists()) QFile::setPermissions(p.written, old.permissions());
+  if (p.written != p.target) os::settleOwnership(p.written, p.target);
   if (std::rename(QFile::encodeName(p.written).constData(),
                   QFile::encodeName(p.target).constData()) != 0) {
     detail::throwIo(p.target, QStringLiteral("に書き込めません。"), errno);
@@ -371,7 +371,7 @@ void renameEntry(const QString& archive, const QString& name, const QString& new
 int extract(const QString& archive, const QString& folder, const QString& pattern) {
   const QString path = existingOrGiven(archive);
   const QString dir = os::resolvePath(folder);
-  if (!QFileInfo(dir).isDir() && !QDir().mkpath(dir)) {
+  if (!QFileInfo(dir).isDir() && !os::makeFolders(dir)) {
     throw Error(ErrorKind::Io, QStringLiteral("ﾌｫﾙﾀﾞ[%1]を作成できません。").arg(dir));
   }
   std::vector<Planned> planned = plan(path, dir, pattern);

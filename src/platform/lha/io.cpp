@@ -1,5 +1,7 @@
 #include "lha/io.h"
 
+#include "os/ownership.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -245,6 +247,7 @@ int AtomicOutput::writeAll(const uint8_t* p, size_t n) {
 
 void AtomicOutput::commit() {
   flush();
+  os::settleOwnership(fd_, path_);
   if (!temporary_.isEmpty()) {
     if (::fsync(fd_) != 0) fail(errno);
     if (temporary_ != path_ && std::rename(QFile::encodeName(temporary_).constData(),

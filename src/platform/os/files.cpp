@@ -1,8 +1,10 @@
 #include "os/files.h"
 
+#include "os/ownership.h"
 #include "text/cp932.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <openssl/evp.h>
@@ -45,6 +47,7 @@ FileResult writeFileAtomic(const QString& path, const QByteArray& bytes, bool ow
   if (ownerOnly && !f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
     return failure(FileFailure::Open, path, f.errorString());
   }
+  settleOwnership(f.handle(), path, ownerOnly ? Access::OwnerOnly : Access::Shared);
   if (FileResult r = writeAll(f, bytes, path); !r.ok()) return r;  // the old file stays
   if (!f.commit()) {
     const bool full = f.error() == QFileDevice::ResourceError;
@@ -60,6 +63,7 @@ FileResult copyFileAtomic(const QString& from, const QString& to) {
   if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
     return failure(FileFailure::Open, to, out.errorString());
   }
+  settleOwnership(out.handle(), to);
   constexpr qint64 kPiece = 1 << 20;
   while (!in.atEnd()) {
     const QByteArray piece = in.read(kPiece);
@@ -76,10 +80,12 @@ FileResult copyFileAtomic(const QString& from, const QString& to) {
 }
 
 FileResult appendToFile(const QString& path, const QByteArray& bytes) {
+  const bool made = !QFileInfo::exists(path);
   QFile f(path);
   if (!f.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
     return failure(FileFailure::Open, path, f.errorString());
   }
+  if (made) settleOwnership(f.handle(), path);
   return writeAll(f, bytes, path);
 }
 

@@ -19,7 +19,7 @@ struct FileResult {
 
 // Replaces the file as a whole: a failed write (full disk, no permission) leaves the old file
 // as it was and no temporary file behind. ownerOnly gives the new file mode 0600 before the
-// first byte goes in.
+// first byte goes in. Owner, group and mode are settled as os/ownership.h says.
 FileResult writeFileAtomic(const QString& path, const QByteArray& bytes, bool ownerOnly = false);
 // Copies a file of any size in pieces into the place of `to`, replaced as a whole.
 FileResult copyFileAtomic(const QString& from, const QString& to);

@@ -1,5 +1,6 @@
 #include "os/lock.h"
 
+#include "os/ownership.h"
 #include "os/process.h"
 
 #include <QDeadlineTimer>
@@ -11,6 +12,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstdlib>
@@ -29,26 +31,6 @@ bool sameFile(int fd, const QByteArray& path) {
          held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
-// Whoever may write the folder may take the lock: a lock file left by a killed holder must not
-// shut the folder's other users out, whatever the holder's umask. A folder of its owner alone
-// keeps its lock files to its owner.
-void openToTheFoldersWriters(int fd, const QByteArray& path) {
-  const qsizetype slash = path.lastIndexOf('/');
-  const QByteArray folder = slash < 0 ? QByteArray(".") : path.left(qMax<qsizetype>(slash, 1));
-  struct stat dir {};
-  if (::stat(folder.constData(), &dir) != 0) return;
-  // The folder's owner and group, where the maker may give them: the administrator's run on a
-  // user's installation leaves that user a file of their own, and a member of the folder's
-  // group gives the file to the group the folder is shared through.
-  if (::fchown(fd, dir.st_uid, dir.st_gid) != 0) {
-    [[maybe_unused]] const int regrouped = ::fchown(fd, static_cast<uid_t>(-1), dir.st_gid);
-  }
-  mode_t mode = S_IRUSR | S_IWUSR;
-  if ((dir.st_mode & S_IWGRP) != 0) mode |= S_IRGRP | S_IWGRP;
-  if ((dir.st_mode & S_IWOTH) != 0) mode |= S_IROTH | S_IWOTH;
-  (void)::fchmod(fd, mode);
-}
-
 // Makes the lock file under a name of its own and gives it its owner, group and mode before it
 // takes the lock file's name, so that no one finds it closed to them; -1 with errno when it
 // cannot (EEXIST: another process made it first). What a maker killed in between left under
@@ -60,7 +42,7 @@ int createLockFile(const QByteArray& path) {
   const int fd =
       ::open(temporary.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return -1;
-  openToTheFoldersWriters(fd, path);
+  settleOwnership(fd, QFile::decodeName(path));
   const int linked = ::link(temporary.constData(), path.constData());
   const int linkError = errno;
   ::unlink(temporary.constData());
@@ -72,7 +54,7 @@ int createLockFile(const QByteArray& path) {
   }
   // A file system without hard links: made under its name, with its creation mode for a moment.
   const int direct = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (direct >= 0) openToTheFoldersWriters(direct, path);
+  if (direct >= 0) settleOwnership(direct, QFile::decodeName(path));
   return direct;
 }
 
@@ -88,6 +70,22 @@ void removeLeftLockTemps(const QString& lockPath) {
     const qint64 pid = name.mid(prefix.size()).toLongLong(&ok);
     if (ok && processGone(pid)) QFile::remove(dir.filePath(name));
   }
+}
+
+std::optional<bool> lockedInLockTable(const QString& path) {
+  struct stat st {};
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return std::nullopt;
+  QFile table(QStringLiteral("/proc/locks"));
+  if (!table.open(QIODevice::ReadOnly)) return std::nullopt;
+  // A line names its file as "major:minor:inode", the device's numbers in hex.
+  const QByteArray file = QByteArray::number(major(st.st_dev), 16).rightJustified(2, '0') + ':' +
+                          QByteArray::number(minor(st.st_dev), 16).rightJustified(2, '0') + ':' +
+                          QByteArray::number(static_cast<qulonglong>(st.st_ino));
+  for (const QByteArray& line : table.readAll().split('\n')) {
+    if (line.contains("->")) continue;  // a waiter, not a holder
+    if (line.simplified().split(' ').contains(file)) return true;
+  }
+  return false;
 }
 
 FileLock::FileLock(QString path) : path_(std::move(path)) {}

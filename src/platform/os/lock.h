@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace os {
 
 // A lock between processes on a lock file: an flock on the open file, which the system lets go
@@ -36,5 +38,9 @@ class FileLock {
 // A lock file is made whole under the name "<lockPath>.<pid>" before it takes its own; this
 // removes what processes now gone left under such names.
 void removeLeftLockTemps(const QString& lockPath);
+
+// Whether any process holds a lock on the file, as the system's lock table shows, so that a
+// file one may not open can still be judged; none when the table cannot be read.
+std::optional<bool> lockedInLockTable(const QString& path);
 
 }  // namespace os

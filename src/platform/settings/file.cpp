@@ -2,6 +2,7 @@
 
 #include "os/files.h"
 #include "os/lock.h"
+#include "os/ownership.h"
 #include "text/escape.h"
 
 #include <QDir>
@@ -99,9 +100,7 @@ bool makeOwnersFolder(const QString& folder) {
   const QString parent = QFileInfo(folder).path();
   if (parent != folder && !makeOwnersFolder(parent)) return false;
   // Another program may have made it meanwhile.
-  return QDir().mkdir(folder,
-                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner) ||
-         QFileInfo(folder).isDir();
+  return os::makeFolder(folder, os::Access::OwnerOnly);
 }
 
 }  // namespace
@@ -206,7 +205,7 @@ template <typename Change>
 bool SettingsFile::modify(Change change) {
   const QString folder = QFileInfo(path_).absolutePath();
   const bool made =
-      protection_ == Protection::Private ? makeOwnersFolder(folder) : QDir().mkpath(folder);
+      protection_ == Protection::Private ? makeOwnersFolder(folder) : os::makeFolders(folder);
   if (!made) {
     throw Error(kErrPathAccess, describe("設定フォルダ %1 を作れません。", folder));
   }

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+namespace os {
+
+// An installation belongs to its owner, whoever runs the tool (a user, or the administrator
+// through sudo or a job): what a run makes or replaces there stays of use to that owner.
+
+enum class Access {
+  Shared,     // read and write for the owner and for whoever may write the folder
+  OwnerOnly,  // for the owner alone (the passwords, private settings)
+  Kept,       // the mode stays as the maker set it; only owner and group are given
+};
+
+// Gives the file or folder open at fd, which carries or is about to take the name `path`, its
+// owner, group and mode. When `path` names another file now (the one it replaces), it takes that
+// file's; otherwise its folder's owner and group, and the access asked for. An owner or group is
+// given only where the runner may give it (the administrator may; a member of a group may give
+// that group); what it may not give stays the runner's, silently.
+void settleOwnership(int fd, const QString& path, Access access = Access::Shared);
+// The same for a file or folder just made under `path`; a link is left as it is.
+void settleOwnership(const QString& path, Access access = Access::Shared);
+// The same for the file `made`, which is about to take the name `path`.
+void settleOwnership(const QString& made, const QString& path, Access access = Access::Shared);
+
+// Makes the folder (its parent must exist) and gives it its owner, group and mode; true also
+// when it was there already.
+bool makeFolder(const QString& path, Access access = Access::Shared);
+// Makes every missing level of the folder, each as makeFolder does.
+bool makeFolders(const QString& path, Access access = Access::Shared);
+
+}  // namespace os
