@@ -146,7 +146,7 @@ void copyOne(const QString& source, const QString& target) {
     }
   }
   out.setPermissions(in.permissions());
-  os::settleOwnership(out.handle(), target, os::Access::Kept);
+  os::settleOwnership(out.handle(), target, os::Sharing::Kept);
   out.setFileTime(QFileInfo(in).lastModified(), QFileDevice::FileModificationTime);
   if (!out.commit()) {
     fail(out.error() == QFileDevice::ResourceError ? kErrDiskFull : kErrPermission, target);

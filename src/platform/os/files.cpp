@@ -47,7 +47,7 @@ FileResult writeFileAtomic(const QString& path, const QByteArray& bytes, bool ow
   if (ownerOnly && !f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
     return failure(FileFailure::Open, path, f.errorString());
   }
-  settleOwnership(f.handle(), path, ownerOnly ? Access::OwnerOnly : Access::Shared);
+  settleOwnership(f.handle(), path, ownerOnly ? Sharing::OwnerOnly : Sharing::Shared);
   if (FileResult r = writeAll(f, bytes, path); !r.ok()) return r;  // the old file stays
   if (!f.commit()) {
     const bool full = f.error() == QFileDevice::ResourceError;

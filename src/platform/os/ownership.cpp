@@ -26,15 +26,15 @@ QByteArray folderOf(const QByteArray& path) {
 // Whoever may write the folder may use what is made in it: a file left by one of its users
 // must not shut the others out, whatever that user's umask. A folder of its owner alone keeps
 // what is made in it to its owner.
-mode_t madeMode(const struct stat& made, const struct stat& folder, Access access) {
+mode_t madeMode(const struct stat& made, const struct stat& folder, Sharing access) {
   const bool isFolder = S_ISDIR(made.st_mode);
   const mode_t all = isFolder ? mode_t(S_IRWXU) : mode_t(S_IRUSR | S_IWUSR);
   switch (access) {
-    case Access::Kept:
+    case Sharing::Kept:
       return made.st_mode & 07777;
-    case Access::OwnerOnly:
+    case Sharing::OwnerOnly:
       return all;
-    case Access::Shared:
+    case Sharing::Shared:
       break;
   }
   mode_t mode = (made.st_mode & 07777) | all;
@@ -49,7 +49,7 @@ bool sameFile(const struct stat& a, const struct stat& b) {
 
 }  // namespace
 
-void settleOwnership(int fd, const QString& path, Access access) {
+void settleOwnership(int fd, const QString& path, Sharing access) {
   struct stat made {};
   if (::fstat(fd, &made) != 0) return;
   const QByteArray name = QFile::encodeName(path);
@@ -59,9 +59,9 @@ void settleOwnership(int fd, const QString& path, Access access) {
                         (old.st_mode & S_IFMT) == (made.st_mode & S_IFMT);
   if (replaces) {
     const mode_t own = S_ISDIR(made.st_mode) ? mode_t(S_IRWXU) : mode_t(S_IRUSR | S_IWUSR);
-    const mode_t mode = access == Access::Kept        ? made.st_mode & 07777
-                        : access == Access::OwnerOnly ? own
-                                                      : old.st_mode & 07777;
+    const mode_t mode = access == Sharing::Kept        ? made.st_mode & 07777
+                        : access == Sharing::OwnerOnly ? own
+                                                       : old.st_mode & 07777;
     wanted = {old.st_uid, old.st_gid, mode};
   } else {
     struct stat folder {};
@@ -80,9 +80,9 @@ void settleOwnership(int fd, const QString& path, Access access) {
   if (changed || (made.st_mode & 07777) != wanted.mode) (void)::fchmod(fd, wanted.mode);
 }
 
-void settleOwnership(const QString& path, Access access) { settleOwnership(path, path, access); }
+void settleOwnership(const QString& path, Sharing access) { settleOwnership(path, path, access); }
 
-void settleOwnership(const QString& made, const QString& path, Access access) {
+void settleOwnership(const QString& made, const QString& path, Sharing access) {
   const int fd = ::open(QFile::encodeName(made).constData(),
                         O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return;
@@ -90,9 +90,9 @@ void settleOwnership(const QString& made, const QString& path, Access access) {
   ::close(fd);
 }
 
-bool makeFolder(const QString& path, Access access) {
+bool makeFolder(const QString& path, Sharing access) {
   const QByteArray name = QFile::encodeName(path);
-  if (::mkdir(name.constData(), access == Access::OwnerOnly ? 0700 : 0777) != 0) {
+  if (::mkdir(name.constData(), access == Sharing::OwnerOnly ? 0700 : 0777) != 0) {
     struct stat st {};
     return errno == EEXIST && ::stat(name.constData(), &st) == 0 && S_ISDIR(st.st_mode);
   }
@@ -100,7 +100,7 @@ bool makeFolder(const QString& path, Access access) {
   return true;
 }
 
-bool makeFolders(const QString& path, Access access) {
+bool makeFolders(const QString& path, Sharing access) {
   const QString clean = QDir::cleanPath(QDir(path).absolutePath());
   for (qsizetype i = 1; i <= clean.size(); ++i) {
     if (i < clean.size() && clean[i] != u'/') continue;

@@ -7,7 +7,7 @@ namespace os {
 // An installation belongs to its owner, whoever runs the tool (a user, or the administrator
 // through sudo or a job): what a run makes or replaces there stays of use to that owner.
 
-enum class Access {
+enum class Sharing {
   Shared,     // read and write for the owner and for whoever may write the folder
   OwnerOnly,  // for the owner alone (the passwords, private settings)
   Kept,       // the mode stays as the maker set it; only owner and group are given
@@ -18,16 +18,16 @@ enum class Access {
 // file's; otherwise its folder's owner and group, and the access asked for. An owner or group is
 // given only where the runner may give it (the administrator may; a member of a group may give
 // that group); what it may not give stays the runner's, silently.
-void settleOwnership(int fd, const QString& path, Access access = Access::Shared);
+void settleOwnership(int fd, const QString& path, Sharing access = Sharing::Shared);
 // The same for a file or folder just made under `path`; a link is left as it is.
-void settleOwnership(const QString& path, Access access = Access::Shared);
+void settleOwnership(const QString& path, Sharing access = Sharing::Shared);
 // The same for the file `made`, which is about to take the name `path`.
-void settleOwnership(const QString& made, const QString& path, Access access = Access::Shared);
+void settleOwnership(const QString& made, const QString& path, Sharing access = Sharing::Shared);
 
 // Makes the folder (its parent must exist) and gives it its owner, group and mode; true also
 // when it was there already.
-bool makeFolder(const QString& path, Access access = Access::Shared);
+bool makeFolder(const QString& path, Sharing access = Sharing::Shared);
 // Makes every missing level of the folder, each as makeFolder does.
-bool makeFolders(const QString& path, Access access = Access::Shared);
+bool makeFolders(const QString& path, Sharing access = Sharing::Shared);
 
 }  // namespace os

@@ -100,7 +100,7 @@ bool makeOwnersFolder(const QString& folder) {
   const QString parent = QFileInfo(folder).path();
   if (parent != folder && !makeOwnersFolder(parent)) return false;
   // Another program may have made it meanwhile.
-  return os::makeFolder(folder, os::Access::OwnerOnly);
+  return os::makeFolder(folder, os::Sharing::OwnerOnly);
 }
 
 }  // namespace
