@@ -4,6 +4,7 @@
 #include "common/state.h"
 
 #include "lha/library.h"
+#include "os/files.h"
 #include "os/ownership.h"
 #include "os/paths.h"
 #include "os/system.h"
@@ -13,8 +14,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStorageInfo>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <functional>
@@ -132,24 +134,29 @@ void copyOne(const QString& source, const QString& target) {
   QFile in(source);
   if (!in.open(QIODevice::ReadOnly)) fail(kErrPermission, source);
   if (!QFileInfo(folderPart(target)).isDir()) fail(kErrPathNotFound, target);
-  QSaveFile out(target);
-  if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) fail(kErrPermission, target);
+  os::AtomicFile out(target);
+  if (const os::FileResult r = out.open(); !r.ok()) {
+    if (!r.refusedLink.isEmpty()) text::raiseRefusal(r.refusedLink);
+    fail(kErrPermission, target);
+  }
   QByteArray buffer(1 << 20, Qt::Uninitialized);
   for (;;) {
     const qint64 got = in.read(buffer.data(), buffer.size());
     if (got < 0) fail(kErrFileAccess, source);
     if (got == 0) break;
-    if (out.write(buffer.constData(), got) != got) {
-      const bool full =
-          out.error() == QFileDevice::ResourceError || out.error() == QFileDevice::NoError;
-      fail(full ? kErrDiskFull : kErrPermission, target);
+    if (const os::FileResult r = out.write(buffer.constData(), got); !r.ok()) {
+      fail(r.failure == os::FileFailure::DiskFull ? kErrDiskFull : kErrPermission, target);
     }
   }
-  out.setPermissions(in.permissions());
+  struct stat st {};
+  if (::fstat(in.handle(), &st) == 0) {
+    ::fchmod(out.handle(), st.st_mode & 0777);
+    const struct timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
+    ::futimens(out.handle(), times);
+  }
   os::settleOwnership(out.handle(), target, os::Sharing::Kept);
-  out.setFileTime(QFileInfo(in).lastModified(), QFileDevice::FileModificationTime);
-  if (!out.commit()) {
-    fail(out.error() == QFileDevice::ResourceError ? kErrDiskFull : kErrPermission, target);
+  if (const os::FileResult r = out.commit(); !r.ok()) {
+    fail(r.failure == os::FileFailure::DiskFull ? kErrDiskFull : kErrPermission, target);
   }
 }
 

@@ -6,7 +6,6 @@
 
 #include "db/db.h"
 #include "os/files.h"
-#include "os/ownership.h"
 #include "os/paths.h"
 #include "text/cp932.h"
 #include "text/error.h"
@@ -51,6 +50,7 @@ void check(const os::FileResult& r, const QString& path, const QString& wanted) 
     case os::FileFailure::None:
       return;
     case os::FileFailure::Open:
+      if (!r.refusedLink.isEmpty()) text::raiseRefusal(r.refusedLink);
       notReached(kErrFileAccess, path, wanted, os::Access::Write);
     case os::FileFailure::DiskFull:
       fileError(kErrDiskFull, path);
@@ -226,13 +226,7 @@ void traceopen() {
                               QLatin1Char('-') + text::format(start, QStringLiteral("hhmmss")) +
                               QStringLiteral(".log"));
   intoLogFolder([&] {
-    const bool made = !QFileInfo::exists(path);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-      notReached(QFileInfo(path).dir().exists() ? kErrFileAccess : kErrPathNotFound, path, path,
-                 os::Access::Write);
-    }
-    if (made) os::settleOwnership(file.handle(), path);
+    replaceFile(path, QByteArray());
     s.strTracePath = path;
     s.intTraceNo = 1;
   });

@@ -15,6 +15,7 @@
 #include "os/files.h"
 #include "os/ownership.h"
 #include "os/paths.h"
+#include "os/place.h"
 #include "text/convert.h"
 #include "text/error.h"
 #include "text/strings.h"
@@ -71,7 +72,10 @@ class LookFolder {
     if (!dir_) {
       const QString work = workFolder();
       mkdirall(work);
-      dir_.emplace(os::resolvePath(work) + QStringLiteral("/m000txt-XXXXXX"));
+      QString refused;
+      const QString real = os::followedPath(os::resolvePath(work), &refused);
+      if (!refused.isEmpty()) text::raiseRefusal(refused);
+      dir_.emplace(real + QStringLiteral("/m000txt-XXXXXX"));
       if (!dir_->isValid()) throw text::RuntimeError(text::kErrFileAccess, dir_->errorString());
       os::settleOwnership(dir_->path());
       path_ = dir_->path();

@@ -15,6 +15,7 @@
 
 #include "os/ownership.h"
 #include "os/paths.h"
+#include "os/place.h"
 #include "text/cp932.h"
 #include "text/error.h"
 #include "ui/sheet.h"
@@ -515,7 +516,13 @@ void GridCheck::restoreArchive(const Cell& c) {
     os::makeFolders(temp);
     // A folder of the check's own: a file of that name in Temp, which a link may have put among
     // the user's files, stays as it is.
-    const QTemporaryDir own(os::resolvePath(temp) + QStringLiteral("/VqBack-XXXXXX"));
+    QString refused;
+    const QString real = os::followedPath(os::resolvePath(temp), &refused);
+    if (!refused.isEmpty()) {
+      line(14, c.col);
+      return;
+    }
+    const QTemporaryDir own(real + QStringLiteral("/VqBack-XXXXXX"));
     if (!own.isValid()) {
       line(14, c.col);
       return;

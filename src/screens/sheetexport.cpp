@@ -1,9 +1,8 @@
 #include "screens/sheetexport.h"
 
-#include "os/ownership.h"
+#include "os/files.h"
 #include "ui/sheet.h"
 
-#include <QSaveFile>
 #include <QtEndian>
 
 #include <array>
@@ -20,14 +19,9 @@ QString headingText(const ui::Sheet& sheet, int col) {
 }
 
 bool writeWhole(const QString& path, const QByteArray& bytes, QString* error) {
-  QSaveFile file(path);
-  const bool opened = file.open(QIODevice::WriteOnly);
-  if (opened) os::settleOwnership(file.handle(), path);
-  if (!opened || file.write(bytes) != bytes.size() || !file.commit()) {
-    if (error != nullptr) *error = file.errorString();
-    return false;
-  }
-  return true;
+  const os::FileResult r = os::writeFileAtomic(path, bytes);
+  if (!r.ok() && error != nullptr) *error = r.message;
+  return r.ok();
 }
 
 // --- the workbook: BIFF8 records -------------------------------------------------------

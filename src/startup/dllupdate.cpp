@@ -6,6 +6,8 @@
 #include "lha/lha.h"
 #include "os/ownership.h"
 #include "os/paths.h"
+#include "os/place.h"
+#include "text/error.h"
 
 #include <QDir>
 #include <QFile>
@@ -88,7 +90,10 @@ void installAll(const QString& programFolder) {
   // the work folder of the runs (Temp) is left alone.
   const QString temp = os::resolvePath(programFolder + QStringLiteral("/TEMP"));
   if (!os::makeFolders(temp)) throw InstallError{temp};
-  QTemporaryDir staging(temp + QStringLiteral("/DLLUpdate-XXXXXX"));
+  QString refused;
+  const QString real = os::followedPath(temp, &refused);
+  if (!refused.isEmpty()) throw InstallError{text::refusalText(refused)};
+  QTemporaryDir staging(real + QStringLiteral("/DLLUpdate-XXXXXX"));
   if (!staging.isValid()) throw InstallError{staging.errorString()};
   os::settleOwnership(staging.path());
   lha::extract(archive, staging.path());

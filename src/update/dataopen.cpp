@@ -5,10 +5,13 @@
 #include "common/state.h"
 
 #include "db/db.h"
+#include "os/files.h"
 #include "os/paths.h"
 
 #include <QFile>
 #include <QFileInfo>
+
+#include <sys/stat.h>
 
 namespace vqm {
 
@@ -21,9 +24,7 @@ bool readOnlyAttribute(const QString& path) {
 bool clearReadOnly(const QString& path) {
   const QString found = path.isEmpty() ? QString() : os::findExisting(path);
   if (found.isEmpty()) return false;
-  const QFileDevice::Permissions permissions = QFileInfo(found).permissions();
-  if (permissions.testFlag(QFileDevice::WriteOwner)) return true;
-  return QFile::setPermissions(found, permissions | QFileDevice::WriteOwner);
+  return os::addPermissions(found, S_IWUSR);
 }
 
 void openByLetter(int slot, const QString& path, const QString& letter) {

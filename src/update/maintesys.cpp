@@ -6,11 +6,14 @@
 #include "common/registry.h"
 #include "common/state.h"
 
+#include "os/files.h"
 #include "os/paths.h"
 #include "os/process.h"
 
 #include <QDir>
 #include <QFile>
+
+#include <sys/stat.h>
 
 namespace vqm {
 namespace {
@@ -84,7 +87,7 @@ bool startUpdater(const QString& workFolder, const QString& updater, qint32 row)
   const QString program = os::findExisting(workFolder + updater);
   if (program.isEmpty()) return false;
   // Archives carry no permission to run; this one was chosen to be run.
-  QFile::setPermissions(program, QFile::permissions(program) | QFile::ExeOwner | QFile::ExeUser);
+  os::addPermissions(program, S_IXUSR);
   // The updater may open the databases this process has written.
   if (s.workspace && !s.workspace->isClosed()) s.workspace->commitAll();
   return os::startProgram(workFolder, updater, {QString::number(row), s.strAppPath});

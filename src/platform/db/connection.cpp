@@ -2,7 +2,9 @@
 #include "os/lock.h"
 #include "os/ownership.h"
 #include "os/paths.h"
+#include "os/place.h"
 #include "os/process.h"
+#include "text/error.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,6 +53,19 @@ QByteArray readHeader(QFile& f, const QString& path) {
   return head.left(16);
 }
 
+// SQLite never follows a link at a journal's name either, and fails there; such a link is
+// named here.
+QString reachable(const QString& path) {
+  QString refused;
+  const QString real = os::followedPath(path, &refused);
+  for (const char* journal : {"-journal", "-wal"}) {
+    if (!refused.isEmpty()) break;
+    if (QFileInfo(real + QLatin1String(journal)).isSymLink()) refused = real + journal;
+  }
+  if (!refused.isEmpty()) throw DbError(kErrCannotOpenFile, text::refusalText(refused));
+  return real;
+}
+
 QString lockFileOf(const QString& path) {
   return path.size() > 4 ? path.left(path.size() - 4) + ".ldb" : QString();
 }
@@ -91,17 +106,20 @@ void createLockFile(Connection& c) {
     return;
   }
   os::removeLeftLockTemps(c.ldbPath);
-  const QByteArray temp =
-      QFile::encodeName(c.ldbPath + QLatin1Char('.') + QString::number(::getpid()));
-  ::unlink(temp.constData());
-  const int fd = ::open(temp.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  const os::WritePlace place(c.ldbPath, os::WritePlace::AtName::Never);
+  if (!place.isOpen()) return;
+  const QByteArray temp = place.name() + '.' + QByteArray::number(::getpid());
+  ::unlinkat(place.folder(), temp.constData(), 0);
+  const int fd = ::openat(place.folder(), temp.constData(),
+                          O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return;  // read-only media
   const QByteArray text = lockFileText(::getpid()).toUtf8();
   const bool made = ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
                     ::write(fd, text.constData(), text.size()) == text.size();
-  if (made) os::settleOwnership(fd, c.ldbPath);
-  c.ownsLdb = made && ::link(temp.constData(), QFile::encodeName(c.ldbPath).constData()) == 0;
-  ::unlink(temp.constData());
+  if (made) os::settleOwnership(fd, place);
+  c.ownsLdb = made && ::linkat(place.folder(), temp.constData(), place.folder(),
+                               place.name().constData(), 0) == 0;
+  ::unlinkat(place.folder(), temp.constData(), 0);
   if (c.ownsLdb) {
     c.ldbFd = fd;
   } else {
@@ -404,9 +422,10 @@ std::shared_ptr<Connection> openConnection(const QString& path, const QString& p
   c->passwordHash = passwordId(password);
   c->encrypted = !plain;
   // CREATE lets ATTACH make new files (compaction); the file itself was checked above.
-  const int flags =
-      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXRESCODE | SQLITE_OPEN_NOMUTEX;
-  const int rc = sqlite3_open_v2(path.toUtf8().constData(), &c->h, flags, nullptr);
+  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXRESCODE |
+                    SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
+  const QString real = reachable(path);
+  const int rc = sqlite3_open_v2(real.toUtf8().constData(), &c->h, flags, nullptr);
   if (rc != SQLITE_OK) c->fail(rc);
   sqlite3_extended_result_codes(c->h, 1);
   if (!plain) {
@@ -433,7 +452,7 @@ std::shared_ptr<Connection> openConnection(const QString& path, const QString& p
   c->setPageCache(kDefaultPageCacheMiB);
   if (createNew) {
     c->exec("PRAGMA user_version = 1");
-    os::settleOwnership(path);
+    os::settleOwnership(real);
   }
   c->readOnly = sqlite3_db_readonly(c->h, "main") == 1;
   createLockFile(*c);

@@ -199,6 +199,7 @@ void Database::attach(const QString& path, const QString& alias, const QString& 
   Connection& c = *live().conn;
   QString target = os::findExisting(path);
   if (target.isEmpty()) raise(kErrFileNotFound, path);
+  target = detail::reachable(target);
   const QString key = attachKey(target, password);
   // The attached file's own connection in this process must not hold a batch that the
   // writes through the alias would wait on.

@@ -357,6 +357,11 @@ void quietCipherLog(sqlite3* h);
 // old engine's own format is refused (3049).
 QByteArray readHeader(QFile& f, const QString& path);
 
+// Where the database's name really leads, links judged as os/place.h says; a link that must
+// not be followed, on the way, at the name or at its journals' names, is refused (3051). SQLite
+// is told to follow no link, so that a link that appears meanwhile fails there.
+QString reachable(const QString& path);
+
 QString lockFileOf(const QString& databasePath);
 // A lock file that one of our own processes on this machine left when it was killed, or that
 // a holder no longer alive left where this process may not read it.

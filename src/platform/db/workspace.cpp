@@ -1,6 +1,8 @@
 #include "db/internal.h"
 #include "os/ownership.h"
 #include "os/paths.h"
+#include "os/place.h"
+#include "text/error.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,9 +39,15 @@ const QString kTempMark = QStringLiteral(".VqmNew-");
 constexpr qsizetype kTempUnique = 6;
 
 QString newTempFileFor(const QString& target) {
+  // In the folder where it really is, for SQLite to open with no link on the way: a folder
+  // link that another user made is refused (os/place.h); a link at the name goes with the
+  // rename.
   const QFileInfo info(target);
+  QString refused;
+  const QString folder = os::followedPath(info.absolutePath(), &refused);
+  if (!refused.isEmpty()) throw DbError(kErrCannotOpenFile, text::refusalText(refused));
   QByteArray name =
-      QFile::encodeName(info.absoluteDir().filePath(info.fileName() + kTempMark)) + "XXXXXX";
+      QFile::encodeName(QDir(folder).filePath(info.fileName() + kTempMark)) + "XXXXXX";
   const int fd = ::mkostemp(name.data(), O_CLOEXEC);
   if (fd < 0) raise(errno == ENOSPC ? kErrDiskFull : kErrCannotOpenFile, target);
   ::close(fd);

@@ -8,7 +8,9 @@
 #include "lha/renamed_header.h"
 #include "os/ownership.h"
 #include "os/paths.h"
+#include "os/place.h"
 #include "text/cp932.h"
+#include "text/error.h"
 #include "text/escape.h"
 
 #include <QDir>
@@ -385,7 +387,10 @@ int extract(const QString& archive, const QString& folder, const QString& patter
   // target folder as it was.
   std::optional<QTemporaryDir> staging;
   if (planned.size() > 1) {
-    staging.emplace(QDir(dir).filePath(QStringLiteral(".lzh-extract-XXXXXX")));
+    QString refused;
+    const QString real = os::followedPath(dir, &refused);
+    if (!refused.isEmpty()) throw Error(ErrorKind::Io, text::refusalText(refused));
+    staging.emplace(QDir(real).filePath(QStringLiteral(".lzh-extract-XXXXXX")));
     if (!staging->isValid()) {
       throw Error(
           ErrorKind::Io,

@@ -1,5 +1,6 @@
 #include "lha/io.h"
 
+#include "os/files.h"
 #include "os/ownership.h"
 
 #include <QFile>
@@ -25,11 +26,12 @@ QString reason(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 
 const QString kDiskFull = QStringLiteral("ディスクの空き容量が不足しています。");
 
-[[noreturn]] void saveFileFailed(const QString& path, const QSaveFile& file) {
-  const bool full = file.error() == QFileDevice::ResourceError;
-  throw Error(full ? ErrorKind::DiskFull : ErrorKind::Io,
-              QStringLiteral("ﾌｧｲﾙ[%1]に書き込めません。(%2)")
-                  .arg(path, full ? kDiskFull : file.errorString()));
+[[noreturn]] void saveFileFailed(const QString& path, const os::FileResult& r) {
+  const bool full = r.failure == os::FileFailure::DiskFull;
+  if (!r.refusedLink.isEmpty()) throw Error(ErrorKind::Io, r.message);
+  throw Error(
+      full ? ErrorKind::DiskFull : ErrorKind::Io,
+      QStringLiteral("ﾌｧｲﾙ[%1]に書き込めません。(%2)").arg(path, full ? kDiskFull : r.message));
 }
 
 }  // namespace
@@ -109,23 +111,26 @@ void InputFile::rewind() {
 }
 
 AtomicOutput::AtomicOutput(const QString& path) : path_(path), file_(path) {
-  if (!file_.open(QIODevice::WriteOnly)) saveFileFailed(path, file_);
+  if (const os::FileResult r = file_.open(); !r.ok()) saveFileFailed(path, r);
   fd_ = file_.handle();
   buf_.resize(kOutputBuffer);
 }
 
 AtomicOutput::AtomicOutput(const QString& path, const QString& temporary)
-    : path_(path), temporary_(temporary) {
-  // What an earlier writer left goes first; a link of that name is removed, never followed.
-  const QByteArray name = QFile::encodeName(temporary);
-  ::unlink(name.constData());
-  fd_ = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    : path_(path), temporary_(temporary), file_(path) {
+  // What an earlier writer left goes first; a link of that name is removed, never followed,
+  // and the folder is reached as os/place.h says.
+  const os::WritePlace place(temporary, os::WritePlace::AtName::Replace);
+  if (!place.isOpen()) throw Error(ErrorKind::Io, place.failure(temporary));
+  const char* name = place.name().constData();
+  ::unlinkat(place.folder(), name, 0);
+  fd_ = ::openat(place.folder(), name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd_ < 0) throwIo(temporary, QStringLiteral("に書き込めません。"), errno);
   buf_.resize(kOutputBuffer);
 }
 
 AtomicOutput::~AtomicOutput() {
-  if (temporary_.isEmpty()) return;  // QSaveFile drops its own
+  if (temporary_.isEmpty()) return;  // file_ drops its own
   ::close(fd_);
   if (!committed_) ::unlink(QFile::encodeName(temporary_).constData());
 }
@@ -247,8 +252,8 @@ int AtomicOutput::writeAll(const uint8_t* p, size_t n) {
 
 void AtomicOutput::commit() {
   flush();
-  os::settleOwnership(fd_, path_);
   if (!temporary_.isEmpty()) {
+    os::settleOwnership(fd_, path_);
     if (::fsync(fd_) != 0) fail(errno);
     if (temporary_ != path_ && std::rename(QFile::encodeName(temporary_).constData(),
                                            QFile::encodeName(path_).constData()) != 0) {
@@ -257,7 +262,7 @@ void AtomicOutput::commit() {
     committed_ = true;
     return;
   }
-  if (!file_.commit()) saveFileFailed(path_, file_);
+  if (const os::FileResult r = file_.commit(); !r.ok()) saveFileFailed(path_, r);
 }
 
 }  // namespace lha::detail

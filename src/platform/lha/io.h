@@ -3,7 +3,8 @@
 #include "lha/crc16.h"
 #include "lha/lha.h"
 
-#include <QSaveFile>
+#include "os/files.h"
+
 #include <QString>
 
 #include <cstddef>
@@ -101,7 +102,7 @@ class AtomicOutput {
 
   QString path_;
   QString temporary_;  // "" while file_ writes
-  QSaveFile file_;
+  os::AtomicFile file_;
   int fd_ = -1;
   bool committed_ = false;
   std::vector<uint8_t> buf_;

@@ -2,34 +2,49 @@
 
 #include "os/ownership.h"
 #include "text/cp932.h"
+#include "text/error.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
 
+#include <fcntl.h>
 #include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <memory>
 
 namespace os {
 namespace {
 
 FileResult failure(FileFailure kind, const QString& path, const QString& what) {
-  return {kind, QStringLiteral("%1: %2").arg(path, what)};
+  return {kind, QStringLiteral("%1: %2").arg(path, what), {}};
 }
 
-// Unbuffered, so that a short write shows in write()'s count: the buffered QSaveFile of Qt 6.4
-// commits a file cut short by a full disk as if all had been written.
-FileResult writeAll(QFileDevice& f, const QByteArray& bytes, const QString& path) {
-  if (f.write(bytes) == bytes.size()) return {};
-  const bool full = f.error() == QFileDevice::ResourceError || f.error() == QFileDevice::NoError;
+FileResult writeFailure(int err, const QString& path) {
+  // A size limit stops a write as a full disk does.
+  const bool full = err == ENOSPC || err == EDQUOT || err == EFBIG || err == 0;
   return failure(full ? FileFailure::DiskFull : FileFailure::Write, path,
-                 f.error() != QFileDevice::NoError
-                     ? f.errorString()
-                     : QStringLiteral("書き込みが途中で止まりました (ディスクの空き不足)"));
+                 err != 0 ? QString::fromLocal8Bit(std::strerror(err))
+                          : QStringLiteral("書き込みが途中で止まりました (ディスクの空き不足)"));
+}
+
+FileResult writeAll(int fd, const char* data, qint64 size, const QString& path) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, static_cast<size_t>(size));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return writeFailure(n < 0 ? errno : 0, path);
+    data += n;
+    size -= n;
+  }
+  return {};
+}
+
+FileResult unreached(const WritePlace& place, const QString& path) {
+  return {FileFailure::Open, place.failure(path), place.refusedLink()};
 }
 
 bool report(const FileResult& r, QString* error) {
@@ -39,54 +54,101 @@ bool report(const FileResult& r, QString* error) {
 
 }  // namespace
 
-FileResult writeFileAtomic(const QString& path, const QByteArray& bytes, bool ownerOnly) {
-  QSaveFile f(path);
-  if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-    return failure(FileFailure::Open, path, f.errorString());
+AtomicFile::AtomicFile(QString path)
+    : path_(std::move(path)), place_(path_, WritePlace::AtName::Replace) {}
+
+AtomicFile::~AtomicFile() { drop(); }
+
+void AtomicFile::drop() {
+  if (fd_ < 0) return;
+  ::close(fd_);
+  ::unlinkat(place_.folder(), temporary_.constData(), 0);
+  fd_ = -1;
+}
+
+FileResult AtomicFile::open(Sharing access) {
+  if (!place_.isOpen()) return unreached(place_, path_);
+  const mode_t mode = access == Sharing::OwnerOnly ? 0600 : 0666;
+  for (int attempt = 0; fd_ < 0; ++attempt) {
+    temporary_ =
+        place_.name() + '.' + QByteArray::number(QRandomGenerator::system()->generate64(), 36);
+    fd_ = ::openat(place_.folder(), temporary_.constData(),
+                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd_ < 0 && (errno != EEXIST || attempt == 100)) {
+      return failure(FileFailure::Open, path_, QString::fromLocal8Bit(std::strerror(errno)));
+    }
   }
-  if (ownerOnly && !f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-    return failure(FileFailure::Open, path, f.errorString());
-  }
-  settleOwnership(f.handle(), path, ownerOnly ? Sharing::OwnerOnly : Sharing::Shared);
-  if (FileResult r = writeAll(f, bytes, path); !r.ok()) return r;  // the old file stays
-  if (!f.commit()) {
-    const bool full = f.error() == QFileDevice::ResourceError;
-    return failure(full ? FileFailure::DiskFull : FileFailure::Write, path, f.errorString());
-  }
+  settleOwnership(fd_, place_, access);
   return {};
+}
+
+FileResult AtomicFile::write(const char* data, qint64 size) {
+  FileResult r = writeAll(fd_, data, size, path_);
+  if (!r.ok()) drop();  // the old file stays
+  return r;
+}
+
+FileResult AtomicFile::commit() {
+  if (fd_ < 0) return failure(FileFailure::Write, path_, QStringLiteral("not open"));
+  // A file system that cannot sync is no failure; one that ran out of room on the way is.
+  if (::fsync(fd_) != 0 && (errno == ENOSPC || errno == EDQUOT || errno == EIO)) {
+    const FileResult r = writeFailure(errno, path_);
+    drop();
+    return r;
+  }
+  if (::renameat(place_.folder(), temporary_.constData(), place_.folder(),
+                 place_.name().constData()) != 0) {
+    const FileResult r =
+        failure(FileFailure::Write, path_, QString::fromLocal8Bit(std::strerror(errno)));
+    drop();
+    return r;
+  }
+  ::close(fd_);
+  fd_ = -1;
+  return {};
+}
+
+FileResult writeFileAtomic(const QString& path, const QByteArray& bytes, bool ownerOnly) {
+  AtomicFile f(path);
+  if (FileResult r = f.open(ownerOnly ? Sharing::OwnerOnly : Sharing::Shared); !r.ok()) return r;
+  if (FileResult r = f.write(bytes); !r.ok()) return r;
+  return f.commit();
 }
 
 FileResult copyFileAtomic(const QString& from, const QString& to) {
   QFile in(from);
   if (!in.open(QIODevice::ReadOnly)) return failure(FileFailure::Open, from, in.errorString());
-  QSaveFile out(to);
-  if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-    return failure(FileFailure::Open, to, out.errorString());
-  }
-  settleOwnership(out.handle(), to);
+  AtomicFile out(to);
+  if (FileResult r = out.open(); !r.ok()) return r;
   constexpr qint64 kPiece = 1 << 20;
   while (!in.atEnd()) {
     const QByteArray piece = in.read(kPiece);
     if (in.error() != QFileDevice::NoError) {
       return failure(FileFailure::Write, from, in.errorString());
     }
-    if (FileResult r = writeAll(out, piece, to); !r.ok()) return r;  // the old file stays
+    if (FileResult r = out.write(piece); !r.ok()) return r;
   }
-  if (!out.commit()) {
-    const bool full = out.error() == QFileDevice::ResourceError;
-    return failure(full ? FileFailure::DiskFull : FileFailure::Write, to, out.errorString());
-  }
-  return {};
+  return out.commit();
 }
 
 FileResult appendToFile(const QString& path, const QByteArray& bytes) {
-  const bool made = !QFileInfo::exists(path);
-  QFile f(path);
-  if (!f.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
-    return failure(FileFailure::Open, path, f.errorString());
+  const WritePlace place(path);
+  if (!place.isOpen()) return unreached(place, path);
+  const char* name = place.name().constData();
+  constexpr int kFlags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC;
+  int fd = ::openat(place.folder(), name, kFlags | O_CREAT | O_EXCL, 0666);
+  const bool made = fd >= 0;
+  if (!made && errno == EEXIST) fd = ::openat(place.folder(), name, kFlags);
+  if (fd < 0) {
+    const int err = errno;
+    // A link that appeared meanwhile is refused all the same.
+    if (err == ELOOP) return {FileFailure::Open, text::refusalText(path), path};
+    return failure(FileFailure::Open, path, QString::fromLocal8Bit(std::strerror(err)));
   }
-  if (made) settleOwnership(f.handle(), path);
-  return writeAll(f, bytes, path);
+  if (made) settleOwnership(fd, place);
+  const FileResult r = writeAll(fd, bytes.constData(), bytes.size(), path);
+  ::close(fd);
+  return r;
 }
 
 FileResult readWholeFile(const QString& path, QByteArray* bytes) {
@@ -97,6 +159,19 @@ FileResult readWholeFile(const QString& path, QByteArray* bytes) {
     return failure(FileFailure::Write, path, f.errorString());
   }
   return {};
+}
+
+bool addPermissions(const QString& path, unsigned bits) {
+  const WritePlace place(path);
+  struct stat st {};
+  if (!place.isOpen() ||
+      ::fstatat(place.folder(), place.name().constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+      S_ISLNK(st.st_mode)) {
+    return false;
+  }
+  const mode_t mode = (st.st_mode & 07777) | bits;
+  return mode == (st.st_mode & 07777) ||
+         ::fchmodat(place.folder(), place.name().constData(), mode, 0) == 0;
 }
 
 bool readCp932File(const QString& path, QString* text, QString* error) {

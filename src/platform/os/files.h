@@ -1,5 +1,8 @@
 #pragma once
 
+#include "os/ownership.h"
+#include "os/place.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -13,8 +16,36 @@ enum class FileFailure { None, Open, DiskFull, Write };
 
 struct FileResult {
   FileFailure failure = FileFailure::None;
-  QString message;  // names the file
+  QString message;      // names the file
+  QString refusedLink;  // the link not followed (os/place.h), where that stopped it
   bool ok() const { return failure == FileFailure::None; }
+};
+
+// A file replaced as a whole: written under a name of its own in the folder that really holds
+// the name (os/place.h: a link at the name that is not followed is replaced, not written
+// through), given its owner, group and mode before the first byte goes in, and put in its
+// place by commit. When anything fails, or commit is never reached, the old file stays as it
+// was and no temporary file is left.
+class AtomicFile {
+ public:
+  explicit AtomicFile(QString path);
+  ~AtomicFile();
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+
+  FileResult open(Sharing access = Sharing::Shared);
+  int handle() const { return fd_; }
+  FileResult write(const char* data, qint64 size);
+  FileResult write(const QByteArray& bytes) { return write(bytes.constData(), bytes.size()); }
+  FileResult commit();
+
+ private:
+  void drop();
+
+  QString path_;
+  WritePlace place_;
+  QByteArray temporary_;
+  int fd_ = -1;
 };
 
 // Replaces the file as a whole: a failed write (full disk, no permission) leaves the old file
@@ -23,8 +54,12 @@ struct FileResult {
 FileResult writeFileAtomic(const QString& path, const QByteArray& bytes, bool ownerOnly = false);
 // Copies a file of any size in pieces into the place of `to`, replaced as a whole.
 FileResult copyFileAtomic(const QString& from, const QString& to);
+// Appends to the file, made when missing; a link at its name that is not followed is refused.
 FileResult appendToFile(const QString& path, const QByteArray& bytes);
 FileResult readWholeFile(const QString& path, QByteArray* bytes);
+// Adds the permission bits (S_IWUSR, ...) to the file, reached as os/place.h says; false when
+// it cannot.
+bool addPermissions(const QString& path, unsigned bits);
 
 // The suite's text files: CP932 with CRLF line ends. Writes replace the file atomically. On
 // failure they return false and put a message naming the file into *error.

@@ -1,6 +1,7 @@
 #include "os/lock.h"
 
 #include "os/ownership.h"
+#include "os/place.h"
 #include "os/process.h"
 
 #include <QDeadlineTimer>
@@ -24,10 +25,11 @@ namespace {
 // Holders keep the lock for one small read and write; a short pause keeps the wait cheap.
 constexpr int kRetryMs = 5;
 
-bool sameFile(int fd, const QByteArray& path) {
+bool sameFile(int fd, int folder, const QByteArray& name) {
   struct stat held {};
   struct stat named {};
-  return ::fstat(fd, &held) == 0 && ::lstat(path.constData(), &named) == 0 &&
+  return ::fstat(fd, &held) == 0 &&
+         ::fstatat(folder, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
          held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
@@ -35,17 +37,19 @@ bool sameFile(int fd, const QByteArray& path) {
 // takes the lock file's name, so that no one finds it closed to them; -1 with errno when it
 // cannot (EEXIST: another process made it first). What a maker killed in between left under
 // its name goes with the next maker.
-int createLockFile(const QByteArray& path) {
-  removeLeftLockTemps(QFile::decodeName(path));
-  const QByteArray temporary = path + '.' + QByteArray::number(::getpid());
-  ::unlink(temporary.constData());  // a process of this number is gone, or is this one
-  const int fd =
-      ::open(temporary.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+int createLockFile(const WritePlace& place, const QString& path) {
+  removeLeftLockTemps(path);
+  const int folder = place.folder();
+  const QByteArray& name = place.name();
+  const QByteArray temporary = name + '.' + QByteArray::number(::getpid());
+  ::unlinkat(folder, temporary.constData(), 0);  // a process of this number is gone, or is this one
+  const int fd = ::openat(folder, temporary.constData(),
+                          O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return -1;
-  settleOwnership(fd, QFile::decodeName(path));
-  const int linked = ::link(temporary.constData(), path.constData());
+  settleOwnership(fd, place);
+  const int linked = ::linkat(folder, temporary.constData(), folder, name.constData(), 0);
   const int linkError = errno;
-  ::unlink(temporary.constData());
+  ::unlinkat(folder, temporary.constData(), 0);
   if (linked == 0) return fd;
   ::close(fd);
   if (linkError == EEXIST) {
@@ -53,8 +57,9 @@ int createLockFile(const QByteArray& path) {
     return -1;
   }
   // A file system without hard links: made under its name, with its creation mode for a moment.
-  const int direct = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (direct >= 0) settleOwnership(direct, QFile::decodeName(path));
+  const int direct =
+      ::openat(folder, name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (direct >= 0) settleOwnership(direct, place);
   return direct;
 }
 
@@ -93,17 +98,23 @@ FileLock::FileLock(QString path) : path_(std::move(path)) {}
 FileLock::~FileLock() { unlock(); }
 
 FileLock::Attempt FileLock::attempt() {
-  const QByteArray name = QFile::encodeName(path_);
-  // A link in the lock file's place is refused (ELOOP): one that leads nowhere could never be
-  // made nor taken.
-  int fd = ::open(name.constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+  // The lock file is reached as every file the run writes (os/place.h); a link in its own
+  // place is refused (ELOOP): one that leads nowhere could never be made nor taken.
+  const WritePlace place(path_, WritePlace::AtName::Never);
+  if (!place.isOpen()) {
+    error_ = place.failure(path_);
+    return Attempt::Failed;
+  }
+  const int folder = place.folder();
+  const char* name = place.name().constData();
+  int fd = ::openat(folder, name, O_RDWR | O_NOFOLLOW | O_CLOEXEC);
   // A lock file in a folder others keep (the machine-wide settings) may be readable only; the
   // lock works the same on it.
   if (fd < 0 && (errno == EACCES || errno == EROFS)) {
-    fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    fd = ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   }
   if (fd < 0 && errno == ENOENT) {
-    fd = createLockFile(name);
+    fd = createLockFile(place, path_);
     if (fd < 0 && errno == EEXIST) return Attempt::Gone;
   }
   if (fd < 0) {
@@ -117,11 +128,13 @@ FileLock::Attempt FileLock::attempt() {
   }
   // The holder before us may have removed the file after we opened it: a lock on a file that
   // no longer carries the name keeps no one else out.
-  if (!sameFile(fd, name)) {
+  if (!sameFile(fd, folder, place.name())) {
     ::close(fd);
     return Attempt::Gone;
   }
   fd_ = fd;
+  folder_ = ::dup(folder);
+  name_ = place.name();
   return Attempt::Locked;
 }
 
@@ -148,9 +161,11 @@ void FileLock::unlock() {
   if (!isLocked()) return;
   // Removed while still held, so that whoever opened it meanwhile sees it is gone and opens
   // the next one.
-  ::unlink(QFile::encodeName(path_).constData());
+  ::unlinkat(folder_, name_.constData(), 0);
   ::close(fd_);
+  ::close(folder_);
   fd_ = -1;
+  folder_ = -1;
 }
 
 }  // namespace os

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <optional>
@@ -33,6 +34,8 @@ class FileLock {
   QString path_;
   QString error_;
   int fd_ = -1;
+  int folder_ = -1;  // the folder that holds the lock file, while it is held
+  QByteArray name_;
 };
 
 // A lock file is made whole under the name "<lockPath>.<pid>" before it takes its own; this

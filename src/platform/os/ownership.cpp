@@ -1,5 +1,7 @@
 #include "os/ownership.h"
 
+#include "os/place.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,11 +19,6 @@ struct Wanted {
   gid_t gid;
   mode_t mode;
 };
-
-QByteArray folderOf(const QByteArray& path) {
-  const qsizetype slash = path.lastIndexOf('/');
-  return slash < 0 ? QByteArray(".") : path.left(qMax<qsizetype>(slash, 1));
-}
 
 // Whoever may write the folder may use what is made in it: a file left by one of its users
 // must not shut the others out, whatever that user's umask. A folder of its owner alone keeps
@@ -49,14 +46,17 @@ bool sameFile(const struct stat& a, const struct stat& b) {
 
 }  // namespace
 
-void settleOwnership(int fd, const QString& path, Sharing access) {
+void settleOwnership(int fd, const WritePlace& place, Sharing access) {
   struct stat made {};
-  if (::fstat(fd, &made) != 0) return;
-  const QByteArray name = QFile::encodeName(path);
+  struct stat folder {};
+  if (!place.isOpen() || ::fstat(fd, &made) != 0 || ::fstat(place.folder(), &folder) != 0) return;
+  // Only what lies in the folder is judged by it.
+  if (made.st_dev != folder.st_dev) return;
   struct stat old {};
   Wanted wanted{};
-  const bool replaces = ::lstat(name.constData(), &old) == 0 && !sameFile(old, made) &&
-                        (old.st_mode & S_IFMT) == (made.st_mode & S_IFMT);
+  const bool replaces =
+      ::fstatat(place.folder(), place.name().constData(), &old, AT_SYMLINK_NOFOLLOW) == 0 &&
+      !sameFile(old, made) && (old.st_mode & S_IFMT) == (made.st_mode & S_IFMT);
   if (replaces) {
     const mode_t own = S_ISDIR(made.st_mode) ? mode_t(S_IRWXU) : mode_t(S_IRUSR | S_IWUSR);
     const mode_t mode = access == Sharing::Kept        ? made.st_mode & 07777
@@ -64,8 +64,6 @@ void settleOwnership(int fd, const QString& path, Sharing access) {
                                                        : old.st_mode & 07777;
     wanted = {old.st_uid, old.st_gid, mode};
   } else {
-    struct stat folder {};
-    if (::stat(folderOf(name).constData(), &folder) != 0) return;
     wanted = {folder.st_uid, folder.st_gid, madeMode(made, folder, access)};
   }
   bool changed = false;
@@ -80,23 +78,36 @@ void settleOwnership(int fd, const QString& path, Sharing access) {
   if (changed || (made.st_mode & 07777) != wanted.mode) (void)::fchmod(fd, wanted.mode);
 }
 
+void settleOwnership(int fd, const QString& path, Sharing access) {
+  settleOwnership(fd, WritePlace(path, WritePlace::AtName::Replace), access);
+}
+
 void settleOwnership(const QString& path, Sharing access) { settleOwnership(path, path, access); }
 
 void settleOwnership(const QString& made, const QString& path, Sharing access) {
-  const int fd = ::open(QFile::encodeName(made).constData(),
-                        O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  const WritePlace at(made);
+  if (!at.isOpen()) return;
+  const int fd = ::openat(at.folder(), at.name().constData(),
+                          O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return;
   settleOwnership(fd, path, access);
   ::close(fd);
 }
 
 bool makeFolder(const QString& path, Sharing access) {
-  const QByteArray name = QFile::encodeName(path);
-  if (::mkdir(name.constData(), access == Sharing::OwnerOnly ? 0700 : 0777) != 0) {
+  // A folder link at the name is no folder to make; what goes into it is judged on its own.
+  const WritePlace place(path, WritePlace::AtName::Replace);
+  if (!place.isOpen()) return false;
+  const char* name = place.name().constData();
+  if (::mkdirat(place.folder(), name, access == Sharing::OwnerOnly ? 0700 : 0777) != 0) {
     struct stat st {};
-    return errno == EEXIST && ::stat(name.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    return errno == EEXIST && ::fstatat(place.folder(), name, &st, 0) == 0 && S_ISDIR(st.st_mode);
   }
-  settleOwnership(path, access);
+  const int fd = ::openat(place.folder(), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0) {
+    settleOwnership(fd, place, access);
+    ::close(fd);
+  }
   return true;
 }
 

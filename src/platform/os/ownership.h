@@ -4,6 +4,8 @@
 
 namespace os {
 
+class WritePlace;
+
 // An installation belongs to its owner, whoever runs the tool (a user, or the administrator
 // through sudo or a job): what a run makes or replaces there stays of use to that owner.
 
@@ -15,10 +17,13 @@ enum class Sharing {
 
 // Gives the file or folder open at fd, which carries or is about to take the name `path`, its
 // owner, group and mode. When `path` names another file now (the one it replaces), it takes that
-// file's; otherwise its folder's owner and group, and the access asked for. An owner or group is
-// given only where the runner may give it (the administrator may; a member of a group may give
-// that group); what it may not give stays the runner's, silently.
+// file's; otherwise its folder's owner and group, and the access asked for. The folder is the
+// one that really holds the name, reached as os/place.h says (a link at the name is judged as
+// the file it is, never as what it leads to), and a file on another device is no file of it. An
+// owner or group is given only where the runner may give it (the administrator may; a member of a
+// group may give that group); what it may not give stays the runner's, silently.
 void settleOwnership(int fd, const QString& path, Sharing access = Sharing::Shared);
+void settleOwnership(int fd, const WritePlace& place, Sharing access = Sharing::Shared);
 // The same for a file or folder just made under `path`; a link is left as it is.
 void settleOwnership(const QString& path, Sharing access = Sharing::Shared);
 // The same for the file `made`, which is about to take the name `path`.
