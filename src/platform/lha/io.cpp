@@ -1,5 +1,6 @@
 #include "lha/io.h"
 
+#include "os/dbfiles.h"
 #include "os/ownership.h"
 
 #include <QFile>
@@ -248,6 +249,8 @@ int AtomicOutput::writeAll(const uint8_t* p, size_t n) {
 void AtomicOutput::commit() {
   flush();
   os::settleOwnership(fd_, path_);
+  // The file it replaces may have been a database: its journal is no longer this file's.
+  os::discardJournal(path_);
   if (!temporary_.isEmpty()) {
     if (::fsync(fd_) != 0) fail(errno);
     if (temporary_ != path_ && std::rename(QFile::encodeName(temporary_).constData(),

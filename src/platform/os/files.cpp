@@ -1,5 +1,6 @@
 #include "os/files.h"
 
+#include "os/dbfiles.h"
 #include "os/ownership.h"
 #include "text/cp932.h"
 
@@ -72,6 +73,7 @@ FileResult copyFileAtomic(const QString& from, const QString& to) {
     }
     if (FileResult r = writeAll(out, piece, to); !r.ok()) return r;  // the old file stays
   }
+  discardJournal(to);
   if (!out.commit()) {
     const bool full = out.error() == QFileDevice::ResourceError;
     return failure(full ? FileFailure::DiskFull : FileFailure::Write, to, out.errorString());
