@@ -7,9 +7,9 @@
 #include "common/tablelayout.h"
 
 #include "db/db.h"
+#include "os/dbfiles.h"
 #include "os/paths.h"
 
-#include <QFile>
 #include <QUuid>
 
 namespace vqm {
@@ -108,11 +108,6 @@ void build(const QString& temp, const QString& password) {
   dst = db::Database();
 }
 
-void removeTemp(const QString& temp) {
-  QFile::remove(temp);
-  QFile::remove(temp + QStringLiteral("-journal"));
-}
-
 }  // namespace
 
 QString installationRoot() {
@@ -144,14 +139,15 @@ void downloadmake(const QString& supplied, const QString& local) {
       target + QLatin1Char('.') + QUuid::createUuid().toString(QUuid::Id128).left(12) + ".tmp";
   try {
     build(temp, password);
-    // Never over a list that appeared meanwhile: that one records what was processed.
-    if (!QFile::rename(temp, target)) {
+    // Never over a list that appeared meanwhile: that one records what was processed. A
+    // journal that a removed list left would be played back into the new one.
+    if (!os::renameWithJournal(temp, target, os::Existing::Kept)) {
       db::raise(os::exists(target) ? db::kErrDatabaseExists : db::kErrCannotOpenFile, local);
     }
   } catch (...) {
     // Closed first, so that the temporary file and its lock file go with it.
     closeListSlots();
-    removeTemp(temp);
+    os::removeWithJournal(temp);
     throw;
   }
 }

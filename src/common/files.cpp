@@ -5,6 +5,7 @@
 
 #include "lha/library.h"
 #include "os/files.h"
+#include "os/dbfiles.h"
 #include "os/ownership.h"
 #include "os/paths.h"
 #include "os/system.h"
@@ -155,6 +156,7 @@ void copyOne(const QString& source, const QString& target) {
     ::futimens(out.handle(), times);
   }
   os::settleOwnership(out.handle(), target, os::Sharing::Kept);
+  os::discardJournal(target);
   if (const os::FileResult r = out.commit(); !r.ok()) {
     fail(r.failure == os::FileFailure::DiskFull ? kErrDiskFull : kErrPermission, target);
   }
@@ -177,7 +179,7 @@ void copyFile(const QString& a, const QString& b) {
 void moveOne(const QString& source, const QString& target) {
   if (os::exists(target)) fail(kErrFileExists, target);
   if (!QFileInfo(folderPart(target)).isDir()) fail(kErrPathNotFound, target);
-  if (!QFile::rename(source, target)) fail(kErrPermission, source);
+  if (!os::renameWithJournal(source, target, os::Existing::Kept)) fail(kErrPermission, source);
 }
 
 // Never replaces: a target that exists is an error, as it was.
@@ -192,10 +194,10 @@ void moveFile(const QString& a, const QString& b) {
   moveOne(sources.front(), os::resolvePath(b));
 }
 
-// Read-only files go too; a link goes as a link.
+// Read-only files go too; a link goes as a link. A database's journal goes with it.
 void deleteFile(const QString& a) {
   for (const QString& file : filesNamed(a, isFileEntry)) {
-    if (!QFile::remove(file)) fail(kErrPermission, file);
+    if (!os::removeWithJournal(file)) fail(kErrPermission, file);
   }
 }
 

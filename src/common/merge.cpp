@@ -6,9 +6,9 @@
 #include "common/state.h"
 
 #include "db/db.h"
+#include "os/dbfiles.h"
 #include "os/paths.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 namespace vqm {
@@ -134,7 +134,7 @@ bool M000StdMerge() {
   }
   // Only now is the second file's content safely in the first; a file that cannot be
   // deleted is merged again next time, to the same result.
-  QFile::remove(second);
+  os::removeWithJournal(second);
   progress(kMode + QLatin1Char('\r') + kExpanded, kMode + QLatin1Char(' ') + kExpanded);
   closeSlots();
   return true;

@@ -6,6 +6,7 @@
 #include "db/db.h"
 
 #include "lha/lha.h"
+#include "os/dbfiles.h"
 #include "os/files.h"
 #include "os/folder.h"
 #include "os/ownership.h"
@@ -196,12 +197,12 @@ QStringList unpackedFiles(const QString& archive, const QString& folder) {
 
 namespace {
 
-// A database that a live program has open stays; the lock marker that a killed run left beside
-// one goes with it.
+// A database that a live program has open stays; the journal and the lock marker that a killed
+// run left beside one go with it.
 bool removeWorkFile(const QString& path) {
   const bool database = path.endsWith(QStringLiteral(".mdb"), Qt::CaseInsensitive);
   if (database && db::lockFileInUse(path)) return false;
-  if (!QFile::remove(path)) return false;
+  if (!os::removeWithJournal(path)) return false;
   if (database) {
     const QString marker = os::findExisting(path.left(path.size() - 4) + QStringLiteral(".ldb"));
     if (!marker.isEmpty()) QFile::remove(marker);

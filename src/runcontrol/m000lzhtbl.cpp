@@ -10,12 +10,11 @@
 #include "update/maintediff.h"
 
 #include "db/db.h"
+#include "os/dbfiles.h"
 #include "os/paths.h"
 #include "text/error.h"
 #include "text/strings.h"
 #include "ui/sheet.h"
-
-#include <QFile>
 
 #include <array>
 
@@ -59,7 +58,7 @@ class SlotFile {
     int err = 0;
     QString msg;
     if (g().dbSlot[slot_].isSet()) dbclose(slot_, err, false, msg);
-    if (remove_) QFile::remove(path_);
+    if (remove_) os::removeWithJournal(path_);
   }
   bool opened() const { return err_ == 0 && g().dbSlot[slot_].isOpen(); }
   db::Database& database() const { return g().dbSlot[slot_]; }

@@ -9,9 +9,8 @@
 #include "common/state.h"
 #include "common/sysdb.h"
 
+#include "os/dbfiles.h"
 #include "os/paths.h"
-
-#include <QFile>
 
 namespace vqm::sbn {
 
@@ -99,7 +98,7 @@ void unlock() {
 
 void deleteFile(const QString& path) {
   const QString found = os::findExisting(path);
-  if (!found.isEmpty() && fsofileexist(found) == -1) QFile::remove(found);
+  if (!found.isEmpty() && fsofileexist(found) == -1) os::removeWithJournal(found);
 }
 
 void cancelButton(bool enabled) {

@@ -6,10 +6,8 @@
 #include "common/progress.h"
 #include "common/state.h"
 
-#include "os/trash.h"
+#include "os/dbfiles.h"
 #include "text/error.h"
-
-#include <QFile>
 
 namespace vqm {
 
@@ -43,7 +41,7 @@ void failed(const QString& path, int code, const QString& message) {
 
 // False when the file stays.
 bool deleteOne(const QString& path, int method) {
-  const bool gone = method == 0 ? os::moveToTrash(path) : QFile::remove(path);
+  const bool gone = method == 0 ? os::trashWithJournal(path) : os::removeWithJournal(path);
   if (!gone) failed(path, -1, failedText(path));
   return gone;
 }

@@ -13,9 +13,8 @@
 #include "update/mainterun.h"
 #include "update/maintestdset.h"
 
+#include "os/dbfiles.h"
 #include "os/paths.h"
-
-#include <QFile>
 
 #include <array>
 
@@ -64,7 +63,7 @@ void keepBackup(const QString& target) {
   QString name;
   M000SplitPath(found, folder, name);
   const QString backup = folder + (QStringLiteral("BAK_") + name).toLower();
-  if (os::findExisting(backup).isEmpty()) QFile::rename(found, backup);
+  if (os::findExisting(backup).isEmpty()) os::renameWithJournal(found, backup, os::Existing::Kept);
 }
 
 void newStandardSet(MainteRun& run, const QString& archive) {

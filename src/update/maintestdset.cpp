@@ -8,8 +8,8 @@
 #include "update/mainterun.h"
 #include "update/versionup.h"
 
-#include "db/db.h"
 #include "lha/lha.h"
+#include "os/dbfiles.h"
 #include "os/paths.h"
 #include "text/error.h"
 
@@ -18,8 +18,6 @@
 #include <QFileInfo>
 
 #include <array>
-#include <filesystem>
-#include <system_error>
 
 namespace vqm {
 namespace {
@@ -59,14 +57,11 @@ StdSet setOf(const QString& stdPath) {
 
 bool removeExisting(const QString& path) {
   const QString found = os::findExisting(path);
-  return found.isEmpty() || QFile::remove(found);
+  return found.isEmpty() || os::removeWithJournal(found);
 }
 
 bool renameOver(const QString& from, const QString& to) {
-  db::discardJournal(to);
-  std::error_code error;
-  std::filesystem::rename(from.toStdString(), to.toStdString(), error);
-  return !error;
+  return os::renameWithJournal(from, to, os::Existing::Replaced);
 }
 
 // The installed files under their own names again; a new file without a backup goes too.
@@ -201,7 +196,7 @@ void takeBackUnfinishedSet(const QString& stdPath) {
     if (!unfinished) {
       // A finished installation removes the first file's backup first: the second's is the
       // old file of a set that stands.
-      QFile::remove(backup);
+      os::removeWithJournal(backup);
       continue;
     }
     const QString file = os::findExisting(set.file(i));

@@ -1,4 +1,5 @@
 #include "db/internal.h"
+#include "os/dbfiles.h"
 #include "os/ownership.h"
 #include "os/paths.h"
 #include "os/place.h"
@@ -25,11 +26,6 @@ using detail::DatabaseImpl;
 using detail::ResetGuard;
 
 namespace {
-
-void removeWithJournal(const QString& path) {
-  QFile::remove(path);
-  discardJournal(path);
-}
 
 // A rewrite writes into a new file of its own beside `target`, so that the final rename is
 // atomic: the target's name, a fixed mark and six characters that the system picks while it
@@ -89,8 +85,8 @@ void requireFolder(const QString& path) {
 
 // Replaces `to` by `from` in one step; the old file stays whole until then.
 void replaceFile(const QString& from, const QString& to) {
-  if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
-    QFile::remove(from);
+  if (!os::renameWithJournal(from, to, os::Existing::Replaced)) {
+    os::removeWithJournal(from);
     raise(kErrCannotOpenFile, to);
   }
 }
@@ -164,15 +160,15 @@ void compactVia(const QString& from, const QString& password, const QString& to,
     place(temp);
     source->closeFile();
   } catch (...) {
-    removeWithJournal(temp);
+    os::removeWithJournal(temp);
     throw;
   }
 }
 
 // Puts a finished temporary file in place under a name that must still be free.
 void placeNewFile(const QString& temp, const QString& to, const QString& dst) {
-  if (!QFile::rename(temp, to)) {  // never overwrites a file that appeared meanwhile
-    QFile::remove(temp);
+  if (!os::renameWithJournal(temp, to, os::Existing::Kept)) {
+    os::removeWithJournal(temp);
     raise(kErrDatabaseExists, dst);
   }
 }
@@ -300,7 +296,7 @@ SalvageReport salvageVia(const QString& from, const QString& password, const QSt
     QFile::setPermissions(temp, QFile::permissions(from));
     os::settleOwnership(temp, to);
   } catch (...) {
-    removeWithJournal(temp);
+    os::removeWithJournal(temp);
     throw;
   }
   place(temp, report);
@@ -345,7 +341,7 @@ Database Workspace::createDatabase(const QString& path, const QString& password)
   try {
     conn = detail::openConnection(target, password, true);
   } catch (...) {
-    QFile::remove(target);
+    os::removeWithJournal(target);
     throw;
   }
   impl_->adopt(*conn);
@@ -404,7 +400,7 @@ SalvageReport Workspace::salvageInPlace(const QString& path, const QString& pass
     if (report.whole()) {
       replaceFile(temp, file);
     } else {
-      removeWithJournal(temp);
+      os::removeWithJournal(temp);
     }
   });
 }
@@ -505,6 +501,6 @@ void Workspace::close() {
 
 bool Workspace::isClosed() const { return impl_->closed; }
 
-void discardJournal(const QString& path) { QFile::remove(path + "-journal"); }
+void discardJournal(const QString& path) { os::discardJournal(path); }
 
 }  // namespace db

@@ -6,6 +6,7 @@
 #include "lha/lh5_encoder.h"
 #include "lha/reader.h"
 #include "lha/renamed_header.h"
+#include "os/dbfiles.h"
 #include "os/ownership.h"
 #include "os/paths.h"
 #include "os/place.h"
@@ -268,6 +269,7 @@ void writeData(ArchiveReader& reader, const QString& file) {
 // Moves a decoded file into its place, with the owner and permissions of the file it replaces.
 void place(const Planned& p) {
   if (p.written != p.target) os::settleOwnership(p.written, p.target);
+  os::discardJournal(p.target);
   if (std::rename(QFile::encodeName(p.written).constData(),
                   QFile::encodeName(p.target).constData()) != 0) {
     detail::throwIo(p.target, QStringLiteral("に書き込めません。"), errno);

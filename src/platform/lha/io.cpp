@@ -1,6 +1,7 @@
 #include "lha/io.h"
 
 #include "os/files.h"
+#include "os/dbfiles.h"
 #include "os/ownership.h"
 
 #include <QFile>
@@ -252,6 +253,8 @@ int AtomicOutput::writeAll(const uint8_t* p, size_t n) {
 
 void AtomicOutput::commit() {
   flush();
+  // The file it replaces may have been a database: its journal is no longer this file's.
+  os::discardJournal(path_);
   if (!temporary_.isEmpty()) {
     os::settleOwnership(fd_, path_);
     if (::fsync(fd_) != 0) fail(errno);

@@ -1,5 +1,6 @@
 #include "os/files.h"
 
+#include "os/dbfiles.h"
 #include "os/ownership.h"
 #include "text/cp932.h"
 #include "text/error.h"
@@ -128,6 +129,7 @@ FileResult copyFileAtomic(const QString& from, const QString& to) {
     }
     if (FileResult r = out.write(piece); !r.ok()) return r;
   }
+  discardJournal(to);
   return out.commit();
 }
 

@@ -1,0 +1,182 @@
+// A database and its journal go together. A journal that a killed writer left hot lies beside a
+// name; each way of putting a new file at that name must leave the new file as it was meant, not
+// the old file's pages played back into it. A file that goes takes its journal along, and a file
+// that stays keeps its journal, which its next open plays back.
+
+#include "common/files.h"
+
+#include "db/db.h"
+#include "lha/lha.h"
+#include "os/files.h"
+#include "support/hot_journal.h"
+#include "support/vqm_test.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <functional>
+
+using namespace vqm;
+using namespace vqmtest;
+
+namespace {
+
+const QString kPassword = QStringLiteral("pw");
+
+db::TableDef tableNamed(const QString& name) {
+  db::FieldDef f;
+  f.name = "A000";
+  f.type = db::FieldType::Text;
+  f.size = 40;
+  db::TableDef t;
+  t.name = name;
+  t.fields = {f};
+  return t;
+}
+
+// A database with one table of one row.
+void makeDatabase(const QString& path, const QString& table) {
+  db::Workspace ws;
+  db::Database d = ws.createDatabase(path, kPassword);
+  d.createTable(tableNamed(table));
+  d.execute("INSERT INTO " + table + " VALUES ('" + table + "')");
+  ws.close();
+}
+
+// What the file holds ("!" and the problem when it does not open whole): its tables and rows.
+QString contentOf(const QString& path) {
+  try {
+    db::Workspace ws;
+    db::Database d = ws.openDatabase(path, false, true, kPassword);
+    const QString check = d.integrityCheck();
+    if (check != "ok") return "! " + check;
+    QStringList out;
+    for (const QString t : {"Meant", "Old", "Killed"}) {
+      if (d.hasTable(t))
+        out << t + ":" + QString::number(d.query("SELECT * FROM " + t).rows.size());
+    }
+    ws.close();
+    return out.join(' ');
+  } catch (const db::DbError& e) {
+    return "! " + QString::number(e.number());
+  }
+}
+
+class Journal : public VqmTest {
+ protected:
+  void SetUp() override {
+    VqmTest::SetUp();
+    meant = path("from/meant.mdb");
+    target = path("data/target.mdb");
+  }
+
+  // Empty folders and the file meant to take the target's name.
+  void freshFolders() {
+    for (const char* folder : {"from", "data"}) {
+      QDir(path(folder)).removeRecursively();
+      QDir().mkpath(path(folder));
+    }
+    makeDatabase(meant, "Meant");
+  }
+
+  // The old file at the target's name, its journal hot; with `removed` the file is gone and its
+  // journal left.
+  void oldFileWithHotJournal(bool removed) {
+    makeDatabase(target, "Old");
+    leaveHotJournal(target, kPassword);
+    if (removed) {
+      ASSERT_TRUE(QFile::remove(target));
+    }
+  }
+
+  QString archiveOf(const QStringList& files) {
+    const QString archive = path("from/new.lzh");
+    for (const QString& f : files) lha::addFile(archive, f);
+    return archive;
+  }
+
+  QString meant;
+  QString target;
+};
+
+struct Placing {
+  const char* name;
+  bool overOldFile;  // else the old file was removed and its journal left
+  std::function<void(const QString& meant, const QString& target)> place;
+};
+
+TEST_F(Journal, ANewFileAtTheNameOfOneWithAHotJournalIsTheFileMeant) {
+  const auto copyOfMeantNamedAsTarget = [this](const QString& meant, const QString& target) {
+    const QString named = path("from/" + QFileInfo(target).fileName());
+    EXPECT_TRUE(QFile::copy(meant, named));
+    return named;
+  };
+  const std::vector<Placing> cases = {
+      {"copied over it", true,
+       [](const QString& meant, const QString& target) {
+         EXPECT_EQ(hvFileSystemObject("CopyFile", meant, target), 0);
+       }},
+      {"copied whole where it was removed", false,
+       [](const QString& meant, const QString& target) {
+         EXPECT_TRUE(os::copyFileAtomic(meant, target).ok());
+       }},
+      {"moved where it was removed", false,
+       [](const QString& meant, const QString& target) {
+         EXPECT_EQ(hvFileSystemObject("MoveFile", meant, target), 0);
+       }},
+      {"extracted alone over it", true,
+       [&](const QString& meant, const QString& target) {
+         const QString archive = archiveOf({copyOfMeantNamedAsTarget(meant, target)});
+         EXPECT_EQ(lha::extract(archive, QFileInfo(target).path()), 1);
+       }},
+      {"extracted with another file where it was removed", false,
+       [&](const QString& meant, const QString& target) {
+         const QString other = path("from/other.txt");
+         EXPECT_TRUE(os::writeFileAtomic(other, "other").ok());
+         const QString archive = archiveOf({copyOfMeantNamedAsTarget(meant, target), other});
+         EXPECT_EQ(lha::extract(archive, QFileInfo(target).path()), 2);
+       }},
+      {"compacted into it where it was removed", false,
+       [](const QString& meant, const QString& target) {
+         db::Workspace ws;
+         ws.compactDatabase(meant, target, kPassword, kPassword);
+       }},
+      {"salvaged into it where it was removed", false,
+       [](const QString& meant, const QString& target) {
+         db::Workspace ws;
+         EXPECT_TRUE(ws.salvageDatabase(meant, target, kPassword).whole());
+       }},
+  };
+  for (const Placing& c : cases) {
+    SCOPED_TRACE(c.name);
+    freshFolders();
+    oldFileWithHotJournal(!c.overOldFile);
+    if (HasFatalFailure()) return;
+    c.place(meant, target);
+    EXPECT_EQ(contentOf(target), "Meant:1");
+    EXPECT_FALSE(QFileInfo::exists(target + "-journal"));
+  }
+}
+
+// The old file's own transaction is taken back wherever the file goes, and a file that stays
+// keeps the journal that takes it back.
+TEST_F(Journal, AFileThatGoesOrStaysKeepsItsJournal) {
+  freshFolders();
+  oldFileWithHotJournal(false);
+  ASSERT_FALSE(HasFatalFailure());
+  const QString journal = target + "-journal";
+  EXPECT_EQ(hvFileSystemObject("CopyFile", target, path("from/copy.mdb")), 0);
+  EXPECT_TRUE(QFileInfo::exists(journal));
+
+  const QString moved = path("from/moved.mdb");
+  ASSERT_EQ(hvFileSystemObject("MoveFile", target, moved), 0);
+  EXPECT_FALSE(QFileInfo::exists(journal));
+  EXPECT_EQ(contentOf(moved), "Old:1");
+
+  leaveHotJournal(moved, kPassword);
+  ASSERT_EQ(hvFileSystemObject("DeleteFile", moved, QString()), 0);
+  EXPECT_FALSE(QFileInfo::exists(moved + "-journal"));
+}
+
+}  // namespace

@@ -1,0 +1,56 @@
+// The built vqm on an installation whose local download list a killed run left with its journal
+// hot. The list removed and its journal left, the next differential update makes a new list,
+// whole, rather than one with the removed list's pages played back into it. The list kept, the
+// next run finds it as it was before the killed commit.
+
+#include "run_fixture.h"
+#include "support/hot_journal.h"
+#include "support/sysdb_fixture.h"
+#include "support/vqm_test.h"
+
+#include "sample/installation.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+using namespace vqmtest;
+
+namespace {
+
+class VqmJournal : public VqmTest {
+ protected:
+  // The list's tables and its integrity: "!" and the number when it does not open.
+  static QString listState(const sample::Layout& l) {
+    try {
+      db::Workspace ws;
+      db::Database d = ws.openDatabase(l.localList(), false, true, testPassword("W"));
+      const QString state = d.integrityCheck() + (d.hasTable("Killed") ? " Killed" : "");
+      ws.close();
+      return state;
+    } catch (const db::DbError& e) {
+      return "! " + QString::number(e.number());
+    }
+  }
+};
+
+TEST_F(VqmJournal, ANewListIsMadeWholeBesideTheJournalOfARemovedOne) {
+  for (const bool removed : {true, false}) {
+    SCOPED_TRACE(removed ? "list removed" : "list kept");
+    const sample::Layout l = installWithProgram(path(removed ? "removed" : "kept"));
+    runChainedStepNormally(l, 0);
+    const QStringList registered = registeredIn(l);
+    ASSERT_FALSE(registered.isEmpty());
+    leaveHotJournal(l.localList(), testPassword("W"));
+    ASSERT_FALSE(HasFatalFailure());
+    if (removed) {
+      ASSERT_TRUE(QFile::remove(l.localList()));
+    }
+
+    runChainedStepNormally(l, 0);
+    EXPECT_EQ(listState(l), "ok");
+    EXPECT_FALSE(QFileInfo::exists(l.localList() + "-journal"));
+    EXPECT_EQ(registeredIn(l), registered);
+  }
+}
+
+}  // namespace
