@@ -245,9 +245,16 @@ int AtomicOutput::writeAll(const uint8_t* p, size_t n) {
   return 0;
 }
 
+void AtomicOutput::holds(const InputFile& in) {
+  struct stat st {};
+  if (::fstat(in.fd(), &st) != 0) throwIo(in.path(), QStringLiteral("を読み込めません。"), errno);
+  held_ &= st.st_mode;
+}
+
 void AtomicOutput::commit() {
   flush();
   os::settleOwnership(fd_, path_);
+  os::narrowToHeld(fd_, held_);
   if (!temporary_.isEmpty()) {
     if (::fsync(fd_) != 0) fail(errno);
     if (temporary_ != path_ && std::rename(QFile::encodeName(temporary_).constData(),

@@ -64,6 +64,9 @@ FileResult copyFileAtomic(const QString& from, const QString& to) {
     return failure(FileFailure::Open, to, out.errorString());
   }
   settleOwnership(out.handle(), to);
+  // A copy of a data file keeps its contents from whom the file keeps them.
+  struct stat held {};
+  if (::fstat(in.handle(), &held) == 0) narrowToHeld(out.handle(), held.st_mode);
   constexpr qint64 kPiece = 1 << 20;
   while (!in.atEnd()) {
     const QByteArray piece = in.read(kPiece);
