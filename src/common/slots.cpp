@@ -4,6 +4,7 @@
 #include "common/files.h"
 #include "common/forms.h"
 #include "common/logs.h"
+#include "common/passwords.h"
 #include "common/state.h"
 
 #include "db/db.h"
@@ -107,10 +108,6 @@ void recordOp(int rsslot, int& err, bool show, QString& msg, Op op) {
   }
 }
 
-QString passwordsFile() {
-  return os::resolvePath(g().strAppPath + QStringLiteral("/passwords.conf"));
-}
-
 // The database passwords are settings of the installation: its protected settings file
 // passwords.conf in the program folder, section "Passwords", one key per letter (and
 // "W.sibling"). The program folder, because the passwords belong to the databases of this one
@@ -138,6 +135,10 @@ QString password(const QString& key) {
 }
 
 }  // namespace
+
+QString passwordsFile() {
+  return os::resolvePath(g().strAppPath + QStringLiteral("/passwords.conf"));
+}
 
 QString openFailureText(int number, const QString& description) {
   if (number != db::kErrWrongPassword || g().strAppPath.isEmpty()) return description;

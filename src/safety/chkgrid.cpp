@@ -89,6 +89,7 @@ class GridCheck {
   void applyRule(const Cell& cell);
   void line(int code, int col, const QString& cellText = QString());
   void notFound(int col, const QString& path);
+  bool refused(int col, const QString& path);
 
   QString text(int col) const { return ss_.GetText(col, row_).trimmed(); }
   bool tableName(int col);
@@ -141,14 +142,20 @@ void GridCheck::line(int code, int col, const QString& cellText) {
 // A file that the system refused the way to is no missing one: the refused place is named, once
 // for all the files behind it.
 void GridCheck::notFound(int col, const QString& path) {
+  if (!refused(col, path)) line(10, col, path);
+}
+
+// A place that the system refuses is named once, however many cells lead to it: false when
+// nothing on the way to path is refused.
+bool GridCheck::refused(int col, const QString& path) {
   const QString place = os::refusedPlace(path, os::Access::Read);
-  if (place.isEmpty()) {
-    line(10, col, path);
-  } else if (!refusedPlaces_.contains(place)) {
+  if (place.isEmpty()) return false;
+  if (!refusedPlaces_.contains(place)) {
     refusedPlaces_.insert(place);
     sub_ = text::refusalText(place);
     line(-2, col);
   }
+  return true;
 }
 
 void GridCheck::checkRows() {
@@ -351,7 +358,7 @@ bool GridCheck::readSize(const QString& path, int col) {
   qint64 size = 0;
   int code = 0;
   M000FilSize(path, size, code, false, sub_);
-  if (code != 0) line(-2, col);
+  if (code != 0 && !(code == text::kErrPermission && refused(col, path))) line(-2, col);
   return code == 0;
 }
 

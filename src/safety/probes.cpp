@@ -55,6 +55,8 @@ QFileInfo existingFile(const QString& path) {
   if (found.isEmpty()) text::raiseFileError(text::kErrFileNotFound, path);
   const QFileInfo info(found);
   if (!info.isFile() || !info.isReadable()) {
+    const QString place = os::refusedPlace(found, os::Access::Read);
+    if (!place.isEmpty()) text::raiseRefusal(place);
     text::raiseFileError(text::kErrFileAccess, path);
   }
   return info;

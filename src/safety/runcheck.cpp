@@ -93,6 +93,7 @@ QString SettingsCheck::folder(const QString& text, const QString& subject) {
 void SettingsCheck::writable(const QString& path, int failed, const QString& subject) {
   if (isReadOnly(path)) {
     fail(failed, subject);
+    refusal(path);
   } else {
     code = 0;
   }

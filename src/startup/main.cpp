@@ -4,6 +4,7 @@
 #include "common/files.h"
 #include "common/forms.h"
 #include "common/logs.h"
+#include "common/passwords.h"
 #include "common/placement.h"
 #include "common/programs.h"
 #include "common/registry.h"
@@ -181,13 +182,38 @@ void readIniLine(const QString& line) {
   }
 }
 
+QString vqIniPath() { return os::resolvePath(g().strAppPath + QStringLiteral("/VQ.ini")); }
+
 void readVqIni() {
-  const QString path = os::findExisting(g().strAppPath + QStringLiteral("/VQ.ini"));
+  const QString path = os::findExisting(vqIniPath());
   if (path.isEmpty() || !fsofileexist(path)) return;
   QStringList lines;
   QString error;
   if (!os::readCp932Lines(path, &lines, &error)) throw text::RuntimeError(75, error);
   for (const QString& line : lines) readIniLine(line);
+}
+
+// The files a run takes its values from: with one that is there but refused to the runner, the
+// run would go by defaults in place of its values (another user number, another settings
+// suffix, no passwords) and change the data by them. A missing file keeps its defaults.
+QString refusedValueFile(const QStringList& files) {
+  for (const QString& file : files) {
+    const QString place = os::refusedPlace(file, os::Access::Read);
+    if (!place.isEmpty()) return place;
+  }
+  return QString();
+}
+
+QStringList storedValueFiles() {
+  const settings::Store& store = g().settingsStore;
+  return {store.systemFile(regApp()), store.userFile(regApp()), passwordsFile()};
+}
+
+// Before anything is written, so that the refused run changes nothing.
+MainResult refuseValueFile(const QString& place) {
+  g().boxes.beep();
+  g().boxes.show(text::refusalText(place), kErrorBox, kTitle);
+  return endProcess(1);
 }
 
 void setUpLogs(const QString& line) {
@@ -387,7 +413,13 @@ MainResult Main(const QString& commandLine) {
     return dllupdate(line);
   }
 
+  if (const QString place = refusedValueFile({vqIniPath()}); !place.isEmpty()) {
+    return refuseValueFile(place);
+  }
   guarded(readVqIni);
+  if (const QString place = refusedValueFile(storedValueFiles()); !place.isEmpty()) {
+    return refuseValueFile(place);
+  }
   guarded(readEdition);
   setUpLogs(line);
   s.blnTaskSchedule = GetSetting(regApp(), QStringLiteral("mainte"),

@@ -14,7 +14,12 @@
 #include <QFile>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <optional>
 
 using namespace vqm;
 using namespace vqmtest;
@@ -244,34 +249,73 @@ TEST_F(SlotsTest, SecondSlotOnAFileOpenHereDoesNotWaitForItsOwnLockFile) {
   EXPECT_TRUE(clock->sleeps().empty());
 }
 
-// The lock file of a run of another user (the administrator's, under a umask that kept it to
-// the administrator), which the user may not read: a live holder is waited for and keeps the
-// file from compaction; a killed one's file holds nothing.
-TEST_F(SlotsTest, UnreadableLockFileIsJudgedByItsHoldersLife) {
+// A run of ours on this machine that opened the file and was killed there: its lock file
+// stays as that run made it.
+void openedByAKilledRun(const QString& file, mode_t mask) {
+  const pid_t child = fork();
+  if (child == 0) {
+    ::umask(mask);
+    db::Workspace ws;
+    db::Database d = ws.openDatabase(file, false, false, "");
+    ::kill(::getpid(), SIGKILL);
+    std::_Exit(1);
+  }
+  ASSERT_GT(child, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+}
+
+// The lock file beside a data file, held or left by another user (the administrator's, or
+// another program's of that user): one the runner may not read counts as held, by a lock of
+// ours or none, since another program may hold it open with no lock and the runner cannot see
+// it does; it is waited for and keeps the file from compaction. A killed run's lock file as
+// the run left it, which its folder's writers may read, holds nothing.
+TEST_F(SlotsTest, ALockFileTheRunnerMayNotReadCountsAsHeld) {
   if (!runsAsRoot()) GTEST_SKIP() << "needs another user";
-  for (const bool alive : {true, false}) {
-    SCOPED_TRACE(alive ? "live holder" : "killed holder");
-    const QString file = itemsFile(alive ? "live.mdb" : "dead.mdb");
-    const QString lock = path(alive ? "live.ldb" : "dead.ldb");
-    LockHolder holder(lock, 077);
-    ASSERT_TRUE(holder.held());
-    if (!alive) holder.kill();
-    ASSERT_EQ(::chmod(QFile::encodeName(lock).constData(), 0600), 0);
+  struct Case {
+    const char* name;
+    bool live;
+  } const cases[] = {
+      {"live run of ours", true},
+      {"another program holding it open", true},
+      {"killed run of ours, made unreadable", true},
+      {"killed run of ours, as it left it", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString stem = QString::number(&c - cases);
+    const QString file = itemsFile(stem + ".mdb");
+    const QString lock = path(stem + ".ldb");
     shareWithOthers(appPath(), file, true);
+    std::optional<LockHolder> holder;
+    QFile held(lock);
+    if (&c == &cases[0] || &c == &cases[2]) {
+      holder.emplace(lock, 077);
+      ASSERT_TRUE(holder->held());
+      if (&c == &cases[2]) holder->kill();
+    } else if (&c == &cases[1]) {
+      ASSERT_TRUE(held.open(QIODevice::WriteOnly));
+      held.write("another program's\r\n");
+      held.flush();
+    } else {
+      openedByAKilledRun(file, 077);
+    }
+    if (c.live) ASSERT_EQ(::chmod(QFile::encodeName(lock).constData(), 0600), 0);
     asUnprivilegedUser([&] {
-      ASSERT_FALSE(QFile(lock).open(QIODevice::ReadOnly));
+      EXPECT_EQ(QFile(lock).open(QIODevice::ReadOnly), !c.live);
       int compacted = 0;
       try {
         db::Workspace().compactInPlace(file, "", "");
       } catch (const db::DbError& e) {
         compacted = e.number();
       }
-      EXPECT_EQ(compacted, alive ? db::kErrInUse : 0);
+      EXPECT_EQ(compacted, c.live ? db::kErrInUse : 0);
       int err = 0;
       QString msg;
       dbopen(file, 191, false, err, true, msg);
       EXPECT_EQ(err, 0) << msg.toStdString();
-      EXPECT_EQ(clock->sleeps(), std::vector<int>(alive ? 30 : 0, 1000));
+      EXPECT_EQ(clock->sleeps(), std::vector<int>(c.live ? 30 : 0, 1000));
       dbclose(191, err, true, msg);
     });
   }

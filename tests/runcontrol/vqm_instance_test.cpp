@@ -288,6 +288,37 @@ TEST_F(VqmInstance, TheAdministratorsRunLeavesTheInstallationToItsOwner) {
   }
 }
 
+// A private installation (folders its owner's alone, files too): the escape archive, which
+// holds its data files, stays its owner's alone under a umask that opens new files to others,
+// whoever runs the tool.
+TEST_F(VqmInstance, APrivateInstallationsEscapeArchiveIsItsOwnersAlone) {
+  for (const bool byOwner : {true, false}) {
+    SCOPED_TRACE(byOwner ? "the owner's run" : "the administrator's run");
+    if (!byOwner && !runsAsRoot()) continue;  // no other user to be
+    const sample::Layout l = installWithProgram(path(byOwner ? "owner" : "admin"));
+    sample::prepareChainedStep(l, 0);
+    giveToNobody(l);
+    QDirIterator it(l.dir, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      const QString entry = it.next();
+      if (entry == l.recordFile || it.fileInfo().isSymLink()) continue;
+      const mode_t mode =
+          it.fileInfo().isDir() ? 0700 : 0600 | (it.fileInfo().isExecutable() ? 0100 : 0);
+      ASSERT_EQ(::chmod(QFile::encodeName(entry).constData(), mode), 0) << entry.toStdString();
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(l.dir).constData(), 0700), 0);
+
+    QProcess p;
+    p.setChildProcessModifier([] { ::umask(022); });
+    startSecond(p, l, runsAsRoot() && byOwner);
+    finish(p, 0);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(l.backDir + "/VqEscape00.lzh").constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+  }
+}
+
 // A lock file left by a killed holder of another user (the administrator, with a umask that
 // keeps files to their owner) in a user's program folder: the user's next run takes it and
 // does its work.

@@ -72,11 +72,13 @@ QString lockFileOf(const QString& path) {
 
 // A lock file that one of our own processes on this machine left when it was killed: nobody
 // will remove it, and every other program would wait for it. A live run of ours holds an flock
-// on its lock file, judged without reading it: a file this process may not open (a run of
-// another user, under a umask that kept it to that user) by the system's lock table alone.
+// on its lock file. One this process may not open counts as held: another program may hold
+// it open with no lock, and which processes do so only their own user and the administrator
+// may see, who may read the file anyway; a run of ours leaves its lock file readable to all
+// who may write its folder (os::settleOwnership).
 bool isStaleLockFile(const QString& path) {
   const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return errno == EACCES && os::lockedInLockTable(path) == false;
+  if (fd < 0) return false;
   const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0;
   QFile f;
   if (held || !f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {

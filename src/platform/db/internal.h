@@ -363,8 +363,7 @@ QByteArray readHeader(QFile& f, const QString& path);
 QString reachable(const QString& path);
 
 QString lockFileOf(const QString& databasePath);
-// A lock file that one of our own processes on this machine left when it was killed, or that
-// a holder no longer alive left where this process may not read it.
+// A lock file that one of our own processes on this machine left when it was killed.
 bool isStaleLockFile(const QString& lockFile);
 
 // Opens a file as a connection of its own (not shared through a workspace).

@@ -152,6 +152,7 @@ Coded compress(InputFile& in, AtomicOutput& out, detail::Crc16& crc, int64_t& to
 // while the rest is probed; a part that would compress (a database with text after its
 // first pages) has the whole file compressed after all.
 void writeEntry(AtomicOutput& out, InputFile& in, const QByteArray& name) {
+  out.holds(in);
   detail::NewHeader h;
   h.method = "-lh5-";
   h.unixTime = unixTimeOf(in.modifiedTime());
@@ -315,6 +316,7 @@ void addFile(const QString& archive, const QString& file) {
   AtomicOutput out(target);
   if (QFileInfo::exists(target)) {
     ArchiveReader old(target);
+    out.holds(old.file());
     bool first = true;
     while (old.next()) {
       if (first && old.headerOffset() > 0) out.copyFrom(old.file(), 0, old.headerOffset());

@@ -251,12 +251,20 @@ int AtomicOutput::writeAll(const uint8_t* p, size_t n) {
   return 0;
 }
 
+void AtomicOutput::holds(const InputFile& in) {
+  struct stat st {};
+  if (::fstat(in.fd(), &st) != 0) throwIo(in.path(), QStringLiteral("を読み込めません。"), errno);
+  held_ &= st.st_mode;
+}
+
 void AtomicOutput::commit() {
   flush();
   // The file it replaces may have been a database: its journal is no longer this file's.
   os::discardJournal(path_);
+  // A file of its own was settled as it was opened.
+  if (!temporary_.isEmpty()) os::settleOwnership(fd_, path_);
+  os::narrowToHeld(fd_, held_);
   if (!temporary_.isEmpty()) {
-    os::settleOwnership(fd_, path_);
     if (::fsync(fd_) != 0) fail(errno);
     if (temporary_ != path_ && std::rename(QFile::encodeName(temporary_).constData(),
                                            QFile::encodeName(path_).constData()) != 0) {

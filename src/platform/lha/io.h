@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include <sys/types.h>
+
 namespace lha::detail {
 
 // "ﾌｧｲﾙ[path]..." with the system's reason for errno err.
@@ -91,6 +93,9 @@ class AtomicOutput {
   using Inspector = std::function<bool(const uint8_t* data, size_t size)>;
   bool copyFrom(const InputFile& in, int64_t offset, int64_t length, Crc16* crc = nullptr,
                 const Inspector& goOn = {});
+  // What is written holds what in holds: at commit the new file gives no one access that in
+  // keeps from them (os::narrowToHeld).
+  void holds(const InputFile& in);
   void commit();
 
  private:
@@ -110,6 +115,7 @@ class AtomicOutput {
   int64_t pos_ = 0;        // logical end: written bytes plus buffered ones
   int64_t written_ = 0;    // bytes handed to the kernel
   int64_t writeback_ = 0;  // bytes whose writing to disk has been started
+  mode_t held_ = 07777;    // the modes of the files it holds, ANDed
 };
 
 }  // namespace lha::detail

@@ -121,6 +121,9 @@ FileResult copyFileAtomic(const QString& from, const QString& to) {
   if (!in.open(QIODevice::ReadOnly)) return failure(FileFailure::Open, from, in.errorString());
   AtomicFile out(to);
   if (FileResult r = out.open(); !r.ok()) return r;
+  // A copy of a data file keeps its contents from whom the file keeps them.
+  struct stat held {};
+  if (::fstat(in.handle(), &held) == 0) narrowToHeld(out.handle(), held.st_mode);
   constexpr qint64 kPiece = 1 << 20;
   while (!in.atEnd()) {
     const QByteArray piece = in.read(kPiece);

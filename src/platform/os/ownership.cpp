@@ -94,6 +94,15 @@ void settleOwnership(const QString& made, const QString& path, Sharing access) {
   ::close(fd);
 }
 
+void narrowToHeld(int fd, mode_t held) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return;
+  mode_t mode = st.st_mode & 07777;
+  if ((held & S_IRGRP) == 0) mode &= ~mode_t(S_IRWXG);
+  if ((held & S_IROTH) == 0) mode &= ~mode_t(S_IRWXO);
+  if (mode != (st.st_mode & 07777)) (void)::fchmod(fd, mode);
+}
+
 bool makeFolder(const QString& path, Sharing access) {
   // A folder link at the name is no folder to make; what goes into it is judged on its own.
   const WritePlace place(path, WritePlace::AtName::Replace);

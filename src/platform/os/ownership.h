@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <sys/types.h>
+
 namespace os {
 
 class WritePlace;
@@ -28,6 +30,11 @@ void settleOwnership(int fd, const WritePlace& place, Sharing access = Sharing::
 void settleOwnership(const QString& path, Sharing access = Sharing::Shared);
 // The same for the file `made`, which is about to take the name `path`.
 void settleOwnership(const QString& made, const QString& path, Sharing access = Sharing::Shared);
+
+// A file made from others (an archive of data files, a copy of one) keeps its contents from
+// whom those files keep them: the group, or others, lose all access to it where `held` (the
+// mode of the file it holds, or the modes of all of them ANDed together) lets them not read.
+void narrowToHeld(int fd, mode_t held);
 
 // Makes the folder (its parent must exist) and gives it its owner, group and mode; true also
 // when it was there already.

@@ -3,6 +3,7 @@
 #include "os/files.h"
 #include "os/lock.h"
 #include "os/ownership.h"
+#include "os/paths.h"
 #include "text/escape.h"
 
 #include <QDir>
@@ -160,7 +161,12 @@ void SettingsFile::checkProtection() const {
 Contents SettingsFile::read() const {
   checkProtection();
   QFile file(path_);
-  if (!file.open(QIODevice::ReadOnly)) return {};
+  if (!file.open(QIODevice::ReadOnly)) {
+    // A file the system refuses is no missing one: its values are there, only not for us.
+    const QString place = os::refusedPlace(path_, os::Access::Read);
+    if (!place.isEmpty()) throw Error(kErrPermission, text::refusalText(place));
+    return {};
+  }
   return parse(QString::fromUtf8(file.readAll()));
 }
 

@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <vector>
+
 namespace {
 
 using namespace lhatest;
@@ -264,3 +268,45 @@ TEST_F(LhaOperations, TheWriterAddsInOnePassAndTheUnpackerReadsBack) {
 }
 
 }  // namespace
+
+// An archive of data files keeps their contents from whom they keep them, whatever the umask:
+// a class of users that may not read every file it holds may not use the archive either.
+TEST_F(LhaOperations, AnArchiveGivesNoOneAccessThatTheFilesItHoldsKeepFromThem) {
+  const mode_t mask = ::umask(022);
+  struct Case {
+    const char* name;
+    std::vector<mode_t> held;
+    bool writer;  // written in one pass, or file by file onto an archive that was 0644
+    mode_t archive;
+  } const cases[] = {
+      {"private files", {0600, 0600}, true, 0600},
+      {"one private file among shared ones", {0644, 0600}, true, 0600},
+      {"files its group reads", {0640, 0644}, true, 0640},
+      {"shared files", {0644, 0644}, true, 0644},
+      {"a private file added", {0600}, false, 0600},
+      {"a shared file added", {0644}, false, 0644},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString stem = QString::number(&c - cases);
+    const QString arc = path(stem + ".lzh");
+    QStringList files;
+    for (const mode_t mode : c.held) {
+      files << file(stem + "/" + QString::number(files.size()) + ".mdb", "data");
+      ASSERT_TRUE(::chmod(QFile::encodeName(files.back()).constData(), mode) == 0);
+    }
+    if (c.writer) {
+      lha::ArchiveWriter writer(arc);
+      for (const QString& f : files) writer.add(f, QFileInfo(f).fileName());
+      writer.commit();
+    } else {
+      lha::addFile(arc, file(stem + "/list.txt", "shared list"));
+      ASSERT_TRUE(::chmod(QFile::encodeName(arc).constData(), 0644) == 0);
+      for (const QString& f : files) lha::addFile(arc, f);
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(arc).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.archive);
+  }
+  ::umask(mask);
+}

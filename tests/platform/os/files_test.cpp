@@ -11,8 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
+#include <string>
 
 namespace {
 
@@ -83,6 +85,29 @@ TEST(Files, CopiesOfAnySizeReplaceTheTargetWhole) {
   EXPECT_FALSE(os::copyFileAtomic(dir.filePath(u"missing"_qs), to).ok());
   ASSERT_TRUE(os::readWholeFile(to, &copied).ok());
   EXPECT_EQ(copied, bytes);  // a failed copy leaves the target as it was
+}
+
+// A copy of a data file keeps its contents from whom the file keeps them, whatever the umask,
+// also where it replaces a file that others could read; a shared file's copy stays shared.
+TEST(Files, ACopyGivesNoOneAccessThatItsFileKeepsFromThem) {
+  const mode_t mask = ::umask(022);
+  QTemporaryDir dir;
+  for (const mode_t mode : {0600, 0640, 0644}) {
+    for (const bool replaces : {false, true}) {
+      SCOPED_TRACE(std::to_string(mode) + (replaces ? " replacing" : " new"));
+      const QString from = dir.filePath(u"data.mdb"_qs);
+      const QString to = dir.filePath(u"copy.mdb"_qs);
+      QFile::remove(to);
+      ASSERT_TRUE(os::writeFileAtomic(from, "data").ok());
+      ASSERT_EQ(::chmod(QFile::encodeName(from).constData(), mode), 0);
+      if (replaces) ASSERT_TRUE(os::writeFileAtomic(to, "old").ok());
+      ASSERT_TRUE(os::copyFileAtomic(from, to).ok());
+      struct stat st {};
+      ASSERT_EQ(::stat(QFile::encodeName(to).constData(), &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, mode);
+    }
+  }
+  ::umask(mask);
 }
 
 // Backups recorded before keep the hex digest Qt gave them: both must agree on any size,

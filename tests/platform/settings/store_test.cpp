@@ -463,6 +463,25 @@ TEST_F(StoreTest, ProtectedFileIsCreatedForItsOwnerAloneAndRefusedWhenOthersCanR
   EXPECT_EQ(SettingsFile(path).value("Passwords", "S"), "secret");
 }
 
+// Another user's protected file is there, only not for this user: that is no missing file
+// and no empty one, and the reader says which place the system refused.
+TEST_F(StoreTest, AFileTheSystemRefusesIsNoMissingFile) {
+  if (!vqmtest::runsAsRoot()) GTEST_SKIP() << "needs another user";
+  const QString path = dir_.filePath("passwords.conf");
+  SettingsFile(path, settings::Protection::OwnerOnly).setValue("Passwords", "S", "secret");
+  vqmtest::shareWithOthers(dir_.path(), dir_.path());
+  vqmtest::asUnprivilegedUser([&] {
+    EXPECT_FALSE(SettingsFile(dir_.filePath("missing.conf")).value("S", "k").has_value());
+    try {
+      (void)SettingsFile(path, settings::Protection::OwnerOnly).section("Passwords");
+      ADD_FAILURE() << "read";
+    } catch (const Error& e) {
+      EXPECT_EQ(e.number(), settings::kErrPermission);
+      EXPECT_EQ(e.description(), "[" + path + "]へのｱｸｾｽが拒否されました。");
+    }
+  });
+}
+
 TEST_F(StoreTest, StandardLocationsFollowTheEnvironment) {
   const QByteArray oldSystem = qgetenv("VQM_SYSTEM_CONFIG");
   const QByteArray oldUser = qgetenv("XDG_CONFIG_HOME");
