@@ -15,6 +15,7 @@
 int main(int argc, char* argv[]) {
   std::vector<char*> toolkitArgs(argv, argv + argc);
   if (!vqm::chooseScreen(toolkitArgs)) return 1;
+  vqm::filterToolkitMessages();
   int toolkitArgc = static_cast<int>(toolkitArgs.size());
   toolkitArgs.push_back(nullptr);
   QApplication app(toolkitArgc, toolkitArgs.data());

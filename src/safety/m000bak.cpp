@@ -1,5 +1,6 @@
 #include "safety/m000bak.h"
 
+#include "common/diskfull.h"
 #include "common/forms.h"
 #include "common/logs.h"
 #include "common/pathutil.h"
@@ -82,8 +83,8 @@ QString failedFile(const QString& path) {
 
 // The archive could not be written: the file being packed is not to blame.
 QString archiveFull(const QString& archive) {
-  return QStringLiteral("ﾊﾞｯｸｱｯﾌﾟﾌｧｲﾙ [") + archive +
-         QStringLiteral("] に書き込めません。ディスクの空き容量が不足しています。\r");
+  return diskFullText(QStringLiteral("ﾊﾞｯｸｱｯﾌﾟﾌｧｲﾙ [") + archive + QLatin1Char(']')) +
+         QLatin1Char('\r');
 }
 
 // One file into the archive; false (and the message line) when it could not be added.

@@ -1,5 +1,6 @@
 #include "safety/m000res.h"
 
+#include "common/diskfull.h"
 #include "common/download.h"
 #include "common/logs.h"
 #include "common/progress.h"
@@ -78,8 +79,12 @@ QString inArchive(const QString& archive, const QString& name) {
   return archiveText(archive) + QStringLiteral(" 内のﾌｧｲﾙ [") + name + QLatin1Char(']');
 }
 
+QString unpackText(const QString& archive) {
+  return archiveText(archive) + QStringLiteral(" の解凍に失敗しました。");
+}
+
 void unpackFailed(const QString& archive, const QString& name) {
-  failed(archive, name, archiveText(archive) + QStringLiteral(" の解凍に失敗しました。"));
+  failed(archive, name, unpackText(archive));
 }
 
 bool isEntryName(const QString& s) {
@@ -212,8 +217,8 @@ void writeBack(lha::Unpacker& unpacker, const QString& archive, const ManifestLi
   const QString temporary = M000ResTemporary(target);
   try {
     unpacker.unpack(line.entry, temporary);
-  } catch (const lha::Error&) {
-    unpackFailed(archive, line.name);
+  } catch (const lha::Error& e) {
+    failed(archive, line.name, unpackFailure(unpackText(archive), folderOf(target), e.kind()));
     return;
   }
   log(archive, line.name, QStringLiteral("ﾘｽﾄｱ開始"), QString(), 0);

@@ -2,6 +2,7 @@
 
 #include "os/screen.h"
 
+#include <QGuiApplication>
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
@@ -32,7 +33,22 @@ bool chainedStart(const std::vector<char*>& argv) {
   return false;
 }
 
+QtMessageHandler toolkitHandler = nullptr;
+
+bool offscreenChatter(QtMsgType type, const QString& message) {
+  return type == QtWarningMsg &&
+         message == QLatin1String("This plugin does not support propagateSizeHints()") &&
+         QGuiApplication::platformName() == QLatin1String(kOffscreen);
+}
+
+void filteredMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (offscreenChatter(type, message)) return;
+  toolkitHandler(type, context, message);
+}
+
 }  // namespace
+
+void filterToolkitMessages() { toolkitHandler = qInstallMessageHandler(filteredMessage); }
 
 bool chooseScreen(std::vector<char*>& argv) {
   if (argv.empty()) return true;  // no name even: nothing to read a start from

@@ -13,4 +13,11 @@ namespace vqm {
 // platform where it is needed. False when the start is refused.
 bool chooseScreen(std::vector<char*>& argv);
 
+// Hands the toolkit's messages on to its own handler, all but the offscreen platform's notes
+// that it lacks what only a window system does (the size hints of a window): a run with nobody
+// at the screen prints them for every window it shows, and a cron job would mail them every
+// night among the lines that matter. Its warnings (XDG_RUNTIME_DIR not set, ...) still go to
+// standard error.
+void filterToolkitMessages();
+
 }  // namespace vqm

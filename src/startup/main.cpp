@@ -33,6 +33,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace vqm {
 namespace {
@@ -104,12 +105,15 @@ QString operationName(QStringView afterLetter) {
 // the page "その他", whose option buttons choose among 30 to 34.
 bool knownOperation(int code) { return (code >= -1 && code <= 7) || (code >= 30 && code <= 34); }
 
+// The jobs a chain is made of, each with its bit in "Renzoku"; another operation's code would
+// clear the bit of another job (3 those of 1 and 2, 4 that of 0).
+bool chainedOperation(int code) { return code == 0 || code == 1 || code == 2 || code == 6; }
+
 // Refused before the window is set up for it: that set-up already changes the work folders.
-MainResult refuseOperation(int code) {
+MainResult refuseOperation(const QString& typed, const QString& why) {
   g().boxes.beep();
-  g().boxes.show(
-      QStringLiteral("ﾒﾝﾃﾅﾝｽ処理[") + QString::number(code) + QStringLiteral("]はありません。"),
-      ui::vbOKOnly | ui::vbCritical, kTitle);
+  g().boxes.show(QStringLiteral("ﾒﾝﾃﾅﾝｽ処理[") + typed + QStringLiteral("]") + why,
+                 ui::vbOKOnly | ui::vbCritical, kTitle);
   traceclose();
   return endProcess(1);
 }
@@ -340,16 +344,36 @@ bool startLetter(M000F& window, QString& rest) {
   return false;
 }
 
-// Statement by statement: a code out of range is shown and the source folder is still taken.
-void operationCode(M000F& window, QString& rest) {
-  const qsizetype blank = rest.indexOf(u' ');
-  if (blank >= 0) {
-    guarded([&] { window.Lab0 = text::cint(text::val(QStringView(rest).left(blank + 1))); });
-    rest = trimBlanks(rest.mid(blank + 1));
-  } else {
-    guarded([&] { window.Lab0 = text::cint(text::val(rest)); });
+// A whole number, as the suite writes the operation: the old reading took any text ("x", "",
+// "0x") for 0, and a mistyped operation ran a differential update.
+std::optional<int> wholeNumber(QStringView text) {
+  const QStringView digits = text.startsWith(u'-') ? text.mid(1) : text;
+  if (digits.isEmpty()) return std::nullopt;
+  for (const QChar c : digits) {
+    if (c < u'0' || c > u'9') return std::nullopt;
   }
+  bool fits = false;
+  const int n = text.toInt(&fits);
+  return fits ? std::optional<int>(n) : std::nullopt;
+}
+
+// The operation as typed: the text up to the first blank, or all of it.
+QString typedOperation(const QString& rest) {
+  const qsizetype blank = rest.indexOf(u' ');
+  return blank >= 0 ? rest.left(blank) : rest;
+}
+
+// Takes the operation into Lab0 (and, for -1, the resume row into Lab10); what follows the
+// first blank is the source folder, and without a blank the whole text stays. False, with
+// nothing taken, when the operation is not a number.
+bool operationCode(M000F& window, QString& rest) {
+  const std::optional<int> code = wholeNumber(typedOperation(rest));
+  if (!code) return false;
+  window.Lab0 = *code;
+  const qsizetype blank = rest.indexOf(u' ');
+  if (blank >= 0) rest = trimBlanks(rest.mid(blank + 1));
   if (window.Lab0 == -1) guarded([&] { window.Lab10 = text::clng(text::val(rest)); });
+  return true;
 }
 
 }  // namespace
@@ -436,8 +460,13 @@ MainResult Main(const QString& commandLine) {
   window.blnUnlock = true;
   QString rest = line;
   if (!startLetter(window, rest)) return refuseDirectStart();
-  operationCode(window, rest);
-  if (!knownOperation(window.Lab0)) return refuseOperation(window.Lab0);
+  const QString typed = typedOperation(rest);
+  if (!operationCode(window, rest) || !knownOperation(window.Lab0)) {
+    return refuseOperation(typed, QStringLiteral("はありません。"));
+  }
+  if (window.Lab12 == 2 && !chainedOperation(window.Lab0)) {
+    return refuseOperation(typed, QStringLiteral("は連続実行できません。"));
+  }
 
   if (s.intLogFlg != 0) {
     guarded([&] { logput(0, QStringLiteral("Main:ﾒﾝﾃﾅﾝｽ元ﾊﾟｽの取得:") + rest); });

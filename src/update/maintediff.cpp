@@ -45,27 +45,31 @@ QString workDatabase(const MainteRun& run, const QString& fileName) {
   return run.strWorkDir + (dot < 0 ? fileName : fileName.left(dot)) + QStringLiteral(".mdb");
 }
 
-bool unlhaIntoWork(const MainteRun& run, const QString& archive) {
+bool unlhaIntoWork(const MainteRun& run, const QString& archive, int& result) {
   const QChar quote(u'"');
   const QString command = QStringLiteral("E ") + quote + archive + quote + QLatin1Char(' ') +
                           quote + run.strWorkDir + quote + QStringLiteral(" -ncm");
   // Without a work folder nothing is unpacked, least of all into the root.
-  return !run.strWorkDir.isEmpty() && writeWorkFiles(unpackedFiles(archive, run.strWorkDir),
-                                                     [&] { return g().unlha.Unlha(command) == 0; });
+  return !run.strWorkDir.isEmpty() && writeWorkFiles(unpackedFiles(archive, run.strWorkDir), [&] {
+    result = g().unlha.Unlha(command);
+    return result == 0;
+  });
 }
 
-void unpackFailed(MainteRun& run, const QString& archive) {
+void unpackFailed(MainteRun& run, const QString& archive, int result) {
   ProcessState& s = g();
   traceput(QStringLiteral(",[Mainte]　") + archive + QLatin1Char(' ') + s.unlha.lastError());
   run.subject1 = archive;
   run.status = kStatusUnpack;
+  run.unpackResult = result;
   run.statusRecord();
   s.intMainteErr = kStatusUnpack;
 }
 
 bool unpack(MainteRun& run, const QString& archive, const QString& database) {
-  if (!unlhaIntoWork(run, archive)) {
-    unpackFailed(run, archive);
+  int result = 0;
+  if (!unlhaIntoWork(run, archive, result)) {
+    unpackFailed(run, archive, result);
     return false;
   }
   traceput(QStringLiteral(",[Mainte]　解凍:") + archive);

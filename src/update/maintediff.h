@@ -28,10 +28,12 @@ QString workDatabase(const MainteRun& run, const QString& fileName);
 // after a failure, which is recorded and fails the run.
 bool unpack(MainteRun& run, const QString& archive, const QString& database);
 // Unpacks the archive whole into the work folder; false when it could not (or there is none).
-bool unlhaIntoWork(const MainteRun& run, const QString& archive);
-// An archive that could not be unpacked: traced, recorded and left in intMainteErr, so that
-// the run fails (applying the archives after it would skip its update for good).
-void unpackFailed(MainteRun& run, const QString& archive);
+// result: what stopped the unpacking (lha::Library::Unlha's result), 0 when nothing did.
+bool unlhaIntoWork(const MainteRun& run, const QString& archive, int& result);
+// An archive that could not be unpacked (result as above): traced, recorded and left in
+// intMainteErr, so that the run fails (applying the archives after it would skip its update for
+// good).
+void unpackFailed(MainteRun& run, const QString& archive, int result);
 // The table code is one of these.
 bool among(const QString& code, std::initializer_list<const char*> codes);
 // The installed standard and user data files (those of T154 and T254), "" when not

@@ -1,5 +1,6 @@
 #include "update/mainterun.h"
 
+#include "common/diskfull.h"
 #include "common/logs.h"
 #include "common/lookups.h"
 #include "common/merge.h"
@@ -253,7 +254,9 @@ void MainteRun::statusRecord() {
   }
   const bool ownEntry = actionOf(status) != actionOf(0);
   action = actionOf(status);
-  if (status == kStatusUnpack) message = QStringLiteral("解凍失敗");
+  if (status == kStatusUnpack) {
+    message = unpackFailure(QStringLiteral("解凍失敗"), strWorkDir, unpackResult);
+  }
   if (status <= kStatusStart && status >= kStatusDeleteStart) status = 0;
   // A code with no entry of its own (one a called routine handed over) is recorded as an error
   // with its number, and the text the routine left.

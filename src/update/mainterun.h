@@ -67,6 +67,7 @@ struct MainteRun {
   QString action;
   QString message;
   int status = 0;
+  int unpackResult = 0;  // of the unpacking that status kStatusUnpack reports (Unlha's result)
 
   QString lastNo;            // number of the last update archive unpacked in this call
   int startRow = 1;          // first grid row of every row loop

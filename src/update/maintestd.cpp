@@ -79,7 +79,8 @@ void newStandardSet(MainteRun& run, const QString& archive) {
 // Unpacks an archive of the CD into the work folder; false after a failure, which fails the
 // run: a revision that left a file of its CD out would end as if it were complete.
 bool unpacked(MainteRun& run, const QString& archive, const QString& database) {
-  const bool ok = diff::unlhaIntoWork(run, archive);
+  int result = 0;
+  const bool ok = diff::unlhaIntoWork(run, archive, result);
   M000LogAdd(1, run.strWorkDir + fileNameOf(archive), QString(), QString(),
              ok ? QStringLiteral("圧縮ファイル解凍") : QStringLiteral("圧縮ファイル解凍エラー"),
              QString(), ok ? 0 : 1);
@@ -87,7 +88,7 @@ bool unpacked(MainteRun& run, const QString& archive, const QString& database) {
     if (!run.workFiles.contains(database, Qt::CaseInsensitive)) run.workFiles << database;
     return true;
   }
-  diff::unpackFailed(run, archive);
+  diff::unpackFailed(run, archive, result);
   return false;
 }
 

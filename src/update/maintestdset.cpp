@@ -1,5 +1,6 @@
 #include "update/maintestdset.h"
 
+#include "common/diskfull.h"
 #include "common/logs.h"
 #include "common/pathutil.h"
 #include "common/progress.h"
@@ -78,12 +79,12 @@ void restoreBackups(StdSet& set) {
   }
 }
 
-void unpackFailed(MainteRun& run, StdSet& set, const QString& archive) {
+void unpackFailed(MainteRun& run, StdSet& set, const QString& archive, const QString& message) {
   restoreBackups(set);
   g().intMainteErr = -1;
   run.subject1 = archive;
   run.action = QStringLiteral("標準.mdb更新中");
-  run.message = QStringLiteral("解凍に失敗");
+  run.message = message;
   run.writeRecord(1);
 }
 
@@ -118,8 +119,11 @@ void showUnpacking(const QString& archive, const QString& folder) {
                           QStringLiteral("標準データ　解凍中"));
 }
 
-// The archive's standard files, each unpacked beside its place; none is in place yet.
-bool unpackStaged(const StdSet& set, const QString& archive) {
+const QString kUnpackFailed = QStringLiteral("解凍に失敗");
+
+// The archive's standard files, each unpacked beside its place; none is in place yet. failure
+// is the report when that fails.
+bool unpackStaged(const StdSet& set, const QString& archive, QString& failure) {
   try {
     lha::Unpacker unpacker(archive);
     for (std::size_t i = 0; i < set.names.size(); ++i) {
@@ -134,6 +138,7 @@ bool unpackStaged(const StdSet& set, const QString& archive) {
     return true;
   } catch (const lha::Error& e) {
     traceput(QStringLiteral(",[Mainte]　") + e.message());
+    failure = unpackFailure(kUnpackFailed, set.folder, e.kind());
     return false;
   }
 }
@@ -151,13 +156,15 @@ bool installStaged(StdSet& set, qint64 expected) {
   return true;
 }
 
-bool install(MainteRun& run, StdSet& set, const QString& archive, const QString& shown) {
+bool install(MainteRun& run, StdSet& set, const QString& archive, const QString& shown,
+             QString& failure) {
+  failure = kUnpackFailed;
   const QString found = os::findExisting(archive);
   const qint32 size = found.isEmpty() ? 0 : standardSize(run, found);
   if (size <= 0) return false;
   showUnpacking(shown, set.folder);
   trace(QStringLiteral("「vq標準.LZH」解凍開始:"));
-  const bool unpacked = unpackStaged(set, found);
+  const bool unpacked = unpackStaged(set, found, failure);
   if (unpacked) trace(QStringLiteral("「vq標準.LZH」解凍成功:"));
   const bool done = unpacked && installStaged(set, size);
   for (std::size_t i = 0; i < set.names.size(); ++i) QFile::remove(set.staged(i));
@@ -214,7 +221,10 @@ void maintestdset(MainteRun& run, QString& archivePath, const QString& stdPath) 
   ProcessState& s = g();
   StdSet set = setOf(stdPath);
   infoRecord(run, archivePath, QStringLiteral("圧縮ﾌｧｲﾙの解凍開始"));
-  if (!install(run, set, archivePath, archivePath)) return unpackFailed(run, set, archivePath);
+  QString failure;
+  if (!install(run, set, archivePath, archivePath, failure)) {
+    return unpackFailed(run, set, archivePath, failure);
+  }
   infoRecord(run, archivePath, QStringLiteral("圧縮ﾌｧｲﾙの解凍終了"));
 
   recordSplit(set);

@@ -1,5 +1,6 @@
 #include "update/maintesys.h"
 
+#include "common/diskfull.h"
 #include "common/files.h"
 #include "common/logs.h"
 #include "common/pathutil.h"
@@ -59,16 +60,18 @@ void fail(int code, const QString& subject, const QString& message) {
   g().intMainteErr = code;
 }
 
-bool unpacked(const QString& archive, const QString& workFolder) {
+// 0, or what stopped the unpacking (Unlha's result).
+int unpacked(const QString& archive, const QString& workFolder) {
   const QChar quote(u'"');
   const QString command = QStringLiteral("E ") + quote + archive + quote + QLatin1Char(' ') +
                           quote + workFolder + quote + QStringLiteral(" -ncm");
-  if (writeWorkFiles(unpackedFiles(archive, workFolder),
-                     [&] { return g().unlha.Unlha(command) == 0; })) {
-    return true;
-  }
-  traceput(QStringLiteral(",[maintesys]　") + g().unlha.lastError());
-  return false;
+  int result = 0;
+  writeWorkFiles(unpackedFiles(archive, workFolder), [&] {
+    result = g().unlha.Unlha(command);
+    return result == 0;
+  });
+  if (result != 0) traceput(QStringLiteral(",[maintesys]　") + g().unlha.lastError());
+  return result;
 }
 
 // Only a program the archive itself brought is run, never a file an earlier run left.
@@ -107,9 +110,9 @@ bool install(const QString& folder, const Archive& chosen, qint32 row, const QSt
   const QString resume = s.strAppPath + QStringLiteral("/SS0.DAT");
   if (!s.panel.hasSS(0) || !s.panel.SS(0).SaveToFile(resume)) return false;
   const QString updater = QStringLiteral("VqU") + chosen.version + QStringLiteral(".EXE");
-  if (!unpacked(archive, workFolder)) {
+  if (const int result = unpacked(archive, workFolder); result != 0) {
     QFile::remove(resume);
-    fail(-1, archive, QStringLiteral("解凍に失敗"));
+    fail(-1, archive, unpackFailure(QStringLiteral("解凍に失敗"), workFolder, result));
     return false;
   }
   if (!holds(archive, updater)) {

@@ -1,5 +1,6 @@
 #include "update/place.h"
 
+#include "common/diskfull.h"
 #include "common/files.h"
 #include "common/pathutil.h"
 #include "common/progress.h"
@@ -32,9 +33,13 @@ bool unpackArchive(int mode, const QString& archive, const QString& destination,
   constexpr QChar kQuote = u'"';
   const QString command = QStringLiteral("E ") + kQuote + archive + kQuote + QLatin1Char(' ') +
                           kQuote + destination + kQuote + QStringLiteral(" -ncm");
-  if (g().unlha.Unlha(command) == 0) return true;
+  const int result = g().unlha.Unlha(command);
+  if (result == 0) return true;
   logRecord(static_cast<qint16>(mode), subject, QString(), QString(), QStringLiteral("ﾌｧｲﾙの解凍"),
-            archive + QStringLiteral("から") + destination + QStringLiteral("への解凍に失敗"), 1);
+            unpackFailure(
+                archive + QStringLiteral("から") + destination + QStringLiteral("への解凍に失敗"),
+                destination, result),
+            1);
   g().intMainteErr = -8;
   return false;
 }

@@ -167,18 +167,26 @@ TEST_F(VqmTerminal, AFailedChainedRunPrintsItsFailureRecordsBeforeItsEndMessage)
   EXPECT_EQ(cells[8], "ﾒﾝﾃﾅﾝｽﾌｫﾙﾀﾞ");
 }
 
-// An operation the tool does not have is refused in one line that names it, before the window
-// is set up for it: the data, the log and the work folder stay as they were.
+// An operation the tool does not have, or one that is not a number (which the old reading took
+// for 0, a differential update), is refused in one line that names it, before the window is
+// set up for it: the data, the log and the work folder stay as they were. A chained step is
+// one of a chain's jobs.
 TEST_F(VqmTerminal, AnOperationTheToolDoesNotHaveIsRefusedBeforeAnythingRuns) {
   const sample::Layout l = installWithProgram(path("sample"));
   putInWorkFolder(l);
   sample::prepareChainedStep(l, 0);
   const Snapshot before = snapshot(l);
+  const QString none = "]はありません。";
+  const QString notChained = "]は連続実行できません。";
   const std::vector<std::pair<QStringList, QString>> cases = {
-      {{"r9", l.menteDir}, "9"},
-      {{"9", l.menteDir}, "9"},
-      {{"s35", l.menteDir}, "35"},
-      {{"r-2", l.menteDir}, "-2"},
+      {{"r9", l.menteDir}, "9" + none},         {{"9", l.menteDir}, "9" + none},
+      {{"s35", l.menteDir}, "35" + none},       {{"r-2", l.menteDir}, "-2" + none},
+      {{"r99999", l.menteDir}, "99999" + none}, {{"rx", l.menteDir}, "x" + none},
+      {{"r0x", l.menteDir}, "0x" + none},       {{"r", l.menteDir}, none},
+      {{"s1.5", l.menteDir}, "1.5" + none},     {{"--help"}, "--help" + none},
+      {{"r3", l.menteDir}, "3" + notChained},   {{"r4", l.menteDir}, "4" + notChained},
+      {{"r5", l.menteDir}, "5" + notChained},   {{"r31", l.menteDir}, "31" + notChained},
+      {{"r-1", "1"}, "-1" + notChained},
   };
   for (const auto& [arguments, named] : cases) {
     SCOPED_TRACE(arguments.join(' ').toStdString());
@@ -187,9 +195,25 @@ TEST_F(VqmTerminal, AnOperationTheToolDoesNotHaveIsRefusedBeforeAnythingRuns) {
     expectUnchanged(l, before);
     const QStringList said = e.err.split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(said.size(), 1) << e.err.toStdString();
-    EXPECT_TRUE(said[0].startsWith("[確認] ﾒﾝﾃﾅﾝｽ処理[" + named + "]はありません。"))
-        << e.err.toStdString();
+    EXPECT_TRUE(said[0].startsWith("[確認] ﾒﾝﾃﾅﾝｽ処理[" + named)) << e.err.toStdString();
   }
+}
+
+// A chain's job runs whole as it did. Offscreen, a run that went well prints its boxes and
+// nothing of the toolkit, which notes for every window shown that the platform has no window
+// sizes to hint.
+TEST_F(VqmTerminal, AChainedStepRunsWholeAndPrintsNothingOfTheToolkit) {
+  const sample::Layout l = installWithProgram(path("sample"));
+  sample::prepareChainedStep(l, 0);
+
+  const Ended e = runProgram(l, {"r0", l.menteDir}, programEnvironment(l));
+
+  EXPECT_EQ(e.exitCode, 0) << e.err.toStdString();
+  EXPECT_FALSE(lastRun(l).filter("最適化終了").isEmpty());
+  EXPECT_FALSE(e.err.contains("propagateSizeHints")) << e.err.toStdString();
+  EXPECT_FALSE(e.err.contains(
+      QRegularExpression("^(Q[A-Za-z]+|qt\\.)", QRegularExpression::MultilineOption)))
+      << e.err.toStdString();
 }
 
 }  // namespace

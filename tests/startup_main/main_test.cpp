@@ -97,14 +97,15 @@ INSTANTIATE_TEST_SUITE_P(
                       StartCase{"2 %M/a b", 0, 2, 0, "%M/a b", false}),
     [](const auto& info) { return namePart(info.param.line); });
 
-TEST_F(MainTest, AnOperationCodeOutOfRangeIsShownAndTheSourceFolderStillTaken) {
+// A number beyond the operations' range went on as operation 0 after the overflow's box.
+TEST_F(MainTest, AnOperationCodeOutOfRangeIsRefused) {
   const MainResult result = run(line("s99999 %M"));
 
-  EXPECT_FALSE(result.endProcess);
-  ASSERT_FALSE(boxes.empty());
-  EXPECT_EQ(boxes[0].text, "オーバーフローしました。");
-  EXPECT_EQ(mainWindow()->Lab0, 0);
-  EXPECT_EQ(g().strMentePath, layout->menteDir);
+  EXPECT_TRUE(result.endProcess);
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_FALSE(windowShown());
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "ﾒﾝﾃﾅﾝｽ処理[99999]はありません。");
 }
 
 TEST_F(MainTest, EveryWindowShowsTheToolsIcon) {
