@@ -10,9 +10,11 @@ struct CheckRun {
   int ind = 0;
   // The folders as they passed their checks, without a trailing "/"; "" when they did not.
   // restoreFolder is "|" when every file goes back to the folder it came from.
+  QString backupFolder;
   QString workFolder;
   QString copyFolder;
   QString restoreFolder;
+  QString archiveName;  // the backup archive's name as it passed, "" when it did not
   QString files;        // the operation's own paths, each followed by "|"
   QString backups;      // the escape backup's paths
   QString compactions;  // the paths compacted after an update

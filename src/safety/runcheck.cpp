@@ -118,11 +118,15 @@ QString SettingsCheck::backupSettings() {
     fail(1, kArchiveName);
   } else if (badArchiveName(name)) {
     fail(3, kArchiveName);
-  } else if (!backup.isEmpty()) {
-    // One spelling of the extension; an existing archive is found whatever its case.
-    const QString archive = backup + QLatin1Char('/') + name + QStringLiteral(".lzh");
-    if (fsofileexist(archive) != 0) writable(archive, 5, kArchiveName);
+  } else {
+    run.archiveName = name;
+    if (!backup.isEmpty()) {
+      // One spelling of the extension; an existing archive is found whatever its case.
+      const QString archive = backup + QLatin1Char('/') + name + QStringLiteral(".lzh");
+      if (fsofileexist(archive) != 0) writable(archive, 5, kArchiveName);
+    }
   }
+  run.backupFolder = backup;
   return backup;
 }
 
@@ -366,6 +370,24 @@ void finalSteps(CheckRun& run, int code, int& err) {
   }
 }
 
+// Once the settings passed, the panel holds each field the check examined as it passed it: every
+// later step, the settings the run saves for its restore and the window then take the one value.
+void keepAccepted(const CheckRun& run) {
+  PanelModel& panel = g().panel;
+  // A field the check did not examine ("|": the restore goes back to the folders of origin) may
+  // not be the operation's at all.
+  const auto keep = [&](TextValue& (PanelModel::*field)(int), const QString& value) {
+    if (value.isEmpty() || value == QStringLiteral("|")) return;
+    TextValue& box = (panel.*field)(run.ind);
+    if (box.text() != value) box.setText(value);
+  };
+  keep(&PanelModel::ImText0, run.backupFolder);
+  keep(&PanelModel::ImText1, run.archiveName);
+  keep(&PanelModel::ImText2, run.workFolder);
+  keep(&PanelModel::ImText6, run.copyFolder);
+  keep(&PanelModel::ImText3, run.restoreFolder);
+}
+
 }  // namespace
 
 bool isReadOnly(const QString& path) {
@@ -418,6 +440,7 @@ void M000Chk(QString& targets, QString& backups, QString& compactions, int& err,
     folderChecks(check);
     checkFileGrid(run);
     finalSteps(run, check.code, err);
+    if (err == 0) keepAccepted(run);
   } catch (const text::RuntimeError& e) {
     run.msg += e.description() + QLatin1Char('\r');
     refuse(run, err);

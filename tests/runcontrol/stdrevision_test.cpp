@@ -205,10 +205,11 @@ TEST_F(StdRevisionRun, ACopyToFolderTypedWithBlanksIsTheFolderTheCheckPassed) {
   EXPECT_TRUE(texts[0].startsWith(kEnded)) << texts[0].toStdString();
   EXPECT_EQ(changes(), kApplied);
   EXPECT_EQ(registered(), kRegistered);
-  QStringList expected = prologue("VqEscape02") + kNewSet + kHierarchyAndCarryOver + kAfterTheCds;
-  // The record of the run's settings keeps the folder as it was typed.
-  expected[3] = "1|2||||ｺﾋﾟｰをする:  {data}/ |";
+  // The record of the run's settings and the window name the folder as the check passed it.
+  const QStringList expected =
+      prologue("VqEscape02") + kNewSet + kHierarchyAndCarryOver + kAfterTheCds;
   EXPECT_EQ(records(1), expected) << records(1).join("\n").toStdString();
+  EXPECT_EQ(f.ImText6(1).text(), layout().dataDir);
 }
 
 // The hierarchy file lacks its detail table: the hierarchy maintenance fails on the first CD,
