@@ -87,7 +87,6 @@ class Trials {
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     for (const QString& line : QString::fromUtf8(log.readAll()).split('\n', Qt::SkipEmptyParts))
       commits_ << QFileInfo(line.section(' ', 1)).fileName().chopped(8);
-    std::printf("DEBUG commits: %s\n", qPrintable(commits_.join(" | ")));
     applied_ = sample::dataDump(l_);
     ASSERT_NE(applied_, original_);
     std::printf("r%d: an undisturbed run takes %lld ms\n", operation_,

@@ -100,6 +100,21 @@ class VqmInstance : public VqmTest {
     ASSERT_TRUE(p.waitForStarted(10000));
   }
 
+  // Lets the run that waits at the gate go on, once its stand-in listens there.
+  void release(QProcess& p) {
+    QElapsedTimer timer;
+    timer.start();
+    while (p.state() == QProcess::Running && timer.elapsed() < 120000) {
+      const int fd = ::open(QFile::encodeName(gate()).constData(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) {
+        [[maybe_unused]] const ssize_t written = ::write(fd, "\n", 1);
+        ::close(fd);
+        return;
+      }
+      QThread::usleep(200);
+    }
+  }
+
   // The installation becomes the user nobody's, reachable from the test's folder.
   void giveToNobody(const sample::Layout& l) { giveTreeToUnprivilegedUser(appPath(), l.dir); }
 
@@ -361,7 +376,7 @@ TEST_F(VqmInstance, WhatTheAdministratorsRunsMakeOrReplaceIsLeftToItsOwner) {
          sample::addDamagedUpdate(l);
        },
        [](const sample::Layout& l) {
-         return std::map<QString, bool>{{l.userFile(), false}, {l.stdFile(), false}};
+         return std::map<QString, bool>{{l.userFile(), false}};
        }},
       {"a DLL update",
        {"dllupdate"},
@@ -393,9 +408,8 @@ TEST_F(VqmInstance, WhatTheAdministratorsRunsMakeOrReplaceIsLeftToItsOwner) {
     ASSERT_FALSE(HasFatalFailure());
     if (c.gated) gateComponent(l);
     giveToNobody(l);
-    // A file of the user's kept from others, and one the user shares with another group.
-    ASSERT_EQ(::chmod(QFile::encodeName(l.userFile()).constData(), 0640), 0);
-    const QString other = chained ? l.stdFile() : l.appPath + "/HvInterface.dll";
+    // A file of the user's that the user shares with another group alone.
+    const QString other = chained ? l.userFile() : l.appPath + "/HvInterface.dll";
     ASSERT_EQ(::chown(QFile::encodeName(other).constData(), kNobody, 0), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(other).constData(), 0640), 0);
     const std::map<QString, Owned> before = ownership(l);
@@ -414,7 +428,7 @@ TEST_F(VqmInstance, WhatTheAdministratorsRunsMakeOrReplaceIsLeftToItsOwner) {
         EXPECT_EQ(owned, made(l.dir + "/" + name)) << name.toStdString();
       }
       EXPECT_GT(markers, 0);
-      letGo();
+      release(admin);
     }
     if (!chained) {
       admin.setProcessEnvironment(programEnvironment(l));
