@@ -280,11 +280,13 @@ class RevisionKillTrials : public StdRevisionTest {};
 // follows, and a next run that listed the user's rows against the new set would delete it.
 // Killed once the last update call of the revision, which converts the user rows carried under
 // "@" codes, has ended (its last line traced): the user file is revised, the compaction not yet
-// done, and the next run must not take that file for the user's. Killed while the download
-// list commits the second file the revision registered: the list goes back with the escape
-// backup, and the journal the kill left must not be played back over it. Killed once "Auto" says
-// that the run ended: the revision's saved lists are gone, and the next run does not go on from
-// them.
+// done, and the next run must not take that file for the user's. Killed once "Auto" says that
+// the run ended: the revision's saved lists are gone, and the next run does not go on from them.
+// Killed at the end of the download list's commit of the second file the revision registered:
+// the list goes back with the escape backup, and the journal the kill left must not be played
+// back over it. Killed at the end of the first and the last commit to the user file, the
+// standard file and VQSYS.MDB: the journal left hot beside each is played back into that file
+// or discarded with it, never played into another.
 TEST_F(RevisionKillTrials, AfterTheNextRunTheDataAreThoseOfAnUndisturbedRun) {
   const sample::Layout& l = layout();
   {
