@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -318,6 +319,60 @@ TEST_F(SlotsTest, ALockFileTheRunnerMayNotReadCountsAsHeld) {
       EXPECT_EQ(clock->sleeps(), std::vector<int>(c.live ? 30 : 0, 1000));
       dbclose(191, err, true, msg);
     });
+  }
+}
+
+// The marker of a database that another run of ours holds open through the engine: root's
+// run, which made it while the folder was root's alone, so that the user may not read it. While
+// that run lives, the user's open waits for it and the compaction refuses the file; once it was
+// killed, the user's open takes the marker over at once.
+TEST_F(SlotsTest, TheEnginesOwnUnreadableMarkerIsJudgedByItsHoldersLife) {
+  if (!runsAsRoot()) GTEST_SKIP() << "needs another user";
+  const QString file = itemsFile("held.mdb");
+  const QString marker = path("held.ldb");
+  QProcess holder;
+  holder.setChildProcessModifier([] { ::umask(077); });
+  holder.start(DB_CRASH_WRITER, {file, "", "hold"});
+  QByteArray said;
+  while (!said.contains("holding\n") && holder.waitForReadyRead(60000))
+    said += holder.readAllStandardOutput();
+  ASSERT_TRUE(said.contains("holding\n")) << holder.readAllStandardError().toStdString();
+  ASSERT_TRUE(QFile::exists(marker));
+  shareWithOthers(appPath(), file, true);
+
+  const auto openAsUser = [&](int waits) {
+    asUnprivilegedUser([&] {
+      ASSERT_FALSE(QFile(marker).open(QIODevice::ReadOnly));
+      int compacted = 0;
+      try {
+        db::Workspace().compactInPlace(file, "", "");
+      } catch (const db::DbError& e) {
+        compacted = e.number();
+      }
+      EXPECT_EQ(compacted, waits > 0 ? db::kErrInUse : 0);
+      int err = 0;
+      QString msg;
+      dbopen(file, 191, false, err, true, msg);
+      EXPECT_EQ(err, 0) << msg.toStdString();
+      EXPECT_EQ(clock->sleeps(), std::vector<int>(waits, 1000));
+      if (waits == 0) {
+        QFile taken(marker);
+        ASSERT_TRUE(taken.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(taken.readAll().startsWith("VQM " + QByteArray::number(::getpid()) + "@"));
+      }
+      dbclose(191, err, true, msg);
+    });
+  };
+  {
+    SCOPED_TRACE("live holder");
+    openAsUser(30);
+  }
+  holder.kill();
+  ASSERT_TRUE(holder.waitForFinished());
+  ASSERT_TRUE(QFile::exists(marker));
+  {
+    SCOPED_TRACE("killed holder");
+    openAsUser(0);
   }
 }
 

@@ -1,8 +1,9 @@
 // The built program killed with SIGKILL at random moments of a chained step, then the step
 // chained again as the suite would: the standard revision on the installation of the revision
 // tests, the differential update on the plain sample. Each trial starts from a copy of the same
-// installation; the revision is killed at the moments that matter, then at random ones spread
-// over the length of an undisturbed run. A trial prints one line, the random trials a summary.
+// installation; the revision is killed at the moments that matter, at the ends of commits (the
+// program kills itself there, see killAtCommit), then at random ones spread over the length of
+// an undisturbed run. A trial prints one line, the random trials a summary.
 // ctest runs a few random trials of the revision; bench/kill-trials runs as many as it is told
 // (VQM_KILL_TRIALS) of either.
 
@@ -26,9 +27,11 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <set>
 
 using namespace vqmtest;
 
@@ -44,20 +47,46 @@ bool copyTree(const QString& from, const QString& to) {
   return QProcess::execute("cp", {"-a", from, to}) == 0;
 }
 
+// A database's journal that a kill would leave "hot": its header counts the pages to play back
+// (a journal whose transaction has not begun to commit counts none and is not played back).
+bool playable(const QString& journal) {
+  QFile f(journal);
+  if (!f.open(QIODevice::ReadOnly)) return false;
+  const QByteArray header = f.read(12);
+  return header.size() == 12 && header.mid(8, 4) != QByteArray(4, '\0');
+}
+
+// Whether a hot journal lies beside the database `file` (a file name) below `dir`.
+bool hotJournalBelow(const QString& dir, const QString& file) {
+  QDirIterator it(dir, {file + "-journal"}, QDir::Files | QDir::Hidden,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    if (playable(it.next())) return true;
+  }
+  return false;
+}
+
 class Trials {
  public:
   Trials(const sample::Layout& l, int operation) : l_(l), operation_(operation) {}
 
   // The installation as it is now is where every trial starts; an undisturbed run on it gives
-  // the length of a run and what it applies.
+  // the length of a run, what it applies and its commits in their order.
   void prepare() {
     ASSERT_TRUE(QFile::copy(QStringLiteral(VQM_PROGRAM), l_.appPath + "/vqm"));
     ASSERT_TRUE(copyTree(l_.dir, pristine()));
     original_ = sample::dataDump(l_);
+    const QString commitLog = l_.dir + ".commits";
+    QProcessEnvironment counting = killAtCommit(0);
+    counting.insert("VQM_COMMIT_LOG", commitLog);
     QElapsedTimer timer;
     timer.start();
-    ASSERT_EQ(chained(), 0);
+    ASSERT_EQ(chained(counting), 0);
     length_ = timer.elapsed();
+    QFile log(commitLog);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    for (const QString& line : QString::fromUtf8(log.readAll()).split('\n', Qt::SkipEmptyParts))
+      commits_ << QFileInfo(line.section(' ', 1)).fileName().chopped(8);
     applied_ = sample::dataDump(l_);
     ASSERT_NE(applied_, original_);
     std::printf("r%d: an undisturbed run takes %lld ms\n", operation_,
@@ -79,10 +108,8 @@ class Trials {
   // moment (`tooLate` held already once the program was dead) tested nothing: the trial is made
   // again, a few times at most, as a loaded machine may let a moment pass; false when every
   // one missed.
-  // A moment of a few milliseconds (`mayMiss`) that every attempt missed on a loaded machine
-  // is reported and passed over: the trial found nothing wrong.
   bool trialWhen(const QString& moment, const std::function<bool()>& reached,
-                 const std::function<bool()>& tooLate = {}, bool mayMiss = false) {
+                 const std::function<bool()>& tooLate = {}) {
     constexpr int kAttempts = 5;
     for (int attempt = 1; attempt <= kAttempts; ++attempt) {
       bool inTime = true;
@@ -94,8 +121,33 @@ class Trials {
       if (!passed) return false;
       if (inTime) return true;
     }
-    if (mayMiss) std::printf("trial when %s: missed every time\n", qPrintable(moment));
-    return mayMiss;
+    return false;
+  }
+
+  // One trial killed by the program itself just before the engine removes the journal of the
+  // n-th commit to the database `file` (counted among that file's commits), so that the
+  // journal is left hot; `there` says whether the kill came where it was meant. A run that
+  // ended without that commit, or whose journal was not left hot, fails: the moment was missed.
+  bool trialAtCommit(const QString& moment, const QString& file, int n,
+                     const std::function<bool()>& there = {}) {
+    bool hit = false;
+    const bool passed = trial(
+        "trial at " + moment + ": ",
+        [&](QProcess& p) {
+          p.waitForFinished(300000);
+          hit = p.exitStatus() == QProcess::CrashExit && hotJournalBelow(l_.dir, file) &&
+                (!there || there());
+          return QString(hit ? "killed" : "not killed there");
+        },
+        killAtCommit(n, file));
+    return passed && hit;
+  }
+
+  // How many commits the undisturbed run made to the database `file` (a file name).
+  int commitsTo(const QString& file) const {
+    return static_cast<int>(std::count_if(
+        commits_.begin(), commits_.end(),
+        [&](const QString& name) { return name.compare(file, Qt::CaseInsensitive) == 0; }));
   }
 
   void run(int trials) {
@@ -119,13 +171,14 @@ class Trials {
   // The run started on a fresh copy and killed by `kill`, which says how; then the step
   // chained again. It must end normally with everything as an undisturbed run leaves it: the
   // killed run's half-done files are never taken for the user's.
-  bool trial(const QString& name, const std::function<QString(QProcess&)>& kill) {
+  bool trial(const QString& name, const std::function<QString(QProcess&)>& kill,
+             const QProcessEnvironment& extra = QProcessEnvironment()) {
     EXPECT_TRUE(QDir(l_.dir).removeRecursively());
     EXPECT_TRUE(copyTree(pristine(), l_.dir));
     QString killed;
     {
       QProcess p;
-      startChainedStep(p, l_, operation_);
+      startChainedStep(p, l_, operation_, QString(), extra);
       EXPECT_TRUE(p.waitForStarted(10000));
       killed = kill(p);
       p.waitForFinished(10000);
@@ -169,9 +222,9 @@ class Trials {
 
   QString pristine() const { return l_.dir + ".pristine"; }
 
-  int chained() const {
+  int chained(const QProcessEnvironment& extra = QProcessEnvironment()) const {
     QProcess p;
-    startChainedStep(p, l_, operation_);
+    startChainedStep(p, l_, operation_, QString(), extra);
     EXPECT_TRUE(p.waitForStarted(10000));
     EXPECT_TRUE(p.waitForFinished(300000));
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
@@ -194,6 +247,7 @@ class Trials {
   QStringList original_;
   QStringList applied_;
   std::map<QString, int> outcomes_;
+  QStringList commits_;  // the database of each commit of an undisturbed run, by file name
   bool passed_ = false;
 };
 
@@ -216,15 +270,6 @@ QString traced(const sample::Layout& l) {
   return all;
 }
 
-// A database's journal that a kill would leave "hot": its header counts the pages to play back
-// (a journal whose transaction has not begun to commit counts none and is not played back).
-bool playable(const QString& journal) {
-  QFile f(journal);
-  if (!f.open(QIODevice::ReadOnly)) return false;
-  const QByteArray header = f.read(12);
-  return header.size() == 12 && header.mid(8, 4) != QByteArray(4, '\0');
-}
-
 class RevisionKillTrials : public StdRevisionTest {};
 
 // Killed at the moments that matter, then at random ones. The installed standard file stands
@@ -235,11 +280,13 @@ class RevisionKillTrials : public StdRevisionTest {};
 // follows, and a next run that listed the user's rows against the new set would delete it.
 // Killed once the last update call of the revision, which converts the user rows carried under
 // "@" codes, has ended (its last line traced): the user file is revised, the compaction not yet
-// done, and the next run must not take that file for the user's. Killed while the download
-// list commits the second file the revision registered: the list goes back with the escape
-// backup, and the journal the kill left must not be played back over it. Killed once "Auto" says
-// that the run ended: the revision's saved lists are gone, and the next run does not go on from
-// them.
+// done, and the next run must not take that file for the user's. Killed once "Auto" says that
+// the run ended: the revision's saved lists are gone, and the next run does not go on from them.
+// Killed at the end of the download list's commit of the second file the revision registered:
+// the list goes back with the escape backup, and the journal the kill left must not be played
+// back over it. Killed at the end of the first and the last commit to the user file, the
+// standard file and VQSYS.MDB: the journal left hot beside each is played back into that file
+// or discarded with it, never played into another.
 TEST_F(RevisionKillTrials, AfterTheNextRunTheDataAreThoseOfAnUndisturbedRun) {
   const sample::Layout& l = layout();
   {
@@ -275,15 +322,23 @@ TEST_F(RevisionKillTrials, AfterTheNextRunTheDataAreThoseOfAnUndisturbedRun) {
   EXPECT_TRUE(trials.trialWhen("the user rows were converted",
                                [&] { return traced(l).count(last) >= calls; }));
   // The list has named the set as applied, and the commit that names the hierarchy file has
-  // made its journal ready to play back: a list written back with that journal beside it would
+  // left its journal ready to play back: a list written back with that journal beside it would
   // name the set again, and the next run would leave it out.
-  const QString journal = l.localList() + "-journal";
-  const auto committing = [&] {
-    return playable(journal) && traced(l).count("ﾀﾞｳﾝﾛｰﾄﾞﾘｽﾄ登録:") >= 2;
-  };
-  EXPECT_TRUE(trials.trialWhen(
-      "the download list committed its second file", committing, [&] { return !playable(journal); },
-      true));
+  const QString list = QFileInfo(l.localList()).fileName();
+  EXPECT_TRUE(trials.trialAtCommit("the download list's commit of its second file", list, 2,
+                                   [&] { return traced(l).count("ﾀﾞｳﾝﾛｰﾄﾞﾘｽﾄ登録:") == 2; }));
+  // The first and the last commit to the files the revision writes: a journal left hot beside
+  // a file that the next run replaces or puts back must not be played into that file.
+  for (const QString& file : {QFileInfo(l.userFile()).fileName(), QFileInfo(l.stdFile()).fileName(),
+                              QFileInfo(l.sysDb()).fileName()}) {
+    const int last = trials.commitsTo(file);
+    EXPECT_GT(last, 0) << file.toStdString();
+    for (const int n : std::set<int>{1, last}) {
+      if (n < 1) continue;
+      const QString moment = QString("%1's commit %2 of %3").arg(file).arg(n).arg(last);
+      EXPECT_TRUE(trials.trialAtCommit(moment, file, n));
+    }
+  }
   const settings::Store store(l.locations());
   bool began = false;
   EXPECT_TRUE(trials.trialWhen("the run was marked ended", [&] {

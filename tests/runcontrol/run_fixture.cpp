@@ -286,17 +286,29 @@ QProcessEnvironment programEnvironment(const sample::Layout& l) {
 }
 
 void startProgram(QProcess& p, const sample::Layout& l, const QStringList& arguments,
-                  bool asUnprivileged) {
-  p.setProcessEnvironment(programEnvironment(l));
+                  bool asUnprivileged, const QProcessEnvironment& extra) {
+  QProcessEnvironment env = programEnvironment(l);
+  env.insert(extra);
+  p.setProcessEnvironment(env);
   QStringList command = QStringList{l.appPath + "/vqm"} + arguments;
   if (asUnprivileged) command = asUnprivilegedCommand(command);
   p.start(command[0], command.mid(1));
 }
 
-void startChainedStep(QProcess& p, const sample::Layout& l, int operation, const QString& folder) {
+void startChainedStep(QProcess& p, const sample::Layout& l, int operation, const QString& folder,
+                      const QProcessEnvironment& extra) {
   sample::prepareChainedStep(l, operation);
   p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  startProgram(p, l, {"r" + QString::number(operation), folder.isEmpty() ? l.menteDir : folder});
+  startProgram(p, l, {"r" + QString::number(operation), folder.isEmpty() ? l.menteDir : folder},
+               false, extra);
+}
+
+QProcessEnvironment killAtCommit(int n, const QString& file) {
+  QProcessEnvironment env;
+  env.insert("LD_PRELOAD", QStringLiteral(KILL_AT_COMMIT));
+  env.insert("VQM_KILL_AT_COMMIT", QString::number(n));
+  env.insert("VQM_KILL_FILE", file);
+  return env;
 }
 
 QStringList runChainedStepNormally(const sample::Layout& l, int operation) {

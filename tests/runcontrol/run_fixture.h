@@ -115,16 +115,23 @@ QStringList registeredIn(const sample::Layout& l);
 QProcessEnvironment programEnvironment(const sample::Layout& l);
 
 // Starts the built program of the installation's program folder offscreen, with the
-// installation's environment and these arguments, under root as nobody where asked
-// (support/unprivileged.h); the caller waits for its end.
+// installation's environment, `extra` added, and these arguments, under root as nobody where
+// asked (support/unprivileged.h); the caller waits for its end.
 void startProgram(QProcess& p, const sample::Layout& l, const QStringList& arguments,
-                  bool asUnprivileged = false);
+                  bool asUnprivileged = false,
+                  const QProcessEnvironment& extra = QProcessEnvironment());
 
 // Starts the built program of the installation's program folder offscreen as the suite's main
 // program chains an operation ("r<operation> <maintenance folder>", by default the sample's),
 // the lock taken for it; the caller waits for its end.
 void startChainedStep(QProcess& p, const sample::Layout& l, int operation,
-                      const QString& folder = QString());
+                      const QString& folder = QString(),
+                      const QProcessEnvironment& extra = QProcessEnvironment());
+
+// What startProgram adds to the environment for the built program to be killed with SIGKILL
+// at the end of its n-th commit to a database whose file name matches `file` (a pattern, case
+// ignored; "*" for any): just before the engine removes the journal, which is left hot.
+QProcessEnvironment killAtCommit(int n, const QString& file = QStringLiteral("*"));
 
 // The chained step of the operation on the sample's own folder, run to its end, which must be
 // normal with no failure record; gives the maintenance log.

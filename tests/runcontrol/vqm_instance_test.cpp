@@ -8,6 +8,8 @@
 #include "support/unprivileged.h"
 #include "support/vqm_test.h"
 
+#include "lha/lha.h"
+#include "sample/datasets.h"
 #include "sample/maintelog.h"
 #include "settings/store.h"
 
@@ -19,12 +21,14 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <map>
 
 using namespace vqmtest;
@@ -96,6 +100,21 @@ class VqmInstance : public VqmTest {
     ASSERT_TRUE(p.waitForStarted(10000));
   }
 
+  // Lets the run that waits at the gate go on, once its stand-in listens there.
+  void release(QProcess& p) {
+    QElapsedTimer timer;
+    timer.start();
+    while (p.state() == QProcess::Running && timer.elapsed() < 120000) {
+      const int fd = ::open(QFile::encodeName(gate()).constData(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) {
+        [[maybe_unused]] const ssize_t written = ::write(fd, "\n", 1);
+        ::close(fd);
+        return;
+      }
+      QThread::usleep(200);
+    }
+  }
+
   // The installation becomes the user nobody's, reachable from the test's folder.
   void giveToNobody(const sample::Layout& l) { giveTreeToUnprivilegedUser(appPath(), l.dir); }
 
@@ -162,6 +181,31 @@ class VqmInstance : public VqmTest {
       entries[QDir(l.dir).relativeFilePath(file)] = {st.st_uid, st.st_gid, st.st_mode & 07777};
     }
     return entries;
+  }
+
+  // The inode of every file below the installation's folder: a file replaced has a new one.
+  static std::map<QString, ino_t> inodes(const sample::Layout& l) {
+    std::map<QString, ino_t> found;
+    QDirIterator it(l.dir, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      const QString file = it.next();
+      struct stat st {};
+      if (::lstat(QFile::encodeName(file).constData(), &st) == 0) {
+        found[QDir(l.dir).relativeFilePath(file)] = st.st_ino;
+      }
+    }
+    return found;
+  }
+
+  // What a file made by the administrator under the umask 077 is to be: its folder's owner's
+  // and group's, for its owner and whoever may write the folder.
+  static Owned made(const QString& file) {
+    struct stat folder {};
+    EXPECT_EQ(::stat(QFile::encodeName(QFileInfo(file).path()).constData(), &folder), 0);
+    mode_t mode = 0600;
+    if ((folder.st_mode & S_IWGRP) != 0) mode |= 060;
+    if ((folder.st_mode & S_IWOTH) != 0) mode |= 006;
+    return {folder.st_uid, folder.st_gid, mode};
   }
 
   static QString lastNo(const sample::Layout& l) {
@@ -316,6 +360,139 @@ TEST_F(VqmInstance, APrivateInstallationsEscapeArchiveIsItsOwnersAlone) {
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(l.backDir + "/VqEscape00.lzh").constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
+  }
+}
+
+// The administrator's runs of each kind that makes or replaces files of a user's installation
+// (root, under a umask that keeps files to their maker): a traced update that makes the local
+// download list anew, with the databases' markers looked at while the run waits in its middle;
+// an update that fails and writes the escape backup back; a DLL update. A replaced file keeps
+// its owner, group and mode; a made one is of its folder's owner and group and open to the
+// folder's writers (here the owner's alone).
+TEST_F(VqmInstance, WhatTheAdministratorsRunsMakeOrReplaceIsLeftToItsOwner) {
+  if (!runsAsRoot()) GTEST_SKIP() << "needs another user";
+  struct Case {
+    const char* name;
+    QStringList arguments;  // none: the chained differential update
+    bool gated;             // the run's markers are looked at while it waits in its middle
+    std::function<void(const sample::Layout&)> prepare;
+    // The files the run must have made (true) or replaced (false).
+    std::function<std::map<QString, bool>(const sample::Layout&)> written;
+  };
+  const auto traceFiles = [](const sample::Layout& l) {
+    std::map<QString, bool> found;
+    QDirIterator it(l.dir, {"VQM_*.log"}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) found[it.next()] = true;
+    return found;
+  };
+  const Case cases[] = {
+      {"a traced update making the download list",
+       {},
+       true,
+       [](const sample::Layout& l) {
+         ASSERT_TRUE(QFile(l.appPath + "/Test.txt").open(QIODevice::WriteOnly));
+         ASSERT_TRUE(QFile::remove(l.localList()));
+       },
+       [&](const sample::Layout& l) {
+         std::map<QString, bool> written = traceFiles(l);
+         EXPECT_EQ(written.size(), 1u);
+         written[l.localList()] = true;
+         return written;
+       }},
+      {"a failed update written back",
+       {},
+       false,
+       [](const sample::Layout& l) {
+         QFile::remove(l.diffDir + "/0014.lzh");
+         sample::addDamagedUpdate(l);
+       },
+       [](const sample::Layout& l) {
+         return std::map<QString, bool>{{l.userFile(), false}};
+       }},
+      {"a DLL update",
+       {"dllupdate"},
+       false,
+       [this](const sample::Layout& l) {
+         QTemporaryDir work(path("dll-XXXXXX"));
+         for (const QString name : {"HvInterface.dll", "HvNew.dll"}) {
+           QFile f(work.filePath(name));
+           ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+           f.write("new " + name.toUtf8());
+           f.close();
+           lha::addFile(l.appPath + "/DLLUpdate.lzh", f.fileName());
+         }
+         QFile old(l.appPath + "/HvInterface.dll");
+         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+       },
+       [](const sample::Layout& l) {
+         return std::map<QString, bool>{{l.appPath + "/HvInterface.dll", false},
+                                        {l.appPath + "/HvNew.dll", true}};
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const sample::Layout l = installWithProgram(path(QString(c.name).replace(' ', '-')));
+    const bool chained = c.arguments.isEmpty();
+    if (chained) sample::prepareChainedStep(l, 0);
+    ASSERT_TRUE(QFile(l.recordFile).open(QIODevice::Append));
+    c.prepare(l);
+    ASSERT_FALSE(HasFatalFailure());
+    if (c.gated) gateComponent(l);
+    giveToNobody(l);
+    // A file of the user's that the user shares with another group alone.
+    const QString other = chained ? l.userFile() : l.appPath + "/HvInterface.dll";
+    ASSERT_EQ(::chown(QFile::encodeName(other).constData(), kNobody, 0), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(other).constData(), 0640), 0);
+    const std::map<QString, Owned> before = ownership(l);
+    const std::map<QString, ino_t> inodesBefore = inodes(l);
+
+    QProcess admin;
+    admin.setChildProcessModifier([] { ::umask(077); });
+    if (chained) startSecond(admin, l, false);
+    if (c.gated) {
+      waitAtTheGate(admin);
+      // The markers of the databases the run holds open, made as it opened them.
+      int markers = 0;
+      for (const auto& [name, owned] : ownership(l)) {
+        if (!name.endsWith(".ldb", Qt::CaseInsensitive)) continue;
+        ++markers;
+        EXPECT_EQ(owned, made(l.dir + "/" + name)) << name.toStdString();
+      }
+      EXPECT_GT(markers, 0);
+      release(admin);
+    }
+    if (!chained) {
+      admin.setProcessEnvironment(programEnvironment(l));
+      admin.start(l.appPath + "/vqm", c.arguments);
+    }
+    ASSERT_TRUE(admin.waitForFinished(120000));
+    ASSERT_EQ(admin.exitStatus(), QProcess::NormalExit);
+    QDir().rmdir(waiting());
+    QFile::remove(gate());
+
+    const std::map<QString, Owned> left = ownership(l);
+    for (const auto& [name, owned] : left) {
+      SCOPED_TRACE(name.toStdString());
+      const auto was = before.find(name);
+      if (was != before.end()) {
+        EXPECT_EQ(owned, was->second);
+      } else {
+        EXPECT_EQ(owned.uid, kNobody);
+        EXPECT_EQ(owned.gid, kNobody);
+      }
+    }
+    for (const auto& [file, isNew] : c.written(l)) {
+      SCOPED_TRACE(file.toStdString());
+      const QString name = QDir(l.dir).relativeFilePath(file);
+      ASSERT_EQ(left.count(name), 1u);
+      if (isNew) {
+        EXPECT_EQ(before.count(name), 0u);
+        EXPECT_EQ(left.at(name), made(file));
+      } else {
+        ASSERT_EQ(inodesBefore.count(name), 1u);
+        EXPECT_NE(inodes(l).at(name), inodesBefore.at(name)) << "not replaced";
+      }
+    }
   }
 }
 

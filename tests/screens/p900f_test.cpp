@@ -9,6 +9,7 @@
 #include "screens/p901f.h"
 #include "screens/sheetexport.h"
 #include "settings/store.h"
+#include "support/unprivileged.h"
 #include "support/vqm_test.h"
 #include "ui/sheet.h"
 
@@ -20,6 +21,9 @@
 #include <QTest>
 #include <QTextDocument>
 #include <QTextTable>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 
@@ -624,6 +628,43 @@ TEST_F(Export, AFailedExportLeavesTheEarlierFileAsItWas) {
   QFile f(path("vq/keep.xls"));
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(f.readAll(), before);
+}
+
+// The administrator exporting into a user's folder (root, under a umask that keeps files to
+// their maker): a new file is the folder owner's and open to the folder's writers; a file
+// replaced keeps its owner, group and mode.
+TEST_F(Export, WhatTheAdministratorExportsIsLeftToTheFoldersOwner) {
+  if (!vqmtest::runsAsRoot()) GTEST_SKIP() << "needs another user";
+  constexpr uid_t kNobody = 65534;
+  const QString folder = path("vq/user");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), kNobody, kNobody), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0775), 0);
+  const QString kept = folder + "/kept.xls";
+  QFile(kept).open(QIODevice::WriteOnly);
+  ASSERT_EQ(::chown(QFile::encodeName(kept).constData(), kNobody, 0), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(kept).constData(), 0640), 0);
+  struct Case {
+    const char* name;
+    uid_t uid;
+    gid_t gid;
+    mode_t mode;
+  };
+  const Case cases[] = {{"vq/user/new.xls", kNobody, kNobody, 0660},
+                        {"vq/user/kept.xls", kNobody, 0, 0640}};
+  struct Umask {
+    mode_t kept;
+    ~Umask() { ::umask(kept); }
+  } const restoreMask{::umask(077)};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(exported(QString::fromUtf8(c.name)), kDone);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path(c.name)).constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, c.uid);
+    EXPECT_EQ(st.st_gid, c.gid);
+    EXPECT_EQ(st.st_mode & 07777, c.mode);
+  }
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
-// Child process of the engine's crash tests: db_crash_writer <path> <password> [idle].
+// Child process of the engine's crash tests: db_crash_writer <path> <password> [idle|hold].
 // Writes rows whose fields check each other, and rewrites older ones, until it is killed.
 // After the first kReadyRows rows are committed it prints "ready". With "idle" it writes one
-// row, prints "written" and waits in its event loop until it is killed.
+// row, prints "written" and waits in its event loop until it is killed. With "hold" it opens
+// the file, prints "holding" and keeps it open, writing nothing, until it is killed.
 
 #include "db/db.h"
 
@@ -9,6 +10,8 @@
 #include <QFileInfo>
 #include <QString>
 #include <QStringList>
+
+#include <unistd.h>
 
 #include <cstdio>
 #include <optional>
@@ -81,8 +84,9 @@ int writeAndIdle(db::Recordset& rs) {
 
 int main(int argc, char** argv) {
   const bool idle = argc == 4 && QByteArray(argv[3]) == "idle";
-  if (argc != 3 && !idle) {
-    std::fprintf(stderr, "usage: db_crash_writer <path> <password> [idle]\n");
+  const bool hold = argc == 4 && QByteArray(argv[3]) == "hold";
+  if (argc != 3 && !idle && !hold) {
+    std::fprintf(stderr, "usage: db_crash_writer <path> <password> [idle|hold]\n");
     return 2;
   }
   // The event loop is there before the first write, as in the tool.
@@ -94,6 +98,11 @@ int main(int argc, char** argv) {
     db::Workspace ws;
     db::Database d = QFileInfo::exists(path) ? ws.openDatabase(path, false, false, password)
                                              : ws.createDatabase(path, password);
+    if (hold) {
+      std::printf("holding\n");
+      std::fflush(stdout);
+      for (;;) pause();
+    }
     if (!d.hasTable("Rows")) d.createTable(rowsTable());
     db::Recordset rs = d.openRecordset("Rows");
     rs.setIndex("Key00");
