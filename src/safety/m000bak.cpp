@@ -111,6 +111,10 @@ bool finish(lha::ArchiveWriter& writer, const QString& archive, const QString& m
   QString failure = failedFile(manifest);
   os::makeFolders(QFileInfo(manifest).absolutePath());
   if (writeWorkFiles({manifest}, [&] { return os::writeCp932Lines(manifest, lines); })) {
+    // It only names the files: the mode the run's umask gave it must not narrow the archive's
+    // access, which follows the files it holds (os::narrowToHeld).
+    QFile::setPermissions(manifest,
+                          QFile::permissions(manifest) | QFile::ReadGroup | QFile::ReadOther);
     try {
       writer.add(manifest, kManifest);
       writer.commit();

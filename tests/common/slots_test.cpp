@@ -302,7 +302,9 @@ TEST_F(SlotsTest, ALockFileTheRunnerMayNotReadCountsAsHeld) {
     } else {
       openedByAKilledRun(file, 077);
     }
-    if (c.live) ASSERT_EQ(::chmod(QFile::encodeName(lock).constData(), 0600), 0);
+    if (c.live) {
+      ASSERT_EQ(::chmod(QFile::encodeName(lock).constData(), 0600), 0);
+    }
     asUnprivilegedUser([&] {
       EXPECT_EQ(QFile(lock).open(QIODevice::ReadOnly), !c.live);
       int compacted = 0;

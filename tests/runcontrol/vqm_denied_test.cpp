@@ -55,7 +55,9 @@ TEST_F(VqmDenied, EachRefusedFolderIsNamedOnceAsARefusal) {
     SCOPED_TRACE(c.name);
     const sample::Layout l = installWithProgram(path(QString::number(&c - cases)));
     const QString folder = c.place(l);
-    if (!QFileInfo(folder).isFile()) ASSERT_TRUE(QDir().mkpath(folder));
+    if (!QFileInfo(folder).isFile()) {
+      ASSERT_TRUE(QDir().mkpath(folder));
+    }
     sample::prepareChainedStep(l, 0);
     giveTreeToUnprivilegedUser(appPath(), l.dir);
     ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), 0, 0), 0);
@@ -139,7 +141,9 @@ TEST_F(VqmDenied, AMissingVqIniIsRunWithoutAndAReadableOneIsRead) {
   for (const bool missing : {true, false}) {
     SCOPED_TRACE(missing ? "missing" : "readable");
     const sample::Layout l = installWithProgram(path(missing ? "missing" : "readable"));
-    if (missing) ASSERT_TRUE(QFile::remove(l.vqIni()));
+    if (missing) {
+      ASSERT_TRUE(QFile::remove(l.vqIni()));
+    }
     sample::prepareChainedStep(l, 0);
     giveTreeToUnprivilegedUser(appPath(), l.dir);
 

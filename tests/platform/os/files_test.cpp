@@ -100,7 +100,9 @@ TEST(Files, ACopyGivesNoOneAccessThatItsFileKeepsFromThem) {
       QFile::remove(to);
       ASSERT_TRUE(os::writeFileAtomic(from, "data").ok());
       ASSERT_EQ(::chmod(QFile::encodeName(from).constData(), mode), 0);
-      if (replaces) ASSERT_TRUE(os::writeFileAtomic(to, "old").ok());
+      if (replaces) {
+        ASSERT_TRUE(os::writeFileAtomic(to, "old").ok());
+      }
       ASSERT_TRUE(os::copyFileAtomic(from, to).ok());
       struct stat st {};
       ASSERT_EQ(::stat(QFile::encodeName(to).constData(), &st), 0);
