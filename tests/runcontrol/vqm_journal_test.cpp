@@ -66,7 +66,7 @@ TEST_F(VqmJournal, ANewListIsMadeWholeBesideTheJournalOfARemovedOne) {
     }
 
     runDifferentialUpdate(l);
-    EXPECT_EQ(listState(l), "ok");
+    EXPECT_EQ(listState(l).toStdString(), "ok");
     EXPECT_FALSE(QFileInfo::exists(l.localList() + "-journal"));
     // A new list names what the next run processed; a kept one, what both did.
     const QStringList now = registeredIn(l);
