@@ -23,7 +23,7 @@ void discardJournal(const QString& file) { QFile::remove(journalOf(file)); }
 // The file first: a kill in between leaves a journal without its file, which the next file of
 // that name discards, never a file without its journal.
 bool removeWithJournal(const QString& file) {
-  if (!QFile::remove(file) && QFileInfo::exists(file)) return false;
+  if (!QFile::remove(file)) return false;
   discardJournal(file);
   return true;
 }

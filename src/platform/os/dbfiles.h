@@ -17,7 +17,8 @@ QString journalOf(const QString& file);
 // there), once that file is whole.
 void discardJournal(const QString& file);
 
-// Removes the file, then its journal; false when the file stays, its journal with it.
+// Removes the file, then its journal; false when no file was removed (a file that stays keeps
+// its journal).
 bool removeWithJournal(const QString& file);
 
 // Renames `from` to `to`, its journal going along; the journal beside `to` goes first. A file
