@@ -194,8 +194,8 @@ TEST_F(VqmTerminal, AnOperationTheToolDoesNotHaveIsRefusedBeforeAnythingRuns) {
     EXPECT_EQ(e.exitCode, 1);
     expectUnchanged(l, before);
     const QStringList said = e.err.split('\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(said.size(), 1) << e.err.toStdString();
-    EXPECT_TRUE(said[0].startsWith("[確認] ﾒﾝﾃﾅﾝｽ処理[" + named)) << e.err.toStdString();
+    EXPECT_EQ(said.size(), 1) << e.err.toStdString();
+    EXPECT_TRUE(said.value(0).startsWith("[確認] ﾒﾝﾃﾅﾝｽ処理[" + named)) << e.err.toStdString();
   }
 }
 
