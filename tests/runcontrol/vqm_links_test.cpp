@@ -85,7 +85,8 @@ class VqmLinks : public VqmTest {
   static void plantLink(const QString& target, const QString& name) {
     ASSERT_TRUE(QDir().mkpath(QFileInfo(name).path()));
     const QByteArray link = QFile::encodeName(name);
-    ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), link.constData()), 0) << name;
+    ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), link.constData()), 0)
+        << name.toStdString();
     ASSERT_EQ(::lchown(link.constData(), kOwner, kOwner), 0);
   }
 
@@ -204,6 +205,7 @@ TEST_F(VqmLinks, TheAdministratorsRunNeverWritesThroughTheOwnersLinks) {
     }
     if (c.target == Copied && !QFileInfo::exists(names.front())) {
       ASSERT_TRUE(QFile::rename(aside + "/kept", names.front()));
+      ASSERT_EQ(::chown(QFile::encodeName(names.front()).constData(), kOwner, kOwner), 0);
     }
 
     sample::prepareChainedStep(l, 0);
