@@ -84,7 +84,8 @@ class SettingsFile {
   const QString& path() const { return path_; }
 
   // The value as the file holds it now; nothing when the file, the section or the key is
-  // missing or the file cannot be read. A protected file that others can read raises.
+  // missing or the file cannot be read. A protected file that others can read raises, and so
+  // does a file that the system refuses this process (text::refusalText).
   std::optional<QString> value(const QString& section, const QString& key) const;
   Entries section(const QString& section) const;
 
