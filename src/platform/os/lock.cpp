@@ -13,7 +13,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstdlib>
@@ -75,22 +74,6 @@ void removeLeftLockTemps(const QString& lockPath) {
     const qint64 pid = name.mid(prefix.size()).toLongLong(&ok);
     if (ok && processGone(pid)) QFile::remove(dir.filePath(name));
   }
-}
-
-std::optional<bool> lockedInLockTable(const QString& path) {
-  struct stat st {};
-  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return std::nullopt;
-  QFile table(QStringLiteral("/proc/locks"));
-  if (!table.open(QIODevice::ReadOnly)) return std::nullopt;
-  // A line names its file as "major:minor:inode", the device's numbers in hex.
-  const QByteArray file = QByteArray::number(major(st.st_dev), 16).rightJustified(2, '0') + ':' +
-                          QByteArray::number(minor(st.st_dev), 16).rightJustified(2, '0') + ':' +
-                          QByteArray::number(static_cast<qulonglong>(st.st_ino));
-  for (const QByteArray& line : table.readAll().split('\n')) {
-    if (line.contains("->")) continue;  // a waiter, not a holder
-    if (line.simplified().split(' ').contains(file)) return true;
-  }
-  return false;
 }
 
 FileLock::FileLock(QString path) : path_(std::move(path)) {}

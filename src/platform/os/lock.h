@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QString>
 
-#include <optional>
 
 namespace os {
 
@@ -41,9 +40,5 @@ class FileLock {
 // A lock file is made whole under the name "<lockPath>.<pid>" before it takes its own; this
 // removes what processes now gone left under such names.
 void removeLeftLockTemps(const QString& lockPath);
-
-// Whether any process holds a lock on the file, as the system's lock table shows, so that a
-// file one may not open can still be judged; none when the table cannot be read.
-std::optional<bool> lockedInLockTable(const QString& path);
 
 }  // namespace os
