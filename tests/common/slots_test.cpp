@@ -324,14 +324,16 @@ TEST_F(SlotsTest, ALockFileTheRunnerMayNotReadCountsAsHeld) {
   }
 }
 
-// The marker of a database that another run of ours holds open through the engine: root's
-// run, which made it while the folder was root's alone, so that the user may not read it. While
-// that run lives, the user's open waits for it and the compaction refuses the file; once it was
-// killed, the user's open takes the marker over at once.
-TEST_F(SlotsTest, TheEnginesOwnUnreadableMarkerIsJudgedByItsHoldersLife) {
+// The marker of a database that another run of ours holds open through the engine (root's run),
+// whose text names a process this one cannot see, as a run in another process namespace of the
+// machine writes it (a container sharing the installation): only the run's lock tells that it
+// lives. While it does, the user's open waits for it and the compaction refuses the file; once
+// the run was killed, the user's open takes the marker over at once.
+TEST_F(SlotsTest, TheEnginesOwnMarkerIsJudgedByItsHoldersLock) {
   if (!runsAsRoot()) GTEST_SKIP() << "needs another user";
   const QString file = itemsFile("held.mdb");
   const QString marker = path("held.ldb");
+  shareWithOthers(appPath(), file, true);
   QProcess holder;
   holder.setChildProcessModifier([] { ::umask(077); });
   holder.start(DB_CRASH_WRITER, {file, "", "hold"});
@@ -340,11 +342,19 @@ TEST_F(SlotsTest, TheEnginesOwnUnreadableMarkerIsJudgedByItsHoldersLife) {
     said += holder.readAllStandardOutput();
   ASSERT_TRUE(said.contains("holding\n")) << holder.readAllStandardError().toStdString();
   ASSERT_TRUE(QFile::exists(marker));
-  shareWithOthers(appPath(), file, true);
+  // A process that is gone, as the marker's pid is for every process outside the run's namespace.
+  const pid_t gone = fork();
+  if (gone == 0) std::_Exit(0);
+  ASSERT_GT(gone, 0);
+  ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+  {
+    QFile text(marker);  // rewritten in place: the run's lock stays on it
+    ASSERT_TRUE(text.open(QIODevice::ReadWrite | QIODevice::Truncate));
+    text.write(QStringLiteral("VQM %1@%2\r\n").arg(gone).arg(QSysInfo::machineHostName()).toUtf8());
+  }
 
   const auto openAsUser = [&](int waits) {
     asUnprivilegedUser([&] {
-      ASSERT_FALSE(QFile(marker).open(QIODevice::ReadOnly));
       int compacted = 0;
       try {
         db::Workspace().compactInPlace(file, "", "");
