@@ -21,6 +21,7 @@
 #include "os/lock.h"
 #include "os/ownership.h"
 #include "os/paths.h"
+#include "os/place.h"
 #include "os/process.h"
 #include "os/system.h"
 #include "text/convert.h"
@@ -199,9 +200,14 @@ void readVqIni() {
 
 // The files a run takes its values from: with one that is there but refused to the runner, the
 // run would go by defaults in place of its values (another user number, another settings
-// suffix, no passwords) and change the data by them. A missing file keeps its defaults.
+// suffix, no passwords) and change the data by them. A missing file keeps its defaults. A link
+// there that the runner may not follow is refused too: what it leads to would be read, and the
+// settings written back where its maker reads them.
 QString refusedValueFile(const QStringList& files) {
   for (const QString& file : files) {
+    QString link;
+    os::followedPath(file, &link);
+    if (!link.isEmpty()) return link;
     const QString place = os::refusedPlace(file, os::Access::Read);
     if (!place.isEmpty()) return place;
   }

@@ -136,12 +136,13 @@ TEST_F(VqmLinks, TheAdministratorsRunNeverWritesThroughTheOwnersLinks) {
          return traceNames(l);
        },
        Own, true},
-      // The run reads the settings through the link.
+      // The settings are not read through the link either: the run would write what it leads
+      // to into the owner's new file.
       {"per-user settings",
        [](const sample::Layout& l) {
          return QStringList{settings::Store(l.locations()).userFile("VQ")};
        },
-       Copied, true},
+       Copied, false},
       {"data file", [](const sample::Layout& l) { return QStringList{l.userFile()}; }, Copied,
        false},
       {"journal", [](const sample::Layout& l) { return QStringList{l.userFile() + "-journal"}; },

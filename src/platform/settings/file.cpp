@@ -4,6 +4,7 @@
 #include "os/lock.h"
 #include "os/ownership.h"
 #include "os/paths.h"
+#include "os/place.h"
 #include "text/escape.h"
 
 #include <QDir>
@@ -104,6 +105,15 @@ bool makeOwnersFolder(const QString& folder) {
   return os::makeFolder(folder, os::Sharing::OwnerOnly);
 }
 
+// Read by the rule the writes keep: a link another user made would copy what it leads to into
+// a file of that user's at the next write.
+QString readablePath(const QString& path) {
+  QString refused;
+  const QString real = os::followedPath(path, &refused);
+  if (!refused.isEmpty()) throw Error(kErrPermission, text::refusalText(refused));
+  return real;
+}
+
 }  // namespace
 
 Contents parse(const QString& text) {
@@ -160,7 +170,7 @@ void SettingsFile::checkProtection() const {
 
 Contents SettingsFile::read() const {
   checkProtection();
-  QFile file(path_);
+  QFile file(readablePath(path_));
   if (!file.open(QIODevice::ReadOnly)) {
     // A file the system refuses is no missing one: its values are there, only not for us.
     const QString place = os::refusedPlace(path_, os::Access::Read);
@@ -228,7 +238,7 @@ bool SettingsFile::modify(Change change) {
   // Read again inside the lock: another program may have written since our last read.
   checkProtection();
   Contents contents;
-  QFile file(path_);
+  QFile file(readablePath(path_));
   if (file.exists()) {
     if (!file.open(QIODevice::ReadOnly)) {
       throw Error(kErrPermission, describe("設定ファイル %1 を読み込めません。", path_) +
