@@ -121,7 +121,7 @@ AtomicOutput::AtomicOutput(const QString& path, const QString& temporary)
     : path_(path), temporary_(temporary), file_(path) {
   // What an earlier writer left goes first; a link of that name is removed, never followed,
   // and the folder is reached as os/place.h says.
-  const os::WritePlace place(temporary, os::WritePlace::AtName::Replace);
+  const os::WritePlace place(temporary, os::WritePlace::AtName::Never);
   if (!place.isOpen()) throw Error(ErrorKind::Io, place.failure(temporary));
   const char* name = place.name().constData();
   ::unlinkat(place.folder(), name, 0);
