@@ -8,6 +8,7 @@
 // (VQM_KILL_TRIALS) of either.
 
 #include "stdrevision_fixture.h"
+#include "support/hot_journal.h"
 
 #include "sample/datadump.h"
 #include "sample/installation.h"
@@ -47,21 +48,12 @@ bool copyTree(const QString& from, const QString& to) {
   return QProcess::execute("cp", {"-a", from, to}) == 0;
 }
 
-// A database's journal that a kill would leave "hot": its header counts the pages to play back
-// (a journal whose transaction has not begun to commit counts none and is not played back).
-bool playable(const QString& journal) {
-  QFile f(journal);
-  if (!f.open(QIODevice::ReadOnly)) return false;
-  const QByteArray header = f.read(12);
-  return header.size() == 12 && header.mid(8, 4) != QByteArray(4, '\0');
-}
-
 // Whether a hot journal lies beside the database `file` (a file name) below `dir`.
 bool hotJournalBelow(const QString& dir, const QString& file) {
   QDirIterator it(dir, {file + "-journal"}, QDir::Files | QDir::Hidden,
                   QDirIterator::Subdirectories);
   while (it.hasNext()) {
-    if (playable(it.next())) return true;
+    if (hotJournal(it.next())) return true;
   }
   return false;
 }
