@@ -153,14 +153,14 @@ void M000Fil(const QString& source) {
   });
   step(work, [&] { setNumber(s.panel.ImNumber(0), s.strIni[68]); });
   step(work, [&] { m000fils000(work); });
-  // A revision that never ended is written back before the lists are built: they leave out what
+  // An update that never ended is written back before the lists are built: they leave out what
   // it registered as applied. Done here, the run does not write it back again.
   step(work, [&] {
     if (s.strStdFile.isEmpty() || resume) return;
     sbn::Run run(s.panel);
     run.ind = 1;
     run.unfinished = s.strMainte[0] == QLatin1String("2");
-    if (sbn::unfinishedRevisionBack(run)) forgetEscapeRecord();
+    if (sbn::unfinishedRunBack(run)) forgetEscapeRecord();
   });
   // Before anything reads the standard file (only a revision's set-up names it): a set that a
   // killed revision left half installed gives the installed file back.

@@ -242,10 +242,10 @@ bool backup(Run& run, const QString& list) {
   return err == 0;
 }
 
-// A new run begins: what an earlier run kept is no longer this run's, once a revision that
+// A new run begins: what an earlier run kept is no longer this run's, once an update that
 // never ended is written back. False when that failed: the run goes no further.
 bool newEscape(Run& run) {
-  if (!unfinishedRevisionBack(run)) return false;
+  if (!unfinishedRunBack(run)) return false;
   forgetEscapeRecord();
   return true;
 }

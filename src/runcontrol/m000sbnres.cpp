@@ -77,26 +77,34 @@ void restoreEscape(Run& run, const QString& archive) {
   cancelButton(wasEnabled);
 }
 
+// A killed differential update is finished by the next run instead: its applied number is kept
+// outside its backup, and the tables that carry it already are passed over.
+bool writtenBackWhenKilled(int operation) {
+  return operation == 1 || operation == 2 || operation == 6;
+}
+
 }  // namespace
 
-// A standard revision killed before its end (the process killed, the machine down) left "Auto"
-// at "2" and the record of its escape archive. It may have carried, converted or deleted user
-// rows already: a new run over that half-done user file would back it up and list its rows as
-// the user's own, and a row is lost. Its archive is written back first, as after a failed run.
+// An update killed before its end (the process killed, the machine down) left "Auto" at "2" and
+// the record of its escape archive. A standard revision may have carried, converted or deleted
+// user rows already: a new run over that half-done user file would back it up and list its rows
+// as the user's own, and a row is lost. A unit-price revision or a district update commits its
+// additions to the user file before the download list names their files: a new run would add
+// them again under new numbers. The archive is written back first, as after a failed run.
 // A run that only stopped (cancelled, or written back already) kept no record.
-bool unfinishedRevisionBack(Run& run) {
+bool unfinishedRunBack(Run& run) {
   ProcessState& s = g();
   if (!run.unfinished) return true;
   const std::optional<EscapeArchive> kept = loadEscapeRecord();
-  if (!kept || kept->operation != 1) return true;
+  if (!kept || !writtenBackWhenKilled(kept->operation)) return true;
   if (!sameEscape(identifyEscape(kept->path), *kept)) {
     // Changed or gone since: nothing that is surely that run's backup to write back.
     trace(QStringLiteral(",[M000Sbn-M000SbnRes]　前回の退避ﾌｧｲﾙ不一致(") + kept->path +
           QLatin1Char(')'));
     return true;
   }
-  trace(QStringLiteral(",[M000Sbn-M000SbnRes]　終了していない標準改訂のﾘｽﾄｱ(") + kept->path +
-        QLatin1Char(')'));
+  trace(QStringLiteral(",[M000Sbn-M000SbnRes]　終了していない更新のﾘｽﾄｱ(") +
+        QString::number(kept->operation) + QLatin1Char(',') + kept->path + QLatin1Char(')'));
   int err = 0;
   dbclose(slotSys, err, true, run.msg);
   step(run, [&] { run.f.ImText2(31).setText(s.strAppPath + QStringLiteral("/Temp")); });

@@ -142,9 +142,9 @@ void afterwards(Body&& body) {
 
 // The restore and end steps (m000sbnres.cpp).
 void M000SbnRes(Run& run);
-// Before a new run backs the data up: writes back the escape archive of a standard revision that
-// never ended; false when that failed.
-bool unfinishedRevisionBack(Run& run);
+// Before a new run backs the data up: writes back the escape archive of a standard revision,
+// unit-price revision or district update that never ended; false when that failed.
+bool unfinishedRunBack(Run& run);
 void normalEnd(Run& run);
 // After an update: the restore when it was cancelled or failed, else the normal-end cleanup.
 void restoreOrCleanUp(Run& run);

@@ -203,9 +203,14 @@ void GridCheck::checkRow() {
           if (withStandard) examine(4, true);
           examine(5, true);
           break;
+        case kUserPricePattern:
+          // The pattern goes into the user file. Left out of the escape backup, a failed or
+          // killed run written back would leave it there unregistered, and the next run would
+          // add it a second time under a new number.
+          examine(5, false);
+          break;
         case kPriceTable:
         case kUserPriceTable:
-        case kUserPricePattern:
         case kNoSuchFile:
         case kNoUnitPriceFile:
           break;
@@ -499,6 +504,9 @@ void GridCheck::unitPriceTarget(const Cell& c) {
     case kUserBasePrices:
       if (!standard || panel.Check9(2).isChecked()) backupEntry(c);
       if (!standard || panel.Check8(2).isChecked()) compactionEntry(c);
+      break;
+    case kUserPricePattern:
+      backupEntry(c);
       break;
     default:
       warn(standard ? 16 : 17, QStringLiteral("tan"), QString::number(kind_));

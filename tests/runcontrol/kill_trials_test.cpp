@@ -1,9 +1,11 @@
 // The built program killed with SIGKILL at random moments of a chained step, then the step
 // chained again as the suite would: the standard revision on the installation of the revision
-// tests, the differential update on the plain sample. Each trial starts from a copy of the same
-// installation; the revision is killed at the moments that matter, at the ends of commits (the
-// program kills itself there, see killAtCommit), then at random ones spread over the length of
-// an undisturbed run. A trial prints one line, the random trials a summary.
+// tests, the differential update, the unit-price revision and the district update on the plain
+// sample. Each trial starts from a copy of the same installation; the revision is killed at the
+// moments that matter, at the ends of commits (the program kills itself there, see
+// killAtCommit), then at random ones spread over the length of an undisturbed run; the
+// unit-price revision and the district update at the end of each of their commits. A trial
+// prints one line, the random trials a summary.
 // ctest runs a few random trials of the revision; bench/kill-trials runs as many as it is told
 // (VQM_KILL_TRIALS) of either.
 
@@ -158,6 +160,7 @@ class Trials {
 
   bool passed() const { return passed_; }
   const QStringList& applied() const { return applied_; }
+  const QStringList& commits() const { return commits_; }
 
  private:
   // The run started on a fresh copy and killed by `kill`, which says how; then the step
@@ -340,6 +343,37 @@ TEST_F(RevisionKillTrials, AfterTheNextRunTheDataAreThoseOfAnUndisturbedRun) {
   }));
   trials.run(trialCount(3));
   EXPECT_TRUE(trials.passed());
+}
+
+// Killed at the end of each commit of the run, every database counted, each commit by its place
+// among its database's commits (the engine also commits at intervals, which may move a commit
+// among those of other files). The run commits its additions to the user file before the
+// download list names their files: a next run that applied them again would put each addition
+// in twice, under a new number.
+void killedAtEachCommit(const sample::Layout& l, int operation) {
+  Trials trials(l, operation);
+  trials.prepare();
+  if (::testing::Test::HasFatalFailure()) return;
+  std::map<QString, int> counted;
+  for (const QString& file : trials.commits()) {
+    // A compaction's new file has no older pages for a journal to hold, so no kill there leaves
+    // one hot; the compaction's own crash tests kill it.
+    if (file.contains(".VqmNew-")) continue;
+    const int n = ++counted[file];
+    EXPECT_TRUE(trials.trialAtCommit(QString("%1's commit %2").arg(file).arg(n), file, n));
+  }
+}
+
+class UnitPriceKillTrials : public RunTest {};
+
+TEST_F(UnitPriceKillTrials, KilledAtAnyCommitTheNextRunAppliesTheRevisionOnce) {
+  killedAtEachCommit(layout(), 2);
+}
+
+class DistrictKillTrials : public RunTest {};
+
+TEST_F(DistrictKillTrials, KilledAtAnyCommitTheNextRunAppliesTheDistrictDataOnce) {
+  killedAtEachCommit(layout(), 6);
 }
 
 class DifferentialKillTrials : public RunTest {};

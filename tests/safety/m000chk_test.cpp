@@ -412,6 +412,25 @@ TEST_F(CheckTest, TheCopyFolderIsNeededOnlyForAYearlyFileWithoutAStandardFile) {
   expectRefused({"[新標準ﾃﾞｰﾀのｺﾋﾟｰ先ﾌｫﾙﾀﾞ] が指定されていません。"});
 }
 
+// A user price pattern goes into the user file: the escape backup holds that file, whatever
+// the standard data's backup says; a pattern without one is not refused.
+TEST_F(CheckTest, AUserPricePatternBacksUpItsUserFile) {
+  const QString pattern = file("src/ﾕｰｻﾞｰ単価ﾊﾟﾀｰﾝ01.mdb");
+  const QString user = file("data/user.mdb");
+  g().panel.Check9(2).setChecked(false);
+  ui::Sheet& ss = operation(2, folder("back"), "Esc", folder("work"));
+  rows(ss, {{pattern, "", "", file("data/std.mdb"), user}});
+  run();
+  expectPassed();
+  EXPECT_EQ(targets, pattern + "|");
+  EXPECT_EQ(backups, user + "|");
+
+  rows(ss, {{pattern, "", "", "", ""}});
+  run();
+  expectPassed();
+  EXPECT_EQ(backups, "");
+}
+
 // The entry names of a backup count four digits: a longer list is refused before anything.
 TEST_F(CheckTest, MoreFilesThanABackupCanNameAreRefused) {
   const QString data = folder("data");
