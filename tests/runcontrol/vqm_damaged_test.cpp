@@ -116,9 +116,9 @@ class VqmDamaged : public VqmTest {
       if (recorded) {
         EXPECT_FALSE(o.failures.filter(damaged).isEmpty()) << o.failures.join("\n").toStdString();
       }
-      EXPECT_EQ(bytesOf(damaged), damagedBytes);
-      EXPECT_EQ(bytesOf(l.userFile()), userBytes);
-      EXPECT_EQ(sample::dataDump(l), before);
+      EXPECT_TRUE(bytesOf(damaged) == damagedBytes) << "the damaged file was written";
+      EXPECT_TRUE(bytesOf(l.userFile()) == userBytes) << "the user file was written";
+      EXPECT_EQ(sample::dataChanges(before, sample::dataDump(l)), QStringList());
     }
   }
 };

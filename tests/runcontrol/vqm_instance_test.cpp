@@ -68,6 +68,14 @@ class VqmInstance : public VqmTest {
     ASSERT_EQ(p.state(), QProcess::Running);
   }
 
+  // The chained step of l started, waiting at the gate with the installation held.
+  void startGated(QProcess& first, const sample::Layout& l) {
+    gateComponent(l);
+    startChainedStep(first, l, 0);
+    ASSERT_TRUE(first.waitForStarted(10000));
+    waitAtTheGate(first);
+  }
+
   // Lets a run waiting at the gate go on; nothing when none waits.
   void letGo() {
     const int fd = ::open(QFile::encodeName(gate()).constData(), O_WRONLY | O_NONBLOCK);
@@ -262,11 +270,8 @@ TEST_F(VqmInstance, ASecondRunOnTheInstallationIsHandedOnAndChangesNothing) {
 // run holds the installation; the run then ends as an undisturbed one.
 TEST_F(VqmInstance, ASecondStartThatIsNotHandedOnIsRefusedWithALineThatSaysWhy) {
   const sample::Layout l = installWithProgram(path("held"));
-  gateComponent(l);
   QProcess first;
-  startChainedStep(first, l, 0);
-  ASSERT_TRUE(first.waitForStarted(10000));
-  waitAtTheGate(first);
+  startGated(first, l);
   const QString vqd = l.appPath + "/VqD.exe";
   struct Case {
     QString name;
@@ -299,11 +304,8 @@ TEST_F(VqmInstance, ASecondStartThatIsNotHandedOnIsRefusedWithALineThatSaysWhy) 
 TEST_F(VqmInstance, ARunOnAnotherInstallationGoesOnBesideIt) {
   const sample::Layout l = installWithProgram(path("first"));
   const sample::Layout other = installWithProgram(path("other"));
-  gateComponent(l);
   QProcess first;
-  startChainedStep(first, l, 0);
-  ASSERT_TRUE(first.waitForStarted(10000));
-  waitAtTheGate(first);
+  startGated(first, l);
 
   sample::prepareChainedStep(other, 0);
   QProcess second;
