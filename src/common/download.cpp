@@ -1,5 +1,6 @@
 #include "common/download.h"
 #include "common/edition.h"
+#include "common/files.h"
 #include "common/pathutil.h"
 
 #include "common/slots.h"
@@ -126,6 +127,19 @@ QString downloadTemplateName() {
 
 QString localDownloadListName() {
   return siblingEdition() ? QStringLiteral("pqnw") + downloadListName() : downloadListName();
+}
+
+QString localDownloadList() {
+  return installationRoot() + QLatin1Char('/') + localDownloadListName();
+}
+
+QString suppliedDownloadList(QString folder) {
+  if (folder.isEmpty()) return QString();
+  if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
+  for (const QString& name : {downloadListName(), downloadTemplateName()}) {
+    if (fsofileexist(folder + name) != 0) return folder + name;
+  }
+  return QString();
 }
 
 void downloadmake(const QString& supplied, const QString& local) {

@@ -20,6 +20,10 @@ QString downloadListName();
 QString downloadTemplateName();
 // The local list's name: "pqnw" + the plain name in editions 3, 9, 15 and 18.
 QString localDownloadListName();
+// The local list's path in the installation root.
+QString localDownloadList();
+// The maker's list in folder: the per-user list, else the template; "" when neither is there.
+QString suppliedDownloadList(QString folder);
 
 // Creates the local list at local from the supplied list (per-user file or template): the
 // definitions of Data, Lock, T000 and T001 without their rows, and one Data row carrying the

@@ -33,6 +33,20 @@ void step(M000FilWork& work, Body body) {
   m000filStep(work, body);
 }
 
+// The maintenance log for the run number and the records. Its box names the file, which the
+// open's text may not (a wrong password); its table is not looked for in a file not open.
+void openLog(M000FilWork& work) {
+  const QString path = g().strAppPath + QStringLiteral("/Vqm.Mdb");
+  dbopen(path, slotLog, false, work.err, false, work.msg);
+  if (work.err != 0) {
+    g().boxes.beep();
+    g().boxes.show(sbn::logOpenFailure(path, work.msg), ui::vbCritical | ui::vbMsgBoxHelpButton,
+                   QStringLiteral("確認"));
+    return;
+  }
+  rsopen(QStringLiteral("T000"), slotLog, slotLog, work.err, true, work.msg);
+}
+
 void runNumber(bool resume) {
   db::Recordset& log = g().rsSlot[slotLog];
   if (log.bof() && log.eof()) {
@@ -134,10 +148,7 @@ void M000Fil(const QString& source) {
   });
 
   const bool resume = f.Lab0 == -1;
-  step(work, [&] {
-    dbopen(s.strAppPath + QStringLiteral("/Vqm.Mdb"), slotLog, false, work.err, true, work.msg);
-  });
-  step(work, [&] { rsopen(QStringLiteral("T000"), slotLog, slotLog, work.err, true, work.msg); });
+  step(work, [&] { openLog(work); });
   step(work, [resume] { runNumber(resume); });
 
   step(work, [&s] { s.intSsSort.fill(-11); });

@@ -11,24 +11,18 @@
 namespace vqm {
 namespace {
 
-// The supplied list in folder: the per-user list, else the template; "" when neither is there.
-QString suppliedListIn(const QString& folder) {
-  for (const QString& name : {downloadListName(), downloadTemplateName()}) {
-    if (fsofileexist(folder + name) != 0) return folder + name;
-  }
-  return QString();
-}
-
-// Opens a list read-only; a failure is logged (3049 with the open's own text).
+// Opens a list read-only; a failure is logged (3049 with the open's own text, which names the
+// list; any other with its number, its text and the list, which that text does not name).
 bool openList(M000FilWork& work, const QString& path, int slot) {
   int err = 0;
   QString msg;
   dbopenretry(path, slot, true, dpwd(QStringLiteral("W")), err, false, msg);
   if (err <= 0) return true;
   m000filError(work, err,
-               err == db::kErrCannotOpen ? msg
-                                         : QStringLiteral("ｺｰﾄﾞ=") + QString::number(err) +
-                                               QStringLiteral(" 内容=") + msg);
+               err == db::kErrCannotOpen
+                   ? msg
+                   : QStringLiteral("ｺｰﾄﾞ=") + QString::number(err) + QStringLiteral(" 内容=") +
+                         msg + QStringLiteral(" ﾌｧｲﾙ:[") + path + QLatin1Char(']'));
   return false;
 }
 
@@ -37,12 +31,10 @@ bool openList(M000FilWork& work, const QString& path, int slot) {
 void m000fildown(M000FilWork& work) {
   // An unattended resume's source is a row number, and no source names no folder.
   if (loadedM000F().Lab0 == -1 || work.source.isEmpty()) return;
-  QString folder = work.source;
-  if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
-  const QString supplied = suppliedListIn(folder);
+  const QString supplied = suppliedDownloadList(work.source);
   if (supplied.isEmpty()) return;
   g().blnDownDb = true;
-  const QString local = installationRoot() + QLatin1Char('/') + localDownloadListName();
+  const QString local = localDownloadList();
   if (fsofileexist(local) == 0) m000filStep(work, [&] { downloadmake(supplied, local); });
   work.suppliedList = supplied;
   work.localList = local;

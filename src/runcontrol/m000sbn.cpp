@@ -19,6 +19,7 @@
 #include "safety/escape.h"
 #include "safety/m000bak.h"
 #include "safety/m000cmp.h"
+#include "update/maintedatreg.h"
 
 #include "lha/lha.h"
 #include "os/paths.h"
@@ -72,11 +73,35 @@ void ensureSysDb() {
   }
 }
 
-// False when the maintenance log could not be opened (after the error box).
+void closeLogDb() {
+  int err = 0;
+  QString msg;
+  dbclose(slotLog, err, false, msg);
+}
+
+// A damaged page of the maintenance log would fail the run at a record it writes there, and
+// no record could say why: the log is read whole before the run writes anything, and one that
+// is not whole is refused as one that does not open.
+bool wholeLogDb(Run& run, const QString& path) {
+  QString problems;
+  try {
+    problems = g().dbSlot[slotLog].integrityCheck();
+  } catch (const text::RuntimeError& e) {
+    problems = e.description();
+  }
+  if (problems == QLatin1String("ok")) return true;
+  trace(QStringLiteral(",[M000Sbn]　ﾃﾞｰﾀﾌｧｲﾙ異常(") + path + QLatin1Char(')'));
+  run.msg = problems;
+  errorBox(run, -1, path);
+  closeLogDb();
+  return false;
+}
+
+// False when the maintenance log could not be opened or is not whole (after the error box).
 bool ensureLogDb(Run& run) {
-  if (slotOpen(slotLog)) return true;
   ProcessState& s = g();
   const QString path = s.strAppPath + QStringLiteral("/Vqm.Mdb");
+  if (slotOpen(slotLog)) return wholeLogDb(run, path);
   int err = 0;
   dbopen(path, slotLog, false, err, true, run.msg);
   if (err != 0) {
@@ -86,11 +111,10 @@ bool ensureLogDb(Run& run) {
   rsopen(QStringLiteral("T000"), slotLog, slotLog, err, false, run.msg);
   if (err != 0) {
     errorBox(run, -3);
-    int closeErr = 0;
-    QString closeMsg;
-    dbclose(slotLog, closeErr, false, closeMsg);
+    closeLogDb();
     return false;
   }
+  if (!wholeLogDb(run, path)) return false;
   step(run, [&] {
     db::Recordset& log = s.rsSlot[slotLog];
     if (log.bof() && log.eof()) {
@@ -667,16 +691,13 @@ QStringList writtenFiles(const Run& run) {
   return files;
 }
 
-// A data file that is there but cannot be opened or read whole (damaged, another password)
-// refuses the update before anything is written: the run would otherwise write the files
-// around it, which its escape backup may not hold, and end normally.
-bool unreadableData(Run& run) {
-  if (writtenColumns(run.ind).empty()) return false;
-  static const std::vector<int> kLetters = {11, 12, 13, 14, 10, 15, 20, 1, 19};
+// Each file that is there but cannot be opened or read whole (damaged, another password) is
+// recorded with what the open said, and fails the run; true when one did.
+bool unreadable(Run& run, const QStringList& files, const std::vector<int>& letters) {
   bool failed = false;
-  for (const QString& path : writtenFiles(run)) {
+  for (const QString& path : files) {
     ProbeResult probe;
-    step(run, [&] { probe = probeDatabase(path, kLetters, false, true); });
+    step(run, [&] { probe = probeDatabase(path, letters, false, true); });
     if (probe.openErr == 0) continue;
     trace(QStringLiteral(",[M000Sbn]　ﾃﾞｰﾀﾌｧｲﾙ異常(") + path + QLatin1Char(')'));
     step(run, [&] {
@@ -692,8 +713,28 @@ bool unreadableData(Run& run) {
   return failed;
 }
 
+// A data file the update will write that cannot be read whole refuses the update before
+// anything is written: the run would otherwise write the files around it, which its escape
+// backup may not hold, and end normally.
+bool unreadableData(Run& run) {
+  if (writtenColumns(run.ind).empty()) return false;
+  static const std::vector<int> kLetters = {11, 12, 13, 14, 10, 15, 20, 1, 19};
+  return unreadable(run, writtenFiles(run), kLetters);
+}
+
+// So does a download list the update reads and registers into, also where no run reads the
+// damage: without the maker's list or this installation's the run would apply again what it
+// applied before, or register nothing of what it applies, and end normally.
+bool unreadableLists(Run& run) {
+  if (writtenColumns(run.ind).empty()) return false;
+  return unreadable(run, registrationLists(commandSourceFolder()), {slotDown});
+}
+
 Next operation(Run& run) {
-  if (sourceMissing(run) || unreadableData(run)) return Next::EndSteps;
+  if (sourceMissing(run)) return Next::EndSteps;
+  // Both named where both are unusable.
+  const bool data = unreadableData(run);
+  if (unreadableLists(run) || data) return Next::EndSteps;
   switch (run.ind) {
     case 0:
       return differential(run);

@@ -79,6 +79,9 @@ void trace(const QString& text);
 // A run stops its later steps when it was cancelled or a step failed.
 bool stopped();
 bool slotOpen(int slot);
+// What the boxes say when the maintenance log cannot be opened: the file and the open's text,
+// which may not name it (a wrong password).
+QString logOpenFailure(const QString& path, const QString& message);
 // The error box of the run controller; the message variable is emptied.
 void errorBox(Run& run, const QString& text);
 void errorBox(Run& run, int code, const QString& path = QString());

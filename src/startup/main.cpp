@@ -119,22 +119,24 @@ MainResult refuseOperation(const QString& typed, const QString& why) {
   return endProcess(1);
 }
 
-// A chained start that finds another instance is handed to VqD.exe, which retries it later.
+// A chained start that finds another instance is handed to VqD.exe, which retries it later:
+// the step is not lost, so the start ends normally (exit code 0). Any other start, and a
+// chained one that could not be handed on, is refused (1) with a box that says why.
 MainResult secondInstance(const QString& untrimmed) {
+  const QString running = QStringLiteral("既に起動されています。");
   if (untrimmed.startsWith(u'r')) {
     if (startSuiteProgram(QStringLiteral("VqD.exe"), {QStringLiteral("-3"), untrimmed})) {
       return endProcess(0);
     }
     const QString name = operationName(QStringView(untrimmed).mid(1));
     g().boxes.beep();
-    g().boxes.show(name + QStringLiteral("の起動に失敗しました。") + kCrLf +
+    g().boxes.show(running + kCrLf + name + QStringLiteral("の起動に失敗しました。") + kCrLf +
                        QStringLiteral("これ以降のﾒﾝﾃﾅﾝｽを中止します。"),
                    kErrorBox, kTitle);
     return endProcess(1);
   }
   g().boxes.beep();
-  g().boxes.show(QStringLiteral("既に起動されています。") + kCrLf + untrimmed,
-                 ui::vbOKOnly | ui::vbCritical, kTitle);
+  g().boxes.show(running + kCrLf + untrimmed, ui::vbOKOnly | ui::vbCritical, kTitle);
   return endProcess(1);
 }
 

@@ -45,28 +45,34 @@ QString sourceFolderOf(const QString& given) {
   return folder;
 }
 
-// The maker's list in the folder; "" when it holds none.
-QString suppliedList(const QString& folder) {
-  if (folder.isEmpty()) return QString();
-  for (const QString& name : {downloadListName(), downloadTemplateName()}) {
-    if (fsofileexist(folder + name) != 0) return folder + name;
-  }
-  return QString();
-}
-
 void failureBox(const QString& text) {
   g().boxes.beep();
   g().boxes.show(text, ui::vbCritical | ui::vbMsgBoxHelpButton, QStringLiteral("確認[VQM]"));
 }
 
-// Opens a list and its T000; false after the box.
-bool openList(const QString& path, int slot, bool readOnly) {
+// A list that cannot be read or written fails the run, which is then written back from its
+// escape backup: a file applied but not registered would be applied again by the next run.
+// The box as ever, and a record that names the list.
+void failed(int mode, const QString& list, int number, const QString& text) {
+  failureBox(text + QLatin1Char(':') + QString::number(number));
+  g().intMainteErr = number;
+  try {
+    M000LogAdd(
+        static_cast<qint16>(mode), list, QString(), QString(), QStringLiteral("ﾀﾞｳﾝﾛｰﾄﾞﾘｽﾄ登録"),
+        QStringLiteral("ｺｰﾄﾞ=") + QString::number(number) + QStringLiteral(" 内容=") + text, 1);
+  } catch (const text::RuntimeError&) {
+    // The maintenance log cannot take it: the box and the run's end tell of the failure.
+  }
+}
+
+// Opens a list and its T000; false once the failure is reported.
+bool openList(int mode, const QString& path, int slot, bool readOnly) {
   int err = 0;
   QString msg;
   dbopen(path, slot, readOnly, err, false, msg);
   if (err == 0) rsopen(QStringLiteral("T000"), slot, slot, err, false, msg);
   if (err == 0) return true;
-  failureBox(msg + QLatin1Char(':') + QString::number(err));
+  failed(mode, path, err, msg);
   return false;
 }
 
@@ -137,19 +143,34 @@ bool wantedOf(const QString& folder, const QString& processed, Wanted& wanted) {
 
 }  // namespace
 
-void maintedatreg(const QString& sourceFolder, int /*mode*/, qint32 /*row*/,
-                  const QString& processed) {
+QString commandSourceFolder() {
+  const QString& command = g().Command;
+  const qsizetype blank = command.indexOf(u' ');
+  return (blank < 0 ? command : command.mid(blank + 1)).trimmed();
+}
+
+QStringList registrationLists(const QString& sourceFolder) {
+  const QString supplied = suppliedDownloadList(sourceFolderOf(sourceFolder));
+  if (supplied.isEmpty()) return {};
+  const QString local = localDownloadList();
+  return fsofileexist(local) == 0 ? QStringList{supplied} : QStringList{supplied, local};
+}
+
+void maintedatreg(const QString& sourceFolder, int mode, qint32 /*row*/, const QString& processed) {
   const QString folder = sourceFolderOf(sourceFolder);
-  const QString supplied = suppliedList(folder);
+  const QString supplied = suppliedDownloadList(folder);
   // Without the maker's list there is nothing to register, nor to make a local list from.
   if (supplied.isEmpty()) return;
   g().blnDownDb = true;
   const SlotRelease source(kSourceSlot);
   const SlotRelease local(kLocalSlot);
+  const QString localList = localDownloadList();
   try {
-    const QString localList = installationRoot() + QLatin1Char('/') + localDownloadListName();
     if (fsofileexist(localList) == 0) downloadmake(supplied, localList);
-    if (!openList(supplied, kSourceSlot, true) || !openList(localList, kLocalSlot, false)) return;
+    if (!openList(mode, supplied, kSourceSlot, true) ||
+        !openList(mode, localList, kLocalSlot, false)) {
+      return;
+    }
     Wanted wanted;
     if (wantedOf(folder, processed, wanted)) {
       traceput(QStringLiteral(",[Mainte]　ﾀﾞｳﾝﾛｰﾄﾞﾘｽﾄ登録:") + processed);
@@ -159,7 +180,7 @@ void maintedatreg(const QString& sourceFolder, int /*mode*/, qint32 /*row*/,
     g().dbSlot[kLocalSlot].close();
   } catch (const text::RuntimeError& e) {
     dropPending();
-    failureBox(e.description() + QLatin1Char(':') + QString::number(e.number()));
+    failed(mode, localList, e.number(), e.description());
   }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace vqm {
 
@@ -11,9 +12,16 @@ namespace vqm {
 // it with the next L000. The local list in the installation root is made from the maker's
 // list when missing. Nothing happens when the source folder holds no list. On an unattended
 // resume (Lab0 -1) the command line carries the row to resume from, so the maintenance
-// folder of the settings ("Mainte.Dir") is the source. mode and row are not used. A failure
-// shows an error box and saves nothing of the row. Uses slots 26 and 126 and leaves them
-// empty.
+// folder of the settings ("Mainte.Dir") is the source. row is not used. A failure shows an
+// error box, saves nothing of the row, is recorded (kind mode) with the list it concerns and
+// fails the run (intMainteErr). Uses slots 26 and 126 and leaves them empty.
 void maintedatreg(const QString& sourceFolder, int mode, qint32 row, const QString& processed);
+
+// The source folder the command line gives the registration: the text after its first blank.
+QString commandSourceFolder();
+
+// The lists maintedatreg reads and writes for that source folder: the maker's list and, once
+// it exists, the local list; none when the folder holds no maker's list.
+QStringList registrationLists(const QString& sourceFolder);
 
 }  // namespace vqm

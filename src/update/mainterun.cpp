@@ -121,8 +121,7 @@ void MainteRun::start() {
   traceput(QStringLiteral(",[Mainte]　Mode=") + m);
   guard([&] { logput(0, QStringLiteral("[Mainte実行] mode=") + m); });
   traceput(QStringLiteral(",[Mainte]　strCmd=") + s.Command);
-  const qsizetype blank = s.Command.indexOf(u' ');
-  cmdFolder = (blank < 0 ? s.Command : s.Command.mid(blank + 1)).trimmed();
+  cmdFolder = commandSourceFolder();
 
   show = false;
   s.intMainteErr = 0;
@@ -381,8 +380,10 @@ void MainteRun::processedFile(const QString& path) {
 void MainteRun::registerProcessed() {
   // A run that fails or is cancelled is written back from its escape backup: a file
   // registered before that would never be offered again.
-  if (g().intMainteErr != 0 || g().intCancel != 0) return;
-  for (const QString& path : processed) maintedatreg(cmdFolder, mode, startRow, path);
+  for (const QString& path : processed) {
+    if (g().intMainteErr != 0 || g().intCancel != 0) return;
+    maintedatreg(cmdFolder, mode, startRow, path);
+  }
 }
 
 QString openRegistered(MainteRun& run, const QString& table, int slot) {

@@ -498,8 +498,10 @@ TEST_F(ListEdges, ALocalListThatCannotBeOpenedIsLoggedAndEveryFileIsListed) {
   M000F& f = window(0);
   const std::vector<QString> messages = errorMessages();
   ASSERT_EQ(messages.size(), 1u);
-  // A file of no database at all reads as one of another password.
-  EXPECT_EQ(messages[0], "ｺｰﾄﾞ=3031 内容=『パスワードが正しくありません。』");
+  // A file of no database at all reads as one of another password; the record names the
+  // list, which that text does not.
+  EXPECT_EQ(messages[0], "ｺｰﾄﾞ=3031 内容=『パスワードが正しくありません。』 ﾌｧｲﾙ:[" +
+                             layout().localList() + "]");
   EXPECT_EQ(g().intMainteErr, 3031);
   EXPECT_EQ(rows(f.SS(0).sheet()).size(), 10);
   EXPECT_FALSE(g().dbSlot[slotListSrc].isSet());

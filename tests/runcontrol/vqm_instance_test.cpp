@@ -68,6 +68,14 @@ class VqmInstance : public VqmTest {
     ASSERT_EQ(p.state(), QProcess::Running);
   }
 
+  // The chained step of l started, waiting at the gate with the installation held.
+  void startGated(QProcess& first, const sample::Layout& l) {
+    gateComponent(l);
+    startChainedStep(first, l, 0);
+    ASSERT_TRUE(first.waitForStarted(10000));
+    waitAtTheGate(first);
+  }
+
   // Lets a run waiting at the gate go on; nothing when none waits.
   void letGo() {
     const int fd = ::open(QFile::encodeName(gate()).constData(), O_WRONLY | O_NONBLOCK);
@@ -257,16 +265,47 @@ TEST_F(VqmInstance, ASecondRunOnTheInstallationIsHandedOnAndChangesNothing) {
   }
 }
 
+// A second start that the run's hold refuses, one of another kind or a chained one that cannot
+// be handed to VqD.exe, ends with exit code 1 and one line on standard error that says another
+// run holds the installation; the run then ends as an undisturbed one.
+TEST_F(VqmInstance, ASecondStartThatIsNotHandedOnIsRefusedWithALineThatSaysWhy) {
+  const sample::Layout l = installWithProgram(path("held"));
+  QProcess first;
+  startGated(first, l);
+  const QString vqd = l.appPath + "/VqD.exe";
+  struct Case {
+    QString name;
+    QStringList arguments;
+    bool withoutVqD;
+  };
+  for (const Case& c : {Case{"window", {"0", l.menteDir}, false},
+                        Case{"chained without VqD.exe", {"r0", l.menteDir}, true}}) {
+    SCOPED_TRACE(c.name.toStdString());
+    if (c.withoutVqD) {
+      ASSERT_TRUE(QFile::rename(vqd, vqd + ".kept"));
+    }
+    QProcess second;
+    startProgram(second, l, c.arguments);
+    finish(second, 1);
+    const QStringList lines =
+        QString::fromUtf8(second.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(lines.filter("既に起動されています。").size(), 1) << lines.join("\n").toStdString();
+    if (c.withoutVqD) {
+      ASSERT_TRUE(QFile::rename(vqd + ".kept", vqd));
+    }
+  }
+  letGo();
+  finish(first, 0);
+  EXPECT_EQ(lastNo(l), "0013");
+}
+
 // One instance an installation, not one a user: a run on another installation, in the same
 // session, goes on to its end beside the first.
 TEST_F(VqmInstance, ARunOnAnotherInstallationGoesOnBesideIt) {
   const sample::Layout l = installWithProgram(path("first"));
   const sample::Layout other = installWithProgram(path("other"));
-  gateComponent(l);
   QProcess first;
-  startChainedStep(first, l, 0);
-  ASSERT_TRUE(first.waitForStarted(10000));
-  waitAtTheGate(first);
+  startGated(first, l);
 
   sample::prepareChainedStep(other, 0);
   QProcess second;

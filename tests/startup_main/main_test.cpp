@@ -168,14 +168,18 @@ TEST_F(MainTest, ASecondChainedStartThatCannotStartVqDStopsTheChain) {
   ASSERT_TRUE(other.tryLock());
   ASSERT_TRUE(QFile::remove(inProgramFolder("VqD.exe")));
 
-  run("r0 C:\\M");
+  EXPECT_EQ(run("r0 C:\\M").exitCode, 1);
   run("r9 C:\\M");
 
+  // The box says why the start could not run, as the refusal of another start does.
   ASSERT_EQ(boxes.size(), 2u);
-  EXPECT_EQ(boxes[0].text, "差分更新の起動に失敗しました。\r\nこれ以降のﾒﾝﾃﾅﾝｽを中止します。");
+  EXPECT_EQ(
+      boxes[0].text,
+      "既に起動されています。\r\n差分更新の起動に失敗しました。\r\nこれ以降のﾒﾝﾃﾅﾝｽを中止します。");
   EXPECT_EQ(boxes[0].style, ui::vbCritical | ui::vbMsgBoxHelpButton);
   EXPECT_EQ(boxes[0].title, "確認");
-  EXPECT_EQ(boxes[1].text, "の起動に失敗しました。\r\nこれ以降のﾒﾝﾃﾅﾝｽを中止します。");
+  EXPECT_EQ(boxes[1].text,
+            "既に起動されています。\r\nの起動に失敗しました。\r\nこれ以降のﾒﾝﾃﾅﾝｽを中止します。");
 }
 
 // Without its lock file the installation has no guard against a second run: the start ends,

@@ -137,13 +137,19 @@ TEST_F(MaintedatregTest, TheEditionNamesTheListsAndTheirPassword) {
   EXPECT_EQ(rows("pqnw000123.mdb").size(), 1);
 }
 
-TEST_F(MaintedatregTest, AListThatCannotBeOpenedIsReportedAndNothingIsWritten) {
+// A file applied but not registered would be applied again by the next run: the failure fails
+// the run, whose escape backup is then written back, and its record names the list.
+TEST_F(MaintedatregTest, AListThatCannotBeOpenedFailsTheRunAndIsNamedInItsRecord) {
   supplied("000123.mdb");
   sample::createLocalList(local(), "not the password", {});
-  maintedatreg(mente, 0, 1, mente + "差分/0013.lzh");
+  maintedatreg(mente, 2, 1, mente + "差分/0013.lzh");
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].title, "確認[VQM]");
   EXPECT_TRUE(boxes[0].text.endsWith(":3031")) << boxes[0].text.toStdString();
+  EXPECT_EQ(g().intMainteErr, 3031);
+  EXPECT_EQ(records(),
+            QStringList{"2|" + local() +
+                        "||ﾀﾞｳﾝﾛｰﾄﾞﾘｽﾄ登録|ｺｰﾄﾞ=3031 内容=パスワードが正しくありません。|1"});
   EXPECT_FALSE(g().dbSlot[26].isSet());
   EXPECT_FALSE(g().dbSlot[126].isSet());
 }
