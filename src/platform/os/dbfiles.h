@@ -6,6 +6,9 @@
 // and a new file that takes a name first discards the journal lying beside that name, once it
 // is whole on disk. A file that stays keeps its journal, which its next open plays back.
 // The engine keeps no other files beside a database (no write-ahead log).
+//
+// Whatever removes, renames, copies or extracts a file at a name goes through these; the few
+// places that may do so themselves are listed, with their reasons, in tests/dbfiles/allowed.txt.
 
 #include <QByteArray>
 #include <QString>
