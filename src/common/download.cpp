@@ -155,7 +155,7 @@ void downloadmake(const QString& supplied, const QString& local) {
     build(temp, password);
     // Never over a list that appeared meanwhile: that one records what was processed. A
     // journal that a removed list left would be played back into the new one.
-    if (!os::renameWithJournal(temp, target, os::Existing::Kept)) {
+    if (os::placeWhole(temp, target, os::Existing::Kept) != 0) {
       db::raise(os::exists(target) ? db::kErrDatabaseExists : db::kErrCannotOpenFile, local);
     }
   } catch (...) {

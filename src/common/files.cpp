@@ -4,8 +4,8 @@
 #include "common/state.h"
 
 #include "lha/library.h"
-#include "os/files.h"
 #include "os/dbfiles.h"
+#include "os/files.h"
 #include "os/ownership.h"
 #include "os/paths.h"
 #include "os/system.h"
@@ -156,7 +156,6 @@ void copyOne(const QString& source, const QString& target) {
     ::futimens(out.handle(), times);
   }
   os::settleOwnership(out.handle(), target, os::Sharing::Kept);
-  os::discardJournal(target);
   if (const os::FileResult r = out.commit(); !r.ok()) {
     fail(r.failure == os::FileFailure::DiskFull ? kErrDiskFull : kErrPermission, target);
   }

@@ -10,6 +10,7 @@
 
 #include "db/db.h"
 #include "lha/lha.h"
+#include "os/dbfiles.h"
 #include "os/ownership.h"
 #include "os/paths.h"
 #include "text/cp932.h"
@@ -22,8 +23,6 @@
 #include <QSet>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <optional>
 
@@ -223,10 +222,7 @@ void writeBack(lha::Unpacker& unpacker, const QString& archive, const ManifestLi
   }
   log(archive, line.name, QStringLiteral("ﾘｽﾄｱ開始"), QString(), 0);
   os::settleOwnership(temporary, target);
-  db::discardJournal(target);
-  if (std::rename(QFile::encodeName(temporary).constData(),
-                  QFile::encodeName(target).constData()) != 0) {
-    const int err = errno;
+  if (const int err = os::placeWhole(temporary, target); err != 0) {
     QFile::remove(temporary);
     failed(archive, line.name,
            QStringLiteral("ﾌｧｲﾙ[") + target + QStringLiteral("]に書き込めません。(") +

@@ -150,7 +150,7 @@ bool installStaged(StdSet& set, qint64 expected) {
   for (std::size_t i = 0; i < set.names.size(); ++i) {
     if (!QFileInfo::exists(set.staged(i))) continue;
     removeExisting(set.file(i));
-    if (!renameOver(set.staged(i), set.file(i))) return false;
+    if (os::placeWhole(set.staged(i), set.file(i)) != 0) return false;
     set.installed[i] = true;
   }
   return true;

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <functional>
 
@@ -90,6 +91,13 @@ class Journal : public VqmTest {
     }
   }
 
+  // A copy of the file meant, under the target's name.
+  QString meantNamedAsTarget() {
+    const QString named = path("from/" + QFileInfo(target).fileName());
+    EXPECT_TRUE(QFile::copy(meant, named));
+    return named;
+  }
+
   QString archiveOf(const QStringList& files) {
     const QString archive = path("from/new.lzh");
     for (const QString& f : files) lha::addFile(archive, f);
@@ -107,11 +115,6 @@ struct Placing {
 };
 
 TEST_F(Journal, ANewFileAtTheNameOfOneWithAHotJournalIsTheFileMeant) {
-  const auto copyOfMeantNamedAsTarget = [this](const QString& meant, const QString& target) {
-    const QString named = path("from/" + QFileInfo(target).fileName());
-    EXPECT_TRUE(QFile::copy(meant, named));
-    return named;
-  };
   const std::vector<Placing> cases = {
       {"copied over it", true,
        [](const QString& meant, const QString& target) {
@@ -126,15 +129,15 @@ TEST_F(Journal, ANewFileAtTheNameOfOneWithAHotJournalIsTheFileMeant) {
          EXPECT_EQ(hvFileSystemObject("MoveFile", meant, target), 0);
        }},
       {"extracted alone over it", true,
-       [&](const QString& meant, const QString& target) {
-         const QString archive = archiveOf({copyOfMeantNamedAsTarget(meant, target)});
+       [&](const QString&, const QString& target) {
+         const QString archive = archiveOf({meantNamedAsTarget()});
          EXPECT_EQ(lha::extract(archive, QFileInfo(target).path()), 1);
        }},
       {"extracted with another file where it was removed", false,
-       [&](const QString& meant, const QString& target) {
+       [&](const QString&, const QString& target) {
          const QString other = path("from/other.txt");
          EXPECT_TRUE(os::writeFileAtomic(other, "other").ok());
-         const QString archive = archiveOf({copyOfMeantNamedAsTarget(meant, target), other});
+         const QString archive = archiveOf({meantNamedAsTarget(), other});
          EXPECT_EQ(lha::extract(archive, QFileInfo(target).path()), 2);
        }},
       {"compacted into it where it was removed", false,
@@ -156,6 +159,35 @@ TEST_F(Journal, ANewFileAtTheNameOfOneWithAHotJournalIsTheFileMeant) {
     c.place(meant, target);
     EXPECT_EQ(contentOf(target), "Meant:1");
     EXPECT_FALSE(QFileInfo::exists(target + "-journal"));
+  }
+}
+
+// A new file takes the name only once it is whole on disk: a sync that fails, or a kill at it,
+// leaves the old file with its journal, whose next open takes the killed commit back.
+TEST_F(Journal, ANewFileNotWholeOnDiskLeavesTheOldFileWithItsJournal) {
+  for (const QString sync : {"fail", "kill"}) {
+    for (const QString how : {"copy", "copy-whole", "extract"}) {
+      SCOPED_TRACE((how + ", the sync: " + sync).toStdString());
+      freshFolders();
+      oldFileWithHotJournal(false);
+      if (HasFatalFailure()) return;
+      const QString from = how == "extract" ? archiveOf({meantNamedAsTarget()}) : meant;
+      QProcess p;
+      QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+      env.insert("LD_PRELOAD", SYNC_FAILS);
+      env.insert("VQM_SYNC", sync);
+      p.setProcessEnvironment(env);
+      p.start(PLACE_FILE, {how, from, target});
+      ASSERT_TRUE(p.waitForFinished(30000));
+      if (sync == "kill") {
+        EXPECT_EQ(p.exitStatus(), QProcess::CrashExit);
+      } else {
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 1) << p.readAllStandardError().toStdString();
+      }
+      EXPECT_TRUE(hotJournal(target + "-journal"));
+      EXPECT_EQ(contentOf(target).toStdString(), "Old:1");
+    }
   }
 }
 

@@ -229,9 +229,4 @@ int keyDerivationCount();
 // marks it as open in some program: it exists and is not one a killed process of ours left.
 bool lockFileInUse(const QString& databasePath);
 
-// Goes before another file is put in the place of `path`. A writer killed while it committed
-// left the journal "hot": the next open would play the replaced file's pages back over the new
-// one, mixing the two.
-void discardJournal(const QString& path);
-
 }  // namespace db

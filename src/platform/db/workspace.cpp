@@ -85,7 +85,7 @@ void requireFolder(const QString& path) {
 
 // Replaces `to` by `from` in one step; the old file stays whole until then.
 void replaceFile(const QString& from, const QString& to) {
-  if (!os::renameWithJournal(from, to, os::Existing::Replaced)) {
+  if (os::placeWhole(from, to) != 0) {
     os::removeWithJournal(from);
     raise(kErrCannotOpenFile, to);
   }
@@ -167,7 +167,7 @@ void compactVia(const QString& from, const QString& password, const QString& to,
 
 // Puts a finished temporary file in place under a name that must still be free.
 void placeNewFile(const QString& temp, const QString& to, const QString& dst) {
-  if (!os::renameWithJournal(temp, to, os::Existing::Kept)) {
+  if (os::placeWhole(temp, to, os::Existing::Kept) != 0) {
     os::removeWithJournal(temp);
     raise(kErrDatabaseExists, dst);
   }
@@ -500,7 +500,5 @@ void Workspace::close() {
 }
 
 bool Workspace::isClosed() const { return impl_->closed; }
-
-void discardJournal(const QString& path) { os::discardJournal(path); }
 
 }  // namespace db

@@ -24,7 +24,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -270,10 +269,8 @@ void writeData(ArchiveReader& reader, const QString& file) {
 // Moves a decoded file into its place, with the owner and permissions of the file it replaces.
 void place(const Planned& p) {
   if (p.written != p.target) os::settleOwnership(p.written, p.target);
-  os::discardJournal(p.target);
-  if (std::rename(QFile::encodeName(p.written).constData(),
-                  QFile::encodeName(p.target).constData()) != 0) {
-    detail::throwIo(p.target, QStringLiteral("に書き込めません。"), errno);
+  if (const int err = os::placeWhole(p.written, p.target); err != 0) {
+    detail::throwIo(p.target, QStringLiteral("に書き込めません。"), err);
   }
 }
 

@@ -1,14 +1,13 @@
 #include "lha/io.h"
 
-#include "os/files.h"
 #include "os/dbfiles.h"
+#include "os/files.h"
 #include "os/ownership.h"
 
 #include <QFile>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 #include <fcntl.h>
@@ -259,17 +258,14 @@ void AtomicOutput::holds(const InputFile& in) {
 
 void AtomicOutput::commit() {
   flush();
-  // The file it replaces may have been a database: its journal is no longer this file's.
-  os::discardJournal(path_);
   // A file of its own was settled as it was opened.
   if (!temporary_.isEmpty()) os::settleOwnership(fd_, path_);
   os::narrowToHeld(fd_, held_);
   if (!temporary_.isEmpty()) {
-    if (::fsync(fd_) != 0) fail(errno);
-    if (temporary_ != path_ && std::rename(QFile::encodeName(temporary_).constData(),
-                                           QFile::encodeName(path_).constData()) != 0) {
-      fail(errno);
-    }
+    // The file it replaces may have been a database (os/dbfiles.h).
+    const int err =
+        os::placeWhole(fd_, AT_FDCWD, QFile::encodeName(temporary_), QFile::encodeName(path_));
+    if (err != 0) fail(err);
     committed_ = true;
     return;
   }

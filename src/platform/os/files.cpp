@@ -91,16 +91,9 @@ FileResult AtomicFile::write(const char* data, qint64 size) {
 
 FileResult AtomicFile::commit() {
   if (fd_ < 0) return failure(FileFailure::Write, path_, QStringLiteral("not open"));
-  // A file system that cannot sync is no failure; one that ran out of room on the way is.
-  if (::fsync(fd_) != 0 && (errno == ENOSPC || errno == EDQUOT || errno == EIO)) {
-    const FileResult r = writeFailure(errno, path_);
-    drop();
-    return r;
-  }
-  if (::renameat(place_.folder(), temporary_.constData(), place_.folder(),
-                 place_.name().constData()) != 0) {
-    const FileResult r =
-        failure(FileFailure::Write, path_, QString::fromLocal8Bit(std::strerror(errno)));
+  // The name may be a database's: os/dbfiles.h.
+  if (const int err = placeWhole(fd_, place_.folder(), temporary_, place_.name()); err != 0) {
+    const FileResult r = writeFailure(err, path_);
     drop();
     return r;
   }
@@ -132,7 +125,6 @@ FileResult copyFileAtomic(const QString& from, const QString& to) {
     }
     if (FileResult r = out.write(piece); !r.ok()) return r;
   }
-  discardJournal(to);
   return out.commit();
 }
 

@@ -24,8 +24,8 @@ struct FileResult {
 // A file replaced as a whole: written under a name of its own in the folder that really holds
 // the name (os/place.h: a link at the name that is not followed is replaced, not written
 // through), given its owner, group and mode before the first byte goes in, and put in its
-// place by commit. When anything fails, or commit is never reached, the old file stays as it
-// was and no temporary file is left.
+// place by commit as a database's new file is (os/dbfiles.h). When anything fails, or commit is
+// never reached, the old file stays as it was, with its journal, and no temporary file is left.
 class AtomicFile {
  public:
   explicit AtomicFile(QString path);

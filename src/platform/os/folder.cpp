@@ -27,6 +27,14 @@ bool removable(int folder, const char* name, OpenFolder::Files which) {
   return S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) != 0;
 }
 
+// The database whose journal `name` is; empty for another file.
+QByteArray databaseOf(const char* name) {
+  static constexpr char kSuffix[] = "-journal";
+  const QByteArray n(name);
+  const qsizetype base = n.size() - qsizetype(sizeof kSuffix - 1);
+  return base > 0 && n.endsWith(kSuffix) ? n.left(base) : QByteArray();
+}
+
 }  // namespace
 
 OpenFolder::OpenFolder(const QString& path)
@@ -54,8 +62,18 @@ void OpenFolder::removeFiles(Files which) const {
     ::close(listing);
     return;
   }
-  while (const dirent* entry = ::readdir(dir)) {
-    if (removable(fd_, entry->d_name, which)) ::unlinkat(fd_, entry->d_name, 0);
+  // The journals last, each only where its database went: a database spared, or a kill in
+  // between, keeps its journal (os/dbfiles.h).
+  for (const bool journals : {false, true}) {
+    ::rewinddir(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+      const QByteArray database = databaseOf(entry->d_name);
+      const bool journal = !database.isEmpty();
+      if (journal != journals || !removable(fd_, entry->d_name, which)) continue;
+      struct stat st {};
+      if (journal && ::fstatat(fd_, database.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) continue;
+      ::unlinkat(fd_, entry->d_name, 0);
+    }
   }
   ::closedir(dir);
 }

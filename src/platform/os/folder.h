@@ -19,7 +19,8 @@ class OpenFolder {
   QString realPath() const;
   // Removes what it holds but folders and the links that lead to one (a link goes as a link,
   // what it leads to never). Plain spares hidden files, files without their owner's write
-  // permission (the old read-only mark) and what is neither a file nor a link.
+  // permission (the old read-only mark) and what is neither a file nor a link. A database's
+  // journal goes only with its database.
   enum class Files { Plain, Every };
   void removeFiles(Files which) const;
 

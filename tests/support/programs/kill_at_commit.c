@@ -14,7 +14,8 @@
  * (discarding one left by a killed run) are no commit. The library takes itself out of the
  * environment, so that the programs the killed one starts run undisturbed. */
 
-#define _GNU_SOURCE
+#include "engine_caller.h"
+
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <fnmatch.h>
@@ -51,12 +52,6 @@ static const char* journalOf(const char* path, char* name, size_t size) {
   return name;
 }
 
-static int byTheEngine(const void* caller) {
-  Dl_info info;
-  if (dladdr(caller, &info) == 0 || info.dli_fname == NULL) return 0;
-  return strstr(info.dli_fname, "sqlcipher") != NULL || strstr(info.dli_fname, "sqlite") != NULL;
-}
-
 static void note(long number, const char* path) {
   if (logPath == NULL) return;
   FILE* log = fopen(logPath, "a");
@@ -70,7 +65,7 @@ int unlink(const char* path) {
   if (next == NULL) next = (int (*)(const char*))dlsym(RTLD_NEXT, "unlink");
   char name[4096];
   const char* database = journalOf(path, name, sizeof name);
-  if (database != NULL && byTheEngine(__builtin_return_address(0)) &&
+  if (database != NULL && calledByTheEngine(__builtin_return_address(0)) &&
       (pattern == NULL || fnmatch(pattern, database, FNM_CASEFOLD) == 0)) {
     const long number = __atomic_add_fetch(&counted, 1, __ATOMIC_SEQ_CST);
     note(number, path);

@@ -1,0 +1,42 @@
+// Child process of the journal tests: puts a new file at a name one of the ways the tool does,
+// so that a test can preload a failing sync into it (support/programs/sync_fails.c).
+// Usage: place_file copy|copy-whole|extract FROM TO
+//   copy        the tool's file operation "CopyFile" from FROM to TO
+//   copy-whole  os::copyFileAtomic from FROM to TO
+//   extract     the archive FROM, of one file named as TO, extracted into TO's folder
+// Exits 0 when the new file took the name, 1 when the way reported a failure.
+
+#include "common/files.h"
+#include "common/state.h"
+
+#include "lha/lha.h"
+#include "os/files.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  const QStringList args = app.arguments();
+  if (args.size() != 4) {
+    std::fprintf(stderr, "usage: place_file copy|copy-whole|extract FROM TO\n");
+    return 2;
+  }
+  const QString& how = args[1];
+  const QString& from = args[2];
+  const QString& to = args[3];
+  vqm::g().boxes.setResponder([](const ui::Box&) { return ui::vbOK; });
+  if (how == "copy") return vqm::hvFileSystemObject("CopyFile", from, to) == 0 ? 0 : 1;
+  if (how == "copy-whole") return os::copyFileAtomic(from, to).ok() ? 0 : 1;
+  if (how == "extract") {
+    try {
+      return lha::extract(from, QFileInfo(to).path()) == 1 ? 0 : 1;
+    } catch (const lha::Error& e) {
+      std::fprintf(stderr, "place_file: %s\n", e.what());
+      return 1;
+    }
+  }
+  return 2;
+}
