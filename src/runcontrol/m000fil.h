@@ -42,9 +42,10 @@ void m000filError(M000FilWork& work, int number, const QString& message);
 // number taken from the maintenance log (which stays open in slot 19), the work settings of
 // "Mainte" read (with their fall-backs after a failed read), the panel filled, the lists of
 // the system settings and the download lists built, the detail list made, and the panel of
-// the operation shown. A runtime error of a step is written to the maintenance log and the
-// set-up goes on with the next step; when that record cannot be written (no log table) the
-// error is raised to the caller (text::RuntimeError), with intMainteErr already set.
+// the operation shown. A runtime error is written to the maintenance log and costs only the
+// statement that raised it: the set-up goes on with the next; when that record cannot be
+// written (no log table) the error is raised to the caller (text::RuntimeError), with
+// intMainteErr already set.
 void M000Fil(const QString& source);
 
 }  // namespace vqm

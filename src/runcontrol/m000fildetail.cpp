@@ -104,6 +104,8 @@ class Detail {
   void addedListing(const QString& folder, const QString& pattern);
   void continuation(int grid, const QString& folder, const QString& pattern);
   void yearly(const QString& folder, const QString& pattern, int kind);
+  // The two data files of the INI settings that the backup grids offer.
+  void iniFiles(int grid);
 
   M000FilWork& work_;
   ProcessState& s_;
@@ -208,8 +210,10 @@ void Detail::continuation(int grid, const QString& folder, const QString& patter
   const QString first = names.first().toLower();
   const QString extension = first.mid(first.indexOf(QLatin1Char('.')) + 1);
   for (const QString& name : dirFiles(folder, QStringLiteral("*.") + extension)) {
-    if (!listed(grid, folder + name) && M000DwnChk(folder, name, work_.suppliedList))
-      writeRow(grid, folder + name, stdColumn(grid), userColumn(grid));
+    guarded([&] {
+      if (!listed(grid, folder + name) && M000DwnChk(folder, name, work_.suppliedList))
+        writeRow(grid, folder + name, stdColumn(grid), userColumn(grid));
+    });
   }
 }
 
@@ -270,8 +274,10 @@ void Detail::standardRevision() {
         allAdded_ = true;
     });
     if (text::val(work_.autoValue) > 0) {
-      M000LogAdd(1, QString(), QString(), QString(), QStringLiteral("追加データ全対象"), QString(),
-                 0);
+      guarded([] {
+        M000LogAdd(1, QString(), QString(), QString(), QStringLiteral("追加データ全対象"),
+                   QString(), 0);
+      });
       allAdded_ = true;
     }
     static const char* const kPatterns[] = {
@@ -289,7 +295,8 @@ void Detail::standardRevision() {
 }
 
 void Detail::unitPriceRevision() {
-  const QString stored = GetSetting(regApp(), QStringLiteral("mainte"), QStringLiteral("Modw"));
+  QString stored;
+  guarded([&] { stored = GetSetting(regApp(), QStringLiteral("mainte"), QStringLiteral("Modw")); });
   const int value = stored.isEmpty() ? 0 : (static_cast<int>(text::val(stored)) | 2);
   const QString trace = QStringLiteral(",[M000Fil]　詳細ﾘｽﾄ作成(単価)：");
   traceput(trace + QString::number(value));
@@ -334,22 +341,22 @@ void Detail::otherOperations() {
   if (direxist(folder) != 0) {
     for (const QString& name : dirFiles(folder, QStringLiteral("*.lzh"))) {
       if (!isAppliedSystemArchive(name, item(3))) continue;
-      appendFileRow(fileGrid(32), folder + name);
+      guarded([&] { appendFileRow(fileGrid(32), folder + name); });
       s_.strDelList[0] += folder + name + QLatin1Char('|');
     }
   }
-  for (const std::size_t ini : {61U, 62U}) {
-    if (!s_.strIni[ini].isEmpty()) appendFileRow(fileGrid(30), s_.strIni[ini]);
-  }
-  sortDataRows(32, {1});
-  if (work_.backupConfigured) appendFileRow(fileGrid(31), work_.previousBackup);
+  iniFiles(30);
+  guarded([] { sortDataRows(32, {1}); });
+  if (work_.backupConfigured) guarded([&] { appendFileRow(fileGrid(31), work_.previousBackup); });
 }
 
-void Detail::backup() {
+void Detail::iniFiles(int grid) {
   for (const std::size_t ini : {61U, 62U}) {
-    if (!s_.strIni[ini].isEmpty()) appendFileRow(fileGrid(4), s_.strIni[ini]);
+    if (!s_.strIni[ini].isEmpty()) guarded([&] { appendFileRow(fileGrid(grid), s_.strIni[ini]); });
   }
 }
+
+void Detail::backup() { iniFiles(4); }
 
 void Detail::districtUpdate() {
   const QString folder = item(14) + QStringLiteral("地区/");

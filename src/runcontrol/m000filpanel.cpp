@@ -42,8 +42,12 @@ void takeFolder(int n, const QString& source, bool takeSource) {
   if (!item(n).endsWith(QLatin1Char('/'))) item(n) += QLatin1Char('/');
 }
 
-void rotate(int n) {
-  item(n) = rotatedBackupName(item(n), static_cast<int>(text::val(item(kGenerations))));
+// A name that cannot be rotated costs only its rotation: it is logged and the name stays as
+// stored, and the rest of the panel is still set up.
+void rotate(M000FilWork& work, int n) {
+  m000filStep(work, [n] {
+    item(n) = rotatedBackupName(item(n), static_cast<int>(text::val(item(kGenerations))));
+  });
 }
 
 // The window's controls this step sets beside the panel model's values.
@@ -77,6 +81,13 @@ bool takeBackRevisionGrid(M000F& f, M000FilWork& work) {
   return true;
 }
 
+// Whether the saved grid was taken back; a failure to tell is logged and counts as not.
+bool revisionGridTakenBack(M000F& f, M000FilWork& work) {
+  bool taken = false;
+  m000filStep(work, [&] { taken = takeBackRevisionGrid(f, work); });
+  return taken;
+}
+
 }  // namespace
 
 QString rotatedBackupName(const QString& name, int generations) {
@@ -106,7 +117,7 @@ void m000filpanel(M000FilWork& work) {
     case -1:
     case 0:
       takeFolder(kMainteDir, source, f.Lab0 == 0);
-      if (f.Lab0 == 0) rotate(kMainteBackFile);
+      if (f.Lab0 == 0) rotate(work, kMainteBackFile);
       p.ImText0(0).setText(item(kMainteBackDir));
       p.ImText1(0).setText(item(kMainteBackFile));
       p.Check9(0).setChecked(false);
@@ -115,7 +126,7 @@ void m000filpanel(M000FilWork& work) {
       break;
     case 1:
       takeFolder(kNewDir, source, true);
-      if (!takeBackRevisionGrid(f, work)) rotate(kMainteBackFile);
+      if (!revisionGridTakenBack(f, work)) rotate(work, kMainteBackFile);
       p.ImText0(1).setText(item(kMainteBackDir));
       p.ImText1(1).setText(item(kMainteBackFile));
       p.Check9(1).setChecked(false);
@@ -125,7 +136,7 @@ void m000filpanel(M000FilWork& work) {
       break;
     case 2:
       takeFolder(kNewDir, source, true);
-      rotate(kTankaBackFile);
+      rotate(work, kTankaBackFile);
       p.ImText0(2).setText(item(kTankaBackDir));
       p.ImText1(2).setText(item(kTankaBackFile));
       p.ImText2(2).setText(item(kTempDir));
@@ -137,7 +148,7 @@ void m000filpanel(M000FilWork& work) {
     case 5:
     case 7:
       takeFolder(kMainteDir, source, false);
-      rotate(kBackupFile);
+      rotate(work, kBackupFile);
       p.Option(30).setChecked(true);
       firstDeleteKind(f);
       p.ImText0(30).setText(item(kBackupDir));
@@ -149,7 +160,7 @@ void m000filpanel(M000FilWork& work) {
       trashFirst(f);
       break;
     case 4:
-      rotate(kBackupFile);
+      rotate(work, kBackupFile);
       p.ImText0(4).setText(item(kMainteBackDir));
       p.ImText1(4).setText(item(kBackupFile));
       p.ImText2(4).setText(item(kTempDir));
@@ -157,7 +168,7 @@ void m000filpanel(M000FilWork& work) {
       break;
     case 6:
       takeFolder(kTikuDir, source, true);
-      rotate(kTikuBackFile);
+      rotate(work, kTikuBackFile);
       p.ImText0(6).setText(item(kTikuBackDir));
       p.ImText1(6).setText(item(kTikuBackFile));
       p.Check8(6).setChecked(false);

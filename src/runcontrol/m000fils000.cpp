@@ -58,12 +58,13 @@ QString nameOf(const QString& path) {
   return name;
 }
 
-Row readRow() {
+// A field that cannot be read costs only itself; the key ends the walk, which seeks on from it.
+Row readRow(M000FilWork& work) {
   Row r;
   r.key = snull(slotSys, QStringLiteral("A000")).toString();
-  r.file = snull(slotSys, QStringLiteral("A011")).toString();
-  r.table = snull(slotSys, QStringLiteral("A012")).toString();
-  r.position = snull(slotSys, QStringLiteral("I011")).toInt();
+  m000filStep(work, [&r] { r.file = snull(slotSys, QStringLiteral("A011")).toString(); });
+  m000filStep(work, [&r] { r.table = snull(slotSys, QStringLiteral("A012")).toString(); });
+  m000filStep(work, [&r] { r.position = snull(slotSys, QStringLiteral("I011")).toInt(); });
   return r;
 }
 
@@ -240,7 +241,7 @@ void m000fils000(M000FilWork& work) {
   Walk walk;
   rs.seek(QStringLiteral(">="), {QString()});
   while (!rs.noMatch()) {
-    const Row r = readRow();
+    const Row r = readRow(work);
     m000filStep(work, [&] { registerTable(r); });
     if (!r.file.isEmpty()) m000filStep(work, [&] { act(operation, walk, work, r); });
     rs.seek(QStringLiteral(">"), {r.key});

@@ -249,11 +249,13 @@ QStringList settingsTexts(const Run& run) {
 }
 
 void settingsLog(Run& run) {
-  step(run, [&] {
-    for (const QString& text : settingsTexts(run)) {
+  QStringList texts;
+  step(run, [&] { texts = settingsTexts(run); });
+  for (const QString& text : texts) {
+    step(run, [&] {
       M000LogAdd(static_cast<qint16>(run.ind), QString(), QString(), QString(), text, QString(), 2);
-    }
-  });
+    });
+  }
 }
 
 // The backup of operations 4 and 30, and the escape backup; false when it failed. A failed
@@ -334,9 +336,11 @@ void progress(const QString& text) {
 
 // After the system settings closed the system and the maintenance databases.
 void reopenDatabases(Run& run) {
-  step(run, [&] {
+  step(run, [] {
     QString msg;
     if (!slotOpen(slotSys)) s000opn(msg);
+  });
+  step(run, [&] {
     if (slotOpen(slotLog)) return;
     int err = 0;
     dbopen(g().strAppPath + QStringLiteral("/Vqm.Mdb"), slotLog, false, err, true, run.msg);
@@ -358,8 +362,8 @@ void cachedNameList(Run& run) {
       QFile::remove(found);
       trace(QStringLiteral(",[M000Sbn]　PW関連 指定のファイル削除：") + path);
     }
-    s.blnTankaChange = false;
   });
+  g().blnTankaChange = false;
 }
 
 Next differential(Run& run) {

@@ -29,14 +29,17 @@ namespace vqm::sbn {
 
 namespace {
 
+// Each file step on its own: one that fails leaves the others to be done.
 void clearWorkFiles(Run& run) {
+  const QString app = g().strAppPath;
+  step(run, [] { forgetEscapeRecord(); });
+  step(run, [] { save(kHyojynUser, QString()); });
   step(run, [&] {
-    ProcessState& s = g();
-    forgetEscapeRecord();
-    save(kHyojynUser, QString());
-    QString mente = s.strAppPath + QStringLiteral("/Mente/");
+    QString mente = app + QStringLiteral("/Mente/");
     M000ClrDir(mente);
-    deleteFile(s.strAppPath + QStringLiteral("/Ss") + QString::number(run.ind) +
+  });
+  step(run, [&] {
+    deleteFile(app + QStringLiteral("/Ss") + QString::number(run.ind) +
                QStringLiteral("Shosai.DAT"));
   });
 }
@@ -124,38 +127,33 @@ void M000SbnRes(Run& run) {
   PanelModel& f = run.f;
   trace(QStringLiteral(",[M000Sbn-M000SbnRes]　異常終了時のﾘｽﾄｱ(") + QString::number(run.ind) +
         QLatin1Char(')'));
-  QString work;
   int dirItem = kBackDir;
   int fileItem = kBackFile;
-  try {
-    switch (run.ind) {
-      case 0:
-        work = f.ImText2(0).text();
-        break;
-      case 1:
-        work = s.strAppPath + QStringLiteral("/Temp");
-        break;
-      case 2:
-        work = f.ImText2(2).text();
-        dirItem = kTankaBackDir;
-        fileItem = kTankaBackFile;
-        break;
-      case 6:
-        // The district update has an escape backup like the others: it is written back too.
-        work = s.strAppPath + QStringLiteral("/Temp");
-        dirItem = kTikuBackDir;
-        fileItem = kTikuBackFile;
-        break;
-      default:
-        return;
-    }
-  } catch (const text::RuntimeError& e) {
-    failed(run, e.number(), e.description());
-    return;
+  switch (run.ind) {
+    case 0:
+    case 1:
+      break;
+    case 2:
+      dirItem = kTankaBackDir;
+      fileItem = kTankaBackFile;
+      break;
+    case 6:
+      // The district update has an escape backup like the others: it is written back too.
+      dirItem = kTikuBackDir;
+      fileItem = kTikuBackFile;
+      break;
+    default:
+      return;
   }
   int err = 0;
   dbclose(slotSys, err, true, run.msg);
-  step(run, [&] { f.ImText2(31).setText(work); });
+  // A work folder that cannot be read leaves the restore panel's own; the restore still runs.
+  QString work;
+  step(run, [&] {
+    work = run.ind == 0 || run.ind == 2 ? f.ImText2(run.ind).text()
+                                        : s.strAppPath + QStringLiteral("/Temp");
+    f.ImText2(31).setText(work);
+  });
   trace(QStringLiteral(",[M000Sbn-M000SbnRes]　(") + work + QLatin1Char(')'));
   s.intCancel = 0;
   step(run, [&] { f.Check3(31).setChecked(true); });

@@ -39,6 +39,23 @@ void failed(const QString& path, int code, const QString& message) {
   logRecord(path, QString(), message, 1);
 }
 
+// One step of a file; a runtime error is logged as the file's failure and the next step
+// follows. False when it raised.
+template <typename Body>
+bool guarded(const QString& path, const Body& body) {
+  try {
+    body();
+    return true;
+  } catch (const text::RuntimeError& e) {
+    try {
+      failed(path, e.number(), e.description());
+    } catch (const text::RuntimeError&) {
+      // Without a log nothing more can be said; the run code carries the failure.
+    }
+    return false;
+  }
+}
+
 // False when the file stays.
 bool deleteOne(const QString& path, int method) {
   const bool gone = method == 0 ? os::trashWithJournal(path) : os::removeWithJournal(path);
@@ -59,30 +76,28 @@ void m000del(const QString& list) {
   setProgressText(kCaption);
   s.events.doEvents();
   const int method = deleteMethod();
+  const QString name = methodName(method);
   for (const QString& path : list.split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
-    try {
-      const QString name = methodName(method);
-      logRecord(path, name + QStringLiteral(" 開始"), QString(), 0);
-      if (s.intCancel != 0) return;
+    // Each step of a file on its own: a record that cannot be written does not keep the file.
+    guarded(path, [&] { logRecord(path, name + QStringLiteral(" 開始"), QString(), 0); });
+    if (s.intCancel != 0) return;
+    guarded(path, [&] {
       if (Progress* p = progress())
         p->setProgressText(kCaption + QLatin1Char('\r') + path, kCaption);
       s.events.doEvents();
-      bool gone = true;
-      if (method == 0 || method == 1) {
-        gone = deleteOne(path, method);
-      } else {
+    });
+    bool gone = true;
+    if (method == 0 || method == 1) {
+      if (!guarded(path, [&] { gone = deleteOne(path, method); })) gone = false;
+    } else {
+      guarded(path, [&] {
         msgwarnSelect(QStringLiteral("vqmm000"), 22, QStringLiteral("m000del"),
                       QStringLiteral("delm"), QString::number(method));
-      }
-      // The end record of a file that stays says so, as the run's end does.
-      logRecord(path, name + QStringLiteral(" 終了"), QString(), gone ? 0 : 1);
-    } catch (const text::RuntimeError& e) {
-      try {
-        failed(path, e.number(), e.description());
-      } catch (const text::RuntimeError&) {
-        // Without a log nothing more can be said; the next file is tried.
-      }
+      });
     }
+    // The end record of a file that stays says so, as the run's end does.
+    guarded(path,
+            [&] { logRecord(path, name + QStringLiteral(" 終了"), QString(), gone ? 0 : 1); });
   }
 }
 

@@ -19,6 +19,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <vector>
+
 using namespace vqm;
 using namespace vqmtest;
 
@@ -238,13 +240,94 @@ TEST(BackupNameRotation, CountsTheGenerationOnAndStartsAgainPastTheLast) {
       {"VqBackup03", 5, "VqBackup04"},    {"VqBackup05", 5, "VqBackup01"},
       {"VqBackup09", 5, "VqBackup01"},    {"VqBackup05", 9, "VqBackup06"},
       {"VqBackup07", 0, "VqBackup01"},    {"MyBackup", 5, "MyBackup01"},
-      {"  VqEscape02 ", 5, "VqEscape03"},
+      {"  VqEscape02 ", 5, "VqEscape03"}, {"VqBackup99", 5, "VqBackup01"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(vqm::rotatedBackupName(c.name, c.generations), c.rotated) << c.name;
   }
   EXPECT_THROW(vqm::rotatedBackupName("Bak-x", 5), text::RuntimeError);
 }
+
+// A stored archive name costs at most its own rotation: one whose end the rotation cannot count
+// on ("Data 2024a": neither two digits nor beyond "99") is logged and kept, and every page still
+// comes up with its folders and name; names it can count on rotate as before.
+struct StoredNameCase {
+  int lab0;
+  int lab12;
+  const char* name;
+  const char* shown;
+  int errorRecords;
+};
+
+class StoredNameTest : public M000FilTest, public ::testing::WithParamInterface<StoredNameCase> {
+ protected:
+  // The key of the archive name and of the backup folder that the operation's page shows, the
+  // index of its controls, and the work-folder controls it fills.
+  struct Page {
+    const char* nameKey;
+    const char* dirKey;
+    int ind;
+    std::vector<int> work;
+  };
+  static Page page(int lab0) {
+    switch (lab0) {
+      case 0:
+        return {"Mainte.BackFile", "Mainte.BackDir", 0, {0}};
+      case 1:
+        return {"Mainte.BackFile", "Mainte.BackDir", 1, {}};
+      case 2:
+        return {"Tanka.BackFile", "Tanka.BackDir", 2, {2}};
+      case 3:
+        return {"Backup.File", "Backup.Dir", 30, {31, 33}};
+      case 4:
+        return {"Backup.File", "Mainte.BackDir", 4, {4}};
+      default:
+        return {"Tiku.BackFile", "Tiku.BackDir", 6, {}};
+    }
+  }
+};
+
+TEST_P(StoredNameTest, SetsUpThePageWithItsFoldersAndName) {
+  const StoredNameCase& c = GetParam();
+  const Page p = page(c.lab0);
+  createLog();
+  for (const char* key : {"Mainte.BackDir", "Tanka.BackDir", "Backup.Dir", "Tiku.BackDir"}) {
+    SaveSetting(regApp(), "Mainte", key, QStringLiteral("/bak/") + key);
+  }
+  SaveSetting(regApp(), "Mainte", "Temp.Dir", "/work/temp");
+  SaveSetting(regApp(), "Mainte", p.nameKey, c.name);
+  M000F& f = setUp(c.lab0, c.lab12);
+
+  EXPECT_EQ(f.ImText0(p.ind).text(), QStringLiteral("/bak/") + p.dirKey);
+  EXPECT_EQ(f.ImText1(p.ind).text(), QString(c.shown));
+  for (const int i : p.work) EXPECT_EQ(f.ImText2(i).text(), QString("/work/temp")) << i;
+  const db::QueryResult r =
+      g().dbSlot[slotLog].query("SELECT M011, I001 FROM T000 WHERE M010 = 'ｴﾗｰ発生'");
+  ASSERT_EQ(r.rows.size(), static_cast<std::size_t>(c.errorRecords));
+  for (const QVariantList& row : r.rows) {
+    EXPECT_EQ(row[0].toString(), "ｺｰﾄﾞ=13 内容=型が一致しません。");
+    EXPECT_EQ(row[1].toInt(), 1);
+  }
+  EXPECT_TRUE(warnings().isEmpty()) << warnings().join("\n").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, StoredNameTest,
+                         ::testing::Values(StoredNameCase{0, 0, "Data 2024a", "Data 2024a", 1},
+                                           StoredNameCase{1, 0, "Data 2024a", "Data 2024a", 1},
+                                           StoredNameCase{2, 0, "Data 2024a", "Data 2024a", 1},
+                                           StoredNameCase{3, 0, "Data 2024a", "Data 2024a", 1},
+                                           StoredNameCase{4, 0, "Data 2024a", "Data 2024a", 1},
+                                           StoredNameCase{4, 4, "Data 2024a", "Data 2024a",
+                                                          1},  // start letter "i"
+                                           StoredNameCase{6, 0, "Data 2024a", "Data 2024a", 1},
+                                           StoredNameCase{3, 0, "VqBackup99", "VqBackup01", 0},
+                                           StoredNameCase{3, 0, "Weekly 04", "Weekly 05", 0},
+                                           StoredNameCase{3, 0, "Weekly", "Weekly01", 0}),
+                         [](const auto& info) {
+                           const StoredNameCase& c = info.param;
+                           return "Operation" + namePart(c.lab0) + "_Mode" + namePart(c.lab12) +
+                                  "_" + namePart(c.name);
+                         });
 
 TEST_F(M000FilTest, ThePanelShowsTheSettingsAndTheSourceFolder) {
   createLog();

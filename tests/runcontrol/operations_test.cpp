@@ -3,6 +3,7 @@
 // stand-ins): what each leaves on disk, the boxes it shows and the records it writes.
 
 #include "common/progress.h"
+#include "common/slots.h"
 #include "common/state.h"
 #include "runcontrol/m000dellst.h"
 #include "runcontrol/m000dlg.h"
@@ -34,6 +35,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 using namespace vqm;
 using namespace vqmtest;
@@ -897,6 +899,65 @@ TEST_F(WholeOperation, AFailedDeletionForGoodEndsTheRunAbnormally) {
             QStringList({"完全に削除 開始||0", "|ﾌｧｲﾙ [" + files[0] + "] の削除に失敗しました。|1",
                          "完全に削除 終了||1", "完全に削除 開始||0", "完全に削除 終了||0"}));
   EXPECT_FALSE(QFile::exists(files[1]));
+}
+
+// A backup made under a name that does not end in a generation number ("Data 2024a") is offered
+// at the next start as a backup of two digits is: the start logs once that it cannot count the
+// name on, keeps it, and fills the rest of the page, so that the restore runs as the page offers
+// it.
+TEST_F(WholeOperation, ABackupUnderANameWithoutGenerationIsRestoredFromTheNextStart) {
+  M000F& f = start(30);
+  f.ImText1(30).setText("Data 2024a");
+  const QStringList files = gridFiles(30);
+  const QList<QByteArray> before = bytes(files);
+  run();
+  ASSERT_EQ(boxes.size(), 1u) << boxTexts().toStdString();
+  ASSERT_EQ(boxes[0].text, kNormal + kTimes);
+  const QString archive = layout().backDir + "/Data 2024a.lzh";
+  ASSERT_TRUE(QFileInfo::exists(archive));
+  for (const QString& file : files) ASSERT_TRUE(os::writeFileAtomic(file, "changed since").ok());
+
+  restartProgram();
+  holdLock(0);
+  M000F& again = window(3);
+  builtSafety();
+  boxes.clear();
+  EXPECT_EQ(again.ImText0(30).text(), layout().backDir);
+  EXPECT_EQ(again.ImText1(30).text(), QString("Data 2024a"));
+  EXPECT_EQ(again.ImText2(31).text(), g().strMainte[6]);
+  EXPECT_FALSE(again.ImText2(31).text().isEmpty());
+  EXPECT_TRUE(again.Check3(31).isChecked());
+  std::vector<LogRecord> failures;
+  for (const LogRecord& r : logRecords()) {
+    if (r.run == g().Lab8 && r.action == "ｴﾗｰ発生") failures.push_back(r);
+  }
+  EXPECT_EQ(failures, std::vector<LogRecord>(
+                          {{g().Lab8, 0, "ｴﾗｰ発生", "ｺｰﾄﾞ=13 内容=型が一致しません。", 1}}));
+
+  again.Option(31).setChecked(true);
+  ASSERT_EQ(gridFiles(31), QStringList({archive}));
+  run();
+
+  ASSERT_EQ(boxes.size(), files.size() + 1) << boxTexts().toStdString();
+  EXPECT_EQ(boxes.back().text, kNormal + kTimes);
+  EXPECT_TRUE(bytes(files) == before);
+}
+
+// The maintenance log that can take no more records (its table gone from under the run) costs
+// a deletion only its records: the files the user chose still go, and the run ends abnormally.
+TEST_F(WholeOperation, ADeletionWhoseLogFailsStillDeletesTheChosenFiles) {
+  ASSERT_NO_FATAL_FAILURE(startDeletion(320));
+  const QStringList files = gridFiles(32);
+  g().callees.m000chksys = [](int& result, int, const QString&) {
+    result = 0;
+    g().rsSlot[slotLog].close();
+  };
+
+  run();
+
+  for (const QString& file : files) EXPECT_FALSE(QFile::exists(file)) << file.toStdString();
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_EQ(boxes[0].text, kAbnormal + kTimes) << boxTexts().toStdString();
 }
 
 }  // namespace
