@@ -680,7 +680,7 @@ bool unreadableData(Run& run) {
     if (probe.openErr == 0) continue;
     trace(QStringLiteral(",[M000Sbn]　ﾃﾞｰﾀﾌｧｲﾙ異常(") + path + QLatin1Char(')'));
     step(run, [&] {
-      M000LogAdd(static_cast<qint16>(run.ind), path, QString(), QString(),
+      M000LogAdd(static_cast<qint16>(run.ind), path, probe.table, QString(),
                  QStringLiteral("ﾃﾞｰﾀﾌｧｲﾙ確認"),
                  QStringLiteral("ｺｰﾄﾞ=") + QString::number(probe.openErr) +
                      QStringLiteral(" 内容=") + probe.openText,
