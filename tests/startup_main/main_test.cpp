@@ -521,6 +521,7 @@ class EditionThree : public MainTest {
   EditionThree() { edition = 3; }
 };
 
+// The process ends with the run, and its exit code says that the step stopped.
 TEST_F(EditionThree, AModalRunEndsTheProcessAfterACancelledStep) {
   holdMaintenanceLock();
   g().events.addBeforeYield([] {
@@ -530,6 +531,7 @@ TEST_F(EditionThree, AModalRunEndsTheProcessAfterACancelledStep) {
   const MainResult result = run(line("r0 %M"));
 
   EXPECT_TRUE(result.endProcess);
+  EXPECT_EQ(result.exitCode, 1);
   EXPECT_FALSE(windowShown());
 }
 
