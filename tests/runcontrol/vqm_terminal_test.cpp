@@ -269,4 +269,35 @@ TEST_F(VqmTerminal, AResumeRunsWithoutAScreenAndEndsByItself) {
   EXPECT_EQ(standard.readAll(), damaged);
 }
 
+// A database that another program has open, as its lock file says, holds the run up: the
+// terminal names that lock file at the first wait, once, and the run goes on when the other
+// program lets the database go.
+TEST_F(VqmTerminal, AnotherProgramsLockFileIsNamedAtTheFirstWait) {
+  const sample::Layout l = installWithProgram(path("sample"));
+  sample::prepareChainedStep(l, 0);
+  const QString lockFile = l.userFile().chopped(4) + ".ldb";
+  {
+    QFile f(lockFile);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("another program\r\n");
+  }
+  const QString said = "ﾛｯｸﾌｧｲﾙ[" + lockFile + "]があるため、ﾃﾞｰﾀﾍﾞｰｽ[" + l.userFile() +
+                       "]を開くのを待っています。\n";
+
+  QProcess p;
+  p.setProcessEnvironment(programEnvironment(l));
+  p.setReadChannel(QProcess::StandardError);
+  p.start(l.appPath + "/vqm", {"r0", l.menteDir});
+  QString err;
+  while (!err.contains(said) && p.waitForReadyRead(120000)) {
+    err += QString::fromUtf8(p.readAllStandardError());
+  }
+  EXPECT_TRUE(err.contains(said)) << err.toStdString();
+  ASSERT_TRUE(QFile::remove(lockFile));
+  EXPECT_TRUE(p.waitForFinished(120000));
+  err += QString::fromUtf8(p.readAllStandardError());
+  EXPECT_EQ(p.exitCode(), 0) << err.toStdString();
+  EXPECT_EQ(err.count(said), 1) << err.toStdString();
+}
+
 }  // namespace

@@ -228,6 +228,8 @@ int keyDerivationCount();
 // True when the lock file beside a database (`path` less its last four characters + ".ldb")
 // marks it as open in some program: it exists and is not one a killed process of ours left.
 bool lockFileInUse(const QString& databasePath);
+// That lock file, as it is found, while it marks the database as open; "" otherwise.
+QString lockFileOfOpen(const QString& databasePath);
 
 // Goes before another file is put in the place of `path`. A writer killed while it committed
 // left the journal "hot": the next open would play the replaced file's pages back over the new
