@@ -1,15 +1,27 @@
 #include "common/diskfull.h"
 
+#include "os/place.h"
+#include "text/error.h"
+
 namespace vqm {
 
 QString diskFullText(const QString& what) {
   return what + QStringLiteral(" に書き込めません。ディスクの空き容量が不足しています。");
 }
 
+QString refusedWriteText(const QString& folder) {
+  if (folder.isEmpty()) return QString();
+  const QString place = os::refusedWritePlace(folder);
+  return place.isEmpty() ? QString() : text::refusalText(place);
+}
+
 QString unpackFailure(const QString& text, const QString& folder, lha::ErrorKind kind) {
-  if (kind != lha::ErrorKind::DiskFull) return text;
-  return text + QLatin1Char(' ') +
-         diskFullText(QStringLiteral("ﾌｫﾙﾀﾞ [") + folder + QLatin1Char(']'));
+  if (kind == lha::ErrorKind::DiskFull) {
+    return text + QLatin1Char(' ') +
+           diskFullText(QStringLiteral("ﾌｫﾙﾀﾞ [") + folder + QLatin1Char(']'));
+  }
+  const QString refused = refusedWriteText(folder);
+  return refused.isEmpty() ? text : text + QLatin1Char(' ') + refused;
 }
 
 QString unpackFailure(const QString& text, const QString& folder, int unlhaResult) {

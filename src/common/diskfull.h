@@ -1,7 +1,8 @@
 #pragma once
 
-// How a report names a full disk (a quota, a size limit) that stopped a write: a backup's
-// archive, or the files an unpacking writes.
+// How a report names what stopped a write besides the file it was writing: a full disk (a
+// quota, a size limit) under a backup's archive or the files an unpacking writes, or the place
+// refused on the way to them (a link the run may not follow, a folder it may not write).
 
 #include "lha/lha.h"
 
@@ -12,9 +13,14 @@ namespace vqm {
 // what + " に書き込めません。" and the full disk.
 QString diskFullText(const QString& what);
 
+// The refusal of the place that keeps files from being made in folder ("[...]へのｱｸｾｽが拒否さ
+// れました。"); "" when nothing there is refused.
+QString refusedWriteText(const QString& folder);
+
 // The report of an unpacking into folder that failed: text, followed by the folder that a full
-// disk kept it from writing into when that is what stopped it. By the kind of the error caught,
-// or by the result of the archive library's command (lha::Library::Unlha).
+// disk kept it from writing into, or by the place refused on the way to the folder, when that
+// is what stopped it. By the kind of the error caught, or by the result of the archive
+// library's command (lha::Library::Unlha).
 QString unpackFailure(const QString& text, const QString& folder, lha::ErrorKind kind);
 QString unpackFailure(const QString& text, const QString& folder, int unlhaResult);
 

@@ -11,6 +11,8 @@
 #include "os/paths.h"
 #include "settings/file.h"
 
+#include <QTextStream>
+
 namespace vqm {
 namespace {
 
@@ -74,6 +76,23 @@ bool openHere(const QString& path) {
   }
 }
 
+// The wait is long and may come back at every open of the file: whoever waits learns at once
+// which lock file holds the run up (standard error, the text log), once for each file.
+void sayWaiting(const QString& path, const QString& lockFile) {
+  ProcessState& s = g();
+  if (s.waitedLockFiles.contains(lockFile)) return;
+  s.waitedLockFiles << lockFile;
+  const QString text = QStringLiteral("ﾛｯｸﾌｧｲﾙ[") + lockFile +
+                       QStringLiteral("]があるため、ﾃﾞｰﾀﾍﾞｰｽ[") + path +
+                       QStringLiteral("]を開くのを待っています。");
+  QTextStream(stderr) << text << "\n";
+  try {
+    logput(0, text);
+  } catch (const text::RuntimeError&) {
+    // Standard error has said it.
+  }
+}
+
 // Waits while another program has the file open, as its lock file beside it shows. The
 // engine keeps such a file itself while this process has the file open, so it is not waited
 // for when the file is already open here.
@@ -84,8 +103,13 @@ void waitForLockFile(const QString& path) {
   }
   if (openHere(path)) return;
   // A lock file that a killed run of ours left holds nothing: it is not waited for.
-  for (int pauses = 0; pauses < kLockWaitPauses && db::lockFileInUse(path); ++pauses) {
-    if (pauses == 0) commitBeforeWaiting();
+  for (int pauses = 0; pauses < kLockWaitPauses; ++pauses) {
+    const QString lockFile = db::lockFileOfOpen(path);
+    if (lockFile.isEmpty()) return;
+    if (pauses == 0) {
+      commitBeforeWaiting();
+      sayWaiting(path, lockFile);
+    }
     g().clock->sleep(kLockWaitMs);
   }
 }

@@ -81,6 +81,8 @@ struct ProcessState {
   qint32 Lab8 = 0;     // the main window's Lab8: run number of every maintenance-log record
   // Where the system refused the text logs' folder, once said: the run goes on without them.
   QString logRefusal;
+  // The lock files of other programs' databases that a wait has named, each once.
+  QStringList waitedLockFiles;
 
   // --- windows (placement, fonts, work area) ---
   qint32 lngWorkHeight = 0;  // desktop work area in twips (pixels x 15), from the screen check

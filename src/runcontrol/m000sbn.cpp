@@ -705,7 +705,7 @@ bool unreadable(Run& run, const QStringList& files, const std::vector<int>& lett
     if (probe.openErr == 0) continue;
     trace(QStringLiteral(",[M000Sbn]　ﾃﾞｰﾀﾌｧｲﾙ異常(") + path + QLatin1Char(')'));
     step(run, [&] {
-      M000LogAdd(static_cast<qint16>(run.ind), path, QString(), QString(),
+      M000LogAdd(static_cast<qint16>(run.ind), path, probe.table, QString(),
                  QStringLiteral("ﾃﾞｰﾀﾌｧｲﾙ確認"),
                  QStringLiteral("ｺｰﾄﾞ=") + QString::number(probe.openErr) +
                      QStringLiteral(" 内容=") + probe.openText,

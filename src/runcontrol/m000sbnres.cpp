@@ -314,8 +314,10 @@ void closingSteps(Run& run, bool closeLog) {
   trace(QStringLiteral(",[M000Sbn]　キャンセル Fom アンロード"));
   if (Progress* p = progress()) p->unload();
   trace(QStringLiteral(",[M000Sbn]　キャンセル Fom アンロード 済"));
-  // A chained run that did not end normally stops the chain.
+  // A chained run that did not end normally stops the chain; a resume that did not tells the
+  // start, which ends with it where no screen shows its window.
   if (run.f.Lab12 == 2 && run.msgKind != -1) s.intCancel = -1;
+  if (run.resume && run.msgKind != ui::vbInformation) s.intCancel = -1;
 }
 
 }  // namespace vqm::sbn

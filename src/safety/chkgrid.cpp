@@ -534,7 +534,8 @@ void GridCheck::restoreArchive(const Cell& c) {
     QString refused;
     const QString real = os::followedPath(os::resolvePath(temp), &refused);
     if (!refused.isEmpty()) {
-      line(14, c.col);
+      sub_ = text::refusalText(refused);
+      line(-2, c.col);
       return;
     }
     const QTemporaryDir own(real + QStringLiteral("/VqBack-XXXXXX"));

@@ -6,6 +6,7 @@
 
 #include "db/db.h"
 #include "db/dberror.h"
+#include "db/integrity.h"
 #include "text/error.h"
 
 namespace vqm {
@@ -17,14 +18,18 @@ db::Workspace& workspace() {
   return *g().workspace;
 }
 
-void openAndCheck(db::Database& d, const QString& path, const QString& password,
-                  bool withIntegrity) {
+// What the integrity check finds is damage (3049), told in the tool's words; the first table
+// it names goes to table.
+void openAndCheck(db::Database& d, const QString& path, const QString& password, bool withIntegrity,
+                  QString& table) {
   d = workspace().openDatabase(path, false, false, password);
   if (!withIntegrity) return;
   const QString problems = d.integrityCheck();
   if (problems != QLatin1String("ok")) {
     d.close();
-    throw db::DbError(db::kErrCannotOpen, problems);
+    const db::IntegrityReport report = db::integrityReport(problems);
+    table = report.table;
+    throw db::DbError(db::kErrCannotOpen, report.text);
   }
 }
 
@@ -38,7 +43,7 @@ ProbeResult probeDatabase(const QString& path, const std::vector<int>& order, bo
   for (const int slot : order) {
     r.openErr = 0;
     try {
-      openAndCheck(d, path, dpwd(pwdLetter(slot)), withIntegrity);
+      openAndCheck(d, path, dpwd(pwdLetter(slot)), withIntegrity, r.table);
       r.slot = slot;
       r.letter = pwdLetter(slot);
       break;

@@ -19,6 +19,7 @@ struct ProbeResult {
   // of the failed try, or of the last refusal when every letter was refused.
   QString openText;
   QString closeText;
+  QString table;  // the table that the integrity check found damaged, where it names one
 };
 
 // Tries the slots' letters in order until a result other than a refused password (3031).

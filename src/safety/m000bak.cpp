@@ -81,6 +81,13 @@ QString failedFile(const QString& path) {
   return QStringLiteral("ﾌｧｲﾙ [") + path + QStringLiteral("] の圧縮に失敗しました。\r");
 }
 
+// After the line of a file that could not be made in folder: the place that stopped it, a
+// link the run may not follow or a folder it may not write, which that line does not name.
+QString refusalLine(const QString& folder) {
+  const QString refused = refusedWriteText(folder);
+  return refused.isEmpty() ? QString() : refused + QLatin1Char('\r');
+}
+
 // The archive could not be written: the file being packed is not to blame.
 QString archiveFull(const QString& archive) {
   return diskFullText(QStringLiteral("ﾊﾞｯｸｱｯﾌﾟﾌｧｲﾙ [") + archive + QLatin1Char(']')) +
@@ -110,7 +117,9 @@ bool finish(lha::ArchiveWriter& writer, const QString& archive, const QString& m
   trace(QStringLiteral("：ﾌｧｲﾙ情報も圧縮") + manifest);
   QString failure = failedFile(manifest);
   os::makeFolders(QFileInfo(manifest).absolutePath());
-  if (writeWorkFiles({manifest}, [&] { return os::writeCp932Lines(manifest, lines); })) {
+  if (!writeWorkFiles({manifest}, [&] { return os::writeCp932Lines(manifest, lines); })) {
+    failure += refusalLine(QFileInfo(manifest).absolutePath());
+  } else {
     // It only names the files: the mode the run's umask gave it must not narrow the archive's
     // access, which follows the files it holds (os::narrowToHeld).
     QFile::setPermissions(manifest,
@@ -216,7 +225,8 @@ void backUp(const QString& list, int& err, QString& msg) {
     os::makeFolders(QFileInfo(archive).absolutePath());
     writer.emplace(archive, M000BakTemporary(archive));
   } catch (const lha::Error&) {
-    msg += QStringLiteral("ﾊﾞｯｸｱｯﾌﾟﾌｧｲﾙ [") + archive + QStringLiteral("] を作成できません。\r");
+    msg += QStringLiteral("ﾊﾞｯｸｱｯﾌﾟﾌｧｲﾙ [") + archive + QStringLiteral("] を作成できません。\r") +
+           refusalLine(QFileInfo(archive).absolutePath());
   }
   trace(QStringLiteral("：ﾌｧｲﾙ情報") + manifest);
   QStringList packed;

@@ -2,6 +2,7 @@
 
 #include "safety/dbprobe.h"
 
+#include "common/diskfull.h"
 #include "common/panel.h"
 #include "common/progress.h"
 #include "common/slots.h"
@@ -107,9 +108,12 @@ QString salvage(const QString& path) {
 QString repairOne(Repair& r, const QString& path) {
   if (!r.archive.isEmpty() && !quarantine(r, path)) {
     g().boxes.beep();
+    // The place that kept the archive from being written is named, where one did.
+    QString refused = refusedWriteText(QFileInfo(r.archive).absolutePath());
+    if (!refused.isEmpty()) refused += kCrLf;
     const int answer =
         ask(QStringLiteral("ﾌｧｲﾙ[") + path + QStringLiteral("]の待避に失敗しました。") + kCrLf +
-                QStringLiteral("このﾌｧｲﾙを修復しますか？"),
+                refused + QStringLiteral("このﾌｧｲﾙを修復しますか？"),
             ui::vbCritical, kConfirm);
     if (answer != ui::vbYes) return QStringLiteral("待避に失敗しました。");
   }

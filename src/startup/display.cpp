@@ -1,4 +1,5 @@
 #include "startup/display.h"
+#include "startup/commandline.h"
 
 #include "os/screen.h"
 
@@ -23,14 +24,14 @@ bool platformNamed(const std::vector<char*>& argv) {
   });
 }
 
-// Main reads the start letter from the arguments joined by blanks, leading blanks trimmed.
-bool chainedStart(const std::vector<char*>& argv) {
+// Main reads the command line from the arguments joined by blanks, leading blanks trimmed.
+bool unattended(const std::vector<char*>& argv) {
   QStringList arguments;
   for (std::size_t i = 1; i < argv.size(); ++i) arguments << QString::fromLocal8Bit(argv[i]);
-  for (const QChar c : arguments.join(u' ')) {
-    if (c != u' ') return c == u'r';
-  }
-  return false;
+  const QString line = arguments.join(u' ');
+  qsizetype first = 0;
+  while (first < line.size() && line.at(first) == u' ') ++first;
+  return unattendedStart(line.mid(first));
 }
 
 QtMessageHandler toolkitHandler = nullptr;
@@ -53,7 +54,7 @@ void filterToolkitMessages() { toolkitHandler = qInstallMessageHandler(filteredM
 bool chooseScreen(std::vector<char*>& argv) {
   if (argv.empty()) return true;  // no name even: nothing to read a start from
   if (platformNamed(argv) || os::displayAnswers()) return true;
-  if (chainedStart(argv)) {
+  if (unattended(argv)) {
     argv.insert(argv.begin() + 1, {kPlatformOption, kOffscreen});
     return true;
   }

@@ -2,8 +2,9 @@
 
 // The choice of screen before the toolkit starts, which aborts the process where it finds no
 // display: a start that names its platform (QT_QPA_PLATFORM, -platform) or has a display that
-// answers goes on as it is; otherwise a chained step ("r"), which a job with nobody at the
-// screen runs, runs offscreen, and any other start is refused with one line on standard error.
+// answers goes on as it is; otherwise a chained step ("r") or the resume after the system
+// self-update ("-1"), which a job with nobody at the screen runs, runs offscreen, and any other
+// start is refused with one line on standard error.
 
 #include <vector>
 

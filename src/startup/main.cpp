@@ -13,6 +13,7 @@
 #include "runcontrol/m000f.h"
 #include "runcontrol/m000fil.h"
 #include "runcontrol/q000f.h"
+#include "startup/commandline.h"
 #include "startup/dllupdate.h"
 #include "startup/startmodes.h"
 
@@ -350,25 +351,6 @@ bool startLetter(M000F& window, QString& rest) {
     return true;
   }
   return false;
-}
-
-// A whole number, as the suite writes the operation: the old reading took any text ("x", "",
-// "0x") for 0, and a mistyped operation ran a differential update.
-std::optional<int> wholeNumber(QStringView text) {
-  const QStringView digits = text.startsWith(u'-') ? text.mid(1) : text;
-  if (digits.isEmpty()) return std::nullopt;
-  for (const QChar c : digits) {
-    if (c < u'0' || c > u'9') return std::nullopt;
-  }
-  bool fits = false;
-  const int n = text.toInt(&fits);
-  return fits ? std::optional<int>(n) : std::nullopt;
-}
-
-// The operation as typed: the text up to the first blank, or all of it.
-QString typedOperation(const QString& rest) {
-  const qsizetype blank = rest.indexOf(u' ');
-  return blank >= 0 ? rest.left(blank) : rest;
 }
 
 // Takes the operation into Lab0 (and, for -1, the resume row into Lab10); what follows the

@@ -178,19 +178,19 @@ MainResult unattendedRun(M000F& window) {
   window.setEnabled(true);
 
   if (window.Lab12 != 2 || s.intCancel != 0) {
+    // A chained step or a resume that did not end normally has set intCancel.
+    const int exitCode = s.intCancel != 0 ? 1 : 0;
     if (siblingEdition()) {
       traceclose();
-      return endProcess(0);
+      return endProcess(exitCode);
     }
-    if (window.Lab12 == 2) {
-      // The user sees where the chain stopped; with nobody to see it (no screen), the step
-      // ends as failed instead of waiting for ever.
-      if (!s.boxes.canAsk()) {
-        unloadM000F();
-        return endProcess(1);
-      }
-      window.show();
+    // The user sees where the chain stopped, or the resume's window; with nobody to see it (no
+    // screen), the process ends with the run's outcome instead of waiting for ever.
+    if (!s.boxes.canAsk()) {
+      unloadM000F();
+      return endProcess(exitCode);
     }
+    if (window.Lab12 == 2) window.show();
     return window.isVisible() ? continueWithWindow() : endProcess(0);
   }
   return nextChainStep(window);

@@ -328,4 +328,25 @@ TEST_F(DifferentialRun, ACancelInTheMiddleWritesEverythingBack) {
   EXPECT_EQ(records(1), cancelled) << records(1).join("\n").toStdString();
 }
 
+// Another program has the user file open, as its lock file says: every open of the file
+// waits 30 pauses for it and then goes on, and the compaction, which may not rewrite a file
+// another program has open, fails with a record that names the lock file, the one thing the
+// user can clear. The escape backup is written back.
+TEST_F(DifferentialRun, TheLockFileThatStopsTheRunIsNamedInItsRecord) {
+  const QString lockFile = layout().userFile().chopped(4) + ".ldb";
+  QFile f(lockFile);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("another program\r\n");
+  f.close();
+  const QList<QByteArray> bytes = escapedBytes();
+  chained();
+  EXPECT_EQ(escapedBytes(), bytes);
+  const std::vector<int> pauses = clock->sleeps();
+  EXPECT_FALSE(pauses.empty());
+  EXPECT_EQ(pauses.size() % 30, 0u);
+  const QStringList named = records(1).filter("(ﾛｯｸﾌｧｲﾙ[{data}/vqﾕｰｻﾞｰ.ldb]があります。)");
+  ASSERT_EQ(named.size(), 1) << records(1).join("\n").toStdString();
+  EXPECT_TRUE(named[0].startsWith("0|1|{data}/vqﾕｰｻﾞｰ.mdb|")) << named[0].toStdString();
+}
+
 }  // namespace

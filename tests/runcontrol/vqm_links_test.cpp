@@ -92,9 +92,9 @@ class VqmLinks : public VqmTest {
 
   // The chained step is prepared by the caller, before its links are made: the preparing
   // writes the settings as this process.
-  static int run(const sample::Layout& l, bool asOwner, QString* err) {
+  static int run(const sample::Layout& l, bool asOwner, QString* err, int operation = 0) {
     QProcess p;
-    startProgram(p, l, {"r0", l.menteDir}, asOwner);
+    startProgram(p, l, {"r" + QString::number(operation), l.menteDir}, asOwner);
     EXPECT_TRUE(p.waitForFinished(120000));
     *err = QString::fromUtf8(p.readAllStandardError());
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
@@ -244,6 +244,48 @@ TEST_F(VqmLinks, TheOwnersLinksToWhatTheOwnerOwnsAreFollowed) {
     EXPECT_GT(QFileInfo(text).size(), 0);
     EXPECT_EQ(statOf(text).uid, kOwner);
     EXPECT_EQ(settings::Store(l.locations()).GetSetting("VQ", "Mainte", "Mainte.LastNo"), "0013");
+  }
+}
+
+// The owner's run meets, in the place of a folder it writes into, a link that a third user
+// made to a folder of the owner's: the run does not follow it, and the line that says what
+// could not be written names the link. Run by the owner, so that it holds whoever runs the
+// tests' program.
+TEST_F(VqmLinks, AFolderLinkTheRunMayNotFollowIsNamed) {
+  if (!runsAsRoot()) GTEST_SKIP() << "needs other users";
+  constexpr uid_t kStranger = 65533;  // a user with no account, neither the owner nor root
+  struct Case {
+    const char* kind;
+    int operation;
+    QString (*folder)(const sample::Layout&);
+  } const cases[] = {
+      {"backup folder", 0, [](const sample::Layout& l) { return l.backDir; }},
+      // The unit-price revision's escape backup writes its list there first.
+      {"work folder", 2, [](const sample::Layout& l) { return l.appPath + "/Temp"; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    const QString n = QString::number(&c - cases);
+    const sample::Layout l = installWithProgram(path(n));
+    sample::prepareChainedStep(l, c.operation);
+    const QString folder = c.folder(l);
+    const QString aside = path("aside" + n);
+    if (QFileInfo::exists(folder)) {
+      ASSERT_TRUE(QDir().rename(folder, aside));
+    } else {
+      ASSERT_TRUE(QDir().mkpath(aside));
+    }
+    giveTreeToUnprivilegedUser(appPath(), l.dir);
+    giveTreeToUnprivilegedUser(appPath(), aside);
+    const QByteArray link = QFile::encodeName(folder);
+    ASSERT_EQ(::symlink(QFile::encodeName(aside).constData(), link.constData()), 0);
+    ASSERT_EQ(::lchown(link.constData(), kStranger, kStranger), 0);
+    const QStringList asideBefore = entries(aside);
+
+    QString err;
+    EXPECT_EQ(run(l, true, &err, c.operation), 1) << err.toStdString();
+    EXPECT_TRUE(err.contains("[" + folder + "]へのｱｸｾｽが拒否されました。")) << err.toStdString();
+    EXPECT_EQ(entries(aside), asideBefore);
   }
 }
 

@@ -3,7 +3,9 @@
 // and the system self-update, which ends the program.
 
 #include "run_fixture.h"
+#include "support/db_fixture.h"
 #include "support/installation.h"
+#include "support/sysdb_fixture.h"
 #include "support/vqm_test.h"
 
 #include "sample/datadump.h"
@@ -144,10 +146,21 @@ TEST_F(VqmProcess, ARunThatCannotApplyItsUpdatesWholeEndsAbnormallyWithTheDataAs
     f.seek(2 * 4096 + 100);
     f.write(QByteArray(64, '\x5a'));
   };
+  // A Null put into a key field of a user table by another program, which the engine's own
+  // writes refuse: the check before the run names the file and the table.
+  const auto nullInAKey = [](const sample::Layout& l) {
+    ASSERT_TRUE(dbtest::otherProgramWrites(
+        l.userFile(),
+        "PRAGMA ignore_check_constraints = ON; "
+        "UPDATE T214 SET A000 = NULL WHERE rowid = (SELECT min(rowid) FROM T214)",
+        0, testPassword("C")));
+  };
   const auto nothing = [](const sample::Layout&) {};
   for (const Case& c :
        {Case{"middle", damagedInTheMiddle, "0013.lzh"}, Case{"cut", cutShort, "0013.lzh"},
         Case{"standard", damagedStandardFile, "vq標準.mdb"},
+        Case{"null key", nullInAKey,
+             "vqﾕｰｻﾞｰ.mdb | T214 |  | ﾃﾞｰﾀﾌｧｲﾙ確認 | ｺｰﾄﾞ=3049 内容=ﾃｰﾌﾞﾙ[T214]"},
         Case{"source", nothing, "Mainte-typo"}}) {
     SCOPED_TRACE(c.name.toStdString());
     const sample::Layout l = install(c.name);

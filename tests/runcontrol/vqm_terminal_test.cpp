@@ -6,6 +6,7 @@
 #include "support/vqm_test.h"
 
 #include "sample/datadump.h"
+#include "sample/datasets.h"
 #include "sample/installation.h"
 #include "sample/maintelog.h"
 
@@ -214,6 +215,89 @@ TEST_F(VqmTerminal, AChainedStepRunsWholeAndPrintsNothingOfTheToolkit) {
   EXPECT_FALSE(e.err.contains(
       QRegularExpression("^(Q[A-Za-z]+|qt\\.)", QRegularExpression::MultilineOption)))
       << e.err.toStdString();
+}
+
+// The resume that the self-update's updater starts ("-1 <row>") is a job with nobody at the
+// screen: with no display it runs offscreen, and it ends by itself once its end message is
+// printed, its exit code telling how it ended. Nothing to resume ends normally and changes no
+// data; a resume with its row applies what the interrupted step left, as a step without the
+// self-update does; one refused by the check of the data files ends abnormally.
+TEST_F(VqmTerminal, AResumeRunsWithoutAScreenAndEndsByItself) {
+  const QString normalEnd = "[確認] ﾒﾝﾃﾅﾝｽが終了しました。";
+  const sample::Layout reference = installWithProgram(path("reference"));
+  sample::prepareChainedStep(reference, 0);
+  ASSERT_EQ(
+      runProgram(reference, {"r0", reference.menteDir}, programEnvironment(reference)).exitCode, 0);
+  const QStringList applied = sample::dataDump(reference);
+
+  const sample::Layout l = installWithProgram(path("sample"));
+  const QStringList before = sample::dataDump(l);
+  for (const QProcessEnvironment& env : {programEnvironment(l), withoutScreen(l)}) {
+    const Ended nothing = runProgram(l, {"-1", "1"}, env);
+    EXPECT_EQ(nothing.exitCode, 0) << nothing.err.toStdString();
+    EXPECT_TRUE(nothing.err.contains(normalEnd)) << nothing.err.toStdString();
+  }
+  EXPECT_EQ(sample::dataDump(l), before);
+
+  // The self-update due before 0013 stops the step before any of it is applied; its updater
+  // is told to resume at row 1.
+  const sample::Layout failing = installWithProgram(path("failing"));
+  for (const sample::Layout* layout : {&l, &failing}) {
+    sample::addSystemUpdate(*layout, "0013");
+    sample::prepareChainedStep(*layout, 0);
+    ASSERT_EQ(runProgram(*layout, {"r0", layout->menteDir}, programEnvironment(*layout)).exitCode,
+              0);
+    ASSERT_EQ(sample::dataDump(*layout), before);
+  }
+  const Ended resumed = runProgram(l, {"-1", "1"}, withoutScreen(l));
+  EXPECT_EQ(resumed.exitCode, 0) << resumed.err.toStdString();
+  EXPECT_EQ(sample::dataDump(l), applied);
+
+  // A page of the standard file damaged since the step stopped: the check before the update
+  // refuses the file, and nothing is written.
+  QFile standard(failing.stdFile());
+  ASSERT_TRUE(standard.open(QIODevice::ReadWrite));
+  standard.seek(2 * 4096 + 100);
+  standard.write(QByteArray(64, '\x5a'));
+  standard.seek(0);
+  const QByteArray damaged = standard.readAll();
+  standard.close();
+  const Ended failed = runProgram(failing, {"-1", "1"}, withoutScreen(failing));
+  EXPECT_EQ(failed.exitCode, 1) << failed.err.toStdString();
+  EXPECT_TRUE(failed.err.contains(kAbnormalEnd)) << failed.err.toStdString();
+  ASSERT_TRUE(standard.open(QIODevice::ReadOnly));
+  EXPECT_EQ(standard.readAll(), damaged);
+}
+
+// A database that another program has open, as its lock file says, holds the run up: the
+// terminal names that lock file at the first wait, once, and the run goes on when the other
+// program lets the database go.
+TEST_F(VqmTerminal, AnotherProgramsLockFileIsNamedAtTheFirstWait) {
+  const sample::Layout l = installWithProgram(path("sample"));
+  sample::prepareChainedStep(l, 0);
+  const QString lockFile = l.userFile().chopped(4) + ".ldb";
+  {
+    QFile f(lockFile);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("another program\r\n");
+  }
+  const QString said = "ﾛｯｸﾌｧｲﾙ[" + lockFile + "]があるため、ﾃﾞｰﾀﾍﾞｰｽ[" + l.userFile() +
+                       "]を開くのを待っています。\n";
+
+  QProcess p;
+  p.setProcessEnvironment(programEnvironment(l));
+  p.setReadChannel(QProcess::StandardError);
+  p.start(l.appPath + "/vqm", {"r0", l.menteDir});
+  QString err;
+  while (!err.contains(said) && p.waitForReadyRead(120000)) {
+    err += QString::fromUtf8(p.readAllStandardError());
+  }
+  EXPECT_TRUE(err.contains(said)) << err.toStdString();
+  ASSERT_TRUE(QFile::remove(lockFile));
+  EXPECT_TRUE(p.waitForFinished(120000));
+  err += QString::fromUtf8(p.readAllStandardError());
+  EXPECT_EQ(p.exitCode(), 0) << err.toStdString();
+  EXPECT_EQ(err.count(said), 1) << err.toStdString();
 }
 
 }  // namespace

@@ -9,11 +9,14 @@
 
 #include "data_fixture.h"
 #include "support/sysdb_fixture.h"
+#include "support/unprivileged.h"
 
 #include "lha/lha.h"
 
 #include <QDir>
 #include <QFile>
+
+#include <unistd.h>
 
 namespace {
 
@@ -111,6 +114,28 @@ TEST_F(BakChkTest, ADamagedIndexIsQuarantinedAndSalvagedWhole) {
   EXPECT_EQ(kept.readAll(), damaged);
   EXPECT_FALSE(QFile::exists(path("back/VQBrake.New")));
   EXPECT_FALSE(QFile::exists(path("bad.New")));
+}
+
+// A backup folder that another user's link takes, leading to a folder of the administrator's:
+// the quarantine archive is not written through it, and the question that follows names the
+// link. Declined, the damaged file stays as it was.
+TEST_F(BakChkTest, AQuarantineThatALinkKeepsOutNamesTheLink) {
+  if (!vqmtest::runsAsRoot()) GTEST_SKIP() << "needs another user";
+  const QString bad = makeData("bad.mdb", "C", 400);
+  damagePage(bad, addLastIndex(bad, "C"));
+  ASSERT_TRUE(QDir(path("back")).removeRecursively());
+  ASSERT_TRUE(QDir().mkpath(path("elsewhere")));
+  const QByteArray link = QFile::encodeName(path("back"));
+  ASSERT_EQ(::symlink(QFile::encodeName(path("elsewhere")).constData(), link.constData()), 0);
+  ASSERT_EQ(::lchown(link.constData(), 65533, 65533), 0);  // a user with no account
+  answers = {ui::vbOK, ui::vbYes, ui::vbYes, ui::vbNo};
+
+  vqm::M000BakChk(bad + "|", err, 0, msg);
+
+  ASSERT_GE(boxes.size(), 4u);
+  EXPECT_EQ(boxes[3].text, "ﾌｧｲﾙ[" + bad + "]の待避に失敗しました。\r\n[" + path("back") +
+                               "]へのｱｸｾｽが拒否されました。\r\nこのﾌｧｲﾙを修復しますか？");
+  EXPECT_TRUE(QDir(path("elsewhere")).isEmpty());
 }
 
 TEST_F(BakChkTest, LostRowsAreReportedNotRepairedAndTheFileIsKept) {

@@ -7,6 +7,7 @@
 #include "common/state.h"
 #include "common/sysdb.h"
 #include "support/sysdb_fixture.h"
+#include "support/unprivileged.h"
 #include "support/vqm_test.h"
 
 #include "lha/lha.h"
@@ -15,6 +16,8 @@
 
 #include <QDir>
 #include <QFile>
+
+#include <unistd.h>
 
 namespace {
 
@@ -519,6 +522,24 @@ TEST_F(RestoreCheckTest, TheManifestIsReadWithoutTouchingAFileOfItsNameInTemp) {
   EXPECT_EQ(mine.readAll(), "the user's");
   EXPECT_EQ(QDir(appPath() + "/Temp").entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
             QStringList{"VqBack.Txt"});
+}
+
+// A Temp that another user's link takes, leading to a folder of the administrator's, is not
+// followed to read a manifest there: the line names the link.
+TEST_F(RestoreCheckTest, ATempLinkTheCheckMayNotFollowIsNamed) {
+  if (!vqmtest::runsAsRoot()) GTEST_SKIP() << "needs another user";
+  const QString good = backup("good.lzh", 1, {"0000  /d/a.mdb"});
+  const QString temp = appPath() + "/Temp";
+  ASSERT_TRUE(QDir(temp).removeRecursively());
+  const QByteArray link = QFile::encodeName(temp);
+  ASSERT_EQ(::symlink(QFile::encodeName(folder("elsewhere")).constData(), link.constData()), 0);
+  ASSERT_EQ(::lchown(link.constData(), 65533, 65533), 0);  // a user with no account
+  g().strTblFile[1] = "/d/a.mdb";
+  g().panel.Check3(31).setChecked(true);
+  ui::Sheet& ss = operation(31, "", "", folder("work"));
+  rows(ss, {{good}});
+  run();
+  expectRefused({"行=1 列=[C1]  [" + temp + "]へのｱｸｾｽが拒否されました。"});
 }
 
 TEST_F(RestoreCheckTest, AChosenFolderReadsNoManifest) {

@@ -525,6 +525,7 @@ class EditionThree : public MainTest {
   EditionThree() { edition = 3; }
 };
 
+// The process ends with the run, and its exit code says that the step stopped.
 TEST_F(EditionThree, AModalRunEndsTheProcessAfterACancelledStep) {
   holdMaintenanceLock();
   g().events.addBeforeYield([] {
@@ -534,6 +535,7 @@ TEST_F(EditionThree, AModalRunEndsTheProcessAfterACancelledStep) {
   const MainResult result = run(line("r0 %M"));
 
   EXPECT_TRUE(result.endProcess);
+  EXPECT_EQ(result.exitCode, 1);
   EXPECT_FALSE(windowShown());
 }
 

@@ -170,10 +170,13 @@ int errorOf(const std::function<void()>& action) {
 
 QString lockFileOf(const QString& path) { return path.left(path.size() - 4) + ".ldb"; }
 
-bool otherProgramWrites(const QString& path, const QString& sql, int patienceMs) {
+bool otherProgramWrites(const QString& path, const QString& sql, int patienceMs,
+                        const QString& password) {
   sqlite3* h = nullptr;
   bool wrote = false;
   if (sqlite3_open_v2(path.toUtf8().constData(), &h, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+    const QByteArray key = password.toUtf8();
+    if (!key.isEmpty()) sqlite3_key(h, key.constData(), static_cast<int>(key.size()));
     sqlite3_busy_timeout(h, patienceMs);
     const QByteArray work = ("BEGIN IMMEDIATE; " + sql + "; COMMIT").toUtf8();
     wrote = sqlite3_exec(h, work.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;

@@ -56,10 +56,11 @@ void expectSameDefinition(const db::TableDef& expected, const db::TableDef& actu
 // The error number `action` raised, 0 when it raised none.
 int errorOf(const std::function<void()>& action);
 
-// Another program writing a file without password through its own SQLite connection: runs
-// `sql` in a transaction of its own and commits it, waiting at most `patienceMs` for the file.
-// False when the file stayed locked against it.
-bool otherProgramWrites(const QString& path, const QString& sql, int patienceMs = 0);
+// Another program writing a file through its own SQLite connection (with the password as
+// SQLCipher's passphrase, or none): runs `sql` in a transaction of its own and commits it,
+// waiting at most `patienceMs` for the file. False when the file stayed locked against it.
+bool otherProgramWrites(const QString& path, const QString& sql, int patienceMs = 0,
+                        const QString& password = QString());
 
 // The .ldb file the engine keeps beside an open database.
 QString lockFileOf(const QString& path);

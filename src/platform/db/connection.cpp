@@ -498,9 +498,11 @@ void WorkspaceImpl::commitFile(const QString& path) {
 
 namespace db {
 
-bool lockFileInUse(const QString& databasePath) {
+bool lockFileInUse(const QString& databasePath) { return !lockFileOfOpen(databasePath).isEmpty(); }
+
+QString lockFileOfOpen(const QString& databasePath) {
   const QString lock = os::findExisting(detail::lockFileOf(databasePath));
-  return !lock.isEmpty() && !detail::isStaleLockFile(lock);
+  return lock.isEmpty() || detail::isStaleLockFile(lock) ? QString() : lock;
 }
 
 }  // namespace db

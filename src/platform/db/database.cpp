@@ -1,7 +1,9 @@
+#include "db/integrity.h"
 #include "db/internal.h"
 #include "os/paths.h"
 
 #include <QFile>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -284,6 +286,39 @@ QString Database::integrityCheck() const {
     c.fail(rc);
   if (rc != SQLITE_DONE) problems << QString::fromUtf8(sqlite3_errmsg(c.h));
   return problems.join('\n');
+}
+
+IntegrityReport integrityReport(const QString& findings) {
+  // The index names are the engine's own (table + "|" + index); the only check constraints it
+  // makes keep Null out of the fields of a primary or required index.
+  static const QRegularExpression check(QStringLiteral("^CHECK constraint failed in (.+)$"));
+  static const QRegularExpression null(QStringLiteral("^NULL value in ([^.]+)\\.(.+)$"));
+  static const QRegularExpression index(
+      QStringLiteral("^(?:row \\d+ missing from|wrong # of entries in|non-unique entry in) index "
+                     "([^|]+)\\|(.+)$"));
+  IntegrityReport report;
+  QStringList lines;
+  for (const QString& finding : findings.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+    QString table;
+    QString line = finding;
+    if (const auto m = check.match(finding); m.hasMatch()) {
+      table = m.captured(1);
+      line = QStringLiteral(
+                 "ﾃｰﾌﾞﾙ[%1]の主ｷｰまたは値の入力が必要なｲﾝﾃﾞｯｸｽのﾌｨｰﾙﾄﾞに Null 値があります。")
+                 .arg(table);
+    } else if (const auto n = null.match(finding); n.hasMatch()) {
+      table = n.captured(1);
+      line =
+          QStringLiteral("ﾃｰﾌﾞﾙ[%1]のﾌｨｰﾙﾄﾞ[%2]に Null 値があります。").arg(table, n.captured(2));
+    } else if (const auto i = index.match(finding); i.hasMatch()) {
+      table = i.captured(1);
+      line = QStringLiteral("ﾃｰﾌﾞﾙ[%1]のｲﾝﾃﾞｯｸｽ[%2]が壊れています。").arg(table, i.captured(2));
+    }
+    if (report.table.isEmpty()) report.table = table;
+    if (!lines.contains(line)) lines << line;
+  }
+  report.text = lines.join(QLatin1Char('\n'));
+  return report;
 }
 
 }  // namespace db

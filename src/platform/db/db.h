@@ -228,5 +228,7 @@ int keyDerivationCount();
 // True when the lock file beside a database (`path` less its last four characters + ".ldb")
 // marks it as open in some program: it exists and is not one a killed process of ours left.
 bool lockFileInUse(const QString& databasePath);
+// That lock file, as it is found, while it marks the database as open; "" otherwise.
+QString lockFileOfOpen(const QString& databasePath);
 
 }  // namespace db

@@ -50,6 +50,16 @@ QString newTempFileFor(const QString& target) {
   return QFile::decodeName(name);
 }
 
+// A file open here or in another program is not rewritten. Another program's is named with
+// its lock file, which tells it so: one that outlived its program is cleared by that name.
+void refuseOpen(const Workspace& workspace, const QString& file) {
+  if (workspace.isOpenHere(file)) raise(kErrInUse, file);
+  const QString lockFile = lockFileOfOpen(file);
+  if (lockFile.isEmpty()) return;
+  throw DbError(kErrInUse, errorDescription(kErrInUse, file) + QStringLiteral("(ﾛｯｸﾌｧｲﾙ[") +
+                               lockFile + QStringLiteral("]があります。)"));
+}
+
 // Whether `name` is one that newTempFileFor gave for the file `fileName`, or its journal.
 bool isTempNameOf(const QString& name, const QString& fileName) {
   const QString prefix = fileName + kTempMark;
@@ -359,7 +369,7 @@ std::pair<QString, QString> Workspace::rewriteEnds(const QString& src, const QSt
   const QString from = os::findExisting(src);
   if (from.isEmpty()) raise(kErrFileNotFound, src);
   if (os::exists(dst)) raise(kErrDatabaseExists, dst);
-  if (isOpenHere(from) || lockFileInUse(from)) raise(kErrInUse, from);
+  refuseOpen(*this, from);
   const QString to = os::resolvePath(dst);
   requireFolder(to);
   removeTempFilesOf(to, QFileInfo(from).absoluteFilePath());
@@ -377,7 +387,7 @@ void Workspace::compactInPlace(const QString& path, const QString& password,
                                const QString& newPassword) {
   const QString file = os::findExisting(path);
   if (file.isEmpty()) raise(kErrFileNotFound, path);
-  if (isOpenHere(file) || lockFileInUse(file)) raise(kErrInUse, file);
+  refuseOpen(*this, file);
   removeTempFilesOf(file);
   compactVia(file, password, file, newPassword,
              [&](const QString& temp) { replaceFile(temp, file); });
@@ -394,7 +404,7 @@ SalvageReport Workspace::salvageDatabase(const QString& src, const QString& dst,
 SalvageReport Workspace::salvageInPlace(const QString& path, const QString& password) {
   const QString file = os::findExisting(path);
   if (file.isEmpty()) raise(kErrFileNotFound, path);
-  if (isOpenHere(file) || lockFileInUse(file)) raise(kErrInUse, file);
+  refuseOpen(*this, file);
   removeTempFilesOf(file);
   return salvageVia(file, password, file, [&](const QString& temp, const SalvageReport& report) {
     if (report.whole()) {

@@ -1,4 +1,5 @@
 #include "os/place.h"
+#include "os/paths.h"
 
 #include "text/error.h"
 
@@ -132,6 +133,12 @@ QString followedPath(const QString& path, QString* refusedLink) {
   const Resolved r = resolve(path, WritePlace::AtName::Refuse);
   if (refusedLink) *refusedLink = QFile::decodeName(r.refused);
   return QFile::decodeName(r.real);
+}
+
+QString refusedWritePlace(const QString& path) {
+  QString link;
+  followedPath(path, &link);
+  return link.isEmpty() ? refusedPlace(path, Access::Write) : link;
 }
 
 }  // namespace os

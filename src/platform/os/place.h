@@ -54,4 +54,9 @@ class WritePlace {
 // *refusedLink set, when a link must not be followed.
 QString followedPath(const QString& path, QString* refusedLink);
 
+// Why nothing could be written at `path` (a folder a file is made in): the link on the way
+// that is not followed, else the place that the system refuses for want of permission
+// (os/paths.h); "" when neither stops it.
+QString refusedWritePlace(const QString& path);
+
 }  // namespace os
