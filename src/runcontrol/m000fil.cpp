@@ -33,6 +33,18 @@ void step(M000FilWork& work, Body body) {
   m000filStep(work, body);
 }
 
+// The maintenance log, which the set-up records into. Without it the set-up can record nothing
+// and goes no further: the error that ends it names the file and why it did not open, where the
+// first use of the log table would only say that there was none (91).
+void openLog(M000FilWork& work) {
+  const QString path = g().strAppPath + QStringLiteral("/Vqm.Mdb");
+  dbopen(path, slotLog, false, work.err, false, work.msg);
+  if (work.err == 0) rsopen(QStringLiteral("T000"), slotLog, slotLog, work.err, false, work.msg);
+  if (work.err == 0) return;
+  g().intMainteErr = work.err;
+  throw text::RuntimeError(work.err, sbn::openFailedText(path, work.msg));
+}
+
 void runNumber(bool resume) {
   db::Recordset& log = g().rsSlot[slotLog];
   if (log.bof() && log.eof()) {
@@ -134,10 +146,7 @@ void M000Fil(const QString& source) {
   });
 
   const bool resume = f.Lab0 == -1;
-  step(work, [&] {
-    dbopen(s.strAppPath + QStringLiteral("/Vqm.Mdb"), slotLog, false, work.err, true, work.msg);
-  });
-  step(work, [&] { rsopen(QStringLiteral("T000"), slotLog, slotLog, work.err, true, work.msg); });
+  openLog(work);
   step(work, [resume] { runNumber(resume); });
 
   step(work, [&s] { s.intSsSort.fill(-11); });

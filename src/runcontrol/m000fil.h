@@ -44,7 +44,8 @@ void m000filError(M000FilWork& work, int number, const QString& message);
 // the system settings and the download lists built, the detail list made, and the panel of
 // the operation shown. A runtime error of a step is written to the maintenance log and the
 // set-up goes on with the next step; when that record cannot be written (no log table) the
-// error is raised to the caller (text::RuntimeError), with intMainteErr already set.
+// error is raised to the caller (text::RuntimeError), with intMainteErr already set. A
+// maintenance log that does not open ends the set-up at once with an error that names it.
 void M000Fil(const QString& source);
 
 }  // namespace vqm

@@ -34,12 +34,16 @@ void errorBox(Run& run, const QString& text) {
   run.msg.clear();
 }
 
+QString openFailedText(const QString& path, const QString& msg) {
+  return QStringLiteral("ﾃﾞｰﾀﾍﾞｰｽﾌｧｲﾙ [") + path + QStringLiteral("] のｵｰﾌﾟﾝに失敗しました。 [") +
+         msg + QLatin1Char(']');
+}
+
 void errorBox(Run& run, int code, const QString& path) {
   const QString m = QStringLiteral(" [") + run.msg + QLatin1Char(']');
   switch (code) {
     case -1:
-      return errorBox(run, QStringLiteral("ﾃﾞｰﾀﾍﾞｰｽﾌｧｲﾙ [") + path +
-                               QStringLiteral("] のｵｰﾌﾟﾝに失敗しました。") + m);
+      return errorBox(run, openFailedText(path, run.msg));
     case -2:
       return errorBox(run, QStringLiteral("ﾃﾞｰﾀﾍﾞｰｽﾌｧｲﾙのｸﾛｰｽﾞに失敗しました。 ｲﾝﾃﾞｯｸｽ=19") + m);
     case -3:

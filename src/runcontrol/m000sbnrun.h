@@ -82,6 +82,8 @@ bool slotOpen(int slot);
 // The error box of the run controller; the message variable is emptied.
 void errorBox(Run& run, const QString& text);
 void errorBox(Run& run, int code, const QString& path = QString());
+// The text of a database file that did not open, with the open's own message.
+QString openFailedText(const QString& path, const QString& msg);
 void failed(Run& run, int number, const QString& description);
 // Writes an item of "Mainte" from strMainte; false when the store refused it.
 bool writeItem(int item);
