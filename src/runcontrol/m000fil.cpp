@@ -33,18 +33,16 @@ void step(M000FilWork& work, Body body) {
   m000filStep(work, body);
 }
 
-// The maintenance log for the run number and the records. Its box names the file, which the
-// open's text may not (a wrong password); its table is not looked for in a file not open.
+// The maintenance log, which the set-up records into. Without it the set-up can record nothing
+// and goes no further: the error that ends it names the file and why it did not open, where the
+// first use of the log table would only say that there was none (91).
 void openLog(M000FilWork& work) {
   const QString path = g().strAppPath + QStringLiteral("/Vqm.Mdb");
   dbopen(path, slotLog, false, work.err, false, work.msg);
-  if (work.err != 0) {
-    g().boxes.beep();
-    g().boxes.show(sbn::logOpenFailure(path, work.msg), ui::vbCritical | ui::vbMsgBoxHelpButton,
-                   QStringLiteral("確認"));
-    return;
-  }
-  rsopen(QStringLiteral("T000"), slotLog, slotLog, work.err, true, work.msg);
+  if (work.err == 0) rsopen(QStringLiteral("T000"), slotLog, slotLog, work.err, false, work.msg);
+  if (work.err == 0) return;
+  g().intMainteErr = work.err;
+  throw text::RuntimeError(work.err, sbn::openFailedText(path, work.msg));
 }
 
 void runNumber(bool resume) {
@@ -148,7 +146,7 @@ void M000Fil(const QString& source) {
   });
 
   const bool resume = f.Lab0 == -1;
-  step(work, [&] { openLog(work); });
+  openLog(work);
   step(work, [resume] { runNumber(resume); });
 
   step(work, [&s] { s.intSsSort.fill(-11); });

@@ -45,7 +45,8 @@ void m000filError(M000FilWork& work, int number, const QString& message);
 // the operation shown. A runtime error is written to the maintenance log and costs only the
 // statement that raised it: the set-up goes on with the next; when that record cannot be
 // written (no log table) the error is raised to the caller (text::RuntimeError), with
-// intMainteErr already set.
+// intMainteErr already set. A maintenance log that does not open ends the set-up at once with
+// an error that names it.
 void M000Fil(const QString& source);
 
 }  // namespace vqm

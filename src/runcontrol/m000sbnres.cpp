@@ -302,9 +302,12 @@ void endSteps(Run& run) {
 
 void closingSteps(Run& run, bool closeLog) {
   ProcessState& s = g();
-  if (closeLog) {
+  // A log that did not open again (after the version-up, or the system settings) is not closed:
+  // the run has failed on it and said so already.
+  if (closeLog && slotOpen(slotLog)) {
     int err = 0;
-    rsclose(slotLog, err, false, run.msg);
+    const db::Recordset& log = s.rsSlot[slotLog];
+    if (log.isSet() && log.isOpen()) rsclose(slotLog, err, false, run.msg);
     if (err != 0) errorBox(run, -4);
     err = 0;
     dbclose(slotLog, err, false, run.msg);

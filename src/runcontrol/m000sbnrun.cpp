@@ -27,11 +27,6 @@ bool slotOpen(int slot) {
   return d.isSet() && d.isOpen();
 }
 
-QString logOpenFailure(const QString& path, const QString& message) {
-  return QStringLiteral("ﾃﾞｰﾀﾍﾞｰｽﾌｧｲﾙ [") + path + QStringLiteral("] のｵｰﾌﾟﾝに失敗しました。 [") +
-         message + QLatin1Char(']');
-}
-
 // The error box of the run controller; the message variable is emptied.
 void errorBox(Run& run, const QString& text) {
   g().boxes.beep();
@@ -39,11 +34,16 @@ void errorBox(Run& run, const QString& text) {
   run.msg.clear();
 }
 
+QString openFailedText(const QString& path, const QString& msg) {
+  return QStringLiteral("ﾃﾞｰﾀﾍﾞｰｽﾌｧｲﾙ [") + path + QStringLiteral("] のｵｰﾌﾟﾝに失敗しました。 [") +
+         msg + QLatin1Char(']');
+}
+
 void errorBox(Run& run, int code, const QString& path) {
   const QString m = QStringLiteral(" [") + run.msg + QLatin1Char(']');
   switch (code) {
     case -1:
-      return errorBox(run, logOpenFailure(path, run.msg));
+      return errorBox(run, openFailedText(path, run.msg));
     case -2:
       return errorBox(run, QStringLiteral("ﾃﾞｰﾀﾍﾞｰｽﾌｧｲﾙのｸﾛｰｽﾞに失敗しました。 ｲﾝﾃﾞｯｸｽ=19") + m);
     case -3:

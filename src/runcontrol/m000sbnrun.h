@@ -79,12 +79,12 @@ void trace(const QString& text);
 // A run stops its later steps when it was cancelled or a step failed.
 bool stopped();
 bool slotOpen(int slot);
-// What the boxes say when the maintenance log cannot be opened: the file and the open's text,
-// which may not name it (a wrong password).
-QString logOpenFailure(const QString& path, const QString& message);
 // The error box of the run controller; the message variable is emptied.
 void errorBox(Run& run, const QString& text);
 void errorBox(Run& run, int code, const QString& path = QString());
+// The text of a database file that did not open, with the open's own message, which may not
+// name it (a wrong password).
+QString openFailedText(const QString& path, const QString& msg);
 void failed(Run& run, int number, const QString& description);
 // Writes an item of "Mainte" from strMainte; false when the store refused it.
 bool writeItem(int item);

@@ -8,6 +8,7 @@
 #include "common/placement.h"
 #include "common/programs.h"
 #include "common/registry.h"
+#include "common/slots.h"
 #include "common/state.h"
 #include "common/sysdb.h"
 #include "runcontrol/m000f.h"
@@ -36,6 +37,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <variant>
 
 namespace vqm {
 namespace {
@@ -82,7 +84,7 @@ bool startupQuestion(const QString& text) {
 
 MainResult refuseDirectStart() {
   g().boxes.beep();
-  g().boxes.show(QStringLiteral("このプログラムは直接起動できません。") + g().strProName +
+  g().boxes.show(QStringLiteral("このプログラムは直接起動できません。") + kProductName +
                      QStringLiteral("の[メンテナンス]から起動してください。"),
                  ui::vbOKOnly | ui::vbCritical, kTitle);
   traceclose();
@@ -332,38 +334,66 @@ void prepareSettingsMode(M000F& window) {
   window.VSEBtn(1).setCaption(QStringLiteral("ｷｬﾝｾﾙ"));
 }
 
-// The start letter: false when the command line does not begin with one.
-bool startLetter(M000F& window, QString& rest) {
+// The start mode of the command line's start letter, which is taken off; nothing when the
+// line does not begin with one.
+std::optional<int> startMode(QString& rest) {
   const QChar c = rest.at(0);
-  if (c == u'-' || (c >= u'0' && c <= u'9')) {
-    window.Lab12 = 0;
-    return true;
-  }
+  if (c == u'-' || (c >= u'0' && c <= u'9')) return 0;
   static constexpr struct {
     char16_t letter;
     int mode;
   } kLetters[] = {{u's', 1}, {u'r', 2}, {u'c', 3}, {u'i', 4}};
   for (const auto& l : kLetters) {
     if (c != l.letter) continue;
-    window.Lab12 = l.mode;
     rest.remove(0, 1);
-    if (l.mode == 1 || l.mode == 3) prepareSettingsMode(window);
-    return true;
+    return l.mode;
   }
-  return false;
+  return std::nullopt;
 }
 
-// Takes the operation into Lab0 (and, for -1, the resume row into Lab10); what follows the
-// first blank is the source folder, and without a blank the whole text stays. False, with
-// nothing taken, when the operation is not a number.
-bool operationCode(M000F& window, QString& rest) {
-  const std::optional<int> code = wholeNumber(typedOperation(rest));
-  if (!code) return false;
-  window.Lab0 = *code;
-  const qsizetype blank = rest.indexOf(u' ');
-  if (blank >= 0) rest = trimBlanks(rest.mid(blank + 1));
-  if (window.Lab0 == -1) guarded([&] { window.Lab10 = text::clng(text::val(rest)); });
-  return true;
+// A command line the tool takes: its start mode, its operation and what follows the first
+// blank after it (the source folder; without a blank the whole text stays).
+struct StartLine {
+  int mode = 0;
+  int operation = 0;
+  QString rest;
+};
+
+// The command line judged, or its refusal with the box shown. Judged before anything is read
+// or written for the start: a refused start changes neither the settings (loading them writes
+// back the defaults of missing values, loading the window clears "Mainte.End") nor the data.
+std::variant<StartLine, MainResult> judgedCommandLine(const QString& line) {
+  if (line.isEmpty()) return refuseDirectStart();
+  StartLine start;
+  start.rest = line;
+  const std::optional<int> mode = startMode(start.rest);
+  if (!mode) return refuseDirectStart();
+  start.mode = *mode;
+  const QString typed = typedOperation(start.rest);
+  const std::optional<int> code = wholeNumber(typed);
+  if (!code || !knownOperation(*code)) {
+    return refuseOperation(typed, QStringLiteral("はありません。"));
+  }
+  if (start.mode == 2 && !chainedOperation(*code)) {
+    return refuseOperation(typed, QStringLiteral("は連続実行できません。"));
+  }
+  start.operation = *code;
+  const qsizetype blank = start.rest.indexOf(u' ');
+  if (blank >= 0) start.rest = trimBlanks(start.rest.mid(blank + 1));
+  return start;
+}
+
+// The start mode and the operation (for -1 also the resume row) onto the loaded window.
+void takeStart(M000F& window, const StartLine& start) {
+  window.Lab12 = start.mode;
+  if (start.mode == 1 || start.mode == 3) prepareSettingsMode(window);
+  window.Lab0 = start.operation;
+  if (window.Lab0 == -1) guarded([&] { window.Lab10 = text::clng(text::val(start.rest)); });
+}
+
+bool maintenanceLogOpen() {
+  const db::Recordset& log = g().rsSlot[slotLog];
+  return log.isSet() && log.isOpen();
 }
 
 }  // namespace
@@ -436,6 +466,9 @@ MainResult Main(const QString& commandLine) {
   }
   guarded(readEdition);
   setUpLogs(line);
+  const auto judged = judgedCommandLine(line);
+  if (const auto* refused = std::get_if<MainResult>(&judged)) return *refused;
+  const StartLine& start = std::get<StartLine>(judged);
   s.blnTaskSchedule = GetSetting(regApp(), QStringLiteral("mainte"),
                                  QStringLiteral("mainte.Taskschedule")) == QLatin1String("1");
   if (openSystem() || loadSettings()) return endProcess(1);
@@ -444,19 +477,11 @@ MainResult Main(const QString& commandLine) {
   std::optional<ui::BusyCursor> hourglass;
   hourglass.emplace();
   recordSystemColours();
-  if (line.isEmpty()) return refuseDirectStart();
 
   M000F& window = loadM000F();
   window.blnUnlock = true;
-  QString rest = line;
-  if (!startLetter(window, rest)) return refuseDirectStart();
-  const QString typed = typedOperation(rest);
-  if (!operationCode(window, rest) || !knownOperation(window.Lab0)) {
-    return refuseOperation(typed, QStringLiteral("はありません。"));
-  }
-  if (window.Lab12 == 2 && !chainedOperation(window.Lab0)) {
-    return refuseOperation(typed, QStringLiteral("は連続実行できません。"));
-  }
+  takeStart(window, start);
+  const QString& rest = start.rest;
 
   if (s.intLogFlg != 0) {
     guarded([&] { logput(0, QStringLiteral("Main:ﾒﾝﾃﾅﾝｽ元ﾊﾟｽの取得:") + rest); });
@@ -464,6 +489,9 @@ MainResult Main(const QString& commandLine) {
   s.strMentePath = rest;
   if (s.intLogFlg != 0) guarded([] { logput(0, QStringLiteral("Main:M000Fil実行")); });
   guarded([&] { M000Fil(rest); });
+  // Every run and the log page record into the maintenance log: without it the set-up stopped
+  // short, and the start ends once the box has named the file.
+  if (!maintenanceLogOpen()) return endProcess(1);
   traceput(QStringLiteral(",[Main]　処理=：") + QString::number(window.Lab12));
   return startmode(hourglass);
 }

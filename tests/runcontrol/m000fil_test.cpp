@@ -217,15 +217,19 @@ TEST_F(M000FilTest, WithoutTheLogTableTheSetUpEndsWithTheError) {
   createDatabase(path("Vqm.Mdb"), testPassword("S"), {});
   M000F& f = loadM000F();
   f.Lab0 = 0;
+  QString said;
   try {
     M000Fil("");
     FAIL() << "no error";
-  } catch (const text::RuntimeError&) {
+  } catch (const text::RuntimeError& e) {
+    said = e.description();
   }
-  // The failed open of the table: its error code and its box.
+  // The failed open of the table: its error code, and an error that names the file, which the
+  // start-up shows once.
   EXPECT_EQ(g().intMainteErr, 3078);
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes.front().title, "確認");
+  EXPECT_TRUE(said.startsWith("ﾃﾞｰﾀﾍﾞｰｽﾌｧｲﾙ [" + path("Vqm.Mdb") + "] のｵｰﾌﾟﾝに失敗しました。 ["))
+      << said.toStdString();
+  EXPECT_TRUE(boxes.empty());
   // Nothing after the run number ran.
   EXPECT_EQ(g().intSsSort[0], 0);
 }

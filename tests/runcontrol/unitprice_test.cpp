@@ -4,6 +4,7 @@
 // maintenance, each registered in the download list; a failure in the middle and a cancel
 // while the version-up program works, both written back from the escape backup.
 
+#include "common/slots.h"
 #include "common/state.h"
 #include "support/installation.h"
 #include "support/sysdb_fixture.h"
@@ -141,6 +142,19 @@ class UnitPriceRun : public RunTest {
 
   // The system settings' routines called after the revision.
   void note(int ind) { settingsCalls << "M000Sys02 " + QString::number(ind); }
+
+  // The standard side's base prices of an older data version: the run has the version-up
+  // program convert them and waits for it.
+  void olderBasePrices() const {
+    const QString file = layout().addedDir() + "/基礎単価追加01.mdb";
+    {
+      db::Workspace ws;
+      ws.openDatabase(file, false, false, testPassword("B"))
+          .execute("UPDATE Data SET I000 = ?", {sample::kDataVersion - 1});
+      ws.close();
+    }
+    relist(layout(), {file});
+  }
 
   QStringList settingsCalls;
   std::function<void()> tanClr;
@@ -349,15 +363,37 @@ TEST_F(UnitPriceRun, AFailureAfterTheDriverTakesItsRegistrationsBack) {
   EXPECT_EQ(records(1).mid(records(1).size() - restored().size()), restored());
 }
 
-TEST_F(UnitPriceRun, ACancelDuringTheVersionUpWaitWritesEverythingBack) {
-  const QString file = layout().addedDir() + "/基礎単価追加01.mdb";
+// The maintenance log is closed while the version-up program works, and it does not open
+// again: the run fails, the file named, and writes its escape backup back. Its end closes
+// nothing that did not open, where it said after its end message that slot 19 could not be
+// closed.
+TEST_F(UnitPriceRun, ALogThatDoesNotOpenAfterTheVersionUpFailsTheRunAndIsNotClosed) {
+  olderBasePrices();
+  const QString log = layout().logDb();
+  const QString program = layout().appPath + "/VQV.EXE";
+  QString script = readText(program);
+  script.insert(script.indexOf('\n') + 1, "mv '" + log + "' '" + log + ".gone'\n");
   {
-    db::Workspace ws;
-    ws.openDatabase(file, false, false, testPassword("B"))
-        .execute("UPDATE Data SET I000 = ?", {sample::kDataVersion - 1});
-    ws.close();
+    QFile f(program);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(script.toUtf8());
   }
-  relist(layout(), {file});
+  // Each poll gives the program a moment of real time; the clock itself never waits.
+  clock->onSleep = [](int) { QThread::msleep(5); };
+  const QList<QByteArray> bytes = escapedBytes();
+  chained();
+  ASSERT_TRUE(QFile::rename(log + ".gone", log));
+  QStringList texts;
+  for (const ui::Box& b : boxes) texts << b.text.section('\r', 0, 0);
+  // After the version-up and again before the end; then the end message alone.
+  const QString missing = "ファイル '" + log + "' が見つかりません。";
+  EXPECT_EQ(texts, QStringList({missing, missing, kAbnormal}));
+  EXPECT_EQ(escapedBytes(), bytes);
+  EXPECT_EQ(registered(), kRegisteredBefore);
+}
+
+TEST_F(UnitPriceRun, ACancelDuringTheVersionUpWaitWritesEverythingBack) {
+  olderBasePrices();
   // The version-up program notes that it started, then works until it is cancelled.
   const QString started = path("vqv-started");
   const QString program = layout().appPath + "/VQV.EXE";

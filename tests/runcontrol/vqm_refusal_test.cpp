@@ -68,6 +68,8 @@ TEST_F(VqmRefusal, EachRefusedStartPrintsItsBoxOnStandardErrorOnce) {
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 1);
     EXPECT_EQ(err.count(c.text), 1) << err.toStdString();
+    // What the box says, and nothing of how the toolkit would have drawn it.
+    EXPECT_FALSE(err.contains("(style")) << err.toStdString();
     if (!c.file.isEmpty()) {
       QFile::remove(c.file);
       ASSERT_TRUE(QFile::rename(kept, c.file));

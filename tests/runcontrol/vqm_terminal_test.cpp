@@ -3,15 +3,18 @@
 // Whoever started it reads on the terminal what happened, and nothing aborts.
 
 #include "run_fixture.h"
+#include "support/sysdb_fixture.h"
 #include "support/vqm_test.h"
 
 #include "sample/datadump.h"
 #include "sample/datasets.h"
 #include "sample/installation.h"
 #include "sample/maintelog.h"
+#include "settings/store.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -47,17 +50,26 @@ QProcessEnvironment withoutScreen(const sample::Layout& l) {
   return env;
 }
 
-// What a start that must change nothing could change: the data, the maintenance log and the
-// work folder, which the set-up for an operation empties.
+// The installation's per-user and machine-wide settings as their files hold them.
+QString settingsFiles(const sample::Layout& l) {
+  const settings::Store store(l.locations());
+  return readText(store.userFile("VQ")) + "\n--\n" + readText(store.systemFile("VQ"));
+}
+
+// What a start that must change nothing could change: the data, the maintenance log, the work
+// folder, which the set-up for an operation empties, and the settings, whose missing values
+// loading them writes back with their defaults.
 struct Snapshot {
   QStringList data;
   QStringList log;
   QStringList work;
+  QString settings;
 };
 
 Snapshot snapshot(const sample::Layout& l) {
   return {sample::dataDump(l), sample::maintenanceLog(l),
-          QDir(l.appPath + "/Temp").entryList(QDir::AllEntries | QDir::NoDotAndDotDot)};
+          QDir(l.appPath + "/Temp").entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+          settingsFiles(l)};
 }
 
 void expectUnchanged(const sample::Layout& l, const Snapshot& before) {
@@ -65,6 +77,7 @@ void expectUnchanged(const sample::Layout& l, const Snapshot& before) {
   EXPECT_TRUE(now.data == before.data) << "the data changed";
   EXPECT_TRUE(now.log == before.log) << now.log.join("\n").toStdString();
   EXPECT_TRUE(now.work == before.work) << "work folder: " << now.work.join(", ").toStdString();
+  EXPECT_EQ(now.settings, before.settings);
 }
 
 void putInWorkFolder(const sample::Layout& l) {
@@ -170,7 +183,8 @@ TEST_F(VqmTerminal, AFailedChainedRunPrintsItsFailureRecordsBeforeItsEndMessage)
 
 // An operation the tool does not have, or one that is not a number (which the old reading took
 // for 0, a differential update), is refused in one line that names it, before the window is
-// set up for it: the data, the log and the work folder stay as they were. A chained step is
+// set up for it: the data, the log, the work folder and the settings (vqm --help on a new
+// installation wrote the defaults of every missing value) stay as they were. A chained step is
 // one of a chain's jobs.
 TEST_F(VqmTerminal, AnOperationTheToolDoesNotHaveIsRefusedBeforeAnythingRuns) {
   const sample::Layout l = installWithProgram(path("sample"));
@@ -200,6 +214,46 @@ TEST_F(VqmTerminal, AnOperationTheToolDoesNotHaveIsRefusedBeforeAnythingRuns) {
   }
 }
 
+// A unit-price revision offers its system settings in a window that nobody sees without a
+// screen: the unattended step says nothing of it on the terminal, and the text log notes it.
+TEST_F(VqmTerminal, AWindowThatAnUnattendedStepDoesNotShowIsLeftOffTheTerminal) {
+  const sample::Layout l = installWithProgram(path("sample"));
+  sample::prepareChainedStep(l, 2);
+
+  const Ended e = runProgram(l, {"r2", l.menteDir}, programEnvironment(l));
+
+  EXPECT_EQ(e.exitCode, 0) << e.err.toStdString();
+  EXPECT_EQ(e.err, "");
+  QStringList logged;
+  const QDir logs(l.commonAppData + "/Morvanti/メンテナンス/VQ/VQM");
+  for (const QString& name : logs.entryList({"VQS*.log"}, QDir::Files)) {
+    logged << readLogLines(logs.filePath(name));
+  }
+  EXPECT_EQ(logged.filter("[システム設定] 画面がないため表示しません").size(), 1)
+      << logged.join('\n').toStdString();
+}
+
+// The maintenance log that every run records into is named when it does not open, and the
+// step ends there: the start neither says that an object was not set nor goes on to refuse
+// its run for the settings that the stopped set-up never read.
+TEST_F(VqmTerminal, AMaintenanceLogThatDoesNotOpenIsNamedAndTheStepEnds) {
+  const sample::Layout l = installWithProgram(path("sample"));
+  sample::prepareChainedStep(l, 0);
+  const QStringList data = sample::dataDump(l);
+  const QString log = QFileInfo(l.logDb()).canonicalFilePath();
+  ASSERT_TRUE(QFile::rename(log, log + ".kept"));
+
+  const Ended e = runProgram(l, {"r0", l.menteDir}, programEnvironment(l));
+
+  EXPECT_EQ(e.exitCode, 1);
+  const QStringList said = e.err.split('\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(said.size(), 1) << e.err.toStdString();
+  EXPECT_EQ(said[0], "[確認] ﾃﾞｰﾀﾍﾞｰｽﾌｧｲﾙ [" + log + "] のｵｰﾌﾟﾝに失敗しました。 [ファイル '" + log +
+                         "' が見つかりません。]");
+  ASSERT_TRUE(QFile::rename(log + ".kept", log));
+  EXPECT_EQ(sample::dataDump(l), data);
+}
+
 // A chain's job runs whole as it did. Offscreen, a run that went well prints its boxes and
 // nothing of the toolkit, which notes for every window shown that the platform has no window
 // sizes to hint.
@@ -211,6 +265,12 @@ TEST_F(VqmTerminal, AChainedStepRunsWholeAndPrintsNothingOfTheToolkit) {
 
   EXPECT_EQ(e.exitCode, 0) << e.err.toStdString();
   EXPECT_FALSE(lastRun(l).filter("最適化終了").isEmpty());
+  // A start that runs writes back the defaults of the settings it found missing, the
+  // machine-wide ones among them, which the sample does not have.
+  EXPECT_EQ(settings::Store(l.locations())
+                .reggetvalue(settings::Root::LocalMachine, "SOFTWARE\\morvanti\\VQ\\INI",
+                             "ﾀﾞｳﾝﾛｰﾄﾞﾁｪｯｸ時間", "none"),
+            "60");
   EXPECT_FALSE(e.err.contains("propagateSizeHints")) << e.err.toStdString();
   EXPECT_FALSE(e.err.contains(
       QRegularExpression("^(Q[A-Za-z]+|qt\\.)", QRegularExpression::MultilineOption)))

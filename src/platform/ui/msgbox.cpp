@@ -114,9 +114,11 @@ int MessageBoxes::show(const QString& text, int style, const QString& title) {
   if (responder_) return responder_(box);
   if (hasScreen()) return showOnScreen(text, style, title);
   const int answer = defaultAnswer(style);
-  // The text goes to the log as the tool wrote it, line breaks included.
-  log(QStringLiteral("[%1] %2 (style %3, answer %4)")
-          .arg(title, text, QString::number(style), QString::number(answer)));
+  const QString shown = QStringLiteral("[%1] %2").arg(title, text);
+  toTerminal(shown);
+  // The log keeps the text as the tool wrote it, line breaks included, and the answer taken.
+  toLogger(shown + QStringLiteral(" (style %1, answer %2)")
+                       .arg(QString::number(style), QString::number(answer)));
   return answer;
 }
 
@@ -126,7 +128,9 @@ int MessageBoxes::exec(QDialog& dialog) {
   beforeModal();
   if (dialogResponder_) return dialogResponder_(dialog);
   if (hasScreen()) return dialog.exec();
-  log(QStringLiteral("[%1] 画面がないため表示しません").arg(dialog.windowTitle()));
+  // Whoever started the tool learns nothing from a window that was not there to see; the
+  // callers say what its absence means for the run.
+  toLogger(QStringLiteral("[%1] 画面がないため表示しません").arg(dialog.windowTitle()));
   return QDialog::Rejected;
 }
 
@@ -138,8 +142,11 @@ void MessageBoxes::setLogger(Logger logger) { logger_ = std::move(logger); }
 
 // Nobody sees a box without a screen: whoever started the tool reads it on standard error,
 // once, and the logger keeps it with the run's other records.
-void MessageBoxes::log(const QString& line) const {
-  QTextStream(stderr) << forDisplay(line) << "\n";
+void MessageBoxes::toTerminal(const QString& box) const {
+  QTextStream(stderr) << forDisplay(box) << "\n";
+}
+
+void MessageBoxes::toLogger(const QString& line) const {
   if (logger_) logger_(line);
 }
 

@@ -48,10 +48,11 @@ int defaultAnswer(int style);
 
 // Every message box and every modal window of the tool goes through one instance of this
 // (kept in the process state). A responder, when set, answers in place of the user: tests
-// script answers and record the boxes. Without one, and without a screen, a box is written
-// to standard error (UTF-8, its line breaks as lines) and to the logger and its default
-// button answers, and a modal window is refused likewise, so that an unattended run never
-// waits for a user who is not there.
+// script answers and record the boxes. Without one, and without a screen, a box's title and
+// text are written to standard error (UTF-8, its line breaks as lines), the logger records
+// them with the style and the answer, and its default button answers; a modal window is
+// refused and only the logger hears of it. An unattended run never waits for a user who is
+// not there.
 class MessageBoxes {
  public:
   using Responder = std::function<int(const Box&)>;
@@ -82,7 +83,8 @@ class MessageBoxes {
   int beeps() const { return beeps_; }
 
  private:
-  void log(const QString& line) const;
+  void toTerminal(const QString& box) const;
+  void toLogger(const QString& line) const;
 
   void beforeModal() const;
 

@@ -33,7 +33,8 @@ TEST(MessageBoxes, ResponderSeesTheBoxAsAskedAndAnswersForTheUser) {
   EXPECT_TRUE(logged.empty());
 }
 
-// Whoever started the tool reads the box on standard error, once, its lines as lines.
+// Whoever started the tool reads the box on standard error, once, its lines as lines, with
+// nothing of the style codes; the text log keeps them with the answer taken.
 TEST(MessageBoxes, WithoutScreenOrResponderTheBoxIsLoggedAndTheDefaultAnswers) {
   ASSERT_FALSE(ui::hasScreen());
   ui::MessageBoxes boxes;
@@ -47,7 +48,7 @@ TEST(MessageBoxes, WithoutScreenOrResponderTheBoxIsLoggedAndTheDefaultAnswers) {
   const QString style = QString::number(ui::vbYesNo | ui::vbDefaultButton2);
   ASSERT_EQ(logged.size(), 1u);
   EXPECT_EQ(logged[0], "[確認] 続けますか？\r\n(はい/いいえ) (style " + style + ", answer 7)");
-  EXPECT_EQ(err, "[確認] 続けますか？\n(はい/いいえ) (style " + style + ", answer 7)\n");
+  EXPECT_EQ(err, "[確認] 続けますか？\n(はい/いいえ)\n");
 }
 
 TEST(MessageBoxes, ModalWindowGoesToItsResponderOrIsRefusedWithoutScreen) {
@@ -57,7 +58,9 @@ TEST(MessageBoxes, ModalWindowGoesToItsResponderOrIsRefusedWithoutScreen) {
   QDialog dialog;
   dialog.setWindowTitle("ｶﾚﾝﾀﾞｰ");
 
+  testing::internal::CaptureStderr();
   EXPECT_EQ(boxes.exec(dialog), QDialog::Rejected);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   ASSERT_EQ(logged.size(), 1u);
   EXPECT_TRUE(logged[0].startsWith("[ｶﾚﾝﾀﾞｰ]"));
 
