@@ -6,13 +6,26 @@
 #include "common/version.h"
 #include "runcontrol/m000f.h"
 #include "startup/display.h"
+#include "startup/owner.h"
+
+#include "os/process.h"
 
 #include <QApplication>
 #include <QStringList>
 
+#include <cstdio>
 #include <vector>
 
 int main(int argc, char* argv[]) {
+  // Before the toolkit starts its threads and before anything is written.
+  QStringList line;
+  for (int i = 1; i < argc; ++i) line << QString::fromLocal8Bit(argv[i]);
+  const QString refusal =
+      vqm::takeInstallationOwner(os::programFolder(), line.join(QLatin1Char(' ')));
+  if (!refusal.isEmpty()) {
+    std::fprintf(stderr, "%s\n", refusal.toLocal8Bit().constData());
+    return 1;
+  }
   std::vector<char*> toolkitArgs(argv, argv + argc);
   if (!vqm::chooseScreen(toolkitArgs)) return 1;
   vqm::filterToolkitMessages();

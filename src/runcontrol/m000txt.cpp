@@ -13,6 +13,7 @@
 
 #include "lha/lha.h"
 #include "os/files.h"
+#include "os/folder.h"
 #include "os/ownership.h"
 #include "os/paths.h"
 #include "os/place.h"
@@ -24,7 +25,6 @@
 #include "ui/sheet.h"
 
 #include <QSignalBlocker>
-#include <QTemporaryDir>
 
 #include <optional>
 
@@ -75,7 +75,7 @@ class LookFolder {
       QString refused;
       const QString real = os::followedPath(os::resolvePath(work), &refused);
       if (!refused.isEmpty()) text::raiseRefusal(refused);
-      dir_.emplace(real + QStringLiteral("/m000txt-XXXXXX"));
+      dir_.emplace(real, QStringLiteral("m000txt-"));
       if (!dir_->isValid()) throw text::RuntimeError(text::kErrFileAccess, dir_->errorString());
       os::settleOwnership(dir_->path());
       path_ = dir_->path();
@@ -84,7 +84,7 @@ class LookFolder {
   }
 
  private:
-  std::optional<QTemporaryDir> dir_;
+  std::optional<os::StagingFolder> dir_;
   QString path_;
 };
 

@@ -13,6 +13,7 @@
 #include "common/sschk.h"
 #include "common/state.h"
 
+#include "os/folder.h"
 #include "os/ownership.h"
 #include "os/paths.h"
 #include "os/place.h"
@@ -24,7 +25,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-#include <QTemporaryDir>
 
 #include <optional>
 
@@ -538,7 +538,7 @@ void GridCheck::restoreArchive(const Cell& c) {
       line(-2, c.col);
       return;
     }
-    const QTemporaryDir own(real + QStringLiteral("/VqBack-XXXXXX"));
+    const os::StagingFolder own(real, QStringLiteral("VqBack-"));
     if (!own.isValid()) {
       line(14, c.col);
       return;

@@ -19,6 +19,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+
 #include <optional>
 
 namespace vqm {
@@ -122,8 +124,7 @@ bool finish(lha::ArchiveWriter& writer, const QString& archive, const QString& m
   } else {
     // It only names the files: the mode the run's umask gave it must not narrow the archive's
     // access, which follows the files it holds (os::narrowToHeld).
-    QFile::setPermissions(manifest,
-                          QFile::permissions(manifest) | QFile::ReadGroup | QFile::ReadOther);
+    os::addMode(manifest, S_IRGRP | S_IROTH);
     try {
       writer.add(manifest, kManifest);
       writer.commit();

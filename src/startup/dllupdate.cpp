@@ -4,6 +4,7 @@
 #include "common/state.h"
 
 #include "lha/lha.h"
+#include "os/folder.h"
 #include "os/ownership.h"
 #include "os/paths.h"
 #include "os/place.h"
@@ -13,7 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 
 #include <filesystem>
 #include <optional>
@@ -66,8 +66,7 @@ void fail(const QString& message) {
 
 // Moves one unpacked file over its installed namesake in a single rename.
 void install(const QString& unpacked, const QString& target) {
-  const QFileInfo old(target);
-  if (old.exists() && !QFile::setPermissions(unpacked, old.permissions())) {
+  if (QFileInfo::exists(target) && !os::setMode(unpacked, os::modeOf(target))) {
     throw InstallError{target};
   }
   os::settleOwnership(unpacked, target);
@@ -93,7 +92,7 @@ void installAll(const QString& programFolder) {
   QString refused;
   const QString real = os::followedPath(temp, &refused);
   if (!refused.isEmpty()) throw InstallError{text::refusalText(refused)};
-  QTemporaryDir staging(real + QStringLiteral("/DLLUpdate-XXXXXX"));
+  const os::StagingFolder staging(real, QStringLiteral("DLLUpdate-"));
   if (!staging.isValid()) throw InstallError{staging.errorString()};
   os::settleOwnership(staging.path());
   lha::extract(archive, staging.path());

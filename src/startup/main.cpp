@@ -16,6 +16,7 @@
 #include "runcontrol/q000f.h"
 #include "startup/commandline.h"
 #include "startup/dllupdate.h"
+#include "startup/owner.h"
 #include "startup/startmodes.h"
 
 #include "lha/lha.h"
@@ -63,9 +64,7 @@ QString trimBlanks(const QString& s) {
   return s.mid(first, last - first);
 }
 
-QString maintenanceFolder() {
-  return os::commonAppDataFolder() + QStringLiteral("/Morvanti/メンテナンス/") + regApp();
-}
+QString maintenanceFolder() { return maintenanceFolderOf(regApp()); }
 
 // The start-up question: true when the user chose to end the tool.
 bool startupQuestion(const QString& text) {

@@ -9,9 +9,12 @@
 #include "runcontrol/m000dlg.h"
 #include "safety/escape.h"
 #include "safety/m000res.h"
+#include "startup/owner.h"
 #include "support/db_fixture.h"
 #include "support/file_size_limit.h"
+#include "support/file_state.h"
 #include "support/sysdb_fixture.h"
+#include "support/unprivileged.h"
 
 #include "db/db.h"
 #include "lha/lha.h"
@@ -32,6 +35,9 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QUrl>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -697,6 +703,41 @@ TEST_F(WholeOperation, ADeletionToTheTrashCanBeUndoneFromTheTrashFolder) {
   EXPECT_EQ(origin, files[0]);
   ASSERT_TRUE(QFile::rename(trash + "/files/" + name, origin));
   EXPECT_EQ(contents(files[0]), before);
+}
+
+// The administrator's deletion to the trash on a user's installation, in a process that took
+// the user's identity as the program takes it at its start: the user's links at the trash's
+// folders lead to folders of the administrator's, which stay as they were, and the files stay
+// in their places.
+TEST_F(WholeOperation, TheAdministratorsDeletionToTheTrashGoesNowhereTheOwnerCouldNotGo) {
+  if (!runsAsRoot()) GTEST_SKIP() << "needs another user";
+  const QString roots = path("roots");
+  const QString trash = layout().dataHome + "/Trash";
+  ASSERT_TRUE(QDir().mkpath(trash));
+  for (const QString sub : {"files", "info"}) {
+    ASSERT_TRUE(QDir().mkpath(roots + "/" + sub));
+    ASSERT_EQ(::symlink(QFile::encodeName(roots + "/" + sub).constData(),
+                        QFile::encodeName(trash + "/" + sub).constData()),
+              0);
+  }
+  QFile kept(roots + "/files/kept");
+  ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+  kept.write("the administrator's own");
+  kept.close();
+  ASSERT_EQ(::chmod(QFile::encodeName(kept.fileName()).constData(), 0600), 0);
+  giveTreeToUnprivilegedUser(appPath(), layout().dir);
+  const auto before = treeState(roots);
+
+  const auto becomeOwner = [this] {
+    return takeInstallationOwner(layout().appPath, "3 " + layout().menteDir).isEmpty();
+  };
+  inForkedChild(becomeOwner, [this] {
+    ASSERT_NO_FATAL_FAILURE(startDeletion(320));
+    const QStringList files = gridFiles(32);
+    run();
+    for (const QString& file : files) EXPECT_TRUE(QFile::exists(file)) << file.toStdString();
+  });
+  EXPECT_EQ(changedBetween(before, treeState(roots)), QStringList{});
 }
 
 // A work folder that holds the installation's data is refused, even when the run compacts

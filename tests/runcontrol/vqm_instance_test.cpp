@@ -35,8 +35,6 @@ using namespace vqmtest;
 
 namespace {
 
-constexpr uid_t kNobody = 65534;
-
 class VqmInstance : public VqmTest {
  protected:
   void TearDown() override {
@@ -45,9 +43,14 @@ class VqmInstance : public VqmTest {
   }
 
   // The estimating component's stand-in, which a run calls in its middle: its first call
-  // waits there, with the installation's lock held, until the test lets it go on.
+  // waits there, with the installation's lock held, until the test lets it go on. The gate is
+  // open to every user: the run may be the installation's owner's.
   void gateComponent(const sample::Layout& l) {
+    const QByteArray folder = QFile::encodeName(QFileInfo(gate()).path());
+    ASSERT_TRUE(QDir().mkpath(QFile::decodeName(folder)));
+    ASSERT_EQ(::chmod(folder.constData(), 01777), 0);
     ASSERT_EQ(mkfifo(QFile::encodeName(gate()).constData(), 0600), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(gate()).constData(), 0666), 0);
     const QString script = l.appPath + "/VqComponent";
     QFile f(script);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -225,8 +228,8 @@ class VqmInstance : public VqmTest {
     EXPECT_EQ(p.exitCode(), exitCode);
   }
 
-  QString gate() const { return path("gate"); }
-  QString waiting() const { return path("waiting"); }
+  QString gate() const { return path("gate/fifo"); }
+  QString waiting() const { return path("gate/waiting"); }
 };
 
 // Started while a run of the installation waits in its middle, from another session or, under
@@ -409,9 +412,9 @@ TEST_F(VqmInstance, APrivateInstallationsEscapeArchiveIsItsOwnersAlone) {
 // The administrator's runs of each kind that makes or replaces files of a user's installation
 // (root, under a umask that keeps files to their maker): a traced update that makes the local
 // download list anew, with the databases' markers looked at while the run waits in its middle;
-// an update that fails and writes the escape backup back; a DLL update. A replaced file keeps
-// its owner, group and mode; a made one is of its folder's owner and group and open to the
-// folder's writers (here the owner's alone).
+// an update that fails and writes the escape backup back; a DLL update. Each is the user's run
+// (it took the user's identity): a replaced file keeps its owner, group and mode; a made one is
+// of its folder's owner and group and open to the folder's writers (here the owner's alone).
 TEST_F(VqmInstance, WhatTheAdministratorsRunsMakeOrReplaceIsLeftToItsOwner) {
   if (!runsAsRoot()) GTEST_SKIP() << "needs another user";
   struct Case {
@@ -482,9 +485,8 @@ TEST_F(VqmInstance, WhatTheAdministratorsRunsMakeOrReplaceIsLeftToItsOwner) {
     ASSERT_FALSE(HasFatalFailure());
     if (c.gated) gateComponent(l);
     giveToNobody(l);
-    // A file of the user's that the user shares with another group alone.
+    // A file of the user's that the user keeps from others.
     const QString other = chained ? l.userFile() : l.appPath + "/HvInterface.dll";
-    ASSERT_EQ(::chown(QFile::encodeName(other).constData(), kNobody, 0), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(other).constData(), 0640), 0);
     const std::map<QString, Owned> before = ownership(l);
     const std::map<QString, ino_t> inodesBefore = inodes(l);

@@ -1,63 +1,48 @@
 // The built vqm run by the administrator on an installation whose owner put symbolic links at
-// the names a run writes, leading to files and folders of the administrator's: the run never
-// writes through them, hands nothing outside the installation to the owner, and the owner's
-// next run ends normally. A link the owner made to what the owner owns is followed by anyone.
+// the names a run writes, leading to files and folders of the administrator's: the run is the
+// owner's (it took the owner's identity at its start), so the system judges every path as the
+// owner's own run, and the owner's links or races lead nowhere the owner could not go. The
+// owner's next run ends normally. A link the owner made to what the owner owns is followed by
+// anyone.
 
 #include "run_fixture.h"
+#include "support/file_state.h"
 #include "support/unprivileged.h"
 #include "support/vqm_test.h"
 
+#include "lha/lha.h"
 #include "sample/installation.h"
 #include "settings/store.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 
+#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <thread>
+#include <vector>
 
 using namespace vqmtest;
 
 namespace {
 
-constexpr uid_t kOwner = 65534;  // the user nobody, as support/unprivileged.h runs it
-
-struct Stat {
-  uid_t uid = 0;
-  gid_t gid = 0;
-  mode_t mode = 0;
-  QByteArray bytes;
-  bool operator==(const Stat&) const = default;
-};
-
-Stat statOf(const QString& path) {
-  Stat s;
-  struct stat st {};
-  if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return s;
-  s = {st.st_uid, st.st_gid, st.st_mode & 07777, {}};
-  QFile f(path);
-  if (f.open(QIODevice::ReadOnly)) s.bytes = f.readAll();
-  return s;
-}
-
-QStringList entries(const QString& dir) {
-  QStringList names;
-  QDirIterator it(dir, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                  QDirIterator::Subdirectories);
-  while (it.hasNext()) names << it.next();
-  names.sort();
-  return names;
-}
+constexpr uid_t kOwner = kNobody;
 
 // What below dir belongs to someone other than the owner.
 QStringList notTheOwners(const QString& dir, const QString& skip) {
   QStringList names;
-  for (const QString& name : entries(dir)) {
+  for (const QString& name : entriesBelow(dir)) {
     struct stat st {};
     if (name == skip || ::lstat(QFile::encodeName(name).constData(), &st) != 0) continue;
     if (st.st_uid != kOwner) names << name;
@@ -90,22 +75,146 @@ class VqmLinks : public VqmTest {
     ASSERT_EQ(::lchown(link.constData(), kOwner, kOwner), 0);
   }
 
-  // The chained step is prepared by the caller, before its links are made: the preparing
-  // writes the settings as this process.
-  static int run(const sample::Layout& l, bool asOwner, QString* err, int operation = 0) {
+  using Meanwhile = std::function<void(const std::atomic<bool>& stop)>;
+
+  // The chained step (or the program with `arguments`) is prepared by the caller, before its
+  // links are made: the preparing writes the settings as this process. `meanwhile` runs beside
+  // the program until it ended.
+  static int run(const sample::Layout& l, bool asOwner, QString* err,
+                 const QStringList& arguments = {}, const Meanwhile& meanwhile = {}) {
     QProcess p;
-    startProgram(p, l, {"r" + QString::number(operation), l.menteDir}, asOwner);
+    startProgram(p, l, arguments.isEmpty() ? QStringList{"r0", l.menteDir} : arguments, asOwner);
+    std::atomic<bool> stop = false;
+    std::thread beside;
+    if (meanwhile) beside = std::thread([&] { meanwhile(stop); });
     EXPECT_TRUE(p.waitForFinished(120000));
+    stop = true;
+    if (beside.joinable()) beside.join();
     *err = QString::fromUtf8(p.readAllStandardError());
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     return p.exitCode();
+  }
+
+  // Who keeps the installation: its owner; its owner but for the program folder, which is the
+  // administrator's and which the owner's group may write; a user without an account; that
+  // user, who shares the installation with the group of the owner, a member who runs it from a
+  // program folder of the member's own with the member's settings.
+  enum class Owners { Owner, RootsProgramFolder, NoAccount, SharedByGroup, Administrator };
+
+  void giveInstallation(const sample::Layout& l, Owners owners) {
+    switch (owners) {
+      case Owners::Administrator:
+        return;
+      case Owners::Owner:
+      case Owners::RootsProgramFolder:
+        giveTreeToUnprivilegedUser(appPath(), l.dir);
+        break;
+      case Owners::NoAccount:
+        giveTreeToUser(appPath(), l.dir, kNoAccount, kOwner);
+        break;
+      case Owners::SharedByGroup: {
+        giveTreeToUnprivilegedUser(appPath(), l.dir);
+        giveTreeToUser(appPath(), l.root, kNoAccount, kOwner);
+        const QStringList names = entriesBelow(l.root) << l.root;
+        for (const QString& name : names) {
+          const QFileInfo info(name);
+          if (info.isSymLink()) continue;
+          const mode_t mode = info.isDir() ? 02770 : 0660 | (info.isExecutable() ? 0110 : 0);
+          ASSERT_EQ(::chmod(QFile::encodeName(name).constData(), mode), 0) << name.toStdString();
+        }
+        giveTreeToUnprivilegedUser(appPath(), l.appPath);
+        ASSERT_EQ(::chmod(QFile::encodeName(l.passwordsFile()).constData(), 0600), 0);
+        break;
+      }
+    }
+    if (owners == Owners::RootsProgramFolder) {
+      const QByteArray folder = QFile::encodeName(l.appPath);
+      ASSERT_EQ(::chown(folder.constData(), 0, kOwner), 0);
+      ASSERT_EQ(::chmod(folder.constData(), 02775), 0);
+    }
+  }
+
+  // A folder of the administrator's that others may pass through, holding bytes that only the
+  // administrator may read, random so that no packing changes them.
+  static QByteArray makeRootsFolder(const QString& dir) {
+    EXPECT_TRUE(QDir().mkpath(dir));
+    EXPECT_EQ(::chmod(QFile::encodeName(dir).constData(), 0755), 0);
+    QByteArray secret(4096, '\0');
+    QRandomGenerator random(58);
+    for (char& c : secret) c = static_cast<char>(random.bounded(256));
+    QFile f(dir + "/secret");
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(secret);
+    f.close();
+    EXPECT_EQ(::chmod(QFile::encodeName(f.fileName()).constData(), 0600), 0);
+    return secret;
+  }
+
+  // The folder swapped for a link of the owner's to `to` and back, again and again, as the
+  // owner may while a run goes; the folder is in its place when stopped.
+  static void swapFolder(const QString& folder, const QString& to, const std::atomic<bool>& stop) {
+    const QByteArray name = QFile::encodeName(folder);
+    const QByteArray aside = name + ".aside";
+    const QByteArray target = QFile::encodeName(to);
+    for (int i = 0; !stop; ++i) {
+      if (::rename(name.constData(), aside.constData()) != 0) {
+        ::usleep(200);
+        continue;
+      }
+      if (::symlink(target.constData(), name.constData()) == 0) {
+        (void)::lchown(name.constData(), kOwner, kOwner);
+        ::usleep(500);
+        (void)::unlink(name.constData());
+      }
+      // A folder the run made meanwhile goes aside.
+      if (::rename(aside.constData(), name.constData()) != 0) {
+        (void)::rename(name.constData(), (name + ".made" + QByteArray::number(i)).constData());
+        (void)::rename(aside.constData(), name.constData());
+      }
+      ::usleep(500);
+    }
+  }
+
+  // Every folder that appears in `folder` under a name that begins with `prefix` is put aside
+  // at once and a link of the maker's to `to` takes its name.
+  static void replaceNewFolders(const QString& folder, const QString& prefix, const QString& to,
+                                const std::atomic<bool>& stop, uid_t maker = kOwner) {
+    for (int i = 0; !stop; ++i) {
+      const QStringList made = QDir(folder).entryList(
+          {prefix + "*"}, QDir::Dirs | QDir::NoSymLinks | QDir::NoDotAndDotDot | QDir::Hidden);
+      for (const QString& name : made) {
+        const QByteArray place = QFile::encodeName(folder + "/" + name);
+        const QByteArray aside = QFile::encodeName(folder + "/aside" + QString::number(i));
+        if (::rename(place.constData(), aside.constData()) != 0) continue;
+        if (::symlink(QFile::encodeName(to).constData(), place.constData()) == 0) {
+          (void)::lchown(place.constData(), maker, maker);
+        }
+      }
+    }
+  }
+
+  // The archive of a DLL update of two files in the program folder, and the folder it is
+  // unpacked in.
+  void addDllUpdate(const sample::Layout& l) {
+    for (const QString name : {"HvInterface.dll", "HvNew.dll"}) {
+      QFile f(path(name));
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write("new " + name.toUtf8());
+      f.close();
+      lha::addFile(l.appPath + "/DLLUpdate.lzh", f.fileName());
+    }
+    ASSERT_TRUE(QDir().mkpath(l.appPath + "/TEMP"));
+  }
+
+  static QString lastNo(const sample::Layout& l) {
+    return settings::Store(l.locations()).GetSetting("VQ", "Mainte", "Mainte.LastNo");
   }
 };
 
 // One name of each kind that a run writes, linked by the owner to a file of the
 // administrator's outside the installation (or to a missing name in a folder of the
-// administrator's). A file the run replaces whole replaces the link; any other is refused
-// with a line that names the link.
+// administrator's). The administrator's run is the owner's: the owner's links take it no
+// further than they take the owner's own run, and the system keeps it from what lies behind.
 TEST_F(VqmLinks, TheAdministratorsRunNeverWritesThroughTheOwnersLinks) {
   if (!runsAsRoot()) GTEST_SKIP() << "needs another user";
   using Names = QStringList (*)(const sample::Layout&);
@@ -119,40 +228,33 @@ TEST_F(VqmLinks, TheAdministratorsRunNeverWritesThroughTheOwnersLinks) {
     const char* kind;
     Names names;
     Target target;
-    bool replaced;  // the run replaces the file whole
   } const cases[] = {
       {"text file", [](const sample::Layout& l) { return QStringList{l.appPath + "/VqmWork.txt"}; },
-       Own, true},
+       Own},
       {"text file still to be made",
-       [](const sample::Layout& l) { return QStringList{l.appPath + "/VqmBackups.txt"}; }, Missing,
-       true},
+       [](const sample::Layout& l) { return QStringList{l.appPath + "/VqmBackups.txt"}; }, Missing},
       // Today's log is appended to; another day's is replaced.
-      {"appended log", weekdayLogs, Dated, false},
-      {"replaced log", weekdayLogs, Own, true},
+      {"appended log", weekdayLogs, Dated},
+      {"replaced log", weekdayLogs, Own},
       {"trace",
        [](const sample::Layout& l) {
          QFile mark(l.appPath + "/Test.txt");
          EXPECT_TRUE(mark.open(QIODevice::WriteOnly));
          return traceNames(l);
        },
-       Own, true},
-      // The settings are not read through the link either: the run would write what it leads
-      // to into the owner's new file.
+       Own},
       {"per-user settings",
        [](const sample::Layout& l) {
          return QStringList{settings::Store(l.locations()).userFile("VQ")};
        },
-       Copied, false},
-      {"data file", [](const sample::Layout& l) { return QStringList{l.userFile()}; }, Copied,
-       false},
+       Copied},
+      {"data file", [](const sample::Layout& l) { return QStringList{l.userFile()}; }, Copied},
       {"journal", [](const sample::Layout& l) { return QStringList{l.userFile() + "-journal"}; },
-       Own, false},
+       Own},
       {"file in the work folder",
-       [](const sample::Layout& l) { return QStringList{l.appPath + "/Temp/Mainte.txt"}; }, Own,
-       true},
+       [](const sample::Layout& l) { return QStringList{l.appPath + "/Temp/Mainte.txt"}; }, Own},
       {"escape archive",
-       [](const sample::Layout& l) { return QStringList{l.backDir + "/VqEscape00.lzh"}; }, Own,
-       true},
+       [](const sample::Layout& l) { return QStringList{l.backDir + "/VqEscape00.lzh"}; }, Own},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);
@@ -179,30 +281,18 @@ TEST_F(VqmLinks, TheAdministratorsRunNeverWritesThroughTheOwnersLinks) {
     for (const QString& name : names) {
       plantLink(c.target == Missing ? outside + "/made" : target, name);
     }
-    const Stat before = statOf(target);
-    const QStringList outsideBefore = entries(outside);
+    const FileState before = stateOf(target);
+    const QStringList outsideBefore = entriesBelow(outside);
 
     QString err;
     run(l, false, &err);
-    EXPECT_EQ(statOf(target), before) << err.toStdString();
-    EXPECT_EQ(entries(outside), outsideBefore);
+    EXPECT_EQ(stateOf(target), before) << err.toStdString();
+    EXPECT_EQ(entriesBelow(outside), outsideBefore);
     EXPECT_EQ(notTheOwners(l.dir, l.recordFile), QStringList{});
-    // A file replaced whole took the place of its link; any other link is named as refused.
-    qsizetype replaced = 0;
-    qsizetype named = 0;
     for (const QString& name : names) {
-      if (!QFileInfo(name).isSymLink()) {
-        ++replaced;
-        continue;
+      if (QFileInfo(name).isSymLink()) {
+        ASSERT_TRUE(QFile::remove(name));
       }
-      named += err.count("[" + name + "]へのｱｸｾｽが拒否されました。");
-      ASSERT_TRUE(QFile::remove(name));
-    }
-    EXPECT_EQ(replaced, c.replaced ? 1 : 0) << err.toStdString();
-    if (c.replaced) {
-      EXPECT_EQ(named, 0) << err.toStdString();
-    } else {
-      EXPECT_GE(named, 1) << err.toStdString();
     }
     if (c.target == Copied && !QFileInfo::exists(names.front())) {
       ASSERT_TRUE(QFile::rename(aside + "/kept", names.front()));
@@ -211,7 +301,7 @@ TEST_F(VqmLinks, TheAdministratorsRunNeverWritesThroughTheOwnersLinks) {
 
     sample::prepareChainedStep(l, 0);
     EXPECT_EQ(run(l, true, &err), 0) << err.toStdString();
-    EXPECT_EQ(settings::Store(l.locations()).GetSetting("VQ", "Mainte", "Mainte.LastNo"), "0013");
+    EXPECT_EQ(lastNo(l), "0013");
   }
 }
 
@@ -242,8 +332,8 @@ TEST_F(VqmLinks, TheOwnersLinksToWhatTheOwnerOwnsAreFollowed) {
     EXPECT_TRUE(QFileInfo(l.appPath + "/Temp").isSymLink());
     EXPECT_TRUE(QFileInfo(l.appPath + "/VqmWork.txt").isSymLink());
     EXPECT_GT(QFileInfo(text).size(), 0);
-    EXPECT_EQ(statOf(text).uid, kOwner);
-    EXPECT_EQ(settings::Store(l.locations()).GetSetting("VQ", "Mainte", "Mainte.LastNo"), "0013");
+    EXPECT_EQ(stateOf(text).uid, kOwner);
+    EXPECT_EQ(lastNo(l), "0013");
   }
 }
 
@@ -280,13 +370,235 @@ TEST_F(VqmLinks, AFolderLinkTheRunMayNotFollowIsNamed) {
     const QByteArray link = QFile::encodeName(folder);
     ASSERT_EQ(::symlink(QFile::encodeName(aside).constData(), link.constData()), 0);
     ASSERT_EQ(::lchown(link.constData(), kStranger, kStranger), 0);
-    const QStringList asideBefore = entries(aside);
+    const QStringList asideBefore = entriesBelow(aside);
 
     QString err;
-    EXPECT_EQ(run(l, true, &err, c.operation), 1) << err.toStdString();
+    EXPECT_EQ(run(l, true, &err, {"r" + QString::number(c.operation), l.menteDir}), 1)
+        << err.toStdString();
     EXPECT_TRUE(err.contains("[" + folder + "]へのｱｸｾｽが拒否されました。")) << err.toStdString();
-    EXPECT_EQ(entries(aside), asideBefore);
+    EXPECT_EQ(entriesBelow(aside), asideBefore);
   }
+}
+
+// The administrator's run on the owner's installation, or on one whose program folder alone is
+// the administrator's, while the owner leads the run's names to a folder of the
+// administrator's by a link, by a race or by a setting: that folder stays as it was, none of
+// its bytes lands where the owner may read it, and the owner's next run ends normally.
+TEST_F(VqmLinks, TheOwnerLeadsTheAdministratorsRunNowhereTheOwnerCouldNotGo) {
+  if (!runsAsRoot()) GTEST_SKIP() << "needs another user";
+  using Step = std::function<void(const sample::Layout&, const QString& roots)>;
+  using Beside = std::function<void(const sample::Layout&, const QString& roots,
+                                    const std::atomic<bool>& stop)>;
+  struct Case {
+    const char* name;
+    Owners owners;
+    QStringList arguments;  // none: the chained differential update
+    Step prepare;           // by the owner before the run
+    Beside meanwhile;       // by the owner while the run goes
+    Step putBack;           // the installation as it was, for the owner's next run
+  };
+  const auto aside = [this](const QString& name) {
+    return path("aside-" + QFileInfo(name).fileName());
+  };
+  const auto linkInPlaceOf = [&](const QString& name, const QString& target) {
+    ASSERT_TRUE(QFile::rename(name, aside(name)));
+    plantLink(target, name);
+  };
+  const auto putBackFrom = [&](const QString& name) {
+    ASSERT_TRUE(QFile::remove(name));
+    ASSERT_TRUE(QFile::rename(aside(name), name));
+  };
+  const Case cases[] = {
+      {"a link at a data folder",
+       Owners::RootsProgramFolder,
+       {},
+       [&](const sample::Layout& l, const QString& roots) { linkInPlaceOf(l.dataDir, roots); },
+       {},
+       [&](const sample::Layout& l, const QString&) { putBackFrom(l.dataDir); }},
+      {"the work folder swapped for a link while the run goes",
+       Owners::Owner,
+       {},
+       {},
+       [](const sample::Layout& l, const QString& roots, const std::atomic<bool>& stop) {
+         swapFolder(l.appPath + "/Temp", roots, stop);
+       },
+       {}},
+      {"the backup folder swapped for a link while the run goes",
+       Owners::RootsProgramFolder,
+       {},
+       {},
+       [](const sample::Layout& l, const QString& roots, const std::atomic<bool>& stop) {
+         swapFolder(l.backDir, roots, stop);
+       },
+       {}},
+      {"the owner's settings name a folder of the administrator's as the work folder",
+       Owners::RootsProgramFolder,
+       {},
+       [](const sample::Layout& l, const QString& roots) {
+         settings::Store store(l.locations());
+         store.SaveSetting("VQ", "Mainte", "Temp.Dir", roots);
+         store.SaveSetting("VQ", "Mainte.Shosai", "Sabun.TempDir", roots);
+       },
+       {},
+       [](const sample::Layout& l, const QString&) {
+         settings::Store store(l.locations());
+         store.DeleteSetting("VQ", "Mainte", "Temp.Dir");
+         store.DeleteSetting("VQ", "Mainte.Shosai", "Sabun.TempDir");
+       }},
+      {"the DLL update's staging folder replaced by a link",
+       Owners::Owner,
+       {"dllupdate"},
+       [this](const sample::Layout& l, const QString&) {
+         addDllUpdate(l);
+         giveTreeToUnprivilegedUser(appPath(), l.appPath);
+       },
+       [](const sample::Layout& l, const QString& roots, const std::atomic<bool>& stop) {
+         replaceNewFolders(l.appPath + "/TEMP", "DLLUpdate-", roots, stop);
+       },
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString n = QString::number(&c - cases);
+    const sample::Layout l = installWithProgram(path(n));
+    sample::prepareChainedStep(l, 0);
+    giveInstallation(l, c.owners);
+    const QString roots = path(n + "-roots");
+    const QByteArray secret = makeRootsFolder(roots);
+    if (c.prepare) c.prepare(l, roots);
+    ASSERT_FALSE(HasFatalFailure());
+    const auto before = treeState(roots);
+
+    QString err;
+    Meanwhile meanwhile;
+    if (c.meanwhile)
+      meanwhile = [&](const std::atomic<bool>& stop) { c.meanwhile(l, roots, stop); };
+    run(l, false, &err, c.arguments, meanwhile);
+    EXPECT_EQ(changedBetween(before, treeState(roots)), QStringList{}) << err.toStdString();
+    EXPECT_EQ(filesHolding(l.dir, secret.mid(1024, 64), kOwner, kOwner), QStringList{});
+
+    if (c.putBack) c.putBack(l, roots);
+    ASSERT_FALSE(HasFatalFailure());
+    sample::prepareChainedStep(l, 0);
+    EXPECT_EQ(run(l, true, &err), 0) << err.toStdString();
+    EXPECT_EQ(lastNo(l), "0013");
+  }
+}
+
+// The run's process as the estimating component, which a run starts in its middle, finds it:
+// the administrator's run on another user's installation has that user's ids (real,
+// effective, saved and the file system's) and the groups that user's login gives, the
+// installation's group where the user has no account, and none of the administrator's; on the
+// administrator's own installation it stays the administrator's. A group member's run is the
+// member's, as before. Each run ends normally.
+TEST_F(VqmLinks, TheAdministratorsRunTakesTheOwnersIdentity) {
+  if (!runsAsRoot()) GTEST_SKIP() << "needs another user";
+  const auto groupsOf = [](const char* user, gid_t gid) {
+    std::vector<gid_t> groups(64);
+    int count = static_cast<int>(groups.size());
+    EXPECT_GE(::getgrouplist(user, gid, groups.data(), &count), 0);
+    groups.resize(static_cast<std::size_t>(std::max(count, 0)));
+    return groups;
+  };
+  std::vector<gid_t> administrators(static_cast<std::size_t>(::getgroups(0, nullptr)));
+  ::getgroups(static_cast<int>(administrators.size()), administrators.data());
+  struct Case {
+    const char* name;
+    Owners owners;
+    bool asOwner;
+    uid_t uid;
+    gid_t gid;
+    std::vector<gid_t> groups;
+  } const cases[] = {
+      {"a user's installation", Owners::Owner, false, kOwner, kOwner, groupsOf("nobody", kOwner)},
+      {"a program folder of the administrator's", Owners::RootsProgramFolder, false, kOwner, kOwner,
+       groupsOf("nobody", kOwner)},
+      {"an installation of a user without an account",
+       Owners::NoAccount,
+       false,
+       kNoAccount,
+       kOwner,
+       {kOwner}},
+      {"a group member's run", Owners::SharedByGroup, true, kOwner, kOwner, {}},
+      {"the administrator's own installation", Owners::Administrator, false, 0, 0, administrators},
+  };
+  const auto numbers = [](const QString& line) {
+    std::vector<unsigned> found;
+    for (const QString& n :
+         line.section(':', 1).split(QRegularExpression("\\s+"), Qt::SkipEmptyParts)) {
+      found.push_back(n.toUInt());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const sample::Layout l = installWithProgram(path(QString::number(&c - cases)));
+    sample::prepareChainedStep(l, 0);
+    const QString status = l.dir + "/caller-status";
+    QFile component(l.appPath + "/VqComponent");
+    ASSERT_TRUE(component.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    component.write("#!/bin/sh\ncat /proc/$PPID/status > '" + QFile::encodeName(status) +
+                    "'\ncat > /dev/null\nprintf '{\"result\": true}\\n'\n");
+    component.close();
+    giveInstallation(l, c.owners);
+
+    QString err;
+    EXPECT_EQ(run(l, c.asOwner, &err), 0) << err.toStdString();
+    EXPECT_EQ(lastNo(l), "0013");
+    const QStringList lines = readText(status).split('\n');
+    ASSERT_EQ(lines.filter(QRegularExpression("^(Uid|Gid|Groups):")).size(), 3)
+        << readText(status).toStdString();
+    const auto line = [&](const char* name) {
+      return numbers(lines.filter(QRegularExpression(QString("^") + name + ":")).front());
+    };
+    EXPECT_EQ(line("Uid"), std::vector<unsigned>(4, c.uid));
+    EXPECT_EQ(line("Gid"), std::vector<unsigned>(4, c.gid));
+    std::vector<unsigned> groups(c.groups.begin(), c.groups.end());
+    std::sort(groups.begin(), groups.end());
+    EXPECT_EQ(line("Groups"), groups);
+  }
+}
+
+// An installation whose places two users other than the administrator own (here the settings
+// folder is another's) is refused to the administrator's run with one line that names them,
+// before anything is written.
+TEST_F(VqmLinks, AnInstallationOfTwoOtherUsersIsRefusedBeforeAnythingIsWritten) {
+  if (!runsAsRoot()) GTEST_SKIP() << "needs another user";
+  const sample::Layout l = installWithProgram(path("two"));
+  sample::prepareChainedStep(l, 0);
+  giveInstallation(l, Owners::Owner);
+  giveTreeToUser(appPath(), l.configHome, kNoAccount, kNoAccount);
+  const auto before = treeState(l.dir);
+
+  QString err;
+  EXPECT_EQ(run(l, false, &err), 1);
+  EXPECT_EQ(err, "[確認] インストール先に所有者の異なるフォルダーがあるため起動できません。 [" +
+                     l.appPath + "] nobody, [" + l.locations().userDir + "] 65533\n");
+  EXPECT_EQ(changedBetween(before, treeState(l.dir)), QStringList{});
+}
+
+// A member's run on a group-shared installation whose DLL update's staging folder another
+// member replaces, as soon as it is made, by a link to a folder of the runner's that the link's
+// maker does not own: the run leaves that folder as it was.
+TEST_F(VqmLinks, AMembersRunRemovesNothingThroughAnotherMembersLinkAtItsStagingFolder) {
+  if (!runsAsRoot()) GTEST_SKIP() << "needs other users";
+  const sample::Layout l = installWithProgram(path("member"));
+  addDllUpdate(l);
+  giveInstallation(l, Owners::SharedByGroup);
+  const QString mine = path("mine");
+  ASSERT_TRUE(QDir().mkpath(mine));
+  QFile kept(mine + "/kept");
+  ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+  kept.close();
+  giveTreeToUnprivilegedUser(appPath(), mine);
+  const auto before = treeState(mine);
+
+  QString err;
+  run(l, true, &err, {"dllupdate"}, [&](const std::atomic<bool>& stop) {
+    replaceNewFolders(l.appPath + "/TEMP", "DLLUpdate-", mine, stop, kNoAccount);
+  });
+  EXPECT_EQ(changedBetween(before, treeState(mine)), QStringList{}) << err.toStdString();
 }
 
 }  // namespace

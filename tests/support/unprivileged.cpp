@@ -4,6 +4,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -16,8 +17,6 @@
 
 namespace vqmtest {
 namespace {
-
-constexpr uid_t kNobody = 65534;
 
 int failedParts() {
   const ::testing::TestResult* result =
@@ -42,18 +41,17 @@ void addPermissions(const QString& path, QFileDevice::Permissions extra) {
 
 bool runsAsRoot() { return geteuid() == 0; }
 
-void asUnprivilegedUser(const std::function<void()>& body) {
-  if (!runsAsRoot()) {
-    body();
-    return;
-  }
+void inForkedChild(const std::function<bool()>& become, const std::function<void()>& body) {
   const int failedBefore = failedParts();
   std::fflush(nullptr);
+  // The pool's threads would not be there in the child, which would wait for them for ever
+  // (painting hands work to them): it starts with none.
+  QThreadPool::globalInstance()->waitForDone();
   const pid_t child = fork();
   ASSERT_NE(child, -1);
   if (child == 0) {
-    if (!dropToNobody()) {
-      std::fputs("could not become the user nobody\n", stderr);
+    if (!become()) {
+      std::fputs("could not take the other identity\n", stderr);
       std::_Exit(2);
     }
     body();
@@ -63,7 +61,15 @@ void asUnprivilegedUser(const std::function<void()>& body) {
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-      << "the part run as nobody failed (status " << status << ")";
+      << "the part run as another user failed (status " << status << ")";
+}
+
+void asUnprivilegedUser(const std::function<void()>& body) {
+  if (!runsAsRoot()) {
+    body();
+    return;
+  }
+  inForkedChild(dropToNobody, body);
 }
 
 void shareWithOthers(const QString& top, const QString& path, bool writable) {
@@ -86,15 +92,18 @@ void giveToUnprivilegedUser(const QString& path) {
 }
 
 void giveTreeToUnprivilegedUser(const QString& top, const QString& dir) {
+  giveTreeToUser(top, dir, kNobody, kNobody);
+}
+
+void giveTreeToUser(const QString& top, const QString& dir, uid_t uid, gid_t gid) {
   if (!runsAsRoot()) return;
   QDirIterator it(dir, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
                   QDirIterator::Subdirectories);
   while (it.hasNext()) {
     const QString path = it.next();
-    ASSERT_EQ(lchown(QFile::encodeName(path).constData(), kNobody, kNobody), 0)
-        << path.toStdString();
+    ASSERT_EQ(lchown(QFile::encodeName(path).constData(), uid, gid), 0) << path.toStdString();
   }
-  giveToUnprivilegedUser(dir);
+  ASSERT_EQ(chown(QFile::encodeName(dir).constData(), uid, gid), 0) << dir.toStdString();
   shareWithOthers(top, dir);
 }
 

@@ -9,10 +9,20 @@
 
 #include <functional>
 
+#include <sys/types.h>
+
 namespace vqmtest {
+
+// The user nobody, whom the tests run as under root, and a user the system has no account for.
+inline constexpr uid_t kNobody = 65534;
+inline constexpr uid_t kNoAccount = 65533;
 
 // Whether asUnprivilegedUser runs its body as another user.
 bool runsAsRoot();
+
+// Runs body in a forked child that first took another identity through `become` (false fails
+// the test); the child's failures are printed as they happen and fail the test.
+void inForkedChild(const std::function<bool()>& become, const std::function<void()>& body);
 
 // Runs body in this process, or, under root, in a forked child that has dropped to nobody
 // (its user and group, no supplementary groups) as setpriv would. The child's failures are
@@ -31,6 +41,8 @@ void giveToUnprivilegedUser(const QString& path);
 // Under root: dir and everything below it become nobody's, and dir is reached from top as
 // shareWithOthers says. Nothing otherwise.
 void giveTreeToUnprivilegedUser(const QString& top, const QString& dir);
+// The same for another user and group.
+void giveTreeToUser(const QString& top, const QString& dir, uid_t uid, gid_t gid);
 
 // The program and its arguments as a command that runs them as nobody under root (through
 // setpriv, its user and group, no supplementary groups); as they are otherwise.

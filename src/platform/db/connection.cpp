@@ -462,7 +462,8 @@ std::shared_ptr<Connection> openConnection(const QString& path, const QString& p
 }
 
 std::shared_ptr<Connection> WorkspaceImpl::connect(const QString& path, const QString& password) {
-  const QString canonical = QFileInfo(path).canonicalFilePath();
+  // The link rule judges the path as given: its canonical form has followed every link.
+  const QString canonical = QFileInfo(reachable(path)).canonicalFilePath();
   auto it = connections.find(canonical);
   if (it != connections.end()) {
     if (auto c = it->second.lock()) {

@@ -165,7 +165,7 @@ void compactVia(const QString& from, const QString& password, const QString& to,
     source->exec("PRAGMA locking_mode = EXCLUSIVE");
     source->exec("SELECT count(*) FROM sqlite_master");  // takes the lock and keeps it
     exportInto(*source, temp, newPassword);
-    QFile::setPermissions(temp, QFile::permissions(from));
+    os::setMode(temp, os::modeOf(from));
     os::settleOwnership(temp, to);
     place(temp);
     source->closeFile();
@@ -303,7 +303,7 @@ SalvageReport salvageVia(const QString& from, const QString& password, const QSt
     out->exec("COMMIT");
     out->closeFile();
     in->closeFile();
-    QFile::setPermissions(temp, QFile::permissions(from));
+    os::setMode(temp, os::modeOf(from));
     os::settleOwnership(temp, to);
   } catch (...) {
     os::removeWithJournal(temp);

@@ -7,6 +7,7 @@
 #include "lha/reader.h"
 #include "lha/renamed_header.h"
 #include "os/dbfiles.h"
+#include "os/folder.h"
 #include "os/ownership.h"
 #include "os/paths.h"
 #include "os/place.h"
@@ -17,7 +18,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -386,12 +386,12 @@ int extract(const QString& archive, const QString& folder, const QString& patter
   // One file is replaced whole by its own writer. Several wait, decoded, in a folder beside
   // their places until the last one has passed its CRC check, so that a failure leaves the
   // target folder as it was.
-  std::optional<QTemporaryDir> staging;
+  std::optional<os::StagingFolder> staging;
   if (planned.size() > 1) {
     QString refused;
     const QString real = os::followedPath(dir, &refused);
     if (!refused.isEmpty()) throw Error(ErrorKind::Io, text::refusalText(refused));
-    staging.emplace(QDir(real).filePath(QStringLiteral(".lzh-extract-XXXXXX")));
+    staging.emplace(real, QStringLiteral(".lzh-extract-"));
     if (!staging->isValid()) {
       throw Error(
           ErrorKind::Io,

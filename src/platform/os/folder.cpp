@@ -1,5 +1,7 @@
 #include "os/folder.h"
 
+#include "os/place.h"
+
 #include <QByteArray>
 #include <QFile>
 
@@ -8,7 +10,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
+#include <cstring>
 
 namespace os {
 namespace {
@@ -35,7 +39,61 @@ QByteArray databaseOf(const char* name) {
   return base > 0 && n.endsWith(kSuffix) ? n.left(base) : QByteArray();
 }
 
+// Empties the open folder: its entries go by their names in it, folders below opened without
+// following a link.
+bool removeEntries(int folder) {
+  const int listing = ::dup(folder);
+  if (listing < 0) return false;
+  DIR* dir = ::fdopendir(listing);
+  if (!dir) {
+    ::close(listing);
+    return false;
+  }
+  bool whole = true;
+  while (const dirent* entry = ::readdir(dir)) {
+    const char* name = entry->d_name;
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+    struct stat st {};
+    if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      whole = false;
+      continue;
+    }
+    if (S_ISDIR(st.st_mode)) {
+      const int below = ::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (below < 0) {
+        whole = false;
+        continue;
+      }
+      whole = removeEntries(below) && whole;
+      ::close(below);
+    }
+    if (::unlinkat(folder, name, S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0) != 0) whole = false;
+  }
+  ::closedir(dir);
+  return whole;
+}
+
 }  // namespace
+
+bool removeFolder(const QString& path) {
+  const WritePlace place(path, WritePlace::AtName::Never);
+  if (!place.isOpen()) return false;
+  const char* name = place.name().constData();
+  const int fd = ::openat(place.folder(), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT;
+  const bool emptied = removeEntries(fd);
+  ::close(fd);
+  return emptied && ::unlinkat(place.folder(), name, AT_REMOVEDIR) == 0;
+}
+
+StagingFolder::StagingFolder(const QString& folder, const QString& prefix)
+    : dir_(folder + QLatin1Char('/') + prefix + QStringLiteral("XXXXXX")) {
+  dir_.setAutoRemove(false);
+}
+
+StagingFolder::~StagingFolder() {
+  if (dir_.isValid()) removeFolder(dir_.path());
+}
 
 OpenFolder::OpenFolder(const QString& path)
     : fd_(::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QTemporaryDir>
 
 namespace os {
 
@@ -26,6 +27,30 @@ class OpenFolder {
 
  private:
   int fd_ = -1;
+};
+
+// Removes the folder at path with everything below it, never through a link: a link at its
+// name, below it or on its way that the rule of os/place.h does not follow (one that took a
+// folder's place meanwhile among them) is not followed, and what it leads to stays. False when
+// something stayed.
+bool removeFolder(const QString& path);
+
+// A folder of a run's own for what it unpacks, made in `folder` under `prefix` and a unique
+// ending; it goes with everything in it when the object goes, as removeFolder removes.
+class StagingFolder {
+ public:
+  StagingFolder(const QString& folder, const QString& prefix);
+  ~StagingFolder();
+  StagingFolder(const StagingFolder&) = delete;
+  StagingFolder& operator=(const StagingFolder&) = delete;
+
+  bool isValid() const { return dir_.isValid(); }
+  QString path() const { return dir_.path(); }
+  QString filePath(const QString& name) const { return dir_.filePath(name); }
+  QString errorString() const { return dir_.errorString(); }
+
+ private:
+  QTemporaryDir dir_;
 };
 
 }  // namespace os

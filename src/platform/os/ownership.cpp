@@ -44,6 +44,25 @@ bool sameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// The file just made at path, opened itself and not what a link there leads to; -1 when it
+// cannot be.
+int openMade(const QString& made) {
+  const WritePlace at(made, WritePlace::AtName::Never);
+  if (!at.isOpen()) return -1;
+  return ::openat(at.folder(), at.name().constData(),
+                  O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+}
+
+template <typename NewMode>
+bool changeMode(const QString& path, NewMode newMode) {
+  const int fd = openMade(path);
+  if (fd < 0) return false;
+  struct stat st {};
+  const bool changed = ::fstat(fd, &st) == 0 && ::fchmod(fd, newMode(st.st_mode & 07777)) == 0;
+  ::close(fd);
+  return changed;
+}
+
 }  // namespace
 
 void settleOwnership(int fd, const WritePlace& place, Sharing access) {
@@ -85,10 +104,7 @@ void settleOwnership(int fd, const QString& path, Sharing access) {
 void settleOwnership(const QString& path, Sharing access) { settleOwnership(path, path, access); }
 
 void settleOwnership(const QString& made, const QString& path, Sharing access) {
-  const WritePlace at(made);
-  if (!at.isOpen()) return;
-  const int fd = ::openat(at.folder(), at.name().constData(),
-                          O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  const int fd = openMade(made);
   if (fd < 0) return;
   settleOwnership(fd, path, access);
   ::close(fd);
@@ -101,6 +117,19 @@ void narrowToHeld(int fd, mode_t held) {
   if ((held & S_IRGRP) == 0) mode &= ~mode_t(S_IRWXG);
   if ((held & S_IROTH) == 0) mode &= ~mode_t(S_IRWXO);
   if (mode != (st.st_mode & 07777)) (void)::fchmod(fd, mode);
+}
+
+bool setMode(const QString& path, mode_t mode) {
+  return changeMode(path, [mode](mode_t) { return mode; });
+}
+
+bool addMode(const QString& path, mode_t bits) {
+  return changeMode(path, [bits](mode_t mode) { return mode | bits; });
+}
+
+mode_t modeOf(const QString& path) {
+  struct stat st {};
+  return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 0777 : 0;
 }
 
 bool makeFolder(const QString& path, Sharing access) {

@@ -9,7 +9,10 @@ namespace os {
 class WritePlace;
 
 // An installation belongs to its owner, whoever runs the tool (a user, or the administrator
-// through sudo or a job): what a run makes or replaces there stays of use to that owner.
+// through sudo or a job): what a run makes or replaces there stays of use to that owner. The
+// administrator's run on a user's installation is that user's (os/identity.h) and makes the
+// user's files itself; one on an installation of the administrator's may still meet folders of
+// other users (a data or backup folder named elsewhere) and gives back what it makes there.
 
 enum class Sharing {
   Shared,     // read and write for the owner and for whoever may write the folder
@@ -35,6 +38,15 @@ void settleOwnership(const QString& made, const QString& path, Sharing access = 
 // whom those files keep them: the group, or others, lose all access to it where `held` (the
 // mode of the file it holds, or the modes of all of them ANDed together) lets them not read.
 void narrowToHeld(int fd, mode_t held);
+
+// Sets the mode of a file the run made at `path` on the file itself: never through a link at
+// its name, nor through one on its way that os/place.h does not follow. False when it could
+// not; addMode adds the bits to the mode the file has.
+bool setMode(const QString& path, mode_t mode);
+bool addMode(const QString& path, mode_t bits);
+// The permission bits (read, write, execute) of the file at path, links followed; 0 when there
+// is none.
+mode_t modeOf(const QString& path);
 
 // Makes the folder (its parent must exist) and gives it its owner, group and mode; true also
 // when it was there already.

@@ -11,10 +11,10 @@ namespace os {
 // into a place that user could not write themself. Any other link is refused, save one at the
 // name of a file replaced as a whole: the new file replaces the link itself.
 //
-// The other way, doing the file work under the installation owner's file-system identity, was
-// not taken: that identity is a thread's alone (Qt's and SQLite's threads keep the runner's), it
-// keeps the administrator's groups, and a run also writes places of other owners (the log
-// folder, the backup folder, the user's own settings).
+// The administrator's run on another user's installation is that user's run from its start
+// (os/identity.h), so the system judges its paths as the user's, races included. The rule keeps
+// the members of a group-shared installation from leading each other's runs out of it, and the
+// administrator's run on an installation of its own from its users' links.
 class WritePlace {
  public:
   // What becomes of a link at the name: followed by the rule (one that is not is refused), or

@@ -184,6 +184,30 @@ TEST_F(DbTest, LockFileOfAKilledProcessIsTakenOverAndRemoved) {
   EXPECT_TRUE(QFile::exists(lock));
 }
 
+// A file is opened by the rule for links before its path is made canonical: a link that
+// another user made, to a file of someone else's, is refused and the file is not opened; the
+// runner's own link is followed.
+TEST_F(DbTest, ALinkOfAnotherUserToAFileNotTheirsIsNotOpened) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs to give a link away";
+  createWithRows(ws(), path("real.mdb"), "pw", {"a"}).close();
+  const QByteArray real = QFile::encodeName(path("real.mdb"));
+  const QByteArray theirs = QFile::encodeName(path("theirs.mdb"));
+  ASSERT_EQ(::symlink(real.constData(), theirs.constData()), 0);
+  ASSERT_EQ(::lchown(theirs.constData(), 65533, 65533), 0);
+  ASSERT_EQ(::symlink(real.constData(), QFile::encodeName(path("own.mdb")).constData()), 0);
+
+  try {
+    ws().openDatabase(path("theirs.mdb"), false, false, "pw");
+    ADD_FAILURE() << "opened through the link";
+  } catch (const db::DbError& e) {
+    EXPECT_EQ(e.number(), db::kErrCannotOpenFile);
+    EXPECT_TRUE(e.description().contains(path("theirs.mdb"))) << e.description().toStdString();
+  }
+  EXPECT_EQ(
+      ws().openDatabase(path("own.mdb"), false, false, "pw").openRecordset("Data").recordCount(),
+      1);
+}
+
 TEST_F(DbTest, FilesAndTablesAreFoundWhateverTheirCase) {
   createWithRows(ws(), path("VQSYS.MDB"), "", {"a"}).close();
   db::Database d = ws().openDatabase(path("vqsys.mdb"), false, false, "");
