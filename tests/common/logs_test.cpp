@@ -354,10 +354,8 @@ TEST_F(LogAddTest, ABoxBeforeTheLogFolderExistsGoesPlainlyToStandardError) {
   testing::internal::CaptureStderr();
   g().boxes.show("既に起動されています。", ui::vbCritical, "確認");
   const QString err = QString::fromStdString(testing::internal::GetCapturedStderr());
-  EXPECT_TRUE(err.startsWith("[確認] 既に起動されています。")) << err.toStdString();
-  EXPECT_TRUE(err.endsWith(")\n"));
-  EXPECT_EQ(err.count('\n'), 1);
-  EXPECT_FALSE(err.contains("VQS.log"));
+  // The box's title and text alone: its style and the answer are for the text log.
+  EXPECT_EQ(err, "[確認] 既に起動されています。\n");
 }
 
 }  // namespace

@@ -156,6 +156,25 @@ class UnitPriceRun : public RunTest {
     relist(layout(), {file});
   }
 
+  // The version-up program does `lines` (shell) first, while the run has the log closed; each
+  // poll of the run gives it a moment of real time, the clock itself never waits.
+  void versionUpFirst(const QString& lines) {
+    const QString program = layout().appPath + "/VQV.EXE";
+    QString script = readText(program);
+    script.insert(script.indexOf('\n') + 1, lines + '\n');
+    QFile f(program);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(script.toUtf8());
+    clock->onSleep = [](int) { QThread::msleep(5); };
+  }
+
+  // The boxes' first lines.
+  QStringList boxTexts() const {
+    QStringList texts;
+    for (const ui::Box& b : boxes) texts << b.text.section('\r', 0, 0);
+    return texts;
+  }
+
   QStringList settingsCalls;
   std::function<void()> tanClr;
 };
@@ -370,24 +389,34 @@ TEST_F(UnitPriceRun, AFailureAfterTheDriverTakesItsRegistrationsBack) {
 TEST_F(UnitPriceRun, ALogThatDoesNotOpenAfterTheVersionUpFailsTheRunAndIsNotClosed) {
   olderBasePrices();
   const QString log = layout().logDb();
-  const QString program = layout().appPath + "/VQV.EXE";
-  QString script = readText(program);
-  script.insert(script.indexOf('\n') + 1, "mv '" + log + "' '" + log + ".gone'\n");
-  {
-    QFile f(program);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(script.toUtf8());
-  }
-  // Each poll gives the program a moment of real time; the clock itself never waits.
-  clock->onSleep = [](int) { QThread::msleep(5); };
+  versionUpFirst("mv '" + log + "' '" + log + ".gone'");
   const QList<QByteArray> bytes = escapedBytes();
   chained();
   ASSERT_TRUE(QFile::rename(log + ".gone", log));
-  QStringList texts;
-  for (const ui::Box& b : boxes) texts << b.text.section('\r', 0, 0);
   // After the version-up and again before the end; then the end message alone.
   const QString missing = "ファイル '" + log + "' が見つかりません。";
-  EXPECT_EQ(texts, QStringList({missing, missing, kAbnormal}));
+  EXPECT_EQ(boxTexts(), QStringList({missing, missing, kAbnormal}));
+  EXPECT_EQ(escapedBytes(), bytes);
+  EXPECT_EQ(registered(), kRegisteredBefore);
+}
+
+// Its neighbour: the log opens again but its table does not. The end closes the file and not
+// the table that it never had, where it said after its end message that the table of slot 19
+// could not be closed.
+TEST_F(UnitPriceRun, ALogWithoutItsTableAfterTheVersionUpFailsTheRunAndOnlyTheFileIsClosed) {
+  olderBasePrices();
+  const QString log = layout().logDb();
+  const QString empty = path("Vqm-without-table.Mdb");
+  createDatabase(empty, testPassword("S"), {});
+  versionUpFirst("mv '" + log + "' '" + log + ".kept' && cp '" + empty + "' '" + log + "'");
+  const QList<QByteArray> bytes = escapedBytes();
+  chained();
+  ASSERT_TRUE(QFile::remove(log));
+  ASSERT_TRUE(QFile::rename(log + ".kept", log));
+  EXPECT_EQ(boxTexts(),
+            QStringList({"入力テーブルまたはクエリ 'T000' が見つかりません。", kAbnormal}));
+  const db::Database& file = g().dbSlot[slotLog];
+  EXPECT_FALSE(file.isSet() && file.isOpen());
   EXPECT_EQ(escapedBytes(), bytes);
   EXPECT_EQ(registered(), kRegisteredBefore);
 }
