@@ -31,6 +31,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QPalette>
+#include <QTextStream>
 
 #include <algorithm>
 #include <cmath>
@@ -119,14 +120,17 @@ MainResult refuseOperation(const QString& typed, const QString& why) {
   return endProcess(1);
 }
 
-// A chained start that finds another instance is handed to VqD.exe, which retries it later:
-// the step is not lost, so the start ends normally (exit code 0). Any other start, and a
-// chained one that could not be handed on, is refused (1) with a box that says why.
+// A chained start that finds another instance is handed to VqD.exe, which retries it later,
+// and ends without a box. Nothing ran, though: whoever started it (a job) reads exit code 1
+// and one line that says so, not success. Any other start, and a chained one that could not be
+// handed on, is refused (1) with a box that says why.
 MainResult secondInstance(const QString& untrimmed) {
   const QString running = QStringLiteral("既に起動されています。");
   if (untrimmed.startsWith(u'r')) {
     if (startSuiteProgram(QStringLiteral("VqD.exe"), {QStringLiteral("-3"), untrimmed})) {
-      return endProcess(0);
+      QTextStream(stderr) << QStringLiteral("[%1] ").arg(kTitle) << running << ' ' << untrimmed
+                          << QStringLiteral(" (VqD.exe -3 に引き渡しました)") << '\n';
+      return endProcess(1);
     }
     const QString name = operationName(QStringView(untrimmed).mid(1));
     g().boxes.beep();

@@ -101,7 +101,6 @@ class VqmInstance : public VqmTest {
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("XDG_RUNTIME_DIR", folder);
     p.setProcessEnvironment(env);
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QStringList command = {l.appPath + "/vqm", "r0", l.menteDir};
     if (asNobody) command = asUnprivilegedCommand(command);
     p.start(command[0], command.mid(1));
@@ -232,8 +231,9 @@ class VqmInstance : public VqmTest {
 
 // Started while a run of the installation waits in its middle, from another session or, under
 // root, by another user (the installation's owner, the run being the administrator's): the
-// second start is handed to VqD.exe as a second instance's chained start is, and changes
-// nothing; the first run then ends as an undisturbed one.
+// second start is handed to VqD.exe as a second instance's chained start is, changes nothing
+// and, as it ran nothing, ends with exit code 1 and one line that says so; the first run then
+// ends as an undisturbed one.
 TEST_F(VqmInstance, ASecondRunOnTheInstallationIsHandedOnAndChangesNothing) {
   for (const bool asNobody : {false, true}) {
     SCOPED_TRACE(asNobody ? "another user" : "another session");
@@ -250,7 +250,11 @@ TEST_F(VqmInstance, ASecondRunOnTheInstallationIsHandedOnAndChangesNothing) {
 
     QProcess second;
     startSecond(second, l, asNobody);
-    finish(second, 0);
+    finish(second, 1);
+    const QStringList lines =
+        QString::fromUtf8(second.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(lines.filter("既に起動されています。 r0 " + l.menteDir).size(), 1)
+        << lines.join("\n").toStdString();
 
     EXPECT_EQ(chainCalls(l), callsBefore + QStringList{"VqD.exe\t-3\tr0 " + l.menteDir});
     EXPECT_EQ(changed(before, snapshot(l)), QStringList{});

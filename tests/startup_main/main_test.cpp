@@ -135,6 +135,7 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, Refusals,
                          ::testing::Values("x0", "S0", "", "   ", "DLLUPDATE", "０ C:\\M"),
                          [](const auto& info) { return namePart(QString::fromUtf8(info.param)); });
 
+// Handed on without a box, but nothing ran: the start does not end as a success.
 TEST_F(MainTest, ASecondChainedStartIsHandedToVqD) {
   os::FileLock other(installationLock());
   ASSERT_TRUE(other.tryLock());
@@ -142,7 +143,7 @@ TEST_F(MainTest, ASecondChainedStartIsHandedToVqD) {
   const MainResult result = run("r0 C:\\M");
 
   EXPECT_TRUE(result.endProcess);
-  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(calls(1), QStringList{"VqD.exe\t-3\tr0 C:\\M"});
   EXPECT_TRUE(boxes.empty());
   EXPECT_EQ(mainWindow(), nullptr);
