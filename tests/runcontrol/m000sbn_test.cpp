@@ -10,8 +10,10 @@
 #include "safety/m000res.h"
 #include "support/param_names.h"
 #include "support/standins.h"
+#include "support/sysdb_fixture.h"
 #include "update/mainte.h"
 
+#include "db/db.h"
 #include "lha/lha.h"
 #include "os/files.h"
 #include "text/cp932.h"
@@ -805,6 +807,12 @@ TEST_F(M000SbnTest, AFailedWriteOfTheRunMarkerEndsTheRunAtOnce) {
 TEST_F(M000SbnTest, EditionsFifteenAndEighteenDeleteTheStatusFilesAfterANormalEnd) {
   prepare(0);
   g().ProKubu = 15;
+  // The maker's list of these editions carries the sibling program's password: under another
+  // the run would refuse it.
+  db::Workspace ws;
+  ws.compactInPlace(layout().suppliedList(), vqmtest::testPassword("W"),
+                    vqmtest::testPassword("W.sibling"));
+  ws.close();
   for (const char* name : {"MainteCnt0.txt", "MainteCnt1.txt", "MainteCnt2.txt", "MainteCnt6.txt"})
     ASSERT_TRUE(os::writeFileAtomic(layout().appPath + "/" + name, "0;1;0").ok());
 

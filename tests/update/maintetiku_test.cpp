@@ -297,4 +297,22 @@ TEST_F(TikuTest, RefusedFilesAreNotRegisteredAndFailuresStopBeforeTheNextRow) {
   EXPECT_EQ(calls, (QStringList{call("全01.mdb", 1), "cmp 6 " + userFile + "| closed"}));
 }
 
+// A file applied but not registered would be applied again by the next run: the first
+// registration that fails fails the run, once, and names the list; the run's escape backup then
+// takes back what it applied.
+TEST_F(TikuTest, AListThatCannotBeRegisteredIntoFailsTheRunOnce) {
+  const QString first = districtFile("単01.mdb");
+  const QString second = districtFile("単02.mdb");
+  supplyList({first, second});
+  const QString local = path("root/") + localDownloadListName();
+  sample::createLocalList(local, "not the password", {});
+  addRows({first, second});
+  runMainte();
+  EXPECT_EQ(calls, (QStringList{call("単01.mdb", 0), call("単02.mdb", 0)}));
+  EXPECT_EQ(g().intMainteErr, 3031);
+  const QStringList failed = records().filter("ﾀﾞｳﾝﾛｰﾄﾞﾘｽﾄ登録");
+  EXPECT_EQ(failed.size(), 1) << failed.join("\n").toStdString();
+  EXPECT_EQ(failed.filter("6|" + local + "|").size(), 1) << failed.join("\n").toStdString();
+}
+
 }  // namespace
