@@ -61,8 +61,8 @@ TEST(WhoCanChange, EveryLevelAndEveryLinkOnTheWayCounts) {
   struct Case {
     const char* name;
     QStringList places;
-    std::vector<std::pair<uid_t, QString>> users;  // with the level found
-    std::vector<std::pair<long, QString>> groups;  // gid, -1 for everyone
+    std::vector<std::pair<uid_t, QString>> users = {};  // with the level found
+    std::vector<std::pair<long, QString>> groups = {};  // gid, -1 for everyone
   } const cases[] = {
       {"the administrator's, missing or not", {top + "/roots", top + "/roots/deep/missing/x"}},
       {"the sticky bit of a folder of the administrator's", {top + "/sticky/roots"}},
