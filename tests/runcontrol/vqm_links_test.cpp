@@ -720,7 +720,12 @@ TEST_F(VqmLinks, ThePlacesAUserCanChangeMakeTheAdministratorsRunThatUsersRun) {
            EXPECT_TRUE(QFile::copy(l.appPath + "/" + name, theirs + "/Sys/" + name));
          }
          giveTreeToUnprivilegedUser(appPath(), theirs);
-         return Setup{{}, {}, {}, [l, theirs](const std::atomic<bool>&) {
+         return Setup{{}, {}, {}, [l, theirs](const std::atomic<bool>& stop) {
+                        // In the run's middle, once it called the component.
+                        while (!stop && !readText(l.recordFile).contains("VqComponent")) {
+                          ::usleep(1000);
+                        }
+                        if (stop) return;
                         (void)::rename(QFile::encodeName(l.root).constData(),
                                        QFile::encodeName(l.root + ".aside").constData());
                         (void)::rename(QFile::encodeName(theirs).constData(),
