@@ -74,10 +74,10 @@ QStringList settingsFolders() {
   return folders;
 }
 
-// The folders of the data files the system database registers. Read only where no one but the
+// The data files the system database registers, and their folders. Read only where no one but the
 // administrator can change that file: a file that someone else may change, or put a FIFO in
 // the place of, makes the run theirs (or refused) whatever it names.
-QStringList dataFolders() {
+QStringList dataPlaces() {
   const QString sysDb = os::findExisting(g().strAppPath + QStringLiteral("/VQSYS.MDB"));
   if (sysDb.isEmpty() || !os::whoCanChange({sysDb}).none()) return {};
   QString password;
@@ -87,8 +87,9 @@ QStringList dataFolders() {
       if (key == QLatin1String("S")) password = value;
     }
     QStringList folders;
+    // A file another user owns in a folder of the administrator's is theirs to change too.
     for (const QString& file : registeredDataFilesAsTheyLie(sysDb, password)) {
-      folders << asTheRunFindsIt(QFileInfo(file).path());
+      folders << asTheRunFindsIt(QFileInfo(file).path()) << asTheRunFindsIt(file);
     }
     return folders;
   } catch (const text::RuntimeError&) {
@@ -154,7 +155,7 @@ QStringList installationPlaces(const QString& programFolder, const QString& comm
     places << asTheRunFindsIt(commandSourceFolder(line));
   }
   places << s.settingsStore.locations().systemDir << s.settingsStore.locations().userDir
-         << valueFilesAndPrograms() << settingsFolders() << dataFolders() << commonDataFolders();
+         << valueFilesAndPrograms() << settingsFolders() << dataPlaces() << commonDataFolders();
   places.removeDuplicates();
   return places;
 }

@@ -663,8 +663,8 @@ TEST_F(VqmLinks, AnInstallationOfTwoOtherUsersIsRefusedBeforeAnythingIsWritten) 
 
 // The administrator's run on an installation of the administrator's where one place the run
 // will use is another user's to change, however the run comes to it: by the command line, by
-// the settings, at a level above, through a link at a middle level, or as a data folder. The
-// run is that user's from its start: the administrator's own files stay as they were, and no
+// the settings, at a level above, through a link at a middle level, or as a data folder or file.
+// The run is that user's from its start: the administrator's own files stay as they were, and no
 // program starts as the administrator.
 TEST_F(VqmLinks, ThePlacesAUserCanChangeMakeTheAdministratorsRunThatUsersRun) {
   if (!runsAsRoot()) GTEST_SKIP() << "needs another user";
@@ -745,6 +745,11 @@ TEST_F(VqmLinks, ThePlacesAUserCanChangeMakeTheAdministratorsRunThatUsersRun) {
        [this](const sample::Layout& l, const QString&) {
          EXPECT_EQ(::chown(QFile::encodeName(l.dataDir).constData(), kOwner, kOwner), 0);
          shareWithOthers(appPath(), l.dataDir);
+         return Setup{};
+       }},
+      {"a data file of the user's in a folder of the administrator's",
+       [](const sample::Layout& l, const QString&) {
+         EXPECT_EQ(::chown(QFile::encodeName(l.stdFile()).constData(), kOwner, kOwner), 0);
          return Setup{};
        }},
   };
