@@ -250,11 +250,17 @@ std::vector<Planned> plan(const QString& path, const QString& dir, const QString
   return planned;
 }
 
-// Gives the file the entry's time (0: the header has none).
+// Gives the file, at its name or open at fd, the entry's time (0: the header has none).
 void setTime(const QString& file, uint32_t unixTime) {
   if (unixTime == 0) return;
   const struct timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(unixTime), 0}};
   ::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0);
+}
+
+void setTime(int fd, uint32_t unixTime) {
+  if (unixTime == 0) return;
+  const struct timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(unixTime), 0}};
+  ::futimens(fd, times);
 }
 
 // Decodes the reader's entry into the file, which is replaced only when its length and CRC
@@ -491,6 +497,14 @@ void Unpacker::unpack(const QString& name, const QString& file) {
   decode(name, [&](const uint8_t* d, size_t n) { out.write(d, n); });
   out.commit();
   setTime(file, reader_->reader.unixTime());
+}
+
+void Unpacker::unpackInto(const QString& name, os::AtomicFile& file) {
+  decode(name, [&](const uint8_t* d, size_t n) {
+    const os::FileResult r = file.write(reinterpret_cast<const char*>(d), static_cast<qint64>(n));
+    if (!r.ok()) detail::saveFileFailed(file.place().path(), r);
+  });
+  setTime(file.handle(), reader_->reader.unixTime());
 }
 
 QByteArray Unpacker::read(const QString& name, qint64 maxBytes) {
