@@ -7,12 +7,11 @@
 #include "lha/reader.h"
 #include "lha/renamed_header.h"
 #include "os/dbfiles.h"
+#include "os/files.h"
 #include "os/folder.h"
 #include "os/ownership.h"
 #include "os/paths.h"
-#include "os/place.h"
 #include "text/cp932.h"
-#include "text/error.h"
 #include "text/escape.h"
 
 #include <QDir>
@@ -394,10 +393,8 @@ int extract(const QString& archive, const QString& folder, const QString& patter
   // target folder as it was.
   std::optional<os::StagingFolder> staging;
   if (planned.size() > 1) {
-    QString refused;
-    const QString real = os::followedPath(dir, &refused);
-    if (!refused.isEmpty()) throw Error(ErrorKind::Io, text::refusalText(refused));
-    staging.emplace(real, QStringLiteral(".lzh-extract-"));
+    staging.emplace(dir, QStringLiteral(".lzh-extract-"));
+    if (!staging->refusedLink().isEmpty()) throw Error(ErrorKind::Io, staging->errorString());
     if (!staging->isValid()) {
       throw Error(
           ErrorKind::Io,
