@@ -207,8 +207,12 @@ bool appendCp932Lines(const QString& path, const QStringList& lines, QString* er
 }
 
 std::optional<FileIdentity> fileIdentity(const QString& path) {
+  return fileIdentity(AT_FDCWD, QFile::encodeName(path));
+}
+
+std::optional<FileIdentity> fileIdentity(int folder, const QByteArray& name) {
   struct stat st {};
-  if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) {
     return std::nullopt;
   }
   return FileIdentity{static_cast<quint64>(st.st_dev), static_cast<quint64>(st.st_ino),

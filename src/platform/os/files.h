@@ -88,6 +88,8 @@ struct FileIdentity {
 };
 // Of the plain file at path, a link not followed; none for anything else.
 std::optional<FileIdentity> fileIdentity(const QString& path);
+// The same for the file `name` in the folder open at `folder` (os/place.h).
+std::optional<FileIdentity> fileIdentity(int folder, const QByteArray& name);
 
 // The SHA-256 of the file's bytes, in lower-case hex; empty when it cannot be read whole.
 QByteArray sha256Hex(const QString& path);
