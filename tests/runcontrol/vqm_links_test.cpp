@@ -653,7 +653,10 @@ TEST_F(VqmLinks, AMembersRestoreWritesNothingThroughAnotherMembersLinkAtTheDataF
 // let others read a new file); the restore records no failure.
 TEST_F(VqmLinks, AMembersRestoreKeepsTheGroupAndModeAndFollowsTheKeepersOwnLink) {
   if (!runsAsRoot()) GTEST_SKIP() << "needs other users";
-  const mode_t umask = ::umask(022);
+  struct Umask {
+    ~Umask() { ::umask(before); }
+    mode_t before;
+  } const umask{::umask(022)};
   for (const bool linked : {false, true}) {
     SCOPED_TRACE(linked ? "a link of the keeper's" : "the data folder itself");
     const sample::Layout l = installWithProgram(path(linked ? "linked" : "plain"));
@@ -694,7 +697,6 @@ TEST_F(VqmLinks, AMembersRestoreKeepsTheGroupAndModeAndFollowsTheKeepersOwnLink)
     EXPECT_EQ(restore.filter("ﾘｽﾄｱ失敗"), QStringList{});
     EXPECT_EQ(QFileInfo(l.dataDir).isSymLink(), linked);
   }
-  ::umask(umask);
 }
 
 }  // namespace
