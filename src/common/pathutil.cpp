@@ -11,6 +11,7 @@
 #include "os/folder.h"
 #include "os/ownership.h"
 #include "os/paths.h"
+#include "os/place.h"
 #include "text/error.h"
 
 #include <QDir>
@@ -198,14 +199,18 @@ QStringList unpackedFiles(const QString& archive, const QString& folder) {
 namespace {
 
 // A database that a live program has open stays; the journal and the lock marker that a killed
-// run left beside one go with it.
-bool removeWorkFile(const QString& path) {
+// run left beside one go with it, from the folder held open as the file was judged.
+bool removeWorkFile(const os::WritePlace& place) {
+  const QString path = place.path();
   const bool database = path.endsWith(QStringLiteral(".mdb"), Qt::CaseInsensitive);
   if (database && db::lockFileInUse(path)) return false;
-  if (!os::removeWithJournal(path)) return false;
+  if (!os::removeWithJournal(place.folder(), place.name())) return false;
   if (database) {
     const QString marker = os::findExisting(path.left(path.size() - 4) + QStringLiteral(".ldb"));
-    if (!marker.isEmpty()) QFile::remove(marker);
+    // A marker has no journal: only it goes.
+    if (!marker.isEmpty()) {
+      os::removeWithJournal(place.folder(), QFile::encodeName(QFileInfo(marker).fileName()));
+    }
   }
   return true;
 }
@@ -218,13 +223,17 @@ void removeWorkFiles(const QString& folder) {
   const QString here = QFileInfo(os::findExisting(folder)).canonicalFilePath();
   QList<NotedFile> kept;
   for (const NotedFile& file : noted) {
-    const QFileInfo info(file.path);
-    const QString in = info.absolutePath();
-    if (QFileInfo(in).canonicalFilePath() != in || os::fileIdentity(file.path) != file.identity) {
-      continue;  // not the file the tool wrote, nor will it be again
+    // Judged and removed in its folder held open. Noted by where it really is: with a link on
+    // its way now, or another file under its name, it is not the file the tool wrote, nor will
+    // it be again.
+    const os::WritePlace place(file.path, os::WritePlace::AtName::Never);
+    if (!place.isOpen() || place.path() != file.path ||
+        os::fileIdentity(place.folder(), place.name()) != file.identity) {
+      continue;
     }
-    if (in == here && info.permissions().testFlag(QFileDevice::WriteOwner) &&
-        removeWorkFile(file.path)) {
+    const QFileInfo info(file.path);
+    if (info.absolutePath() == here && info.permissions().testFlag(QFileDevice::WriteOwner) &&
+        removeWorkFile(place)) {
       continue;
     }
     kept << file;

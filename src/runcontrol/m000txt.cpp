@@ -16,7 +16,6 @@
 #include "os/folder.h"
 #include "os/ownership.h"
 #include "os/paths.h"
-#include "os/place.h"
 #include "text/convert.h"
 #include "text/error.h"
 #include "text/strings.h"
@@ -72,10 +71,8 @@ class LookFolder {
     if (!dir_) {
       const QString work = workFolder();
       mkdirall(work);
-      QString refused;
-      const QString real = os::followedPath(os::resolvePath(work), &refused);
-      if (!refused.isEmpty()) text::raiseRefusal(refused);
-      dir_.emplace(real, QStringLiteral("m000txt-"));
+      dir_.emplace(os::resolvePath(work), QStringLiteral("m000txt-"));
+      if (!dir_->refusedLink().isEmpty()) text::raiseRefusal(dir_->refusedLink());
       if (!dir_->isValid()) throw text::RuntimeError(text::kErrFileAccess, dir_->errorString());
       os::settleOwnership(dir_->path());
       path_ = dir_->path();

@@ -16,7 +16,6 @@
 #include "os/folder.h"
 #include "os/ownership.h"
 #include "os/paths.h"
-#include "os/place.h"
 #include "text/cp932.h"
 #include "text/error.h"
 #include "ui/sheet.h"
@@ -531,14 +530,12 @@ void GridCheck::restoreArchive(const Cell& c) {
     os::makeFolders(temp);
     // A folder of the check's own: a file of that name in Temp, which a link may have put among
     // the user's files, stays as it is.
-    QString refused;
-    const QString real = os::followedPath(os::resolvePath(temp), &refused);
-    if (!refused.isEmpty()) {
-      sub_ = text::refusalText(refused);
+    const os::StagingFolder own(os::resolvePath(temp), QStringLiteral("VqBack-"));
+    if (!own.refusedLink().isEmpty()) {
+      sub_ = own.errorString();
       line(-2, c.col);
       return;
     }
-    const os::StagingFolder own(real, QStringLiteral("VqBack-"));
     if (!own.isValid()) {
       line(14, c.col);
       return;

@@ -10,20 +10,19 @@
 
 #include "db/db.h"
 #include "lha/lha.h"
-#include "os/dbfiles.h"
+#include "os/files.h"
 #include "os/ownership.h"
 #include "os/paths.h"
+#include "os/place.h"
 #include "text/cp932.h"
 #include "text/error.h"
 #include "text/format.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 
 #include <algorithm>
-#include <cstring>
 #include <optional>
 
 namespace vqm {
@@ -33,6 +32,9 @@ constexpr qint16 kLogKind = 21;
 constexpr int kRestoreFailed = 1;
 constexpr qint64 kManifestLimit = qint64{16} << 20;  // 10,000 lines of long paths fit easily
 const QString kManifest = QStringLiteral("VqBack.Txt");
+// A file goes back under this name beside it first; a restore killed midway leaves it for the
+// next one.
+const QByteArray kTemporary = QByteArrayLiteral(".VqmRes");
 const QString kBusy = QStringLiteral("ﾘｽﾄｱ中...");
 const QString kFailed = QStringLiteral("ﾘｽﾄｱ失敗");
 
@@ -210,31 +212,58 @@ bool overwrite(lha::Unpacker& unpacker, const QString& archive, const ManifestLi
                       QStringLiteral("ﾌｧｲﾙの上書きの確認")) == ui::vbYes;
 }
 
-// Decodes the entry beside the target and renames it over the target.
+// Decodes the entry beside the target, in the folder held open as it was judged, and puts it
+// in the target's place there with the target's owner, group and mode.
 void writeBack(lha::Unpacker& unpacker, const QString& archive, const ManifestLine& line,
                const QString& target) {
-  const QString temporary = M000ResTemporary(target);
+  os::AtomicFile file(target, os::WritePlace::AtName::Refuse, kTemporary);
+  // The target was judged with no link left on its way: one put there since leads elsewhere,
+  // whoever made it.
+  if (file.place().isOpen() && file.place().path() != target) {
+    failed(archive, line.name, text::refusalText(QFileInfo(target).path()));
+    return;
+  }
+  if (const os::FileResult r = file.open(); !r.ok()) {
+    failed(archive, line.name,
+           r.refusedLink.isEmpty()
+               ? unpackFailure(unpackText(archive), folderOf(target), lha::ErrorKind::Io)
+               : r.message);
+    return;
+  }
   try {
-    unpacker.unpack(line.entry, temporary);
+    unpacker.unpackInto(line.entry, file);
   } catch (const lha::Error& e) {
     failed(archive, line.name, unpackFailure(unpackText(archive), folderOf(target), e.kind()));
     return;
   }
   log(archive, line.name, QStringLiteral("ﾘｽﾄｱ開始"), QString(), 0);
-  os::settleOwnership(temporary, target);
-  if (const int err = os::placeWhole(temporary, target); err != 0) {
-    QFile::remove(temporary);
+  if (const os::FileResult r = file.commit(); !r.ok()) {
     failed(archive, line.name,
-           QStringLiteral("ﾌｧｲﾙ[") + target + QStringLiteral("]に書き込めません。(") +
-               QString::fromLocal8Bit(std::strerror(err)) + QLatin1Char(')'));
+           QStringLiteral("ﾌｧｲﾙ[") + target + QStringLiteral("]に書き込めません。(") + r.message +
+               QLatin1Char(')'));
     return;
   }
   log(archive, line.name, QStringLiteral("ﾘｽﾄｱ終了"), QString(), 0);
 }
 
-// Where the line's file goes back to: its real place, links followed ("" when a link on the
-// way leads nowhere).
-QString originPlace(const ManifestLine& line) { return os::realPath(line.folder + line.name); }
+// Where a file goes back to: where `path` leads by the link rule of every writer (os/place.h).
+// Empty, with the link named, where a link on the way is not followed; empty alone where a
+// link on the way leads nowhere, as the place cannot be known.
+struct Place {
+  QString path;
+  QString refusedLink;
+};
+
+Place placeOf(const QString& path) {
+  Place place;
+  place.path = os::followedPath(path, &place.refusedLink);
+  if (os::realPath(path).isEmpty()) place.path.clear();
+  return place;
+}
+
+Place originPlace(const ManifestLine& line) {
+  return placeOf(os::existingSpelling(line.folder + line.name));
+}
 
 // Written back without a question: into the installation's own folders, or to where a file of
 // an archive that this installation wrote, still as written, really was.
@@ -271,7 +300,7 @@ std::vector<OutsideLine> outsideLines(const QStringList& lines) {
   for (const QString& text : lines) {
     const std::optional<ManifestLine> line = parseManifestLine(text);
     if (!line) continue;
-    const QString place = originPlace(*line);
+    const QString place = originPlace(*line).path;
     if (!place.isEmpty() && !trusted(place, *line, std::nullopt)) outside.push_back({place, *line});
   }
   return outside;
@@ -336,10 +365,16 @@ void restoreLine(const Settings& r, const Archive& a, lha::Unpacker& unpacker,
     failed(archive, line->name, QStringLiteral("ﾘｽﾄｱ先のﾌｫﾙﾀﾞが設定されていません。"));
     return;
   }
-  // Compared and written by the real place: a link never carries a file out. The archive may
-  // come from anywhere; the automatic restore writes back what its own run backed up.
-  const QString target =
-      r.toOrigin ? originPlace(*line) : os::resolvePath(r.restoreTo + line->name);
+  // Compared and written by the place a link leads to, where the rule follows it: a link never
+  // carries a file out unasked, nor into what its maker could not write. The archive may come
+  // from anywhere; the automatic restore writes back what its own run backed up.
+  const Place place =
+      r.toOrigin ? originPlace(*line) : placeOf(os::resolvePath(r.restoreTo + line->name));
+  if (!place.refusedLink.isEmpty()) {
+    failed(archive, line->name, text::refusalText(place.refusedLink));
+    return;
+  }
+  const QString& target = place.path;
   if (r.toOrigin && !r.only && !trusted(target, *line, a.own) &&
       !a.outside.approved.contains(target)) {
     if (a.outside.declined && !target.isEmpty()) {
@@ -353,7 +388,8 @@ void restoreLine(const Settings& r, const Archive& a, lha::Unpacker& unpacker,
   }
   if (target.isEmpty()) {
     failed(archive, line->name,
-           QStringLiteral("ﾌｫﾙﾀﾞ[") + line->folder + QStringLiteral("]を作成できません。"));
+           QStringLiteral("ﾌｫﾙﾀﾞ[") + (r.toOrigin ? line->folder : r.restoreTo) +
+               QStringLiteral("]を作成できません。"));
     return;
   }
   const QString folder = r.toOrigin ? folderOf(target) : r.restoreTo;
@@ -448,8 +484,6 @@ Settings settings() {
 }
 
 }  // namespace
-
-QString M000ResTemporary(const QString& target) { return target + QStringLiteral(".VqmRes"); }
 
 bool restoreCanAsk() { return !unattended(g().panel) && g().boxes.canAsk(); }
 

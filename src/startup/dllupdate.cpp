@@ -7,8 +7,6 @@
 #include "os/folder.h"
 #include "os/ownership.h"
 #include "os/paths.h"
-#include "os/place.h"
-#include "text/error.h"
 
 #include <QDir>
 #include <QFile>
@@ -89,10 +87,7 @@ void installAll(const QString& programFolder) {
   // the work folder of the runs (Temp) is left alone.
   const QString temp = os::resolvePath(programFolder + QStringLiteral("/TEMP"));
   if (!os::makeFolders(temp)) throw InstallError{temp};
-  QString refused;
-  const QString real = os::followedPath(temp, &refused);
-  if (!refused.isEmpty()) throw InstallError{text::refusalText(refused)};
-  const os::StagingFolder staging(real, QStringLiteral("DLLUpdate-"));
+  const os::StagingFolder staging(temp, QStringLiteral("DLLUpdate-"));
   if (!staging.isValid()) throw InstallError{staging.errorString()};
   os::settleOwnership(staging.path());
   lha::extract(archive, staging.path());

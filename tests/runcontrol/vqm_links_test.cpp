@@ -11,7 +11,9 @@
 #include "support/vqm_test.h"
 
 #include "lha/lha.h"
+#include "sample/datasets.h"
 #include "sample/installation.h"
+#include "sample/maintelog.h"
 #include "settings/store.h"
 
 #include <QDate>
@@ -150,9 +152,11 @@ class VqmLinks : public VqmTest {
     return secret;
   }
 
-  // The folder swapped for a link of the owner's to `to` and back, again and again, as the
-  // owner may while a run goes; the folder is in its place when stopped.
-  static void swapFolder(const QString& folder, const QString& to, const std::atomic<bool>& stop) {
+  // The folder swapped for a link of the maker's to `to` and back, again and again, as the
+  // owner (or a member who may write the folder above) may while a run goes; the folder is in
+  // its place when stopped.
+  static void swapFolder(const QString& folder, const QString& to, const std::atomic<bool>& stop,
+                         uid_t maker = kOwner) {
     const QByteArray name = QFile::encodeName(folder);
     const QByteArray aside = name + ".aside";
     const QByteArray target = QFile::encodeName(to);
@@ -162,7 +166,7 @@ class VqmLinks : public VqmTest {
         continue;
       }
       if (::symlink(target.constData(), name.constData()) == 0) {
-        (void)::lchown(name.constData(), kOwner, kOwner);
+        (void)::lchown(name.constData(), maker, maker);
         ::usleep(500);
         (void)::unlink(name.constData());
       }
@@ -870,6 +874,100 @@ TEST_F(VqmLinks, AMembersRunRemovesNothingThroughAnotherMembersLinkAtItsStagingF
     replaceNewFolders(l.appPath + "/TEMP", "DLLUpdate-", mine, stop, kNoAccount);
   });
   EXPECT_EQ(changedBetween(before, treeState(mine)), QStringList{}) << err.toStdString();
+}
+
+// A member's run on a group-shared installation fails after its escape backup, while another
+// member swaps the data folder, again and again, for a link of that member's to a private copy
+// of the runner's: the restore writes nothing there, and the record of a file it could not write
+// back names the link.
+TEST_F(VqmLinks, AMembersRestoreWritesNothingThroughAnotherMembersLinkAtTheDataFolder) {
+  if (!runsAsRoot()) GTEST_SKIP() << "needs other users";
+  constexpr int kTries = 12;
+  const sample::Layout l = installWithProgram(path("member"));
+  ASSERT_TRUE(QFile::remove(l.diffDir + "/0014.lzh"));
+  sample::addDamagedUpdate(l);
+  giveInstallation(l, Owners::SharedByGroup);
+  const QString mine = path("mine");
+  ASSERT_TRUE(QDir().mkpath(mine));
+  for (const QString& file : {l.stdFile(), l.userFile()}) {
+    QFile copy(mine + "/" + QFileInfo(file).fileName());
+    ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+    copy.write("the runner's own copy");
+  }
+  giveTreeToUnprivilegedUser(appPath(), mine);
+  ASSERT_EQ(::chmod(QFile::encodeName(mine).constData(), 0700), 0);
+  const auto before = treeState(mine);
+  const QString escapeRecord = l.appPath + "/VqmEscape.txt";
+  const QString refusal = "ﾘｽﾄｱ失敗 | [" + l.dataDir + "]へのｱｸｾｽが拒否されました。";
+
+  int named = 0;
+  for (int trial = 0; trial < kTries; ++trial) {
+    SCOPED_TRACE(trial);
+    sample::prepareChainedStep(l, 0);
+    QFile::remove(escapeRecord);
+    const qsizetype logged = sample::maintenanceLog(l).size();
+    QString err;
+    run(l, true, &err, {}, [&](const std::atomic<bool>& stop) {
+      while (!stop && !QFileInfo::exists(escapeRecord)) ::usleep(100);
+      swapFolder(l.dataDir, mine, stop, kNoAccount);
+    });
+    ASSERT_EQ(changedBetween(before, treeState(mine)), QStringList{}) << err.toStdString();
+    named += !sample::maintenanceLog(l).mid(logged).filter(refusal).isEmpty();
+  }
+  EXPECT_GT(named, 0);
+}
+
+// A member's run on a group-shared installation fails after its escape backup and writes the
+// data files back: into the data folder, or through a link that the member who keeps the
+// installation made there to a folder of that member's. Each file is whole again and keeps the
+// group and the mode of the one it replaces (here the group's alone, under a umask that would
+// let others read a new file); the restore records no failure.
+TEST_F(VqmLinks, AMembersRestoreKeepsTheGroupAndModeAndFollowsTheKeepersOwnLink) {
+  if (!runsAsRoot()) GTEST_SKIP() << "needs other users";
+  struct Umask {
+    ~Umask() { ::umask(before); }
+    mode_t before;
+  } const umask{::umask(022)};
+  for (const bool linked : {false, true}) {
+    SCOPED_TRACE(linked ? "a link of the keeper's" : "the data folder itself");
+    const sample::Layout l = installWithProgram(path(linked ? "linked" : "plain"));
+    ASSERT_TRUE(QFile::remove(l.diffDir + "/0014.lzh"));
+    sample::addDamagedUpdate(l);
+    const QString kept = path((linked ? "linked" : "plain") + QString("-kept"));
+    if (linked) {
+      ASSERT_TRUE(QDir().rename(l.dataDir, kept));
+    }
+    giveInstallation(l, Owners::SharedByGroup);
+    if (linked) {
+      giveTreeToUser(appPath(), kept, kNoAccount, kOwner);
+      ASSERT_EQ(::chmod(QFile::encodeName(kept).constData(), 02770), 0);
+      for (const QString& name : QDir(kept).entryList(QDir::Files)) {
+        ASSERT_EQ(::chmod(QFile::encodeName(kept + "/" + name).constData(), 0660), 0);
+      }
+      const QByteArray link = QFile::encodeName(l.dataDir);
+      ASSERT_EQ(::symlink(QFile::encodeName(kept).constData(), link.constData()), 0);
+      ASSERT_EQ(::lchown(link.constData(), kNoAccount, kOwner), 0);
+    }
+    sample::prepareChainedStep(l, 0);
+    // What the escape backup holds.
+    const QStringList files = {l.localList(), l.userFile()};
+    QList<FileState> before;
+    for (const QString& file : files) before << stateOf(file);
+
+    QString err;
+    EXPECT_EQ(run(l, true, &err), 1) << err.toStdString();
+    for (qsizetype i = 0; i < files.size(); ++i) {
+      SCOPED_TRACE(files[i].toStdString());
+      const FileState after = stateOf(files[i]);
+      EXPECT_EQ(after.bytes, before[i].bytes);
+      EXPECT_EQ(after.gid, before[i].gid);
+      EXPECT_EQ(after.mode, before[i].mode);
+    }
+    const QStringList restore = sample::maintenanceLog(l).filter(" | 21 | ");
+    EXPECT_EQ(restore.filter("ﾘｽﾄｱ終了").size(), files.size()) << restore.join("\n").toStdString();
+    EXPECT_EQ(restore.filter("ﾘｽﾄｱ失敗"), QStringList{});
+    EXPECT_EQ(QFileInfo(l.dataDir).isSymLink(), linked);
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "common/slots.h"
 #include "common/state.h"
 #include "support/sysdb_fixture.h"
+#include "support/unprivileged.h"
 #include "support/vqm_test.h"
 
 #include "lha/lha.h"
@@ -18,6 +19,8 @@
 #include <QFile>
 
 #include <cstdio>
+
+#include <unistd.h>
 
 namespace {
 
@@ -550,6 +553,37 @@ TEST_F(BackupRestoreTest, ACancelDuringARestoreStopsAfterTheCurrentFile) {
   vqm::M000Res(archive + "|");
   EXPECT_EQ(data(), QList<QByteArray>({before[0], "changed", "changed"}));
   EXPECT_EQ(records().size(), 2u);
+  EXPECT_TRUE(leftovers().isEmpty());
+}
+
+// The automatic restore meets, at a file its run backed up, a link that another user made to a
+// file of the runner's: it writes nothing through it and names it; the other files go back.
+TEST_F(BackupRestoreTest, AnotherUsersLinkAtAFileIsRefusedAndNamed) {
+  if (!vqmtest::runsAsRoot()) GTEST_SKIP() << "needs another user";
+  ASSERT_EQ(backup(), 0);
+  vqm::EscapeArchive kept = *vqm::identifyEscape(archive);
+  kept.paths = files;
+  ASSERT_TRUE(vqm::saveEscapeRecord(kept));
+  const QList<QByteArray> before = data();
+  changeData();
+  write(path("runners.mdb"), "the runner's own");
+  ASSERT_TRUE(QFile::remove(files[0]));
+  ASSERT_TRUE(QFile::link(path("runners.mdb"), files[0]));
+  const QByteArray link = QFile::encodeName(files[0]);
+  ASSERT_EQ(::lchown(link.constData(), vqmtest::kNoAccount, vqmtest::kNoAccount), 0);
+  clearLog();
+  restoreAs(0, true);
+  vqm::M000Res(archive + "|");
+
+  EXPECT_EQ(contents(path("runners.mdb")), "the runner's own");
+  EXPECT_TRUE(QFileInfo(files[0]).isSymLink());
+  EXPECT_EQ(contents(files[1]), before[1]);
+  EXPECT_EQ(contents(files[2]), before[2]);
+  const std::vector<Record> r = records();
+  ASSERT_EQ(r.size(), 5u);
+  EXPECT_EQ(r[0], (Record{21, archive, "vq標準.mdb", "ﾘｽﾄｱ失敗",
+                          "[" + files[0] + "]へのｱｸｾｽが拒否されました。", 1}));
+  EXPECT_EQ(g().intMainteErr, 1);
   EXPECT_TRUE(leftovers().isEmpty());
 }
 

@@ -7,12 +7,11 @@
 #include "lha/reader.h"
 #include "lha/renamed_header.h"
 #include "os/dbfiles.h"
+#include "os/files.h"
 #include "os/folder.h"
 #include "os/ownership.h"
 #include "os/paths.h"
-#include "os/place.h"
 #include "text/cp932.h"
-#include "text/error.h"
 #include "text/escape.h"
 
 #include <QDir>
@@ -250,11 +249,17 @@ std::vector<Planned> plan(const QString& path, const QString& dir, const QString
   return planned;
 }
 
-// Gives the file the entry's time (0: the header has none).
+// Gives the file, at its name or open at fd, the entry's time (0: the header has none).
 void setTime(const QString& file, uint32_t unixTime) {
   if (unixTime == 0) return;
   const struct timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(unixTime), 0}};
   ::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0);
+}
+
+void setTime(int fd, uint32_t unixTime) {
+  if (unixTime == 0) return;
+  const struct timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(unixTime), 0}};
+  ::futimens(fd, times);
 }
 
 // Decodes the reader's entry into the file, which is replaced only when its length and CRC
@@ -388,10 +393,8 @@ int extract(const QString& archive, const QString& folder, const QString& patter
   // target folder as it was.
   std::optional<os::StagingFolder> staging;
   if (planned.size() > 1) {
-    QString refused;
-    const QString real = os::followedPath(dir, &refused);
-    if (!refused.isEmpty()) throw Error(ErrorKind::Io, text::refusalText(refused));
-    staging.emplace(real, QStringLiteral(".lzh-extract-"));
+    staging.emplace(dir, QStringLiteral(".lzh-extract-"));
+    if (!staging->refusedLink().isEmpty()) throw Error(ErrorKind::Io, staging->errorString());
     if (!staging->isValid()) {
       throw Error(
           ErrorKind::Io,
@@ -491,6 +494,14 @@ void Unpacker::unpack(const QString& name, const QString& file) {
   decode(name, [&](const uint8_t* d, size_t n) { out.write(d, n); });
   out.commit();
   setTime(file, reader_->reader.unixTime());
+}
+
+void Unpacker::unpackInto(const QString& name, os::AtomicFile& file) {
+  decode(name, [&](const uint8_t* d, size_t n) {
+    const os::FileResult r = file.write(reinterpret_cast<const char*>(d), static_cast<qint64>(n));
+    if (!r.ok()) detail::saveFileFailed(file.place().path(), r);
+  });
+  setTime(file.handle(), reader_->reader.unixTime());
 }
 
 QByteArray Unpacker::read(const QString& name, qint64 maxBytes) {

@@ -26,15 +26,15 @@ QString reason(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 
 const QString kDiskFull = QStringLiteral("ディスクの空き容量が不足しています。");
 
-[[noreturn]] void saveFileFailed(const QString& path, const os::FileResult& r) {
+}  // namespace
+
+void saveFileFailed(const QString& path, const os::FileResult& r) {
   const bool full = r.failure == os::FileFailure::DiskFull;
   if (!r.refusedLink.isEmpty()) throw Error(ErrorKind::Io, r.message);
   throw Error(
       full ? ErrorKind::DiskFull : ErrorKind::Io,
       QStringLiteral("ﾌｧｲﾙ[%1]に書き込めません。(%2)").arg(path, full ? kDiskFull : r.message));
 }
-
-}  // namespace
 
 void throwIo(const QString& path, const QString& what, int err) {
   // A size limit stops a write as a full disk does.

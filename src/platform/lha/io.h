@@ -19,6 +19,8 @@ namespace lha::detail {
 
 // "ﾌｧｲﾙ[path]..." with the system's reason for errno err.
 [[noreturn]] void throwIo(const QString& path, const QString& what, int err);
+// Throws what stopped the write of a file helper at path.
+[[noreturn]] void saveFileFailed(const QString& path, const os::FileResult& r);
 
 // What an archive is read from: a file, or bytes in memory (the fuzzer).
 class ByteSource {

@@ -16,6 +16,10 @@
 #include <string>
 #include <vector>
 
+namespace os {
+class AtomicFile;
+}
+
 namespace lha {
 
 namespace detail {
@@ -141,6 +145,9 @@ class Unpacker {
   // Decodes that entry into `file`, written whole and synced, with the entry's time; a
   // failure removes what was written.
   void unpack(const QString& name, const QString& file);
+  // Decodes that entry into `file`, which the caller opened and puts in its place, and gives
+  // it the entry's time; a failure to write drops the file.
+  void unpackInto(const QString& name, os::AtomicFile& file);
   // Its data in memory; larger than maxBytes throws.
   QByteArray read(const QString& name, qint64 maxBytes);
 

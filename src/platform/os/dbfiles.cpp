@@ -73,6 +73,12 @@ bool removeWithJournal(const QString& file) {
   return true;
 }
 
+bool removeWithJournal(int folder, const QByteArray& name) {
+  if (::unlinkat(folder, name.constData(), 0) != 0) return false;
+  ::unlinkat(folder, journalName(name).constData(), 0);
+  return true;
+}
+
 bool renameWithJournal(const QString& from, const QString& to, Existing existing) {
   // A file kept at `to` keeps its journal too.
   if (existing == Existing::Kept && QFileInfo::exists(to)) return false;

@@ -35,6 +35,8 @@ int placeWhole(const QString& from, const QString& to, Existing existing = Exist
 // Removes the file, then its journal; false when no file was removed (a file that stays keeps
 // its journal).
 bool removeWithJournal(const QString& file);
+// The same for the file `name` in the folder open at `folder` (os/place.h).
+bool removeWithJournal(int folder, const QByteArray& name);
 
 // Moves a file that stands (a database put aside, put back, moved elsewhere), its journal going
 // along; the journal beside `to` goes first. A new file takes its name through placeWhole. A

@@ -57,7 +57,10 @@ bool report(const FileResult& r, QString* error) {
 }  // namespace
 
 AtomicFile::AtomicFile(QString path)
-    : path_(std::move(path)), place_(path_, WritePlace::AtName::Replace) {}
+    : AtomicFile(std::move(path), WritePlace::AtName::Replace, {}) {}
+
+AtomicFile::AtomicFile(QString path, WritePlace::AtName atName, QByteArray suffix)
+    : path_(std::move(path)), place_(path_, atName), suffix_(std::move(suffix)) {}
 
 AtomicFile::~AtomicFile() { drop(); }
 
@@ -72,8 +75,14 @@ FileResult AtomicFile::open(Sharing access) {
   if (!place_.isOpen()) return unreached(place_, path_);
   const mode_t mode = access == Sharing::OwnerOnly ? 0600 : 0666;
   for (int attempt = 0; fd_ < 0; ++attempt) {
-    temporary_ =
-        place_.name() + '.' + QByteArray::number(QRandomGenerator::system()->generate64(), 36);
+    if (suffix_.isEmpty()) {
+      temporary_ =
+          place_.name() + '.' + QByteArray::number(QRandomGenerator::system()->generate64(), 36);
+    } else {
+      // What a killed writer left goes first; a link of that name is removed, never followed.
+      temporary_ = place_.name() + suffix_;
+      ::unlinkat(place_.folder(), temporary_.constData(), 0);
+    }
     fd_ = ::openat(place_.folder(), temporary_.constData(),
                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd_ < 0 && (errno != EEXIST || attempt == 100)) {
@@ -217,8 +226,12 @@ bool appendCp932Lines(const QString& path, const QStringList& lines, QString* er
 }
 
 std::optional<FileIdentity> fileIdentity(const QString& path) {
+  return fileIdentity(AT_FDCWD, QFile::encodeName(path));
+}
+
+std::optional<FileIdentity> fileIdentity(int folder, const QByteArray& name) {
   struct stat st {};
-  if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) {
     return std::nullopt;
   }
   return FileIdentity{static_cast<quint64>(st.st_dev), static_cast<quint64>(st.st_ino),

@@ -29,10 +29,16 @@ struct FileResult {
 class AtomicFile {
  public:
   explicit AtomicFile(QString path);
+  // The same with a link at the name treated as `atName` says, under the one name of its own
+  // that is the file's name and `suffix` (emptied first): a writer killed midway leaves that one
+  // file, which the next writer of the same file takes over instead of adding another.
+  AtomicFile(QString path, WritePlace::AtName atName, QByteArray suffix);
   ~AtomicFile();
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;
 
+  // Where it is written, judged as the object was made.
+  const WritePlace& place() const { return place_; }
   FileResult open(Sharing access = Sharing::Shared);
   int handle() const { return fd_; }
   FileResult write(const char* data, qint64 size);
@@ -44,6 +50,7 @@ class AtomicFile {
 
   QString path_;
   WritePlace place_;
+  QByteArray suffix_;  // "": a name of its own picked at random
   QByteArray temporary_;
   int fd_ = -1;
 };
@@ -83,6 +90,8 @@ struct FileIdentity {
 };
 // Of the plain file at path, a link not followed; none for anything else.
 std::optional<FileIdentity> fileIdentity(const QString& path);
+// The same for the file `name` in the folder open at `folder` (os/place.h).
+std::optional<FileIdentity> fileIdentity(int folder, const QByteArray& name);
 
 // The SHA-256 of the file's bytes, in lower-case hex; empty when it cannot be read whole.
 QByteArray sha256Hex(const QString& path);

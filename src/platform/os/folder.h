@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <QTemporaryDir>
 
 namespace os {
 
@@ -36,7 +35,10 @@ class OpenFolder {
 bool removeFolder(const QString& path);
 
 // A folder of a run's own for what it unpacks, made in `folder` under `prefix` and a unique
-// ending; it goes with everything in it when the object goes, as removeFolder removes.
+// ending, its owner's alone. It is made in the folder that really holds it, reached as
+// os/place.h says and held open as it was judged, so that a link put on the way meanwhile
+// does not take it elsewhere. It goes with everything in it when the object goes, as
+// removeFolder removes.
 class StagingFolder {
  public:
   StagingFolder(const QString& folder, const QString& prefix);
@@ -44,13 +46,19 @@ class StagingFolder {
   StagingFolder(const StagingFolder&) = delete;
   StagingFolder& operator=(const StagingFolder&) = delete;
 
-  bool isValid() const { return dir_.isValid(); }
-  QString path() const { return dir_.path(); }
-  QString filePath(const QString& name) const { return dir_.filePath(name); }
-  QString errorString() const { return dir_.errorString(); }
+  bool isValid() const { return !path_.isEmpty(); }
+  // Where it really is.
+  QString path() const { return path_; }
+  QString filePath(const QString& name) const { return path_ + QLatin1Char('/') + name; }
+  // The link on the way to `folder` that is not followed, where that kept it from being made.
+  const QString& refusedLink() const { return refused_; }
+  // Why it could not be made: the refused link, or the system's reason.
+  QString errorString() const { return error_; }
 
  private:
-  QTemporaryDir dir_;
+  QString path_;
+  QString refused_;
+  QString error_;
 };
 
 }  // namespace os

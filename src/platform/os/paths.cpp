@@ -67,22 +67,40 @@ QString resolvePath(const QString& path) {
 
 bool exists(const QString& path) { return !findExisting(path).isEmpty(); }
 
-QString realPath(const QString& path) {
+namespace {
+
+struct ExistingPart {
+  QString found;  // as on disk; "" when nothing of the path exists
+  QString rest;   // "/"-led
+};
+
+ExistingPart existingPart(const QString& path) {
   QString head = QDir::cleanPath(path);
   QString rest;
   while (!head.isEmpty()) {
     const QString found = findExisting(head);
-    if (!found.isEmpty()) {
-      // A dangling link is found by its entry but has no canonical path.
-      const QString real = QFileInfo(found).canonicalFilePath();
-      return real.isEmpty() ? QString() : QDir::cleanPath(real + rest);
-    }
+    if (!found.isEmpty()) return {found, rest};
     const qsizetype slash = head.lastIndexOf('/');
     if (slash < 0 || head == QStringLiteral("/")) break;
     rest.prepend(head.mid(slash));
     head = slash == 0 ? QStringLiteral("/") : head.left(slash);
   }
-  return QString();
+  return {};
+}
+
+}  // namespace
+
+QString existingSpelling(const QString& path) {
+  const ExistingPart part = existingPart(path);
+  return part.found.isEmpty() ? QDir::cleanPath(path) : QDir::cleanPath(part.found + part.rest);
+}
+
+QString realPath(const QString& path) {
+  const ExistingPart part = existingPart(path);
+  if (part.found.isEmpty()) return QString();
+  // A dangling link is found by its entry but has no canonical path.
+  const QString real = QFileInfo(part.found).canonicalFilePath();
+  return real.isEmpty() ? QString() : QDir::cleanPath(real + part.rest);
 }
 
 QString refusedPlace(const QString& path, Access want) {

@@ -17,6 +17,10 @@ QString resolvePath(const QString& path);
 
 bool exists(const QString& path);
 
+// An absolute path with its longest part that exists spelled as on disk (looked up as
+// findExisting does), then the rest as given; no link on the way is followed.
+QString existingSpelling(const QString& path);
+
 // Where an absolute path really leads: its longest part that exists (looked up as
 // findExisting does) with every link on the way followed, then the rest as given. Empty when
 // a link on the way leads nowhere, as its place cannot be known.

@@ -42,4 +42,36 @@ TEST(RemoveFolder, RemovesTheTreeAndNothingALinkLeadsTo) {
   EXPECT_TRUE(os::removeFolder(dir.filePath("missing")));
 }
 
+// A staging folder is made in the folder that really holds it, through a link of the runner's;
+// a link another user made to the runner's folder is named and leads nothing there.
+TEST(StagingFolder, IsMadeWhereTheLinkRuleLeadsAndGoesWhole) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs to give files away";
+  QTemporaryDir dir;
+  const QString real = dir.filePath("real");
+  ASSERT_TRUE(QDir().mkpath(real));
+  const QString own = dir.filePath("own");
+  link(real, own);
+  const QString theirs = dir.filePath("theirs");
+  link(real, theirs);
+  ASSERT_EQ(::lchown(QFile::encodeName(theirs).constData(), 65533, 65533), 0);
+
+  {
+    const os::StagingFolder staging(own, "Unpack-");
+    ASSERT_TRUE(staging.isValid()) << staging.errorString().toStdString();
+    EXPECT_TRUE(staging.path().startsWith(real + "/Unpack-")) << staging.path().toStdString();
+    EXPECT_EQ(staging.path().size(), real.size() + 14);
+    EXPECT_TRUE(QFileInfo(staging.path()).isDir());
+    touch(staging.filePath("a/b"));
+  }
+  EXPECT_EQ(QDir(real).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            QStringList{});
+
+  const os::StagingFolder refused(theirs, "Unpack-");
+  EXPECT_FALSE(refused.isValid());
+  EXPECT_EQ(refused.refusedLink(), theirs);
+  EXPECT_EQ(refused.errorString(), "[" + theirs + "]へのｱｸｾｽが拒否されました。");
+  EXPECT_EQ(QDir(real).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            QStringList{});
+}
+
 }  // namespace
