@@ -877,12 +877,11 @@ TEST_F(VqmLinks, AMembersRunRemovesNothingThroughAnotherMembersLinkAtItsStagingF
 }
 
 // A member's run on a group-shared installation fails after its escape backup, while another
-// member swaps the data folder, again and again, for a link of that member's to a private copy
-// of the runner's: the restore writes nothing there, and the record of a file it could not write
-// back names the link.
+// member puts a link of that member's to a private copy of the runner's at the data folder: once
+// for the rest of the run, and again and again as a race. The restore writes nothing there; where
+// the link stands when it writes back, the record of the file it could not write names the link.
 TEST_F(VqmLinks, AMembersRestoreWritesNothingThroughAnotherMembersLinkAtTheDataFolder) {
   if (!runsAsRoot()) GTEST_SKIP() << "needs other users";
-  constexpr int kTries = 12;
   const sample::Layout l = installWithProgram(path("member"));
   ASSERT_TRUE(QFile::remove(l.diffDir + "/0014.lzh"));
   sample::addDamagedUpdate(l);
@@ -899,22 +898,46 @@ TEST_F(VqmLinks, AMembersRestoreWritesNothingThroughAnotherMembersLinkAtTheDataF
   const auto before = treeState(mine);
   const QString escapeRecord = l.appPath + "/VqmEscape.txt";
   const QString refusal = "ﾘｽﾄｱ失敗 | [" + l.dataDir + "]へのｱｸｾｽが拒否されました。";
-
-  int named = 0;
-  for (int trial = 0; trial < kTries; ++trial) {
-    SCOPED_TRACE(trial);
-    sample::prepareChainedStep(l, 0);
-    QFile::remove(escapeRecord);
-    const qsizetype logged = sample::maintenanceLog(l).size();
-    QString err;
-    run(l, true, &err, {}, [&](const std::atomic<bool>& stop) {
-      while (!stop && !QFileInfo::exists(escapeRecord)) ::usleep(100);
-      swapFolder(l.dataDir, mine, stop, kNoAccount);
-    });
-    ASSERT_EQ(changedBetween(before, treeState(mine)), QStringList{}) << err.toStdString();
-    named += !sample::maintenanceLog(l).mid(logged).filter(refusal).isEmpty();
+  const auto afterTheEscape = [&](const std::atomic<bool>& stop) {
+    while (!stop && !QFileInfo::exists(escapeRecord)) ::usleep(100);
+  };
+  // The link from the escape backup on, put away when the run ended.
+  const auto held = [&](const std::atomic<bool>& stop) {
+    afterTheEscape(stop);
+    const QByteArray name = QFile::encodeName(l.dataDir);
+    if (stop || ::rename(name.constData(), (name + ".aside").constData()) != 0) return;
+    if (::symlink(QFile::encodeName(mine).constData(), name.constData()) == 0) {
+      (void)::lchown(name.constData(), kNoAccount, kNoAccount);
+    }
+    while (!stop) ::usleep(1000);
+    (void)::unlink(name.constData());
+    (void)::rename((name + ".aside").constData(), name.constData());
+  };
+  const auto race = [&](const std::atomic<bool>& stop) {
+    afterTheEscape(stop);
+    swapFolder(l.dataDir, mine, stop, kNoAccount);
+  };
+  struct Case {
+    const char* name;
+    int tries;
+    bool alwaysNamed;
+    Meanwhile meanwhile;
+  };
+  const Case cases[] = {{"held", 2, true, held}, {"a race", 10, false, race}};
+  for (const Case& c : cases) {
+    for (int trial = 0; trial < c.tries; ++trial) {
+      SCOPED_TRACE(c.name + (" " + std::to_string(trial)));
+      sample::prepareChainedStep(l, 0);
+      QFile::remove(escapeRecord);
+      const qsizetype logged = sample::maintenanceLog(l).size();
+      QString err;
+      run(l, true, &err, {}, c.meanwhile);
+      ASSERT_EQ(changedBetween(before, treeState(mine)), QStringList{}) << err.toStdString();
+      if (c.alwaysNamed) {
+        EXPECT_FALSE(sample::maintenanceLog(l).mid(logged).filter(refusal).isEmpty());
+      }
+    }
   }
-  EXPECT_GT(named, 0);
 }
 
 // A member's run on a group-shared installation fails after its escape backup and writes the
