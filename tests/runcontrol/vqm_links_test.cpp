@@ -941,27 +941,37 @@ TEST_F(VqmLinks, AMembersRestoreWritesNothingThroughAnotherMembersLinkAtTheDataF
 }
 
 // A member's run on a group-shared installation fails after its escape backup and writes the
-// data files back: into the data folder, or through a link that the member who keeps the
-// installation made there to a folder of that member's. Each file is whole again and keeps the
-// group and the mode of the one it replaces (here the group's alone, under a umask that would
-// let others read a new file); the restore records no failure.
+// data files back: into the data folder, through a link that the member who keeps the
+// installation made there to a folder of that member's, or, by a member whose own group is
+// another, into a data folder that gives new files no group of its own. Each file is whole again
+// and keeps the group and the mode of the one it replaces (here the group's alone, under a umask
+// that would let others read a new file); the restore records no failure.
 TEST_F(VqmLinks, AMembersRestoreKeepsTheGroupAndModeAndFollowsTheKeepersOwnLink) {
   if (!runsAsRoot()) GTEST_SKIP() << "needs other users";
   struct Umask {
     ~Umask() { ::umask(before); }
     mode_t before;
   } const umask{::umask(022)};
-  for (const bool linked : {false, true}) {
-    SCOPED_TRACE(linked ? "a link of the keeper's" : "the data folder itself");
-    const sample::Layout l = installWithProgram(path(linked ? "linked" : "plain"));
+  struct Case {
+    const char* name;
+    bool linked;
+    bool ownGroup;  // the runner's own group is not the installation's
+  };
+  const Case cases[] = {{"the data folder itself", false, false},
+                        {"a link of the keeper's", true, false},
+                        {"a member of another group of its own", false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString n = QString::number(&c - cases);
+    const sample::Layout l = installWithProgram(path(n));
     ASSERT_TRUE(QFile::remove(l.diffDir + "/0014.lzh"));
     sample::addDamagedUpdate(l);
-    const QString kept = path((linked ? "linked" : "plain") + QString("-kept"));
-    if (linked) {
+    const QString kept = path(n + "-kept");
+    if (c.linked) {
       ASSERT_TRUE(QDir().rename(l.dataDir, kept));
     }
     giveInstallation(l, Owners::SharedByGroup);
-    if (linked) {
+    if (c.linked) {
       giveTreeToUser(appPath(), kept, kNoAccount, kOwner);
       ASSERT_EQ(::chmod(QFile::encodeName(kept).constData(), 02770), 0);
       for (const QString& name : QDir(kept).entryList(QDir::Files)) {
@@ -971,6 +981,9 @@ TEST_F(VqmLinks, AMembersRestoreKeepsTheGroupAndModeAndFollowsTheKeepersOwnLink)
       ASSERT_EQ(::symlink(QFile::encodeName(kept).constData(), link.constData()), 0);
       ASSERT_EQ(::lchown(link.constData(), kNoAccount, kOwner), 0);
     }
+    if (c.ownGroup) {
+      ASSERT_EQ(::chmod(QFile::encodeName(l.dataDir).constData(), 0770), 0);
+    }
     sample::prepareChainedStep(l, 0);
     // What the escape backup holds.
     const QStringList files = {l.localList(), l.userFile()};
@@ -978,7 +991,17 @@ TEST_F(VqmLinks, AMembersRestoreKeepsTheGroupAndModeAndFollowsTheKeepersOwnLink)
     for (const QString& file : files) before << stateOf(file);
 
     QString err;
-    EXPECT_EQ(run(l, true, &err), 1) << err.toStdString();
+    if (c.ownGroup) {
+      QProcess p;
+      p.setProcessEnvironment(programEnvironment(l));
+      p.start("setpriv",
+              {"--reuid=" + QString::number(kOwner), "--regid=" + QString::number(kNoAccount),
+               "--groups=" + QString::number(kOwner), "--", l.appPath + "/vqm", "r0", l.menteDir});
+      EXPECT_TRUE(p.waitForFinished(120000));
+      EXPECT_EQ(p.exitCode(), 1) << p.readAllStandardError().toStdString();
+    } else {
+      EXPECT_EQ(run(l, true, &err), 1) << err.toStdString();
+    }
     for (qsizetype i = 0; i < files.size(); ++i) {
       SCOPED_TRACE(files[i].toStdString());
       const FileState after = stateOf(files[i]);
@@ -989,7 +1012,7 @@ TEST_F(VqmLinks, AMembersRestoreKeepsTheGroupAndModeAndFollowsTheKeepersOwnLink)
     const QStringList restore = sample::maintenanceLog(l).filter(" | 21 | ");
     EXPECT_EQ(restore.filter("ﾘｽﾄｱ終了").size(), files.size()) << restore.join("\n").toStdString();
     EXPECT_EQ(restore.filter("ﾘｽﾄｱ失敗"), QStringList{});
-    EXPECT_EQ(QFileInfo(l.dataDir).isSymLink(), linked);
+    EXPECT_EQ(QFileInfo(l.dataDir).isSymLink(), c.linked);
   }
 }
 
