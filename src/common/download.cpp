@@ -136,8 +136,10 @@ QString localDownloadList() {
 QString suppliedDownloadList(QString folder) {
   if (folder.isEmpty()) return QString();
   if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
+  // Whatever stands at a list's name is that list: a folder there is a list that does not
+  // open, never a run without the lists.
   for (const QString& name : {downloadListName(), downloadTemplateName()}) {
-    if (fsofileexist(folder + name) != 0) return folder + name;
+    if (!os::findExisting(folder + name).isEmpty()) return folder + name;
   }
   return QString();
 }
