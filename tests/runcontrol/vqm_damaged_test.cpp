@@ -172,8 +172,17 @@ TEST_F(VqmDamaged, TheMaintenanceLogIsNamedOnStandardError) {
 }
 
 TEST_F(VqmDamaged, AnInstalledYearlyUnitPriceFileThatDoesNotOpenIsNamed) {
-  expectRefused("yearly", 2, [](const sample::Layout& l) { return l.baseFile(2024); }, "B", true,
-                {"cut to half", "another key"});
+  expectRefused(
+      "yearly", 2, [](const sample::Layout& l) { return l.baseFile(2024); }, "B", true);
+}
+
+// The differential update looks for the base-price tables of its update in each chosen yearly
+// file: one that does not open is named with the engine's reason, where the check of the grid
+// said only that a row had no file to update.
+TEST_F(VqmDamaged, AChosenYearlyUnitPriceFileThatDoesNotOpenIsNamedByTheDifferentialUpdate) {
+  expectRefused(
+      "yearly-differential", 0, [](const sample::Layout& l) { return l.baseFile(2024); }, "B",
+      true);
 }
 
 }  // namespace
