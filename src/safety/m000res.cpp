@@ -23,7 +23,6 @@
 #include <QSet>
 
 #include <algorithm>
-#include <cstring>
 #include <optional>
 
 namespace vqm {
@@ -217,16 +216,14 @@ void writeBack(lha::Unpacker& unpacker, const QString& archive, const ManifestLi
   try {
     unpacker.unpack(line.entry, temporary);
   } catch (const lha::Error& e) {
-    failed(archive, line.name, unpackFailure(unpackText(archive), folderOf(target), e.kind()));
+    failed(archive, line.name, unpackFailure(unpackText(archive), folderOf(target), e));
     return;
   }
   log(archive, line.name, QStringLiteral("ﾘｽﾄｱ開始"), QString(), 0);
   os::settleOwnership(temporary, target);
   if (const int err = os::placeWhole(temporary, target); err != 0) {
     QFile::remove(temporary);
-    failed(archive, line.name,
-           QStringLiteral("ﾌｧｲﾙ[") + target + QStringLiteral("]に書き込めません。(") +
-               QString::fromLocal8Bit(std::strerror(err)) + QLatin1Char(')'));
+    failed(archive, line.name, text::writeFailureText(target, err));
     return;
   }
   log(archive, line.name, QStringLiteral("ﾘｽﾄｱ終了"), QString(), 0);
