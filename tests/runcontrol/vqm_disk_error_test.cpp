@@ -24,49 +24,44 @@ namespace {
 class VqmDiskError : public VqmTest {};
 
 TEST_F(VqmDiskError, AFailedSyncNamesTheFileWrittenAndTheSystemsError) {
-  const QString ioError = QString::fromLocal8Bit(std::strerror(EIO));
+  using Layout = sample::Layout;
   struct Case {
     QString name;
     int operation;
     QString synced;  // the files whose syncs fail (a pattern of their names)
     int after;       // the syncs of those files that go on first
-    std::function<QString(const sample::Layout&)> named;
+    std::function<QString(const Layout&)> said;  // what a failure record says
     // The data stays as it was: the set goes back, or nothing is applied.
     bool dataKept;
-    std::function<void(const sample::Layout&)> prepare;
+    std::function<void(const Layout&)> prepare = {};
+  };
+  const auto written = [](const QString& file) {
+    return "ﾌｧｲﾙ[" + file + "]に書き込めません。(" + QString::fromLocal8Bit(std::strerror(EIO)) +
+           ")";
   };
   const std::vector<Case> cases = {
       // Unpacked beside its place (synced there), then put in its place (synced again).
-      {"the standard set's unpacking",
-       1,
-       "~vq標準.mdb.new",
-       0,
-       [](const sample::Layout& l) { return l.dataDir + "/~vq標準.mdb.new"; },
-       true,
-       {}},
-      {"the standard set's install",
-       1,
-       "~vq標準.mdb.new",
-       1,
-       [](const sample::Layout& l) { return l.stdFile(); },
-       true,
-       {}},
+      {"the standard set's unpacking", 1, "~vq標準.mdb.new", 0,
+       [&](const Layout& l) { return written(l.dataDir + "/~vq標準.mdb.new"); }, true},
+      {"the standard set's install", 1, "~vq標準.mdb.new", 1,
+       [&](const Layout& l) { return written(l.stdFile()); }, true},
       // After the update: the standard file is not in the escape backup of the sample's run.
-      {"the compaction",
-       0,
-       "vq標準.mdb.VqmNew-*",
-       0,
-       [](const sample::Layout& l) { return l.stdFile(); },
-       false,
-       {}},
+      {"the compaction", 0, "vq標準.mdb.VqmNew-*", 0,
+       [&](const Layout& l) { return written(l.stdFile()); }, false},
       // The first run's list: a run that cannot make it applies nothing it could not register.
       {"the new download list", 0, "*.tmp", 0,
-       [](const sample::Layout& l) { return l.localList(); }, true,
-       [](const sample::Layout& l) { ASSERT_TRUE(QFile::remove(l.localList())); }},
+       [&](const Layout& l) { return written(l.localList()); }, true,
+       [](const Layout& l) { ASSERT_TRUE(QFile::remove(l.localList())); }},
+      // The copy of a yearly file into the data folder, in the old runtime's words.
+      {"the yearly file's copy", 2, "2025年度基礎単価01.mdb.*", 0,
+       [](const Layout& l) {
+         return "デバイス I/O エラーです。 [" + l.dataDir + "/2025年度基礎単価01.mdb]";
+       },
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name.toStdString());
-    const sample::Layout l = installWithProgram(path("case" + QString::number(&c - cases.data())));
+    const Layout l = installWithProgram(path("case" + QString::number(&c - cases.data())));
     if (c.prepare) c.prepare(l);
     const QStringList before = sample::dataDump(l);
 
@@ -77,10 +72,11 @@ TEST_F(VqmDiskError, AFailedSyncNamesTheFileWrittenAndTheSystemsError) {
 
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 1);
-    const QString named = "ﾌｧｲﾙ[" + c.named(l) + "]に書き込めません。(" + ioError + ")";
-    EXPECT_FALSE(failures.filter(named).isEmpty()) << failures.join("\n").toStdString();
-    EXPECT_TRUE(failures.filter("アクセス権がないか").isEmpty())
-        << failures.join("\n").toStdString();
+    const QString all = failures.join("\n");
+    EXPECT_TRUE(all.contains(c.said(l))) << all.toStdString();
+    // Nothing refused the run access.
+    EXPECT_FALSE(all.contains("アクセス権がないか") || all.contains("書き込みできません。"))
+        << all.toStdString();
     if (c.dataKept) {
       EXPECT_EQ(sample::dataChanges(before, sample::dataDump(l)), QStringList());
     }
