@@ -39,10 +39,12 @@ int main(int argc, char* argv[]) {
   const vqm::MainResult result = vqm::Main(args.join(QLatin1Char(' ')));
   int code = result.exitCode;
   if (!result.endProcess) {
-    // The window logic ends the process by unloading the main window.
+    // The window logic ends the process by unloading the main window; the exit code of a run
+    // that ended before the window was left to the user stands.
     if (vqm::M000F* window = vqm::mainWindow()) {
       QObject::connect(window, &QObject::destroyed, &app, &QCoreApplication::quit);
-      code = app.exec();
+      const int loop = app.exec();
+      if (loop != 0) code = loop;
     }
   }
   // Windows and files go while the application still exists.

@@ -18,10 +18,10 @@ QString diskFullText(const QString& what);
 QString refusedWriteText(const QString& folder);
 
 // The report of an unpacking into folder that failed: text, followed by the folder that a full
-// disk kept it from writing into, or by the place refused on the way to the folder, when that
-// is what stopped it. By the kind of the error caught, or by the result of the archive
-// library's command (lha::Library::Unlha).
-QString unpackFailure(const QString& text, const QString& folder, lha::ErrorKind kind);
+// disk kept it from writing into, by the place refused on the way to the folder, or by the file
+// and the system's reason where the disk failed, when that is what stopped it. By the error
+// caught, or by the result of the archive library's last command (g().unlha.Unlha).
+QString unpackFailure(const QString& text, const QString& folder, const lha::Error& e);
 QString unpackFailure(const QString& text, const QString& folder, int unlhaResult);
 
 }  // namespace vqm

@@ -136,8 +136,10 @@ QString localDownloadList() {
 QString suppliedDownloadList(QString folder) {
   if (folder.isEmpty()) return QString();
   if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
+  // Whatever stands at a list's name is that list: a folder there is a list that does not
+  // open, never a run without the lists.
   for (const QString& name : {downloadListName(), downloadTemplateName()}) {
-    if (fsofileexist(folder + name) != 0) return folder + name;
+    if (!os::findExisting(folder + name).isEmpty()) return folder + name;
   }
   return QString();
 }
@@ -155,8 +157,8 @@ void downloadmake(const QString& supplied, const QString& local) {
     build(temp, password);
     // Never over a list that appeared meanwhile: that one records what was processed. A
     // journal that a removed list left would be played back into the new one.
-    if (os::placeWhole(temp, target, os::Existing::Kept) != 0) {
-      db::raise(os::exists(target) ? db::kErrDatabaseExists : db::kErrCannotOpenFile, local);
+    if (const int err = os::placeWhole(temp, target, os::Existing::Kept); err != 0) {
+      db::raiseWriteFailure(local, err);
     }
   } catch (...) {
     // Closed first, so that the temporary file and its lock file go with it.

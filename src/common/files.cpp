@@ -128,6 +128,12 @@ QFileInfo existingFile(const QString& path) {
 
 // --- the operations ----------------------------------------------------------------------
 
+// A write into target that the system stopped: a full disk, else a failing one, never a
+// refused access (the file was made).
+[[noreturn]] void writeFailed(const os::FileResult& r, const QString& target) {
+  fail(r.failure == os::FileFailure::DiskFull ? kErrDiskFull : text::kErrDeviceIo, target);
+}
+
 // Streams into a temporary file beside the target and renames it into place, so that a full
 // disk leaves the old file whole. Unbuffered, so that a short write shows at once. The copy
 // takes the source's permissions and modification time, as the old copy did.
@@ -146,7 +152,7 @@ void copyOne(const QString& source, const QString& target) {
     if (got < 0) fail(kErrFileAccess, source);
     if (got == 0) break;
     if (const os::FileResult r = out.write(buffer.constData(), got); !r.ok()) {
-      fail(r.failure == os::FileFailure::DiskFull ? kErrDiskFull : kErrPermission, target);
+      writeFailed(r, target);
     }
   }
   struct stat st {};
@@ -156,9 +162,7 @@ void copyOne(const QString& source, const QString& target) {
     ::futimens(out.handle(), times);
   }
   os::settleOwnership(out.handle(), target, os::Sharing::Kept);
-  if (const os::FileResult r = out.commit(); !r.ok()) {
-    fail(r.failure == os::FileFailure::DiskFull ? kErrDiskFull : kErrPermission, target);
-  }
+  if (const os::FileResult r = out.commit(); !r.ok()) writeFailed(r, target);
 }
 
 // A pattern, or a target ending in "/", copies into the folder b; otherwise b is the file.

@@ -46,10 +46,12 @@ void errorBox(const QString& text, const QString& title) {
   g().boxes.show(text, kErrorBox, title);
 }
 
-// Opening and closing: the number always replaces err, the text is appended to msg.
-void openFailure(const text::RuntimeError& e, int& err, bool show, QString& msg) {
+// Opening and closing: the number always replaces err, the text is appended to msg. letter:
+// that of the password an open used.
+void openFailure(const text::RuntimeError& e, int& err, bool show, QString& msg,
+                 const QString& letter = QString()) {
   err = e.number();
-  msg += openFailureText(e.number(), e.description());
+  msg += openFailureText(e.number(), e.description(), letter);
   if (show) errorBox(msg, kTitle);
 }
 
@@ -158,17 +160,35 @@ QString password(const QString& key) {
   return it == g().passwords.end() ? QString() : it->second;
 }
 
+// The key of the passwords file that holds a letter's password; "" for a letter without one.
+QString passwordKey(const QString& letter) {
+  static constexpr QStringView plainLetters = u"ABCDELSN";
+  if (letter.isEmpty() || letter == QLatin1String(" ")) return QString();
+  if (letter.size() == 1 && plainLetters.contains(letter.at(0))) return letter;
+  if (letter == QLatin1String("W")) {
+    return siblingEdition() ? QStringLiteral("W.sibling") : QStringLiteral("W");
+  }
+  return QString();
+}
+
 }  // namespace
 
 QString passwordsFile() {
   return os::resolvePath(g().strAppPath + QStringLiteral("/passwords.conf"));
 }
 
-QString openFailureText(int number, const QString& description) {
+QString openFailureText(int number, const QString& description, const QString& letter) {
   if (number != db::kErrWrongPassword || g().strAppPath.isEmpty()) return description;
   const QString file = passwordsFile();
-  if (os::exists(file)) return description;
-  return QStringLiteral("ﾊﾟｽﾜｰﾄﾞﾌｧｲﾙ[") + file + QStringLiteral("]がありません。");
+  if (!os::exists(file)) {
+    return QStringLiteral("ﾊﾟｽﾜｰﾄﾞﾌｧｲﾙ[") + file + QStringLiteral("]がありません。");
+  }
+  const QString key = passwordKey(letter);
+  if (key.isEmpty()) return description;
+  loadPasswords();
+  if (g().passwords.count(key) != 0) return description;
+  return QStringLiteral("ﾊﾟｽﾜｰﾄﾞﾌｧｲﾙ[") + file + QStringLiteral("]にｷｰ[") + key +
+         QStringLiteral("]がありません。");
 }
 
 QString pwdLetter(int slot) {
@@ -178,25 +198,23 @@ QString pwdLetter(int slot) {
 }
 
 QString dpwd(const QString& letter) {
-  static constexpr QStringView plainLetters = u"ABCDELSN";
   if (letter.isEmpty() || letter == QLatin1String(" ")) return QString();
-  if (letter.size() == 1 && plainLetters.contains(letter.at(0))) return password(letter);
-  if (letter == QLatin1String("W")) {
-    return password(siblingEdition() ? QStringLiteral("W.sibling") : QStringLiteral("W"));
-  }
+  if (const QString key = passwordKey(letter); !key.isEmpty()) return password(key);
   msgwarnSelect(QStringLiteral("vqmmodu"), 2, QStringLiteral("dpwd"), QStringLiteral("txt"),
                 letter);
   return QString();
 }
 
 void dbopen(const QString& path, int slot, bool flag, int& err, bool show, QString& msg) {
+  QString letter;
   try {
     db::Database& entry = dbAt(slot);
-    const QString pwd = dpwd(pwdLetter(slot));
+    letter = pwdLetter(slot);
+    const QString pwd = dpwd(letter);
     waitForLockFile(path);
     entry = workspace().openDatabase(path, flag, flag, pwd);
   } catch (const text::RuntimeError& e) {
-    openFailure(e, err, show, msg);
+    openFailure(e, err, show, msg, letter);
   }
 }
 

@@ -42,9 +42,11 @@ QString pwdLetter(int slot);
 // The configured password of a letter (A B C D E L S N W); " " and "" have none.
 QString dpwd(const QString& letter);
 
-// The text of a failed open: a refused password when the installation has no passwords file
-// names that file as missing, since the passwords did not come from anywhere.
-QString openFailureText(int number, const QString& description);
+// The text of a failed open with the password of letter: a refused password when the
+// installation has no passwords file names that file as missing, and when the file has no
+// password for the letter (an emptied file) names the file and its key, since the password
+// did not come from anywhere.
+QString openFailureText(int number, const QString& description, const QString& letter = QString());
 
 // Opens with the password of the slot's letter; flag = exclusive and read-only.
 void dbopen(const QString& path, int slot, bool flag, int& err, bool show, QString& msg);

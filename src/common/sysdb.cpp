@@ -76,7 +76,7 @@ int s000opn(QString& msg) {
     openInto(kRsS100, QStringLiteral("S100"));
     return 0;
   } catch (const text::RuntimeError& e) {
-    msg = openFailureText(e.number(), e.description());
+    msg = openFailureText(e.number(), e.description(), QStringLiteral("S"));
     return e.number();
   }
 }

@@ -119,6 +119,11 @@ void m000filError(M000FilWork& work, int number, const QString& message) {
   work.err = 0;
 }
 
+QString m000filOpenFailure(int number, const QString& text, const QString& path) {
+  return QStringLiteral("ｺｰﾄﾞ=") + QString::number(number) + QStringLiteral(" 内容=") + text +
+         QStringLiteral(" ﾌｧｲﾙ:[") + path + QLatin1Char(']');
+}
+
 void m000filStep(M000FilWork& work, const std::function<void()>& body) {
   try {
     body();

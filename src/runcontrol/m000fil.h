@@ -38,6 +38,10 @@ void m000filStep(M000FilWork& work, const std::function<void()>& body);
 // reported its number and message): intMainteErr takes the number.
 void m000filError(M000FilWork& work, int number, const QString& message);
 
+// The record's text of a database of the set-up that did not open: the open's number and
+// text, and the file, which that text may not name (a wrong password).
+QString m000filOpenFailure(int number, const QString& text, const QString& path);
+
 // Fills the main window for its operation: grids prepared, work folders emptied, the run
 // number taken from the maintenance log (which stays open in slot 19), the work settings of
 // "Mainte" read (with their fall-backs after a failed read), the panel filled, the lists of

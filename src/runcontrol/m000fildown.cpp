@@ -18,11 +18,7 @@ bool openList(M000FilWork& work, const QString& path, int slot) {
   QString msg;
   dbopenretry(path, slot, true, dpwd(QStringLiteral("W")), err, false, msg);
   if (err <= 0) return true;
-  m000filError(work, err,
-               err == db::kErrCannotOpen
-                   ? msg
-                   : QStringLiteral("ｺｰﾄﾞ=") + QString::number(err) + QStringLiteral(" 内容=") +
-                         msg + QStringLiteral(" ﾌｧｲﾙ:[") + path + QLatin1Char(']'));
+  m000filError(work, err, err == db::kErrCannotOpen ? msg : m000filOpenFailure(err, msg, path));
   return false;
 }
 

@@ -4,6 +4,7 @@
 #include "common/lookups.h"
 #include "common/slots.h"
 #include "common/state.h"
+#include "runcontrol/m000fil.h"
 #include "runcontrol/m000fildetail.h"
 #include "safety/m000chk.h"
 #include "safety/probes.h"
@@ -17,6 +18,8 @@
 #include "ui/sheet.h"
 
 #include <array>
+#include <utility>
+#include <vector>
 
 namespace vqm {
 namespace {
@@ -62,6 +65,7 @@ class SlotFile {
   }
   bool opened() const { return err_ == 0 && g().dbSlot[slot_].isOpen(); }
   db::Database& database() const { return g().dbSlot[slot_]; }
+  int error() const { return err_; }
   const QString& message() const { return msg_; }
 
  private:
@@ -117,6 +121,26 @@ void noteAddKinds(const db::Database& d) {
 
 QString quoted(const QString& text) { return QLatin1Char('"') + text + QLatin1Char('"'); }
 
+// Records the archive that cannot be listed and, when it is due, marks the row at row for it;
+// false when it is not due.
+bool unlistedRow(const QString& archive, const QString& reason, int row) {
+  const QString why = reason.trimmed().replace(QLatin1Char('\r'), QLatin1Char(' '));
+  const bool due = diff::isDueUpdate(archive.section(QLatin1Char('/'), -1));
+  if (g().rsSlot[slotLog].isSet() && g().rsSlot[slotLog].isOpen()) {
+    try {
+      M000LogAdd(0, archive, QString(), QString(), QStringLiteral("ﾒﾝﾃﾅﾝｽﾃﾞｰﾀ確認"),
+                 QStringLiteral("適用できません。") + why, 1);
+    } catch (const text::RuntimeError&) {
+      // The row in the grid still fails the run.
+    }
+  }
+  if (!due) return false;
+  FileGrid& ss = fileGrid(0);
+  ss.SetText(1, row, archive);
+  ss.SetText(2, row, kUnlistedArchive + why);
+  return true;
+}
+
 }  // namespace
 
 void M000LzhTbl(const QString& folder, const QString& name, int& row) {
@@ -157,37 +181,37 @@ void M000LzhTbl(const QString& folder, const QString& name, int& row) {
 // it and its number is never taken as applied. One numbered at or below the applied number
 // was applied long ago and holds nothing back: a row for it would fail every run after it.
 void M000LzhUnlisted(const QString& archive, const QString& reason, int& row) {
-  const QString why = reason.trimmed().replace(QLatin1Char('\r'), QLatin1Char(' '));
-  const bool due = diff::isDueUpdate(archive.section(QLatin1Char('/'), -1));
-  if (g().rsSlot[slotLog].isSet() && g().rsSlot[slotLog].isOpen()) {
-    try {
-      M000LogAdd(0, archive, QString(), QString(), QStringLiteral("ﾒﾝﾃﾅﾝｽﾃﾞｰﾀ確認"),
-                 QStringLiteral("適用できません。") + why, 1);
-    } catch (const text::RuntimeError&) {
-      // The row in the grid still fails the run.
-    }
-  }
-  if (!due) return;
-  FileGrid& ss = fileGrid(0);
-  ss.SetText(1, row, archive);
-  ss.SetText(2, row, kUnlistedArchive + why);
+  if (!unlistedRow(archive, reason, row)) return;
   ++row;
-  ss.setMaxRows(row);
+  fileGrid(0).setMaxRows(row);
 }
 
 void M000TblT110(const QString& archive, const QString& table, int& row) {
   if (table.isEmpty()) return;
-  FileGrid& ss = fileGrid(0);
+  // The tables of that name in each chosen base-price file. One that does not open may hold
+  // the table: its update is not applied to the files around it, nor passed over.
+  std::vector<std::pair<QString, QStringList>> chosenTables;
   const ProcessState& s = g();
-  int current = row;
-  bool written = false;
   const qsizetype files = std::min<qsizetype>(s.lngSetCount[0], s.strSetFilePath[0].size());
   for (qsizetype n = 0; n < files; ++n) {
     const QString& path = s.strSetFilePath[0][n];
     const SlotFile chosen(path, slotStd, false);
-    if (!chosen.opened()) continue;
+    if (!chosen.opened()) {
+      const QString why = m000filOpenFailure(chosen.error(), chosen.message(), path);
+      if (unlistedRow(archive, why, row)) return;
+      continue;
+    }
+    QStringList names;
     for (const QString& name : chosen.database().tableNames()) {
-      if (!text::like(name.toUpper(), table)) continue;
+      if (text::like(name.toUpper(), table)) names << name.toUpper();
+    }
+    chosenTables.emplace_back(path, names);
+  }
+  FileGrid& ss = fileGrid(0);
+  int current = row;
+  bool written = false;
+  for (const auto& [path, names] : chosenTables) {
+    for (const QString& name : names) {
       if (written) {
         ss.setMaxRows(ss.MaxRows() + 1);
         ss.insertRows(current);
@@ -195,7 +219,7 @@ void M000TblT110(const QString& archive, const QString& table, int& row) {
       ss.SetText(1, current, archive);
       ss.SetText(2, current, table);
       ss.SetText(4, current, path);
-      ss.SetText(5, current, name.toUpper());
+      ss.SetText(5, current, name);
       ++current;
       written = true;
     }

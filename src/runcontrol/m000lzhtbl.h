@@ -24,7 +24,8 @@ void M000LzhUnlisted(const QString& archive, const QString& reason, int& row);
 
 // The rows of one base-price table (T110...): one per chosen base-price file that holds a
 // table of that name, inserted from row on, or one row without installed file when none
-// does. row returns as the last row written.
+// does. A chosen file that does not open gives, for a due archive, the one row of
+// M000LzhUnlisted naming that file instead. row returns as the last row written.
 void M000TblT110(const QString& archive, const QString& table, int& row);
 
 // The row of one rental table (T120...) at row, with the chosen rental set of that table

@@ -695,6 +695,18 @@ QStringList writtenFiles(const Run& run) {
   return files;
 }
 
+// Records the file that the run cannot use with the error that says why, and fails the run.
+void unusable(Run& run, const QString& path, const QString& table, int number,
+              const QString& text) {
+  trace(QStringLiteral(",[M000Sbn]　ﾃﾞｰﾀﾌｧｲﾙ異常(") + path + QLatin1Char(')'));
+  step(run, [&] {
+    M000LogAdd(static_cast<qint16>(run.ind), path, table, QString(), QStringLiteral("ﾃﾞｰﾀﾌｧｲﾙ確認"),
+               QStringLiteral("ｺｰﾄﾞ=") + QString::number(number) + QStringLiteral(" 内容=") + text,
+               1);
+  });
+  if (g().intMainteErr == 0) g().intMainteErr = number;
+}
+
 // Each file that is there but cannot be opened or read whole (damaged, another password) is
 // recorded with what the open said, and fails the run; true when one did.
 bool unreadable(Run& run, const QStringList& files, const std::vector<int>& letters) {
@@ -703,18 +715,25 @@ bool unreadable(Run& run, const QStringList& files, const std::vector<int>& lett
     ProbeResult probe;
     step(run, [&] { probe = probeDatabase(path, letters, false, true); });
     if (probe.openErr == 0) continue;
-    trace(QStringLiteral(",[M000Sbn]　ﾃﾞｰﾀﾌｧｲﾙ異常(") + path + QLatin1Char(')'));
-    step(run, [&] {
-      M000LogAdd(static_cast<qint16>(run.ind), path, probe.table, QString(),
-                 QStringLiteral("ﾃﾞｰﾀﾌｧｲﾙ確認"),
-                 QStringLiteral("ｺｰﾄﾞ=") + QString::number(probe.openErr) +
-                     QStringLiteral(" 内容=") + probe.openText,
-                 1);
-    });
-    if (g().intMainteErr == 0) g().intMainteErr = probe.openErr;
+    unusable(run, path, probe.table, probe.openErr, probe.openText);
     failed = true;
   }
   return failed;
+}
+
+// The local list that the set-up could not make (a full or failing disk) is made now: the
+// registration would otherwise fail on it only after the update is applied. False when it
+// cannot be made, after its record.
+bool localListMade(Run& run, const QStringList& lists) {
+  if (lists.size() != 1) return true;
+  const QString local = localDownloadList();
+  try {
+    downloadmake(lists.front(), local);
+    return true;
+  } catch (const text::RuntimeError& e) {
+    unusable(run, local, QString(), e.number(), e.description());
+    return false;
+  }
 }
 
 // A data file the update will write that cannot be read whole refuses the update before
@@ -731,7 +750,9 @@ bool unreadableData(Run& run) {
 // applied before, or register nothing of what it applies, and end normally.
 bool unreadableLists(Run& run) {
   if (writtenColumns(run.ind).empty()) return false;
-  return unreadable(run, registrationLists(commandSourceFolder(g().Command)), {slotDown});
+  const QStringList lists = registrationLists(commandSourceFolder(g().Command));
+  if (!localListMade(run, lists)) return true;
+  return unreadable(run, lists, {slotDown});
 }
 
 Next operation(Run& run) {

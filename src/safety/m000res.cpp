@@ -225,22 +225,23 @@ void writeBack(lha::Unpacker& unpacker, const QString& archive, const ManifestLi
   }
   if (const os::FileResult r = file.open(); !r.ok()) {
     failed(archive, line.name,
-           r.refusedLink.isEmpty()
-               ? unpackFailure(unpackText(archive), folderOf(target), lha::ErrorKind::Io)
-               : r.message);
+           r.refusedLink.isEmpty() ? unpackFailure(unpackText(archive), folderOf(target),
+                                                   lha::Error(r.failure == os::FileFailure::DiskFull
+                                                                  ? lha::ErrorKind::DiskFull
+                                                                  : lha::ErrorKind::Io,
+                                                              r.message))
+                                   : r.message);
     return;
   }
   try {
     unpacker.unpackInto(line.entry, file);
   } catch (const lha::Error& e) {
-    failed(archive, line.name, unpackFailure(unpackText(archive), folderOf(target), e.kind()));
+    failed(archive, line.name, unpackFailure(unpackText(archive), folderOf(target), e));
     return;
   }
   log(archive, line.name, QStringLiteral("ﾘｽﾄｱ開始"), QString(), 0);
   if (const os::FileResult r = file.commit(); !r.ok()) {
-    failed(archive, line.name,
-           QStringLiteral("ﾌｧｲﾙ[") + target + QStringLiteral("]に書き込めません。(") + r.message +
-               QLatin1Char(')'));
+    failed(archive, line.name, text::writeFailureText(target, r.error));
     return;
   }
   log(archive, line.name, QStringLiteral("ﾘｽﾄｱ終了"), QString(), 0);

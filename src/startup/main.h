@@ -16,7 +16,9 @@ namespace vqm {
 // What the process does once Main has returned.
 struct MainResult {
   bool endProcess = true;  // false: the main window is shown and its event loop takes over
-  int exitCode = 0;        // 1 after a refused start, else 0
+  // 1 after a refused start or an unattended run that did not end normally, else 0; also
+  // the process's once the window its event loop kept is gone.
+  int exitCode = 0;
 };
 
 // Never ends the process itself, so that tests can drive it; app/main.cpp does.

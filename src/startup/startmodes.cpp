@@ -25,7 +25,8 @@ constexpr int kErrorBox = ui::vbCritical | ui::vbMsgBoxHelpButton;
 constexpr int kPollLimit = 60;
 constexpr int kPollMs = 500;
 
-MainResult continueWithWindow() { return {false, 0}; }
+// The window's event loop takes over; the process ends with exitCode once the window goes.
+MainResult continueWithWindow(int exitCode = 0) { return {false, exitCode}; }
 
 int registryItem(const QString& section, int item, int mode, QString* msg = nullptr) {
   int err = 0;
@@ -191,7 +192,8 @@ MainResult unattendedRun(M000F& window) {
       return endProcess(exitCode);
     }
     if (window.Lab12 == 2) window.show();
-    return window.isVisible() ? continueWithWindow() : endProcess(0);
+    // Whoever started it learns the outcome from the exit code, the window seen or not.
+    return window.isVisible() ? continueWithWindow(exitCode) : endProcess(exitCode);
   }
   return nextChainStep(window);
 }

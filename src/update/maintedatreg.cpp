@@ -9,6 +9,7 @@
 #include "update/dataopen.h"
 
 #include "db/db.h"
+#include "os/paths.h"
 #include "text/strings.h"
 
 #include <QSet>
@@ -146,8 +147,10 @@ bool wantedOf(const QString& folder, const QString& processed, Wanted& wanted) {
 QStringList registrationLists(const QString& sourceFolder) {
   const QString supplied = suppliedDownloadList(sourceFolderOf(sourceFolder));
   if (supplied.isEmpty()) return {};
+  // A folder at the local list's name is a list that does not open: the registration would fail
+  // on it only after the update is applied.
   const QString local = localDownloadList();
-  return fsofileexist(local) == 0 ? QStringList{supplied} : QStringList{supplied, local};
+  return os::findExisting(local).isEmpty() ? QStringList{supplied} : QStringList{supplied, local};
 }
 
 void maintedatreg(const QString& sourceFolder, int mode, qint32 /*row*/, const QString& processed) {

@@ -18,7 +18,7 @@ namespace vqm {
 void maintedatreg(const QString& sourceFolder, int mode, qint32 row, const QString& processed);
 
 // The lists maintedatreg reads and writes for that source folder: the maker's list and, once
-// it exists, the local list; none when the folder holds no maker's list.
+// anything stands at its name, the local list; none when the folder holds no maker's list.
 QStringList registrationLists(const QString& sourceFolder);
 
 }  // namespace vqm

@@ -138,19 +138,22 @@ bool unpackStaged(const StdSet& set, const QString& archive, QString& failure) {
     return true;
   } catch (const lha::Error& e) {
     traceput(QStringLiteral(",[Mainte]　") + e.message());
-    failure = unpackFailure(kUnpackFailed, set.folder, e.kind());
+    failure = unpackFailure(kUnpackFailed, set.folder, e);
     return false;
   }
 }
 
 // The staged files replace the installed names, the first only when its length is the
-// archive's.
-bool installStaged(StdSet& set, qint64 expected) {
+// archive's. failure names the file that could not take its place, and why.
+bool installStaged(StdSet& set, qint64 expected, QString& failure) {
   if (QFileInfo(set.staged(0)).size() != expected) return false;
   for (std::size_t i = 0; i < set.names.size(); ++i) {
     if (!QFileInfo::exists(set.staged(i))) continue;
     removeExisting(set.file(i));
-    if (os::placeWhole(set.staged(i), set.file(i)) != 0) return false;
+    if (const int err = os::placeWhole(set.staged(i), set.file(i)); err != 0) {
+      failure = kUnpackFailed + QLatin1Char(' ') + text::writeFailureText(set.file(i), err);
+      return false;
+    }
     set.installed[i] = true;
   }
   return true;
@@ -166,7 +169,7 @@ bool install(MainteRun& run, StdSet& set, const QString& archive, const QString&
   trace(QStringLiteral("「vq標準.LZH」解凍開始:"));
   const bool unpacked = unpackStaged(set, found, failure);
   if (unpacked) trace(QStringLiteral("「vq標準.LZH」解凍成功:"));
-  const bool done = unpacked && installStaged(set, size);
+  const bool done = unpacked && installStaged(set, size, failure);
   for (std::size_t i = 0; i < set.names.size(); ++i) QFile::remove(set.staged(i));
   return done;
 }

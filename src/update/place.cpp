@@ -19,8 +19,9 @@ void requireFolder(const QString& folder, const QString& destination) {
 
 void copyFileOver(const QString& source, const QString& destination) {
   const int result = hvFileSystemObject(QStringLiteral("CopyFile"), source, destination);
-  // The old copy stays whole after a failure: without this it would pass as the new one.
-  if (result != 0) throw text::RuntimeError(result);
+  // The old copy stays whole after a failure: without this it would pass as the new one. The
+  // record names the file, as the box did.
+  if (result != 0) text::raiseFileError(result, destination);
 }
 
 bool unpackArchive(int mode, const QString& archive, const QString& destination,

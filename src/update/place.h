@@ -13,7 +13,7 @@ namespace vqm {
 void requireFolder(const QString& folder, const QString& destination);
 
 // Copies the file over destination, which is replaced as a whole or not at all; a failure
-// (after the box of hvFileSystemObject) raises the old runtime's error.
+// (after the box of hvFileSystemObject) raises the old runtime's error, naming destination.
 void copyFileOver(const QString& source, const QString& destination);
 
 // Unpacks every entry of archive into destination (a folder ending in "/"). A failure is

@@ -21,7 +21,8 @@ TEST_F(UnpackFailure, NamesALinkOnTheWayThatTheRunMayNotFollow) {
   if (!vqmtest::runsAsRoot()) GTEST_SKIP() << "needs another user";
   const QString folder = path("work");
   ASSERT_TRUE(QDir().mkpath(folder));
-  EXPECT_EQ(vqm::unpackFailure("解凍失敗", folder, lha::ErrorKind::Io), "解凍失敗");
+  EXPECT_EQ(vqm::unpackFailure("解凍失敗", folder, lha::Error(lha::ErrorKind::Io, QString())),
+            "解凍失敗");
   const QString link = path("linked");
   const QByteArray name = QFile::encodeName(link);
   ASSERT_EQ(::symlink(QFile::encodeName(folder).constData(), name.constData()), 0);

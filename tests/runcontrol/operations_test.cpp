@@ -273,7 +273,9 @@ TEST_F(WholeOperation, AFailedUnattendedUpdateGetsItsDataBackFromTheEscapeBackup
 
   const MainResult result = startTool("r0 %1");
 
+  // The window stays for whoever sees the screen; the process ends as the run did.
   EXPECT_FALSE(result.endProcess);
+  EXPECT_EQ(result.exitCode, 1);
   ASSERT_EQ(boxes.size(), 1u) << boxTexts().toStdString();
   EXPECT_EQ(boxes[0].text, kAbnormal + kTimes);
   EXPECT_EQ(dataBytes(), before);
@@ -282,6 +284,23 @@ TEST_F(WholeOperation, AFailedUnattendedUpdateGetsItsDataBackFromTheEscapeBackup
   EXPECT_EQ(records(0), pairs("ﾊﾞｯｸｱｯﾌﾟ開始||0", "ﾊﾞｯｸｱｯﾌﾟ終了||0", 5));
   EXPECT_EQ(records(21), pairs("ﾘｽﾄｱ開始||0", "ﾘｽﾄｱ終了||0", 5));
   EXPECT_EQ(lockHolder(), "");
+}
+
+// A resume refused by the check of the data files, with someone at the screen: the window
+// stays for them, and the process ends with exit code 1 once it goes, as without a screen.
+TEST_F(WholeOperation, AFailedResumeWithAScreenEndsWithExitCodeOne) {
+  QFile standard(layout().stdFile());
+  ASSERT_TRUE(standard.open(QIODevice::ReadWrite));
+  standard.seek(2 * 4096 + 100);
+  standard.write(QByteArray(64, '\x5a'));
+  standard.close();
+
+  const MainResult result = startTool("-1 1");
+
+  EXPECT_FALSE(result.endProcess);
+  EXPECT_EQ(result.exitCode, 1);
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_EQ(boxes.back().text, kAbnormal + kTimes);
 }
 
 // The escape backup goes back only as the run wrote it: another archive renamed into its place

@@ -338,6 +338,15 @@ QProcessEnvironment killAtCommit(int n, const QString& file) {
   return env;
 }
 
+QProcessEnvironment syncFails(const QString& file, int after) {
+  QProcessEnvironment env;
+  env.insert("LD_PRELOAD", QStringLiteral(SYNC_FAILS));
+  env.insert("VQM_SYNC", "fail");
+  env.insert("VQM_SYNC_FILE", file);
+  env.insert("VQM_SYNC_AFTER", QString::number(after));
+  return env;
+}
+
 QStringList runChainedStepNormally(const sample::Layout& l, int operation) {
   QProcess p;
   startChainedStep(p, l, operation);

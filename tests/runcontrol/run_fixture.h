@@ -140,6 +140,11 @@ void startChainedStep(QProcess& p, const sample::Layout& l, int operation,
 // ignored; "*" for any): just before the engine removes the journal, which is left hot.
 QProcessEnvironment killAtCommit(int n, const QString& file = QStringLiteral("*"));
 
+// What startProgram adds to the environment for the built program's own syncs of the files
+// whose name matches `file` (a pattern, case ignored) to fail as on a failing disk (EIO), the
+// first `after` of them aside.
+QProcessEnvironment syncFails(const QString& file, int after = 0);
+
 // The chained step of the operation on the sample's own folder, run to its end, which must be
 // normal with no failure record; gives the maintenance log.
 QStringList runChainedStepNormally(const sample::Layout& l, int operation);

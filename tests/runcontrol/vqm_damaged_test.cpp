@@ -14,7 +14,9 @@
 
 #include "db/db.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 #include <functional>
@@ -63,6 +65,16 @@ const std::vector<Damage>& damages() {
          ws.compactInPlace(file, password, QStringLiteral("another key"));
          ws.close();
        }},
+      {"emptied",
+       [](const QString& file, const QString&) {
+         QFile f(file);
+         ASSERT_TRUE(f.resize(0));
+       }},
+      {"a folder at its name",
+       [](const QString& file, const QString&) {
+         ASSERT_TRUE(QFile::remove(file));
+         ASSERT_TRUE(QDir().mkdir(file));
+       }},
   };
   return all;
 }
@@ -106,6 +118,7 @@ class VqmDamaged : public VqmTest {
       const QString damaged = file(l);
       d.apply(damaged, testPassword(key));
       const QByteArray damagedBytes = bytesOf(damaged);
+      const bool damagedFolder = QFileInfo(damaged).isDir();
       const QByteArray userBytes = bytesOf(l.userFile());
       const QStringList before = sample::dataDump(l);
 
@@ -117,6 +130,7 @@ class VqmDamaged : public VqmTest {
         EXPECT_FALSE(o.failures.filter(damaged).isEmpty()) << o.failures.join("\n").toStdString();
       }
       EXPECT_TRUE(bytesOf(damaged) == damagedBytes) << "the damaged file was written";
+      EXPECT_EQ(QFileInfo(damaged).isDir(), damagedFolder) << "a file took the folder's place";
       EXPECT_TRUE(bytesOf(l.userFile()) == userBytes) << "the user file was written";
       EXPECT_EQ(sample::dataChanges(before, sample::dataDump(l)), QStringList());
     }
@@ -158,8 +172,17 @@ TEST_F(VqmDamaged, TheMaintenanceLogIsNamedOnStandardError) {
 }
 
 TEST_F(VqmDamaged, AnInstalledYearlyUnitPriceFileThatDoesNotOpenIsNamed) {
-  expectRefused("yearly", 2, [](const sample::Layout& l) { return l.baseFile(2024); }, "B", true,
-                {"cut to half", "another key"});
+  expectRefused(
+      "yearly", 2, [](const sample::Layout& l) { return l.baseFile(2024); }, "B", true);
+}
+
+// The differential update looks for the base-price tables of its update in each chosen yearly
+// file: one that does not open is named with the engine's reason, where the check of the grid
+// said only that a row had no file to update.
+TEST_F(VqmDamaged, AChosenYearlyUnitPriceFileThatDoesNotOpenIsNamedByTheDifferentialUpdate) {
+  expectRefused(
+      "yearly-differential", 0, [](const sample::Layout& l) { return l.baseFile(2024); }, "B",
+      true);
 }
 
 }  // namespace

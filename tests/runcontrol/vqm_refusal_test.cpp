@@ -7,6 +7,8 @@
 
 #include "sample/files.h"
 
+#include "os/files.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -53,6 +55,11 @@ TEST_F(VqmRefusal, EachRefusedStartPrintsItsBoxOnStandardErrorOnce) {
            "]がありません。 サポートに連絡してください。"},
       {"wrong passwords", chained, l.passwordsFile(), wrongPasswords,
        "システム(VQSYS.MDB) ファイル パスワードが正しくありません。 サポートに連絡してください。"},
+      // No password came from the file: it is named, not the system database.
+      {"emptied passwords file", chained, l.passwordsFile(),
+       [](const QString& file) { ASSERT_TRUE(os::writeFileAtomic(file, {}, true).ok()); },
+       "システム(VQSYS.MDB) ファイル ﾊﾟｽﾜｰﾄﾞﾌｧｲﾙ[" + passwords +
+           "]にｷｰ[S]がありません。 サポートに連絡してください。"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name.toStdString());

@@ -81,14 +81,15 @@ TEST_F(DistrictFilesTest, FailuresAreRecordedWithTheirCodes) {
   EXPECT_EQ(records(), QStringList({"2|||ﾌｧｲﾙの解凍|" + broken + "から" + path("copyto/") +
                                     "への解凍に失敗|1"}));
 
-  // Nothing to unpack into (a file stands in the folder's way), and then no folder whose
-  // attribute could be cleared.
+  // Nothing to unpack into (a file stands in the folder's way), which the record names, and
+  // then no folder whose attribute could be cleared.
   file("nowhere", "a file");
   g().panel.ImText6(2).setText(path("nowhere/deeper"));
   maintefilcopy(2, 1, a);
   EXPECT_EQ(g().intMainteErr, -7);
   EXPECT_EQ(records().mid(1), QStringList({"2|||ﾌｧｲﾙの解凍|" + a + "から" +
-                                               path("nowhere/deeper/") + "への解凍に失敗|1",
+                                               path("nowhere/deeper/") + "への解凍に失敗 ﾌｫﾙﾀﾞ[" +
+                                               path("nowhere/deeper/") + "]を作成できません。|1",
                                            "2|||ﾌｧｲﾙの属性変更|失敗|1"}));
 
   // The district page asks for a copy-to folder it does not have.

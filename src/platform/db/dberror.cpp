@@ -2,6 +2,8 @@
 
 #include <QHash>
 
+#include <cerrno>
+
 namespace db {
 
 QString errorDescription(int number, const QString& arg) {
@@ -53,6 +55,13 @@ QString errorDescription(int number, const QString& arg) {
 }
 
 void raise(int number, const QString& arg) { throw DbError(number, errorDescription(number, arg)); }
+
+void raiseWriteFailure(const QString& path, int err) {
+  if (err == EEXIST) raise(kErrDatabaseExists, path);
+  if (err == EACCES || err == EPERM) raise(kErrCannotOpenFile, path);
+  if (text::isDiskFull(err)) throw DbError(kErrDiskFull, text::writeFailureText(path, err));
+  raise(kErrDiskIo, text::writeFailureText(path, err));
+}
 
 void raiseOldFormat(const QString& path) {
   throw DbError(kErrCannotOpen,

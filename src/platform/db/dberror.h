@@ -55,6 +55,11 @@ QString errorDescription(int number, const QString& arg = QString());
 
 [[noreturn]] void raise(int number, const QString& arg = QString());
 
+// A new file that could not take its place at path, the system's err: 3204 where a file stands
+// there, 3051 where the system refused it, otherwise a full disk (3026) or a disk error (3043)
+// naming the file and the system's reason.
+[[noreturn]] void raiseWriteFailure(const QString& path, int err);
+
 // Error 3049 for a file in the old engine's own format, which this engine does not read.
 [[noreturn]] void raiseOldFormat(const QString& path);
 

@@ -45,7 +45,7 @@ QString newTempFileFor(const QString& target) {
   QByteArray name =
       QFile::encodeName(QDir(folder).filePath(info.fileName() + kTempMark)) + "XXXXXX";
   const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) raise(errno == ENOSPC ? kErrDiskFull : kErrCannotOpenFile, target);
+  if (fd < 0) raiseWriteFailure(target, errno);
   ::close(fd);
   return QFile::decodeName(name);
 }
@@ -95,9 +95,9 @@ void requireFolder(const QString& path) {
 
 // Replaces `to` by `from` in one step; the old file stays whole until then.
 void replaceFile(const QString& from, const QString& to) {
-  if (os::placeWhole(from, to) != 0) {
+  if (const int err = os::placeWhole(from, to); err != 0) {
     os::removeWithJournal(from);
-    raise(kErrCannotOpenFile, to);
+    raiseWriteFailure(to, err);
   }
 }
 
@@ -177,9 +177,9 @@ void compactVia(const QString& from, const QString& password, const QString& to,
 
 // Puts a finished temporary file in place under a name that must still be free.
 void placeNewFile(const QString& temp, const QString& to, const QString& dst) {
-  if (os::placeWhole(temp, to, os::Existing::Kept) != 0) {
+  if (const int err = os::placeWhole(temp, to, os::Existing::Kept); err != 0) {
     os::removeWithJournal(temp);
-    raise(kErrDatabaseExists, dst);
+    raiseWriteFailure(dst, err);
   }
 }
 

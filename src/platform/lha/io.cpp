@@ -3,6 +3,7 @@
 #include "os/dbfiles.h"
 #include "os/files.h"
 #include "os/ownership.h"
+#include "text/error.h"
 
 #include <QFile>
 
@@ -22,8 +23,6 @@ constexpr size_t kOutputBuffer = size_t{1} << 20;
 // that the final sync waits for little.
 constexpr int64_t kWritebackStep = int64_t{8} << 20;
 
-QString reason(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
-
 const QString kDiskFull = QStringLiteral("ディスクの空き容量が不足しています。");
 
 }  // namespace
@@ -37,11 +36,8 @@ void saveFileFailed(const QString& path, const os::FileResult& r) {
 }
 
 void throwIo(const QString& path, const QString& what, int err) {
-  // A size limit stops a write as a full disk does.
-  if (err == ENOSPC || err == EDQUOT || err == EFBIG) {
-    throw Error(ErrorKind::DiskFull, QStringLiteral("ﾌｧｲﾙ[%1]%2(%3)").arg(path, what, kDiskFull));
-  }
-  throw Error(ErrorKind::Io, QStringLiteral("ﾌｧｲﾙ[%1]%2(%3)").arg(path, what, reason(err)));
+  throw Error(text::isDiskFull(err) ? ErrorKind::DiskFull : ErrorKind::Io,
+              text::fileFailureText(path, what, err));
 }
 
 bool MemorySource::readAt(void* buf, size_t n, int64_t offset) const {

@@ -29,9 +29,12 @@ FileResult failure(FileFailure kind, const QString& path, const QString& what) {
 FileResult writeFailure(int err, const QString& path) {
   // A size limit stops a write as a full disk does.
   const bool full = err == ENOSPC || err == EDQUOT || err == EFBIG || err == 0;
-  return failure(full ? FileFailure::DiskFull : FileFailure::Write, path,
-                 err != 0 ? QString::fromLocal8Bit(std::strerror(err))
-                          : QStringLiteral("書き込みが途中で止まりました (ディスクの空き不足)"));
+  FileResult r =
+      failure(full ? FileFailure::DiskFull : FileFailure::Write, path,
+              err != 0 ? QString::fromLocal8Bit(std::strerror(err))
+                       : QStringLiteral("書き込みが途中で止まりました (ディスクの空き不足)"));
+  r.error = err != 0 ? err : ENOSPC;
+  return r;
 }
 
 FileResult writeAll(int fd, const char* data, qint64 size, const QString& path) {

@@ -18,6 +18,7 @@ struct FileResult {
   FileFailure failure = FileFailure::None;
   QString message;      // names the file
   QString refusedLink;  // the link not followed (os/place.h), where that stopped it
+  int error = 0;        // the system's error, where a write or the placing failed
   bool ok() const { return failure == FileFailure::None; }
 };
 

@@ -1,5 +1,8 @@
 #include "text/error.h"
 
+#include <cerrno>
+#include <cstring>
+
 namespace text {
 namespace {
 
@@ -41,6 +44,18 @@ RuntimeError::RuntimeError(int number, QString description)
 
 void raiseFileError(int number, const QString& path) {
   throw RuntimeError(number, describe(number) + QStringLiteral(" [") + path + QLatin1Char(']'));
+}
+
+bool isDiskFull(int err) { return err == ENOSPC || err == EDQUOT || err == EFBIG; }
+
+QString fileFailureText(const QString& path, const QString& what, int err) {
+  const QString reason =
+      isDiskFull(err) ? describe(kErrDiskFull) : QString::fromLocal8Bit(std::strerror(err));
+  return QStringLiteral("ﾌｧｲﾙ[%1]%2(%3)").arg(path, what, reason);
+}
+
+QString writeFailureText(const QString& path, int err) {
+  return fileFailureText(path, QStringLiteral("に書き込めません。"), err);
 }
 
 QString refusalText(const QString& place) {

@@ -39,6 +39,15 @@ class RuntimeError : public std::runtime_error {
 // The runtime's text names no file; ours does, so that a box says which one failed.
 [[noreturn]] void raiseFileError(int number, const QString& path);
 
+// What the tool says where the system stopped the work on a file: "ﾌｧｲﾙ[" + path + "]" + what
+// and the system's reason in brackets (a full disk, a quota or a size limit as a full disk).
+// what is the work that failed ("に書き込めません。", "を開けません。").
+QString fileFailureText(const QString& path, const QString& what, int err);
+// The text of a write into path that the system stopped with err.
+QString writeFailureText(const QString& path, int err);
+// Whether err stopped a write for want of room (a full disk, a quota, a size limit).
+bool isDiskFull(int err);
+
 // What the tool says where the system refused it a file or folder for want of permission
 // (the runtime's number 70), naming the place that refused.
 QString refusalText(const QString& place);
