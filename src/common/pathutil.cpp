@@ -245,6 +245,11 @@ QString programParentFolder() {
   return folder;
 }
 
+QString commandSourceFolder(const QString& command) {
+  const qsizetype blank = command.indexOf(u' ');
+  return (blank < 0 ? command : command.mid(blank + 1)).trimmed();
+}
+
 QString typedFolder(const QString& text) {
   QString folder = text.trimmed();
   while (folder.size() > 1 && folder.endsWith(QLatin1Char('/'))) folder.chop(1);

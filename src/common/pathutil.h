@@ -18,6 +18,10 @@ void M000SplitPath(const QString& full, QString& folder, QString& file);
 // 設計書 and Mainte).
 QString programParentFolder();
 
+// The maintenance folder a command line gives (Command$): the text after its first blank. The
+// start judges the places of the run by it, and the run registers its files by it.
+QString commandSourceFolder(const QString& command);
+
 // A folder typed into a box of the panel, as the check before a run passes it and every step of
 // the run takes it: without the blanks round it, nor a last "/" (the root stays "/").
 QString typedFolder(const QString& text);

@@ -6,6 +6,11 @@
 
 namespace vqm {
 
+QStringList suitePrograms() {
+  return {QStringLiteral("VQ.EXE"), QStringLiteral("VqD.exe"), QStringLiteral("VQV.EXE"),
+          QStringLiteral("TW.Halvern.EXE")};
+}
+
 bool startSuiteProgram(const QString& fileName, const QStringList& args) {
   qint64 pid = 0;
   return startSuiteProgram(fileName, args, pid);

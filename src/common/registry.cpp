@@ -570,6 +570,18 @@ void registryput(QWidget* form, const QString& section, const QString& key, int 
   guarded(err, show, msg, [&] { return put(form, section, key, item, value); });
 }
 
+QString storedItem(const QString& section, int item) {
+  QString key;
+  QString def;
+  try {
+    if (initialize(nullptr, section, key, item, def) != Outcome::Done) return QString();
+  } catch (const Failure&) {
+    return QString();
+  }
+  const QString stored = GetSetting(regApp(), section, key);
+  return stored.isEmpty() ? def : stored;
+}
+
 QString reggetvalue(settings::Root root, const QString& subKey, const QString& name,
                     const QString& def) {
   return g().settingsStore.reggetvalue(root, subKey, name, def);

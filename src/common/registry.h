@@ -42,6 +42,11 @@ void registryget(QWidget* form, const QString& section, const QString& key, int 
 void registryput(QWidget* form, const QString& section, const QString& key, int item,
                  QString& value, int& err, bool show, QString& msg);
 
+// The value a read of an item of "Mainte" or "Mainte.Shosai" takes (the stored one, or the
+// default where it is missing or empty), without writing the default back: the start names
+// the run's places by it before anything is written. "" for an item the tables lack.
+QString storedItem(const QString& section, int item);
+
 // Raw registry values by path (see settings::Store::reggetvalue).
 QString reggetvalue(settings::Root root, const QString& subKey, const QString& name,
                     const QString& def);

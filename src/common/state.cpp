@@ -68,22 +68,36 @@ ProcessState& g() {
   return *state;
 }
 
+namespace {
+
+void drop(std::unique_ptr<ProcessState>& state) {
+  if (!state) return;
+  state->frmProgress.reset();
+  state->m000f.reset();
+  // Slots first, then the workspace, so that every file is let go of before the new state.
+  for (auto& rs : state->rsSlot) rs = db::Recordset();
+  for (auto& d : state->dbSlot) d = db::Database();
+  try {
+    if (state->workspace && !state->workspace->isClosed()) state->workspace->close();
+  } catch (const text::RuntimeError&) {
+    // Nothing more can be done for files of a state that is being dropped.
+  }
+  state.reset();
+}
+
+}  // namespace
+
 void resetProcessState() {
   auto& state = holder();
-  if (state) {
-    state->frmProgress.reset();
-    state->m000f.reset();
-    // Slots first, then the workspace, so that every file is let go of before the new state.
-    for (auto& rs : state->rsSlot) rs = db::Recordset();
-    for (auto& d : state->dbSlot) d = db::Database();
-    try {
-      if (state->workspace && !state->workspace->isClosed()) state->workspace->close();
-    } catch (const text::RuntimeError&) {
-      // Nothing more can be done for files of a state that is being dropped.
-    }
-    state.reset();
-  }
+  drop(state);
   state = freshState();
+}
+
+ProcessStateAside::ProcessStateAside() : kept_(std::move(holder())) {}
+
+ProcessStateAside::~ProcessStateAside() {
+  drop(holder());
+  holder() = std::move(kept_);
 }
 
 }  // namespace vqm

@@ -151,4 +151,17 @@ ProcessState& g();
 // workspace and the system clock.
 void resetProcessState();
 
+// A fresh state for the scope, the one before it put back at its end: the start names the
+// run's places with the run's own helpers before the program's state is set up.
+class ProcessStateAside {
+ public:
+  ProcessStateAside();
+  ~ProcessStateAside();
+  ProcessStateAside(const ProcessStateAside&) = delete;
+  ProcessStateAside& operator=(const ProcessStateAside&) = delete;
+
+ private:
+  std::unique_ptr<ProcessState> kept_;
+};
+
 }  // namespace vqm

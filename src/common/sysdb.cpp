@@ -110,14 +110,26 @@ bool Process_UnLock(const QString& name, QString& owner) {
   }
 }
 
+namespace {
+
+const QString kRegisteredFiles = QStringLiteral("SELECT DISTINCT A011 FROM S000 WHERE A011 <> ''");
+
+QStringList firstColumn(const db::QueryResult& result) {
+  QStringList out;
+  for (const QVariantList& row : result.rows) out << row.value(0).toString();
+  return out;
+}
+
+}  // namespace
+
 QStringList registeredDataFiles() {
   db::Database& sys = g().dbSlot[slotSys];
   if (!sys.isSet()) return {};
-  const db::QueryResult files =
-      sys.query(QStringLiteral("SELECT DISTINCT A011 FROM S000 WHERE A011 <> ''"));
-  QStringList out;
-  for (const QVariantList& row : files.rows) out << row.value(0).toString();
-  return out;
+  return firstColumn(sys.query(kRegisteredFiles));
+}
+
+QStringList registeredDataFilesAsTheyLie(const QString& sysDb, const QString& password) {
+  return firstColumn(db::queryAsItLies(sysDb, password, kRegisteredFiles));
 }
 
 }  // namespace vqm

@@ -23,5 +23,7 @@ bool Process_UnLock(const QString& name, QString& owner);
 // The data files that the rows of S000 register, full paths, each once; none while the
 // system database is not open. Raises the engine's errors.
 QStringList registeredDataFiles();
+// The same read from the file as it lies (db::queryAsItLies), writing nothing.
+QStringList registeredDataFilesAsTheyLie(const QString& sysDb, const QString& password);
 
 }  // namespace vqm

@@ -731,7 +731,7 @@ bool unreadableData(Run& run) {
 // applied before, or register nothing of what it applies, and end normally.
 bool unreadableLists(Run& run) {
   if (writtenColumns(run.ind).empty()) return false;
-  return unreadable(run, registrationLists(commandSourceFolder()), {slotDown});
+  return unreadable(run, registrationLists(commandSourceFolder(g().Command)), {slotDown});
 }
 
 Next operation(Run& run) {

@@ -210,14 +210,17 @@ void readVqIni() {
 // run would go by defaults in place of its values (another user number, another settings
 // suffix, no passwords) and change the data by them. A missing file keeps its defaults. A link
 // there that the runner may not follow is refused too: what it leads to would be read, and the
-// settings written back where its maker reads them.
+// settings written back where its maker reads them. So is anything there that is no file.
 QString refusedValueFile(const QStringList& files) {
   for (const QString& file : files) {
     QString link;
-    os::followedPath(file, &link);
+    const QString real = os::followedPath(file, &link);
     if (!link.isEmpty()) return link;
     const QString place = os::refusedPlace(file, os::Access::Read);
     if (!place.isEmpty()) return place;
+    // A FIFO or a device there holds no values, and would hold the reader.
+    const QFileInfo found(real);
+    if (found.exists() && !found.isFile()) return file;
   }
   return QString();
 }

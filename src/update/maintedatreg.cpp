@@ -143,12 +143,6 @@ bool wantedOf(const QString& folder, const QString& processed, Wanted& wanted) {
 
 }  // namespace
 
-QString commandSourceFolder() {
-  const QString& command = g().Command;
-  const qsizetype blank = command.indexOf(u' ');
-  return (blank < 0 ? command : command.mid(blank + 1)).trimmed();
-}
-
 QStringList registrationLists(const QString& sourceFolder) {
   const QString supplied = suppliedDownloadList(sourceFolderOf(sourceFolder));
   if (supplied.isEmpty()) return {};

@@ -17,9 +17,6 @@ namespace vqm {
 // fails the run (intMainteErr). Uses slots 26 and 126 and leaves them empty.
 void maintedatreg(const QString& sourceFolder, int mode, qint32 row, const QString& processed);
 
-// The source folder the command line gives the registration: the text after its first blank.
-QString commandSourceFolder();
-
 // The lists maintedatreg reads and writes for that source folder: the maker's list and, once
 // it exists, the local list; none when the folder holds no maker's list.
 QStringList registrationLists(const QString& sourceFolder);

@@ -4,6 +4,7 @@
 #include "common/logs.h"
 #include "common/lookups.h"
 #include "common/merge.h"
+#include "common/pathutil.h"
 #include "common/progress.h"
 #include "common/slots.h"
 #include "common/state.h"
@@ -121,7 +122,7 @@ void MainteRun::start() {
   traceput(QStringLiteral(",[Mainte]　Mode=") + m);
   guard([&] { logput(0, QStringLiteral("[Mainte実行] mode=") + m); });
   traceput(QStringLiteral(",[Mainte]　strCmd=") + s.Command);
-  cmdFolder = commandSourceFolder();
+  cmdFolder = commandSourceFolder(g().Command);
 
   show = false;
   s.intMainteErr = 0;

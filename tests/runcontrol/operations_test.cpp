@@ -732,6 +732,9 @@ TEST_F(WholeOperation, TheAdministratorsDeletionToTheTrashGoesNowhereTheOwnerCou
     return takeInstallationOwner(layout().appPath, "3 " + layout().menteDir).isEmpty();
   };
   inForkedChild(becomeOwner, [this] {
+    // The run took the owner's login, whose home here is no folder: the owner's trash is the
+    // installation's, as the owner's own run finds it.
+    qputenv("XDG_DATA_HOME", QFile::encodeName(layout().dataHome));
     ASSERT_NO_FATAL_FAILURE(startDeletion(320));
     const QStringList files = gridFiles(32);
     run();

@@ -2,12 +2,14 @@
 
 #include "support/sysdb_fixture.h"
 #include "support/unprivileged.h"
+#include "support/vqm_test.h"
 
 #include "common/registry.h"
 #include "runcontrol/m000sbn.h"
 #include "runcontrol/q000f.h"
 
 #include "db/db.h"
+#include "os/files.h"
 #include "sample/databases.h"
 #include "sample/datadump.h"
 #include "sample/installation.h"
@@ -278,17 +280,42 @@ sample::Layout installWithProgram(const QString& dir, const QString& programFold
   return l;
 }
 
+QProcessEnvironment ownersLogin(const sample::Layout& l) {
+  const QString folder = l.dir + "-accounts";
+  EXPECT_TRUE(QDir().mkpath(folder));
+  QStringList accounts = readText("/etc/passwd").split('\n');
+  for (QString& account : accounts) {
+    QStringList fields = account.split(':');
+    if (fields.size() == 7 && fields[2] == QString::number(kNobody)) {
+      fields[5] = l.home;
+      account = fields.join(':');
+    }
+  }
+  EXPECT_TRUE(os::writeFileAtomic(folder + "/passwd", accounts.join('\n').toUtf8()).ok());
+  EXPECT_TRUE(os::copyFileAtomic("/etc/group", folder + "/group").ok());
+  QProcessEnvironment env;
+  env.insert("LD_PRELOAD", QStringLiteral(NSS_WRAPPER));
+  env.insert("NSS_WRAPPER_PASSWD", folder + "/passwd");
+  env.insert("NSS_WRAPPER_GROUP", folder + "/group");
+  return env;
+}
+
 QProcessEnvironment programEnvironment(const sample::Layout& l) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   for (const auto& [name, value] : sample::environment(l)) env.insert(name, value);
   env.insert("QT_QPA_PLATFORM", "offscreen");
+  if (runsAsRoot()) env.insert(ownersLogin(l));
   return env;
 }
 
 void startProgram(QProcess& p, const sample::Layout& l, const QStringList& arguments,
                   bool asUnprivileged, const QProcessEnvironment& extra) {
   QProcessEnvironment env = programEnvironment(l);
+  const QString preloaded = env.value("LD_PRELOAD");
   env.insert(extra);
+  if (extra.contains("LD_PRELOAD") && !preloaded.isEmpty()) {
+    env.insert("LD_PRELOAD", extra.value("LD_PRELOAD") + ':' + preloaded);
+  }
   p.setProcessEnvironment(env);
   QStringList command = QStringList{l.appPath + "/vqm"} + arguments;
   if (asUnprivileged) command = asUnprivilegedCommand(command);

@@ -111,7 +111,14 @@ sample::Layout installWithProgram(const QString& dir,
 // The files the installation's local download list names.
 QStringList registeredIn(const sample::Layout& l);
 
-// The environment the tests start the built program with: the installation's, offscreen.
+// What the built program needs, run by root, to find the accounts of this machine with the
+// installation's home folder as the home of the user nobody (nss_wrapper, preloaded, from files
+// beside the installation's folder): a run that becomes the installation's owner takes the
+// owner's login, and nobody's own home is no folder.
+QProcessEnvironment ownersLogin(const sample::Layout& l);
+
+// The environment the tests start the built program with: the installation's, offscreen, and
+// under root the owner's login (ownersLogin).
 QProcessEnvironment programEnvironment(const sample::Layout& l);
 
 // Starts the built program of the installation's program folder offscreen, with the

@@ -99,9 +99,7 @@ class VqmInstance : public VqmTest {
     }
     ASSERT_TRUE(QFile::setPermissions(
         folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const auto& [name, value] : sample::environment(l)) env.insert(name, value);
-    env.insert("QT_QPA_PLATFORM", "offscreen");
+    QProcessEnvironment env = programEnvironment(l);
     env.insert("XDG_RUNTIME_DIR", folder);
     p.setProcessEnvironment(env);
     QStringList command = {l.appPath + "/vqm", "r0", l.menteDir};

@@ -209,6 +209,89 @@ class VqmLinks : public VqmTest {
   static QString lastNo(const sample::Layout& l) {
     return settings::Store(l.locations()).GetSetting("VQ", "Mainte", "Mainte.LastNo");
   }
+
+  // --- the places a user other than the administrator can change ---
+
+  // The administrator's run as the environment of the installation has it, changed by `env`
+  // (an empty value takes the variable away), started in `cwd` and with `arguments`; the
+  // stand-ins of the suite's programs record who they ran as.
+  struct AdminRun {
+    int exitCode = -1;
+    QString err;
+    QStringList startedAsRoot;  // the programs started as uid 0
+    int started = 0;
+  };
+  AdminRun runAsAdministrator(const sample::Layout& l, const QStringList& arguments,
+                              const std::vector<std::pair<QString, QString>>& env = {},
+                              const QString& cwd = QString(), const Meanwhile& meanwhile = {}) {
+    const QString callers = l.dir + "-callers";
+    QFile::remove(callers);
+    QProcessEnvironment e = programEnvironment(l);
+    e.insert("VQM_SAMPLE_CALLERS", callers);
+    for (const auto& [name, value] : env) {
+      if (value.isEmpty()) {
+        e.remove(name);
+      } else {
+        e.insert(name, value);
+      }
+    }
+    // Open to whoever the run and its programs run as.
+    EXPECT_TRUE(QFile(callers).open(QIODevice::WriteOnly));
+    EXPECT_EQ(::chmod(QFile::encodeName(callers).constData(), 0666), 0);
+    QProcess p;
+    p.setProcessEnvironment(e);
+    if (!cwd.isEmpty()) p.setWorkingDirectory(cwd);
+    p.start(l.appPath + "/vqm", arguments);
+    EXPECT_TRUE(p.waitForStarted(10000));
+    std::atomic<bool> stop = false;
+    std::thread beside;
+    if (meanwhile) beside = std::thread([&] { meanwhile(stop); });
+    const bool ended = p.waitForFinished(120000);
+    if (!ended) {
+      p.kill();
+      p.waitForFinished(10000);
+    }
+    stop = true;
+    if (beside.joinable()) beside.join();
+    EXPECT_TRUE(ended) << "the run never ended";
+    AdminRun run;
+    run.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    run.err = QString::fromUtf8(p.readAllStandardError());
+    for (const QString& line : readText(callers).split('\n', Qt::SkipEmptyParts)) {
+      ++run.started;
+      if (line.section('\t', 1) == "0") run.startedAsRoot << line.section('\t', 0, 0);
+    }
+    return run;
+  }
+
+  // The administrator's own files in folders of the administrator's alone below dir (another's
+  // folder is theirs to change, whatever it holds), by their names below dir.
+  static std::map<QString, FileState> administratorsOwn(const QString& dir) {
+    std::map<QString, FileState> own;
+    for (const auto& [name, state] : treeState(dir)) {
+      const FileState folder = stateOf(QFileInfo(name).path());
+      if (state.uid == 0 && folder.uid == 0 && (folder.mode & 022) == 0) {
+        own[QDir(dir).relativeFilePath(name)] = state;
+      }
+    }
+    return own;
+  }
+
+  // A folder of the owner's reachable from the test's folder.
+  QString ownersFolder(const QString& name) {
+    const QString folder = path(name);
+    EXPECT_TRUE(QDir().mkpath(folder));
+    giveTreeToUnprivilegedUser(appPath(), folder);
+    return folder;
+  }
+
+  // The component stand-in of the installation copied to a program of the owner's.
+  QString ownersProgram(const sample::Layout& l, const QString& name) {
+    const QString program = ownersFolder(name) + "/VqComponent";
+    EXPECT_TRUE(QFile::copy(l.appPath + "/VqComponent", program));
+    giveToUnprivilegedUser(program);
+    return program;
+  }
 };
 
 // One name of each kind that a run writes, linked by the owner to a file of the
@@ -576,6 +659,194 @@ TEST_F(VqmLinks, AnInstallationOfTwoOtherUsersIsRefusedBeforeAnythingIsWritten) 
   EXPECT_EQ(err, "[確認] インストール先に所有者の異なるフォルダーがあるため起動できません。 [" +
                      l.appPath + "] nobody, [" + l.locations().userDir + "] 65533\n");
   EXPECT_EQ(changedBetween(before, treeState(l.dir)), QStringList{});
+}
+
+// The administrator's run on an installation of the administrator's where one place the run
+// will use is another user's to change, however the run comes to it: by the command line, by
+// the settings, at a level above, through a link at a middle level, or as a data folder or file.
+// The run is that user's from its start: the administrator's own files stay as they were, and no
+// program starts as the administrator.
+TEST_F(VqmLinks, ThePlacesAUserCanChangeMakeTheAdministratorsRunThatUsersRun) {
+  if (!runsAsRoot()) GTEST_SKIP() << "needs another user";
+  using Env = std::vector<std::pair<QString, QString>>;
+  struct Setup {
+    QStringList arguments = {};
+    Env env = {};
+    QString cwd = {};
+    Meanwhile meanwhile = {};
+    QString watched = {};  // a folder of the administrator's outside the installation
+  };
+  struct Case {
+    const char* name;
+    std::function<Setup(const sample::Layout&, const QString& n)> prepare;
+  };
+  const auto moveDeliveries = [this](const sample::Layout& l, const QString& n) {
+    const QString user = ownersFolder(n + "-user");
+    EXPECT_TRUE(QDir().rename(l.menteDir, user + "/dl"));
+    giveTreeToUnprivilegedUser(appPath(), user);
+    return user;
+  };
+  const Case cases[] = {
+      {"a relative maintenance folder",
+       [&](const sample::Layout& l, const QString& n) {
+         return Setup{{"r0", "dl"}, {}, moveDeliveries(l, n)};
+       }},
+      {"a resume's maintenance folder from the settings",
+       [&](const sample::Layout& l, const QString& n) {
+         const QString user = moveDeliveries(l, n);
+         settings::Store(l.locations()).SaveSetting("VQ", "Mainte", "Mainte.Dir", user + "/dl");
+         return Setup{{"-1", "1"}};
+       }},
+      {"the machine-wide settings folder",
+       [this](const sample::Layout& l, const QString&) {
+         giveTreeToUnprivilegedUser(appPath(), l.systemConfig);
+         return Setup{};
+       }},
+      {"a program the machine-wide settings name",
+       [this](const sample::Layout& l, const QString& n) {
+         EXPECT_TRUE(settings::Store(l.locations())
+                         .regsetvalue(settings::Root::LocalMachine, "SOFTWARE\\morvanti\\VQ\\VQM",
+                                      "ComponentProgram", ownersProgram(l, n + "-user")));
+         return Setup{};
+       }},
+      {"the folder above the installation, which the user renames aside meanwhile",
+       [this](const sample::Layout& l, const QString& n) {
+         EXPECT_EQ(::chown(QFile::encodeName(l.dir).constData(), kOwner, kOwner), 0);
+         shareWithOthers(appPath(), l.dir);
+         // What the user puts in the installation's place: programs of the user's.
+         const QString theirs = path(n + "-theirs");
+         EXPECT_TRUE(QDir().mkpath(theirs + "/Sys"));
+         for (const QString name : {"VqD.exe", "VQ.EXE", "VqComponent"}) {
+           EXPECT_TRUE(QFile::copy(l.appPath + "/" + name, theirs + "/Sys/" + name));
+         }
+         giveTreeToUnprivilegedUser(appPath(), theirs);
+         return Setup{{}, {}, {}, [l, theirs](const std::atomic<bool>& stop) {
+                        // In the run's middle, once it called the component.
+                        while (!stop && !readText(l.recordFile).contains("VqComponent")) {
+                          ::usleep(1000);
+                        }
+                        if (stop) return;
+                        (void)::rename(QFile::encodeName(l.root).constData(),
+                                       QFile::encodeName(l.root + ".aside").constData());
+                        (void)::rename(QFile::encodeName(theirs).constData(),
+                                       QFile::encodeName(l.root).constData());
+                      }};
+       }},
+      {"a link of the user's at a middle level of the log folder",
+       [this](const sample::Layout& l, const QString& n) {
+         const QString roots = path(n + "-roots");
+         const QString maker = l.commonAppData + "/Morvanti";
+         EXPECT_TRUE(QDir().mkpath(maker + "/メンテナンス/VQ/VQM"));
+         EXPECT_TRUE(QDir().rename(maker, roots));
+         plantLink(roots, maker);
+         return Setup{{}, {}, {}, {}, roots};
+       }},
+      {"a data folder",
+       [this](const sample::Layout& l, const QString&) {
+         EXPECT_EQ(::chown(QFile::encodeName(l.dataDir).constData(), kOwner, kOwner), 0);
+         shareWithOthers(appPath(), l.dataDir);
+         return Setup{};
+       }},
+      {"a data file of the user's in a folder of the administrator's",
+       [](const sample::Layout& l, const QString&) {
+         EXPECT_EQ(::chown(QFile::encodeName(l.stdFile()).constData(), kOwner, kOwner), 0);
+         return Setup{};
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString n = QString::number(&c - cases);
+    const sample::Layout l = installWithProgram(path(n));
+    sample::prepareChainedStep(l, 0);
+    Setup setup = c.prepare(l, n);
+    ASSERT_FALSE(HasFatalFailure());
+    const auto before = administratorsOwn(l.dir);
+    const auto watched =
+        setup.watched.isEmpty() ? decltype(treeState(l.dir)){} : treeState(setup.watched);
+
+    const AdminRun run = runAsAdministrator(
+        l, setup.arguments.isEmpty() ? QStringList{"r0", l.menteDir} : setup.arguments, setup.env,
+        setup.cwd, setup.meanwhile);
+    EXPECT_EQ(run.startedAsRoot, QStringList{}) << run.err.toStdString();
+    if (QFileInfo::exists(l.root + ".aside")) {
+      ASSERT_TRUE(QDir(l.root).removeRecursively());
+      ASSERT_TRUE(QDir().rename(l.root + ".aside", l.root));
+    }
+    EXPECT_EQ(changedBetween(before, administratorsOwn(l.dir)), QStringList{})
+        << run.err.toStdString();
+    if (!setup.watched.isEmpty()) {
+      EXPECT_EQ(changedBetween(watched, treeState(setup.watched)), QStringList{});
+    }
+  }
+}
+
+// A FIFO the owner puts at VQ.ini holds neither the administrator's start, which reads it to
+// name the run's places, nor the owner's run it becomes: that run is refused, naming the file.
+TEST_F(VqmLinks, AFifoAtVqIniHoldsNoRun) {
+  if (!runsAsRoot()) GTEST_SKIP() << "needs another user";
+  const sample::Layout l = installWithProgram(path("fifo"));
+  sample::prepareChainedStep(l, 0);
+  giveInstallation(l, Owners::Owner);
+  ASSERT_TRUE(QFile::remove(l.vqIni()));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(l.vqIni()).constData(), 0644), 0);
+  ASSERT_EQ(::chown(QFile::encodeName(l.vqIni()).constData(), kOwner, kOwner), 0);
+
+  const AdminRun run = runAsAdministrator(l, {"r0", l.menteDir});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_TRUE(run.err.contains("[" + l.vqIni() + "]へのｱｸｾｽが拒否されました。"))
+      << run.err.toStdString();
+  EXPECT_EQ(run.started, 0);
+}
+
+// "sudo vqm r0 DIR" as an administrator types it, with the administrator's home and none of
+// the per-user folders set, on a user's installation: the run is the owner's whole, with the
+// per-user folders of the owner's login, and ends normally as the owner.
+TEST_F(VqmLinks, SudoOnAUsersInstallationIsTheOwnersRun) {
+  if (!runsAsRoot()) GTEST_SKIP() << "needs another user";
+  const sample::Layout l = installWithProgram(path("sudo"));
+  sample::prepareChainedStep(l, 0);
+  giveInstallation(l, Owners::Owner);
+
+  const AdminRun run = runAsAdministrator(
+      l, {"r0", l.menteDir},
+      {{"HOME", "/root"}, {"XDG_CONFIG_HOME", ""}, {"XDG_DATA_HOME", ""}, {"XDG_RUNTIME_DIR", ""}});
+  EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+  EXPECT_EQ(lastNo(l), "0013");
+  EXPECT_GT(run.started, 0);
+  EXPECT_EQ(run.startedAsRoot, QStringList{});
+  EXPECT_EQ(notTheOwners(l.dir, l.recordFile), QStringList{});
+}
+
+// A place that a group, or everyone, may change while no single user other than the
+// administrator can is refused to the administrator's run with one line that names it, before
+// anything is written: there is no one whose run it could be.
+TEST_F(VqmLinks, APlaceOnlyAGroupCanChangeIsRefusedBeforeAnythingIsWritten) {
+  if (!runsAsRoot()) GTEST_SKIP() << "needs another user";
+  struct Case {
+    const char* name;
+    mode_t mode;
+    QString who;
+  } const cases[] = {
+      {"a group", 0775, "グループ " + QString::fromLocal8Bit(::getgrgid(kOwner)->gr_name)},
+      {"everyone", 0757, "全ユーザー"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const sample::Layout l = installWithProgram(path(c.name));
+    sample::prepareChainedStep(l, 0);
+    const QByteArray folder = QFile::encodeName(l.dataDir);
+    ASSERT_EQ(::chown(folder.constData(), 0, kOwner), 0);
+    ASSERT_EQ(::chmod(folder.constData(), c.mode), 0);
+    const auto before = treeState(l.dir);
+
+    const AdminRun run = runAsAdministrator(l, {"r0", l.menteDir});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(
+        run.err,
+        "[確認] インストール先に複数のユーザーが変更できるフォルダーがあるため起動できません。 [" +
+            l.dataDir + "] " + c.who + "\n");
+    EXPECT_EQ(changedBetween(before, treeState(l.dir)), QStringList{});
+  }
 }
 
 // A member's run on a group-shared installation whose DLL update's staging folder another

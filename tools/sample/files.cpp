@@ -126,6 +126,14 @@ void writeScript(const QString& path, const QString& script) {
         path + QStringLiteral(": 実行権を付けられません。"));
 }
 
+// Where VQM_SAMPLE_CALLERS names a file, the program and the user it ran as go there too.
+QString callerLine(const QString& name) {
+  return QStringLiteral(
+             "[ -z \"$VQM_SAMPLE_CALLERS\" ] || printf '%s\\t%s\\n' %1 \"$(id -u)\" >> "
+             "\"$VQM_SAMPLE_CALLERS\"\n")
+      .arg(shellQuoted(name));
+}
+
 QString standInScript(const QString& name, const QString& recordFile) {
   return QStringLiteral(
              "#!/bin/sh\n"
@@ -134,8 +142,9 @@ QString standInScript(const QString& name, const QString& recordFile) {
              "  printf '%s' %1\n"
              "  for arg in \"$@\"; do printf '\\t%s' \"$arg\"; done\n"
              "  printf '\\n'\n"
-             "} >> %2\n")
-      .arg(shellQuoted(name), shellQuoted(recordFile));
+             "} >> %2\n"
+             "%3")
+      .arg(shellQuoted(name), shellQuoted(recordFile), callerLine(name));
 }
 
 }  // namespace
@@ -166,8 +175,9 @@ void writeStandIns(const QString& folder, const QString& recordFile,
           "# Stand-in for the suite's estimating component: records each call and answers done.\n"
           "input=$(cat)\n"
           "printf '%s\\t%s\\t%s\\n' %1 \"$1\" \"$input\" >> %2\n"
+          "%3"
           "printf '{\"result\": true}\\n'\n")
-          .arg(shellQuoted(componentName()), shellQuoted(recordFile));
+          .arg(shellQuoted(componentName()), shellQuoted(recordFile), callerLine(componentName()));
   writeScript(folder + QLatin1Char('/') + componentName(), component);
 }
 

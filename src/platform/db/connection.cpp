@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSysInfo>
+#include <QUrl>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -462,6 +463,54 @@ std::shared_ptr<Connection> openConnection(const QString& path, const QString& p
   createLockFile(*c);
   return c;
 }
+
+}  // namespace db::detail
+
+namespace db {
+
+QueryResult queryAsItLies(const QString& path, const QString& password, const QString& sql) {
+  using namespace detail;
+  QFile f(path);
+  if (!QFileInfo(path).isFile() || !f.open(QIODevice::ReadOnly)) raise(kErrFileNotFound, path);
+  const QByteArray header = readHeader(f, path);
+  f.close();
+  const bool plain = header == kPlainHeader;
+  if (!plain && password.isEmpty()) raise(kErrWrongPassword);
+  Connection c;
+  c.path = path;
+  const QByteArray uri = "file:" + QUrl::toPercentEncoding(path, "/") + "?immutable=1";
+  const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_EXRESCODE |
+                    SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
+  const int rc = sqlite3_open_v2(uri.constData(), &c.h, flags, nullptr);
+  if (rc != SQLITE_OK) c.fail(rc);
+  if (!plain) {
+    const QString keyValue = rawKeyPragmaValue(rawKeyFor(password, header), header);
+    c.exec(QStringLiteral("PRAGMA key = \"%1\"").arg(keyValue).toUtf8().constData());
+  }
+  quietCipherLog(c.h);
+  sqlite3_stmt* s = nullptr;
+  const QByteArray text = sql.toUtf8();
+  int step = sqlite3_prepare_v2(c.h, text.constData(), -1, &s, nullptr);
+  if (step != SQLITE_OK) {
+    if ((step & 0xff) == SQLITE_NOTADB && !plain) raise(kErrWrongPassword);
+    c.fail(step);
+  }
+  const std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> statement(s, &sqlite3_finalize);
+  QueryResult result;
+  const int cols = sqlite3_column_count(s);
+  for (int i = 0; i < cols; ++i) result.columns << QString::fromUtf8(sqlite3_column_name(s, i));
+  while ((step = sqlite3_step(s)) == SQLITE_ROW) {
+    QVariantList row;
+    for (int i = 0; i < cols; ++i) row << queryValue(s, i);
+    result.rows.push_back(std::move(row));
+  }
+  if (step != SQLITE_DONE) c.fail(step);
+  return result;
+}
+
+}  // namespace db
+
+namespace db::detail {
 
 std::shared_ptr<Connection> WorkspaceImpl::connect(const QString& path, const QString& password) {
   // The link rule judges the path as given: its canonical form has followed every link.

@@ -222,6 +222,12 @@ class Workspace {
   std::shared_ptr<detail::WorkspaceImpl> impl_;
 };
 
+// A query on a database file as it lies, for a reader that must write nothing: opened
+// read-only and immutable (no journal played back, no lock file beside it), shared with no
+// workspace. The key derived for it serves the later opens of the process. Raises the engine's
+// errors (3024 for a name that is no file, 3031 for a wrong password).
+QueryResult queryAsItLies(const QString& path, const QString& password, const QString& sql);
+
 // How many times a password's key has been derived in this process (tests check the cache).
 int keyDerivationCount();
 

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 
 #include <fcntl.h>
 #include <openssl/evp.h>
@@ -150,12 +151,30 @@ FileResult appendToFile(const QString& path, const QByteArray& bytes) {
 }
 
 FileResult readWholeFile(const QString& path, QByteArray* bytes) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return failure(FileFailure::Open, path, f.errorString());
-  *bytes = f.readAll();
-  if (f.error() != QFileDevice::NoError) {
-    return failure(FileFailure::Write, path, f.errorString());
+  // Opened without waiting: a FIFO put at the name would hold the reader for ever.
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return failure(FileFailure::Open, path, QString::fromLocal8Bit(std::strerror(errno)));
+  const auto closing = qScopeGuard([fd] { ::close(fd); });
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    return failure(FileFailure::Open, path, QString::fromLocal8Bit(std::strerror(errno)));
   }
+  if (!S_ISREG(st.st_mode)) {
+    return failure(FileFailure::Open, path, QStringLiteral("通常のファイルではありません"));
+  }
+  QByteArray read;
+  read.reserve(static_cast<qsizetype>(st.st_size));
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return failure(FileFailure::Write, path, QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    read.append(buffer, n);
+  }
+  *bytes = std::move(read);
   return {};
 }
 

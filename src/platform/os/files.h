@@ -56,6 +56,8 @@ FileResult writeFileAtomic(const QString& path, const QByteArray& bytes, bool ow
 FileResult copyFileAtomic(const QString& from, const QString& to);
 // Appends to the file, made when missing; a link at its name that is not followed is refused.
 FileResult appendToFile(const QString& path, const QByteArray& bytes);
+// A regular file's bytes; anything else at the name (a FIFO, a device, a folder) is refused
+// at once, never waited on.
 FileResult readWholeFile(const QString& path, QByteArray* bytes);
 // Adds the permission bits (S_IWUSR, ...) to the file, reached as os/place.h says; false when
 // it cannot.

@@ -114,6 +114,11 @@ QString readablePath(const QString& path) {
   return real;
 }
 
+Error unreadable(const QString& path, const QString& why) {
+  return Error(kErrPermission, describe("設定ファイル %1 を読み込めません。", path) +
+                                   QStringLiteral(" (") + why + QLatin1Char(')'));
+}
+
 }  // namespace
 
 Contents parse(const QString& text) {
@@ -170,14 +175,17 @@ void SettingsFile::checkProtection() const {
 
 Contents SettingsFile::read() const {
   checkProtection();
-  QFile file(readablePath(path_));
-  if (!file.open(QIODevice::ReadOnly)) {
+  const QString real = readablePath(path_);
+  QByteArray bytes;
+  const os::FileResult r = os::readWholeFile(real, &bytes);
+  if (!r.ok()) {
     // A file the system refuses is no missing one: its values are there, only not for us.
     const QString place = os::refusedPlace(path_, os::Access::Read);
     if (!place.isEmpty()) throw Error(kErrPermission, text::refusalText(place));
+    if (QFileInfo::exists(real)) throw unreadable(path_, r.message);
     return {};
   }
-  return parse(QString::fromUtf8(file.readAll()));
+  return parse(QString::fromUtf8(bytes));
 }
 
 std::optional<QString> SettingsFile::value(const QString& section, const QString& key) const {
@@ -238,14 +246,13 @@ bool SettingsFile::modify(Change change) {
   // Read again inside the lock: another program may have written since our last read.
   checkProtection();
   Contents contents;
-  QFile file(readablePath(path_));
-  if (file.exists()) {
-    if (!file.open(QIODevice::ReadOnly)) {
-      throw Error(kErrPermission, describe("設定ファイル %1 を読み込めません。", path_) +
-                                      QStringLiteral(" (") + file.errorString() + QLatin1Char(')'));
-    }
+  const QString real = readablePath(path_);
+  if (QFileInfo::exists(real)) {
+    QByteArray bytes;
+    const os::FileResult r = os::readWholeFile(real, &bytes);
+    if (!r.ok()) throw unreadable(path_, r.message);
     QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString text = decoder(file.readAll());
+    const QString text = decoder(bytes);
     // Rewriting a file we cannot read faithfully would lose what it holds.
     if (decoder.hasError()) {
       throw Error(

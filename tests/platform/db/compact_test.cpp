@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+
 #include <map>
 
 using namespace dbtest;
@@ -110,6 +112,19 @@ TEST_F(CompactTest, FailedCompactionLeavesTheFileUntouched) {
             db::kErrFileNotFound);
   EXPECT_EQ(contentOf(path("c.mdb")), before);
   EXPECT_EQ(filesBeside(path("c.mdb")), QStringList({"c.mdb"}));
+}
+
+// A compacted or salvaged copy under a new name is for whom the source is: its mode is the
+// source's, not that of the private temporary file it was written into.
+TEST_F(CompactTest, ACopyUnderANewNameHasTheSourcesMode) {
+  ASSERT_EQ(::chmod(QFile::encodeName(path("c.mdb")).constData(), 0640), 0);
+  ws().compactDatabase(path("c.mdb"), path("n.mdb"), "old", "old");
+  ws().salvageDatabase(path("c.mdb"), path("s.mdb"), "old");
+  for (const char* name : {"n.mdb", "s.mdb"}) {
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path(name)).constData(), &st), 0) << name;
+    EXPECT_EQ(st.st_mode & 07777, 0640u) << name;
+  }
 }
 
 // A compaction killed midway leaves its temporary file (the name, ".VqmNew-" and six letters
