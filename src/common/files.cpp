@@ -138,6 +138,7 @@ QFileInfo existingFile(const QString& path) {
 // disk leaves the old file whole. Unbuffered, so that a short write shows at once. The copy
 // takes the source's permissions and modification time, as the old copy did.
 void copyOne(const QString& source, const QString& target) {
+  os::settleJournal(source);
   QFile in(source);
   if (!in.open(QIODevice::ReadOnly)) fail(kErrPermission, source);
   if (!QFileInfo(folderPart(target)).isDir()) fail(kErrPathNotFound, target);

@@ -7,6 +7,7 @@
 
 #include "db/db.h"
 #include "lha/lha.h"
+#include "os/dbfiles.h"
 #include "os/files.h"
 #include "support/hot_journal.h"
 #include "support/vqm_test.h"
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 
 #include <functional>
@@ -108,6 +110,28 @@ class Journal : public VqmTest {
   QString target;
 };
 
+// How a child that put a file at a name ended: killed, or its exit code.
+struct Ending {
+  bool killed = false;
+  int exitCode = -1;
+  std::string errors;
+};
+
+// The child putting the file `from` at `target` one of the tool's ways (support/programs/
+// place_file), the library preloaded with the settings given.
+Ending placedInAChild(const QString& how, const QString& from, const QString& target,
+                      const QString& preload, const QMap<QString, QString>& settings) {
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("LD_PRELOAD", preload);
+  for (auto it = settings.begin(); it != settings.end(); ++it) env.insert(it.key(), it.value());
+  p.setProcessEnvironment(env);
+  p.start(PLACE_FILE, {how, from, target});
+  EXPECT_TRUE(p.waitForFinished(30000));
+  return {p.exitStatus() == QProcess::CrashExit, p.exitCode(),
+          p.readAllStandardError().toStdString()};
+}
+
 struct Placing {
   const char* name;
   bool overOldFile;  // else the old file was removed and its journal left
@@ -172,21 +196,77 @@ TEST_F(Journal, ANewFileNotWholeOnDiskLeavesTheOldFileWithItsJournal) {
       oldFileWithHotJournal(false);
       if (HasFatalFailure()) return;
       const QString from = how == "extract" ? archiveOf({meantNamedAsTarget()}) : meant;
-      QProcess p;
-      QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-      env.insert("LD_PRELOAD", SYNC_FAILS);
-      env.insert("VQM_SYNC", sync);
-      p.setProcessEnvironment(env);
-      p.start(PLACE_FILE, {how, from, target});
-      ASSERT_TRUE(p.waitForFinished(30000));
+      const Ending end = placedInAChild(how, from, target, SYNC_FAILS, {{"VQM_SYNC", sync}});
       if (sync == "kill") {
-        EXPECT_EQ(p.exitStatus(), QProcess::CrashExit);
+        EXPECT_TRUE(end.killed);
       } else {
-        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(p.exitCode(), 1) << p.readAllStandardError().toStdString();
+        EXPECT_FALSE(end.killed);
+        EXPECT_EQ(end.exitCode, 1) << end.errors;
       }
       EXPECT_TRUE(hotJournal(target + "-journal"));
       EXPECT_EQ(contentOf(target).toStdString(), "Old:1");
+    }
+  }
+}
+
+// Stopped at any step of putting the new file at the name (killed, or a disk that fails there),
+// the name holds the old file with its journal, which the next open plays back, or the new file
+// without it: never the old file read through without its journal. A failure is reported.
+TEST_F(Journal, StoppedAtAnyStepOfAPlacingTheNameHoldsTheOldFileWithItsJournalOrTheNew) {
+  struct Step {
+    const char* step;
+    const char* found;  // what the next open finds at the name
+  };
+  const std::vector<Step> steps = {
+      {"kill:journal-gone", "Old:1"}, {"fail:sync-before", "Old:1"},  {"fail:rename", "Old:1"},
+      {"kill:renamed", "Meant:1"},    {"fail:sync-after", "Meant:1"},
+  };
+  for (const Step& s : steps) {
+    for (const QString how : {"copy", "copy-whole", "extract", "place", "move-over"}) {
+      SCOPED_TRACE((how + ", " + s.step).toStdString());
+      freshFolders();
+      oldFileWithHotJournal(false);
+      if (HasFatalFailure()) return;
+      const QString from = how == "extract" ? archiveOf({meantNamedAsTarget()}) : meant;
+      const QString step = s.step;
+      const Ending end = placedInAChild(
+          how, from, target, PLACE_FAILS,
+          {{"VQM_PLACE_NAME", QFileInfo(target).fileName()}, {"VQM_PLACE_STEP", step}});
+      EXPECT_EQ(end.killed, step.startsWith("kill:")) << end.errors;
+      // A move that took is one: only a new file's placing reports the sync after it.
+      if (!end.killed) {
+        EXPECT_EQ(end.exitCode, how == "move-over" && step == "fail:sync-after" ? 0 : 1)
+            << end.errors;
+      }
+      EXPECT_EQ(contentOf(target).toStdString(), s.found);
+      EXPECT_FALSE(QFileInfo::exists(target + "-journal"));
+    }
+  }
+}
+
+// What a placing stopped midway set aside goes with the next placing at the name or with the
+// file's removal: nothing of it stays behind, to be taken one day for another file's journal.
+TEST_F(Journal, WhatAStoppedPlacingSetAsideGoesWithTheNextPlacingOrRemoval) {
+  for (const QString step : {"kill:journal-gone", "kill:renamed"}) {
+    for (const bool removed : {false, true}) {
+      SCOPED_TRACE((step + (removed ? ", removed" : ", placed again")).toStdString());
+      freshFolders();
+      oldFileWithHotJournal(false);
+      if (HasFatalFailure()) return;
+      EXPECT_TRUE(placedInAChild(
+                      "place", meant, target, PLACE_FAILS,
+                      {{"VQM_PLACE_NAME", QFileInfo(target).fileName()}, {"VQM_PLACE_STEP", step}})
+                      .killed);
+      if (removed) {
+        EXPECT_TRUE(os::removeWithJournal(target));
+      } else {
+        const QString again = path("from/again.mdb");
+        makeDatabase(again, "Meant");
+        EXPECT_EQ(os::placeWhole(again, target), 0);
+        EXPECT_EQ(contentOf(target), "Meant:1");
+      }
+      EXPECT_EQ(QDir(path("data")).entryList({QFileInfo(target).fileName() + "*"}, QDir::Files),
+                removed ? QStringList() : QStringList({QFileInfo(target).fileName()}));
     }
   }
 }

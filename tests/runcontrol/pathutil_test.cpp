@@ -107,13 +107,16 @@ TEST_F(Folders, ClrDirDeletesPlainFilesOnlyAndNeverFollowsALinkOut) {
   make(w + "/a.txt");
   make(w + "/b.MDB");
   make(w + "/b.MDB-journal");
+  make(w + "/b.MDB-journal-aside-7");
   make(w + "/.hidden");
   make(w + "/readonly.txt");
   QFile::setPermissions(w + "/readonly.txt", QFile::ReadOwner | QFile::ReadGroup);
-  // A database spared keeps its journal, whose next open plays it back.
+  // A database spared keeps its journal, whose next open plays it back, and one that a placing
+  // set aside.
   make(w + "/spared.mdb");
   QFile::setPermissions(w + "/spared.mdb", QFile::ReadOwner | QFile::ReadGroup);
   make(w + "/spared.mdb-journal");
+  make(w + "/spared.mdb-journal-aside-7");
   make(w + "/Sub/inner.txt");
   QFile::link(outsideFile, w + "/to-file");
   QFile::link(outsideDir, w + "/to-dir");
@@ -125,7 +128,7 @@ TEST_F(Folders, ClrDirDeletesPlainFilesOnlyAndNeverFollowsALinkOut) {
   const QStringList left = QDir(w).entryList(
       QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
   EXPECT_EQ(left, QStringList({".hidden", "Sub", "readonly.txt", "spared.mdb", "spared.mdb-journal",
-                               "to-dir"}));
+                               "spared.mdb-journal-aside-7", "to-dir"}));
   EXPECT_TRUE(QFileInfo::exists(w + "/Sub/inner.txt"));
   EXPECT_TRUE(QFileInfo(w + "/to-dir").isSymLink());
   EXPECT_TRUE(QFileInfo::exists(outsideDir + "/inner.txt"));

@@ -1,4 +1,5 @@
 #include "db/internal.h"
+#include "os/dbfiles.h"
 #include "os/lock.h"
 #include "os/ownership.h"
 #include "os/paths.h"
@@ -405,6 +406,7 @@ std::shared_ptr<Connection> openConnection(const QString& path, const QString& p
   QByteArray header;
   qint64 size = 0;
   if (!createNew) {
+    os::settleJournal(path);
     const QFileInfo info(path);
     if (!info.exists()) raise(kErrFileNotFound, path);
     if (info.isDir()) raise(kErrInvalidPath, path);

@@ -1,5 +1,6 @@
 #include "db/integrity.h"
 #include "db/internal.h"
+#include "os/dbfiles.h"
 #include "os/paths.h"
 
 #include <QFile>
@@ -202,6 +203,7 @@ void Database::attach(const QString& path, const QString& alias, const QString& 
   QString target = os::findExisting(path);
   if (target.isEmpty()) raise(kErrFileNotFound, path);
   target = detail::reachable(target);
+  os::settleJournal(target);
   const QString key = attachKey(target, password);
   // The attached file's own connection in this process must not hold a batch that the
   // writes through the alias would wait on.

@@ -347,6 +347,8 @@ Database Workspace::createDatabase(const QString& path, const QString& password)
   if (os::exists(path)) raise(kErrDatabaseExists, path);
   const QString target = os::resolvePath(path);
   requireFolder(target);
+  // A journal set aside at a free name belongs to a file that is gone.
+  os::settleAsideJournals(target);
   std::shared_ptr<Connection> conn;
   try {
     conn = detail::openConnection(target, password, true);

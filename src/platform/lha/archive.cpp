@@ -75,6 +75,13 @@ QString existingOrGiven(const QString& path) {
   return found.isEmpty() ? path : found;
 }
 
+// A file to be packed, as its name holds it (os/dbfiles.h).
+QString packedFile(const QString& file) {
+  const QString found = existingOrGiven(file);
+  os::settleJournal(found);
+  return found;
+}
+
 [[noreturn]] void tooLarge(const QString& path) {
   throw Error(ErrorKind::TooLarge,
               QStringLiteral("ﾌｧｲﾙ[%1]は4GB以上あるため圧縮できません。").arg(path));
@@ -308,7 +315,7 @@ void check(const QString& archive, CheckLevel level) {
 }
 
 void addFile(const QString& archive, const QString& file) {
-  InputFile in(existingOrGiven(file));
+  InputFile in(packedFile(file));
   if (in.size() >= kLimit) tooLarge(in.path());
   const QByteArray name = entryName(QFileInfo(in.path()).fileName());
   const QString target = os::resolvePath(archive);
@@ -438,7 +445,7 @@ ArchiveWriter::ArchiveWriter(const QString& archive)
 ArchiveWriter::~ArchiveWriter() = default;
 
 void ArchiveWriter::add(const QString& file, const QString& name) {
-  InputFile in(existingOrGiven(file));
+  InputFile in(packedFile(file));
   if (in.size() >= kLimit) tooLarge(in.path());
   writeEntry(out_->out, in, entryName(name));
 }

@@ -5,17 +5,26 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <functional>
 
 namespace os {
 namespace {
 
-QByteArray journalName(const QByteArray& file) { return file + "-journal"; }
+constexpr char kJournal[] = "-journal";
+constexpr char kAside[] = "-journal-aside-";
+
+QByteArray journalName(const QByteArray& file) { return file + kJournal; }
+
+QByteArray asideName(const QByteArray& file, ino_t inode) {
+  return file + kAside + QByteArray::number(static_cast<quint64>(inode));
+}
 
 // 0, or the errno of a sync that lost writes; one that the file system cannot do is none.
 int syncFailure(int fd) {
@@ -24,50 +33,202 @@ int syncFailure(int fd) {
 }
 
 // 0, or the errno of the rename; `to` is replaced only with Existing::Replaced.
-int renamed(int folder, const QByteArray& from, const QByteArray& to, Existing existing) {
+int renamed(int fromAt, const QByteArray& from, int toAt, const QByteArray& to, Existing existing) {
   const unsigned flags = existing == Existing::Replaced ? 0 : RENAME_NOREPLACE;
-  if (::renameat2(folder, from.constData(), folder, to.constData(), flags) == 0) return 0;
+  if (::renameat2(fromAt, from.constData(), toAt, to.constData(), flags) == 0) return 0;
   if (errno != EINVAL || flags == 0) return errno;
   // A file system without RENAME_NOREPLACE: a link never replaces a file either.
-  if (::linkat(folder, from.constData(), folder, to.constData(), 0) != 0) return errno;
-  ::unlinkat(folder, from.constData(), 0);
+  if (::linkat(fromAt, from.constData(), toAt, to.constData(), 0) != 0) return errno;
+  ::unlinkat(fromAt, from.constData(), 0);
   return 0;
 }
 
-// The one order in which a new file takes a database's name: whole on disk first, then the
-// journal beside the name goes, then the rename.
-int inOrder(int fd, int folder, const QByteArray& from, const QByteArray& to, Existing existing) {
+// A name in the folder that holds it. The name is reached through `at`, which may be a
+// descriptor that can neither be read nor synced (os/place.h); the folder is listed and synced
+// through one of its own, opened on that very folder (none where the folder cannot be read).
+class NameInFolder {
+ public:
+  NameInFolder(int folder, const QByteArray& path) : at(folder), name(path) {
+    if (folder == AT_FDCWD) {
+      const qsizetype slash = path.lastIndexOf('/');
+      const QByteArray parent = slash < 0 ? QByteArray(".") : slash == 0 ? "/" : path.left(slash);
+      own_ = at = ::open(parent.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+      if (at < 0) error = errno;
+      name = path.mid(slash + 1);
+    }
+    if (at >= 0) dir_ = ::openat(at, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  }
+  ~NameInFolder() {
+    if (dir_ >= 0) ::close(dir_);
+    if (own_ >= 0) ::close(own_);
+  }
+  NameInFolder(const NameInFolder&) = delete;
+  NameInFolder& operator=(const NameInFolder&) = delete;
+
+  int at;
+  QByteArray name;
+  int error = 0;  // why the folder could not be reached
+
+  int syncFolder() const { return syncFailure(dir_); }
+  // The names in the folder; false when it cannot be read.
+  bool list(QByteArrayList* names) const {
+    const int listing = dir_ >= 0 ? ::dup(dir_) : -1;
+    if (listing < 0) return false;
+    DIR* d = ::fdopendir(listing);
+    if (!d) {
+      ::close(listing);
+      return false;
+    }
+    ::rewinddir(d);
+    while (const dirent* entry = ::readdir(d)) names->append(QByteArray(entry->d_name));
+    ::closedir(d);
+    return true;
+  }
+
+ private:
+  int own_ = -1;
+  int dir_ = -1;
+};
+
+// The journal set aside for the file `inode` back beside the name. A journal that stands there
+// already is a later one: the one set aside goes.
+void putBack(int at, const QByteArray& name, ino_t inode) {
+  const QByteArray aside = asideName(name, inode);
+  if (renamed(at, aside, at, journalName(name), Existing::Kept) == EEXIST) {
+    ::unlinkat(at, aside.constData(), 0);
+  }
+}
+
+// The inode number that an aside name of `name` carries; false for another name.
+bool asideOf(const QByteArray& entry, const QByteArray& name, quint64* inode) {
+  const QByteArray prefix = name + kAside;
+  if (!entry.startsWith(prefix)) return false;
+  const QByteArray digits = entry.mid(prefix.size());
+  bool ok = false;
+  *inode = digits.toULongLong(&ok);
+  return ok && !digits.isEmpty() && digits.front() != '+' && digits.front() != '-';
+}
+
+// Every journal set aside at the name: the one of the file that the name holds back beside it,
+// the others gone.
+void settleAll(const NameInFolder& n) {
+  struct stat held {};
+  const bool holds = ::fstatat(n.at, n.name.constData(), &held, AT_SYMLINK_NOFOLLOW) == 0;
+  QByteArrayList names;
+  if (!n.list(&names)) {
+    if (holds) putBack(n.at, n.name, held.st_ino);
+    return;
+  }
+  for (const QByteArray& entry : names) {
+    quint64 inode = 0;
+    if (!asideOf(entry, n.name, &inode)) continue;
+    if (holds && inode == held.st_ino) {
+      putBack(n.at, n.name, held.st_ino);
+    } else {
+      ::unlinkat(n.at, entry.constData(), 0);
+    }
+  }
+}
+
+// The one order in which a file (`made`, open at `fd` where it is new) takes a database's name
+// by `rename`: whole on disk first; then the journal beside the name set aside (the old file
+// stays with it until the rename) or removed (it belongs to no file), which the folder holds on
+// disk before the rename; then the rename, which the folder holds on disk before the journal set
+// aside goes. A kill at any point leaves the old file with its journal, set aside or not, or the
+// new file without it.
+int inOrder(int fd, const struct stat& made, const NameInFolder& to, Existing existing,
+            const std::function<int()>& rename) {
+  if (to.at < 0) return to.error;
+  struct stat held {};
+  const bool holds = ::fstatat(to.at, to.name.constData(), &held, AT_SYMLINK_NOFOLLOW) == 0;
+  if (holds && existing == Existing::Kept) return EEXIST;
   if (const int err = syncFailure(fd); err != 0) return err;
-  ::unlinkat(folder, journalName(to).constData(), 0);
-  return renamed(folder, from, to, existing);
+  const bool inPlace = holds && held.st_ino == made.st_ino && held.st_dev == made.st_dev;
+  settleAll(to);
+  // One that a file of the same number left long ago is not the new file's journal.
+  if (!inPlace) ::unlinkat(to.at, asideName(to.name, made.st_ino).constData(), 0);
+
+  const QByteArray journal = journalName(to.name);
+  QByteArray aside;
+  struct stat st {};
+  if (::fstatat(to.at, journal.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (holds && !inPlace) {
+      aside = asideName(to.name, held.st_ino);
+      if (const int err = renamed(to.at, journal, to.at, aside, Existing::Replaced); err != 0) {
+        return err;
+      }
+    } else if (::unlinkat(to.at, journal.constData(), 0) != 0 && errno != ENOENT) {
+      return errno;
+    }
+    if (const int err = to.syncFolder(); err != 0) {
+      if (!aside.isEmpty()) putBack(to.at, to.name, held.st_ino);
+      return err;
+    }
+  }
+  if (inPlace) return 0;
+  if (const int err = rename(); err != 0) {
+    if (!aside.isEmpty()) putBack(to.at, to.name, held.st_ino);
+    return err;
+  }
+  // Until the folder holds the rename on disk, a power loss may give the name back to the old
+  // file: its journal stays set aside for it.
+  if (const int err = to.syncFolder(); err != 0) return err;
+  if (!aside.isEmpty()) ::unlinkat(to.at, aside.constData(), 0);
+  return 0;
 }
 
 }  // namespace
 
-QString journalOf(const QString& file) { return file + QStringLiteral("-journal"); }
+QString journalOf(const QString& file) { return file + QLatin1String(kJournal); }
 
 int placeWhole(int fd, int folder, const QByteArray& from, const QByteArray& to) {
-  return inOrder(fd, folder, from, to, Existing::Replaced);
+  const NameInFolder target(folder, to);
+  struct stat made {};
+  if (::fstat(fd, &made) != 0) return errno;
+  return inOrder(fd, made, target, Existing::Replaced,
+                 [&] { return renamed(folder, from, target.at, target.name, Existing::Replaced); });
 }
 
 int placeWhole(const QString& from, const QString& to, Existing existing) {
   const QByteArray source = QFile::encodeName(from);
-  const QByteArray target = QFile::encodeName(to);
-  struct stat st {};
-  // A file kept at `to` keeps its journal too.
-  if (existing == Existing::Kept && ::lstat(target.constData(), &st) == 0) return EEXIST;
+  const NameInFolder target(AT_FDCWD, QFile::encodeName(to));
   int fd = ::open(source.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   // A file its mode keeps from being read is synced through a descriptor for writing.
   if (fd < 0 && errno == EACCES) fd = ::open(source.constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return errno;
-  const int err = inOrder(fd, AT_FDCWD, source, target, existing);
+  struct stat made {};
+  const int err = ::fstat(fd, &made) != 0 ? errno : inOrder(fd, made, target, existing, [&] {
+    return renamed(AT_FDCWD, source, target.at, target.name, existing);
+  });
   ::close(fd);
   return err;
+}
+
+void settleJournal(const QString& file) {
+  const QByteArray path = QFile::encodeName(file);
+  struct stat st {};
+  if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+  putBack(AT_FDCWD, path, st.st_ino);
+}
+
+void settleAsideJournals(const QString& file) {
+  const NameInFolder n(AT_FDCWD, QFile::encodeName(file));
+  if (n.at >= 0) settleAll(n);
+}
+
+QByteArray databaseOfJournal(const QByteArray& name) {
+  const qsizetype aside = name.lastIndexOf(kAside);
+  quint64 inode = 0;
+  if (aside > 0 && asideOf(name, name.left(aside), &inode)) return name.left(aside);
+  return name.size() > qsizetype(sizeof kJournal - 1) && name.endsWith(kJournal)
+             ? name.chopped(sizeof kJournal - 1)
+             : QByteArray();
 }
 
 // The file first: a kill in between leaves a journal without its file, which the next file of
 // that name discards, never a file without its journal.
 bool removeWithJournal(const QString& file) {
+  settleAsideJournals(file);
   if (!QFile::remove(file)) return false;
   QFile::remove(journalOf(file));
   return true;
@@ -82,21 +243,30 @@ bool removeWithJournal(int folder, const QByteArray& name) {
 bool renameWithJournal(const QString& from, const QString& to, Existing existing) {
   // A file kept at `to` keeps its journal too.
   if (existing == Existing::Kept && QFileInfo::exists(to)) return false;
-  const QByteArray target = QFile::encodeName(to);
-  ::unlink(journalName(target).constData());
-  // QFile::rename never replaces a file that exists.
-  const bool moved = existing == Existing::Replaced
-                         ? renamed(AT_FDCWD, QFile::encodeName(from), target, existing) == 0
-                         : QFile::rename(from, to);
-  if (!moved) return false;
+  settleAsideJournals(from);
+  const QByteArray source = QFile::encodeName(from);
+  struct stat moved {};
+  if (::lstat(source.constData(), &moved) != 0) return false;
+  const NameInFolder target(AT_FDCWD, QFile::encodeName(to));
+  const int err = inOrder(-1, moved, target, existing, [&] {
+    if (existing == Existing::Replaced) {
+      return renamed(AT_FDCWD, source, target.at, target.name, existing);
+    }
+    // QFile::rename never replaces a file that exists, and moves to another volume too.
+    return QFile::rename(from, to) ? 0 : EPERM;
+  });
+  // A move that took is one, whatever the sync of the folder after it says.
+  if (err != 0 && ::lstat(source.constData(), &moved) == 0) return false;
   const QString journal = journalOf(from);
   if (QFileInfo::exists(journal)) {
-    renamed(AT_FDCWD, QFile::encodeName(journal), journalName(target), Existing::Replaced);
+    renamed(AT_FDCWD, QFile::encodeName(journal), AT_FDCWD, journalName(QFile::encodeName(to)),
+            Existing::Replaced);
   }
   return true;
 }
 
 bool trashWithJournal(const QString& file) {
+  settleAsideJournals(file);
   if (!moveToTrash(file)) return false;
   const QString journal = journalOf(file);
   if (QFileInfo::exists(journal) && !moveToTrash(journal)) QFile::remove(journal);

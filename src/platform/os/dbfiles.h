@@ -3,9 +3,18 @@
 // A database file and the rollback journal its engine keeps beside it ("<file>-journal") go
 // together. A journal that a killed writer left "hot" is played back into whatever file next
 // bears its database's name, even another file: so a file that goes takes its journal along,
-// and a new file that takes a name first discards the journal lying beside that name, once it
-// is whole on disk. A file that stays keeps its journal, which its next open plays back.
+// and a new file never takes a name with the old file's journal beside it. A file that stays
+// keeps its journal, which its next open plays back.
 // The engine keeps no other files beside a database (no write-ahead log).
+//
+// At every moment of a replacement the name holds a whole file: the old one with its journal,
+// or the new one without it. Until the new file has taken the name, and the folder holds that
+// on disk, the old file's journal lies set aside as "<file>-journal-aside-<n>", n the inode
+// number of the file it belongs to: it is that file's journal while the name holds that file
+// (a placing killed, failed or undone by a power loss before its rename took), and nobody's
+// once another file holds the name. A placing killed meanwhile leaves it there: whatever opens
+// or reads a database by its name calls settleJournal first, and whatever puts a file at a
+// name, removes or moves one settles every journal set aside at it.
 //
 // Whatever removes, renames, copies or extracts a file at a name goes through these; the few
 // places that may do so themselves are listed, with their reasons, in tests/dbfiles/allowed.txt.
@@ -20,17 +29,29 @@ QString journalOf(const QString& file);
 // Replaces or keeps a file that stands at a new file's name.
 enum class Existing { Kept, Replaced };
 
-// Puts a writer's finished file at the name `to`: the file (open at `fd`) is synced, then the
-// journal beside `to` goes, then the file takes the name. In that order a sync that fails, or
-// a kill before the file is whole on disk, leaves the old file with its journal. Both names
-// are in the folder open at `folder` (AT_FDCWD: they are paths); `from` may be `to` itself, for
-// a file written at its name. 0, or the errno that stopped it: the file then keeps its own
-// name and the old file its journal.
+// Puts a writer's finished file at the name `to`: the file (open at `fd`) is synced; the journal
+// beside `to` is set aside (the old file's) or removed (a journal of no file), and the folder
+// synced; the file takes the name; the folder is synced again, and the journal set aside goes.
+// Both names are in the folder open at `folder` (AT_FDCWD: they are paths, on one volume);
+// `from` may be `to` itself, for a file written at its name. 0, or the errno that stopped it:
+// stopped before the rename (a sync that fails, a rename refused), the file keeps its own name
+// and the old file its journal; a sync of the folder that fails after the rename leaves the new
+// file at the name, which a power loss may still give back to the old one with its journal.
 int placeWhole(int fd, int folder, const QByteArray& from, const QByteArray& to);
 // The same for a finished file that nothing has open any more (the engine's new files too, once
 // closed: a descriptor closed here would drop the locks the engine holds on a file it has
 // open). A file at `to` is replaced only with Existing::Replaced (else EEXIST).
 int placeWhole(const QString& from, const QString& to, Existing existing = Existing::Replaced);
+
+// Before a database is opened or read by its name: the journal set aside for the file that the
+// name holds goes back beside it, for the file's next open to play back.
+void settleJournal(const QString& file);
+// Every journal set aside at the name: the one of the file that the name holds goes back beside
+// it, those of files that another has replaced since go.
+void settleAsideJournals(const QString& file);
+// The database that a journal, or a journal set aside, belongs to by its name; empty for any
+// other name.
+QByteArray databaseOfJournal(const QByteArray& name);
 
 // Removes the file, then its journal; false when no file was removed (a file that stays keeps
 // its journal).
@@ -39,8 +60,9 @@ bool removeWithJournal(const QString& file);
 bool removeWithJournal(int folder, const QByteArray& name);
 
 // Moves a file that stands (a database put aside, put back, moved elsewhere), its journal going
-// along; the journal beside `to` goes first. A new file takes its name through placeWhole. A
-// file at `to` is replaced only with Existing::Replaced. False when `from` stays where it was.
+// along; a file replaced at `to` keeps its journal until the move has taken, as with
+// placeWhole. A new file takes its name through placeWhole. A file at `to` is replaced only
+// with Existing::Replaced. False when `from` stays where it was.
 bool renameWithJournal(const QString& from, const QString& to, Existing existing);
 
 // Moves the file to the user's trash, and its journal after it; false when the file stays.

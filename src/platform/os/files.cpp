@@ -123,6 +123,7 @@ FileResult writeFileAtomic(const QString& path, const QByteArray& bytes, bool ow
 }
 
 FileResult copyFileAtomic(const QString& from, const QString& to) {
+  settleJournal(from);
   QFile in(from);
   if (!in.open(QIODevice::ReadOnly)) return failure(FileFailure::Open, from, in.errorString());
   AtomicFile out(to);

@@ -1,5 +1,6 @@
 #include "os/folder.h"
 
+#include "os/dbfiles.h"
 #include "os/place.h"
 
 #include <QByteArray>
@@ -30,14 +31,6 @@ bool removable(int folder, const char* name, OpenFolder::Files which) {
   }
   if (!plain) return true;
   return S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) != 0;
-}
-
-// The database whose journal `name` is; empty for another file.
-QByteArray databaseOf(const char* name) {
-  static constexpr char kSuffix[] = "-journal";
-  const QByteArray n(name);
-  const qsizetype base = n.size() - qsizetype(sizeof kSuffix - 1);
-  return base > 0 && n.endsWith(kSuffix) ? n.left(base) : QByteArray();
 }
 
 // Empties the open folder: its entries go by their names in it, folders below opened without
@@ -148,7 +141,7 @@ void OpenFolder::removeFiles(Files which) const {
   for (const bool journals : {false, true}) {
     ::rewinddir(dir);
     while (const dirent* entry = ::readdir(dir)) {
-      const QByteArray database = databaseOf(entry->d_name);
+      const QByteArray database = databaseOfJournal(entry->d_name);
       const bool journal = !database.isEmpty();
       if (journal != journals || !removable(fd_, entry->d_name, which)) continue;
       struct stat st {};

@@ -1,0 +1,135 @@
+// The built program stopped at one step of putting a file at a database's name, as a kill or a
+// failing disk stops it there (support/programs/place_fails.c), in the standard revision: the
+// write-back of its escape backup over a user file whose journal a killed writer left hot, and
+// the install of the new standard set. Whatever reads the file next finds the old file with its
+// journal played back or the new file, never the old file read through without its journal; a
+// failure ends the run abnormally and keeps the installed set; and the next run ends with the
+// data of an undisturbed run.
+
+#include "stdrevision_fixture.h"
+#include "support/hot_journal.h"
+#include "support/sysdb_fixture.h"
+
+#include "db/db.h"
+#include "sample/datadump.h"
+#include "sample/maintelog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+
+using namespace vqmtest;
+
+namespace {
+
+struct Ending {
+  bool killed = false;
+  int exitCode = -1;
+};
+
+class VqmPlacing : public StdRevisionTest {
+ protected:
+  // Every case starts from the installation as it is now; an undisturbed run on it gives the
+  // data that every next run must end with.
+  void SetUp() override {
+    StdRevisionTest::SetUp();
+    const sample::Layout& l = layout();
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VQM_PROGRAM), l.appPath + "/vqm"));
+    ASSERT_EQ(QProcess::execute("cp", {"-a", l.dir, pristine()}), 0);
+    original = sample::dataDump(l);
+    ASSERT_EQ(revision().exitCode, 0);
+    applied = sample::dataDump(l);
+  }
+
+  void freshInstallation() const {
+    EXPECT_TRUE(QDir(layout().dir).removeRecursively());
+    EXPECT_EQ(QProcess::execute("cp", {"-a", pristine(), layout().dir}), 0);
+  }
+
+  // The revision chained as the suite chains it, `extra` added to its environment.
+  Ending revision(const QProcessEnvironment& extra = QProcessEnvironment()) const {
+    QProcess p;
+    startChainedStep(p, layout(), 1, QString(), extra);
+    EXPECT_TRUE(p.waitForFinished(300000));
+    return {p.exitStatus() == QProcess::CrashExit, p.exitCode()};
+  }
+
+  // Stops the run at `step` of the first placing at a name matching `name`.
+  static QProcessEnvironment stoppedAt(const QString& name, const QString& step) {
+    QProcessEnvironment env;
+    env.insert("LD_PRELOAD", QStringLiteral(PLACE_FAILS));
+    env.insert("VQM_PLACE_NAME", name);
+    env.insert("VQM_PLACE_STEP", step);
+    return env;
+  }
+
+  static QStringList rowsOf(const QStringList& dump, const QString& file) {
+    return dump.filter(QRegularExpression("^" + QRegularExpression::escape(file) + "\t"));
+  }
+
+  QString pristine() const { return layout().dir + ".pristine"; }
+
+  QStringList original;
+  QStringList applied;
+};
+
+// Killed as it committed to the user file, the revision leaves its escape backup for the next
+// start to write back over that file, beside which a writer killed at its commit left the
+// journal hot (its table "Killed", which the journal takes back). A write-back that fails is
+// recorded, and the run that started tries it once more as it makes its own escape backup.
+TEST_F(VqmPlacing, AWriteBackStoppedAtAnyStepLeavesTheUserFileWholeAndTheNextRunEndsAsOne) {
+  const sample::Layout& l = layout();
+  const QString user = QFileInfo(l.userFile()).fileName();
+  // The other steps stop every placing alike (tests/common/journal_test.cpp).
+  for (const QString step : {"kill:journal-gone", "kill:renamed", "fail:sync-after"}) {
+    SCOPED_TRACE(step.toStdString());
+    freshInstallation();
+    ASSERT_TRUE(revision(killAtCommit(1, user)).killed);
+    {
+      // The revision's own commit taken back first: the writer's is then the journal left.
+      db::Workspace ws;
+      ws.openDatabase(l.userFile(), false, true, testPassword("C"));
+      ws.close();
+    }
+    leaveHotJournal(l.userFile(), testPassword("C"));
+    ASSERT_FALSE(HasFatalFailure());
+
+    const Ending stopped = revision(stoppedAt(user, step));
+    EXPECT_EQ(stopped.killed, step.startsWith("kill:"));
+    if (stopped.killed) {
+      // The backup's rows, or the file's own with the journal played back: the same rows, as
+      // the killed revision had committed nothing else to the file.
+      EXPECT_EQ(rowsOf(sample::dataDump(l), user), rowsOf(original, user));
+    } else {
+      const QStringList log = sample::maintenanceLog(l);
+      EXPECT_EQ(log.filter(QRegularExpression("ﾘｽﾄｱ失敗.*" + l.userFile())).size(), 1)
+          << log.join("\n").toStdString();
+    }
+
+    EXPECT_EQ(revision().exitCode, 0);
+    EXPECT_EQ(sample::dataDump(l), applied);
+  }
+}
+
+// The new set's files are whole on disk before they take the names, and have taken them on disk
+// before the installed set's backups go: a rename that fails, or a folder that does not keep it,
+// fails the run, which keeps the installed set.
+TEST_F(VqmPlacing, ANewStandardSetThatDoesNotTakeItsNameOnDiskKeepsTheInstalledSet) {
+  const sample::Layout& l = layout();
+  const QString standard = QFileInfo(l.stdFile()).fileName();
+  for (const QString step : {"fail:rename", "fail:sync-after"}) {
+    SCOPED_TRACE(step.toStdString());
+    freshInstallation();
+    const Ending stopped = revision(stoppedAt(standard, step));
+    EXPECT_FALSE(stopped.killed);
+    EXPECT_EQ(stopped.exitCode, 1);
+    EXPECT_EQ(rowsOf(sample::dataDump(l), standard), rowsOf(original, standard));
+
+    EXPECT_EQ(revision().exitCode, 0);
+    EXPECT_EQ(sample::dataDump(l), applied);
+  }
+}
+
+}  // namespace

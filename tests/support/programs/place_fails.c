@@ -1,0 +1,172 @@
+/* Preloaded into a program (LD_PRELOAD) by the placing tests: stops it at one step of putting a
+ * new file at a database's name, as a kill or a failing disk would at that moment.
+ *
+ *   VQM_PLACE_NAME  a pattern (fnmatch, case ignored) of the name the new file takes, without
+ *                   its folder
+ *   VQM_PLACE_STEP  the step:
+ *     kill:journal-gone  killed once the journal beside that name has left it (removed, or
+ *                        renamed to another name)
+ *     fail:sync-before   the sync of a folder that follows that, with no other removal, rename
+ *                        or sync in between, fails (EIO)
+ *     fail:rename        the rename of a file to that name fails (EIO)
+ *     kill:renamed       killed once a file has taken that name by a rename
+ *     fail:sync-after    the sync of a folder that follows that rename, with no other removal,
+ *                        rename or sync in between, fails (EIO)
+ *
+ * Each step is of the first time its call comes: the first removal of the journal, the first
+ * rename to the name. The database engine's own calls (its commits, the
+ * syncs of its folders) go on as they are and count for nothing. The library takes itself out
+ * of the environment, so that the programs the program starts run undisturbed. */
+
+#include "engine_caller.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+static const char kJournal[] = "-journal";
+static const char* pattern = NULL;
+static const char* step = "";
+/* Whether the program's last removal, rename or sync was the first of the journal's removals,
+ * or the first rename to the name. */
+static int journalJustGone = 0;
+static int justRenamed = 0;
+static int journalGoneBefore = 0;
+static int renamedBefore = 0;
+
+__attribute__((constructor)) static void setUp(void) {
+  pattern = getenv("VQM_PLACE_NAME");
+  const char* s = getenv("VQM_PLACE_STEP");
+  step = s != NULL ? s : "";
+  unsetenv("LD_PRELOAD");
+}
+
+static const char* baseOf(const char* path) {
+  const char* slash = strrchr(path, '/');
+  return slash != NULL ? slash + 1 : path;
+}
+
+static int named(const char* path) {
+  return pattern != NULL && fnmatch(pattern, baseOf(path), FNM_CASEFOLD) == 0;
+}
+
+/* Whether the path is the journal beside a name of the pattern. */
+static int journalOfNamed(const char* path) {
+  const char* base = baseOf(path);
+  const size_t length = strlen(base);
+  const size_t suffix = sizeof kJournal - 1;
+  if (pattern == NULL || length <= suffix || strcmp(base + length - suffix, kJournal) != 0) {
+    return 0;
+  }
+  char database[4096];
+  if (length - suffix >= sizeof database) return 0;
+  memcpy(database, base, length - suffix);
+  database[length - suffix] = '\0';
+  return fnmatch(pattern, database, FNM_CASEFOLD) == 0;
+}
+
+static int at(const char* name) { return strcmp(step, name) == 0; }
+
+static void dieHere(void) { kill(getpid(), SIGKILL); }
+
+static void afterRemoval(const char* path) {
+  justRenamed = journalJustGone = 0;
+  if (!journalOfNamed(path) || journalGoneBefore) return;
+  journalGoneBefore = journalJustGone = 1;
+  if (at("kill:journal-gone")) dieHere();
+}
+
+/* -1 with errno set when the rename is to fail here. */
+static int beforeRename(const char* to) {
+  if (!named(to) || renamedBefore || !at("fail:rename")) return 0;
+  renamedBefore = 1;
+  justRenamed = journalJustGone = 0;
+  errno = EIO;
+  return -1;
+}
+
+static void afterRename(const char* from, const char* to) {
+  afterRemoval(from);
+  if (!named(to) || renamedBefore) return;
+  renamedBefore = justRenamed = 1;
+  if (at("kill:renamed")) dieHere();
+}
+
+static void afterFailure(void) { journalJustGone = justRenamed = 0; }
+
+int unlink(const char* path) {
+  static int (*next)(const char*) = NULL;
+  if (next == NULL) next = (int (*)(const char*))dlsym(RTLD_NEXT, "unlink");
+  const int r = next(path);
+  if (!calledByTheEngine(__builtin_return_address(0))) r == 0 ? afterRemoval(path) : afterFailure();
+  return r;
+}
+
+int unlinkat(int dir, const char* path, int flags) {
+  static int (*next)(int, const char*, int) = NULL;
+  if (next == NULL) next = (int (*)(int, const char*, int))dlsym(RTLD_NEXT, "unlinkat");
+  const int r = next(dir, path, flags);
+  if (!calledByTheEngine(__builtin_return_address(0))) r == 0 ? afterRemoval(path) : afterFailure();
+  return r;
+}
+
+int rename(const char* from, const char* to) {
+  static int (*next)(const char*, const char*) = NULL;
+  if (next == NULL) next = (int (*)(const char*, const char*))dlsym(RTLD_NEXT, "rename");
+  if (beforeRename(to) != 0) return -1;
+  const int r = next(from, to);
+  r == 0 ? afterRename(from, to) : afterFailure();
+  return r;
+}
+
+int renameat(int fromDir, const char* from, int toDir, const char* to) {
+  static int (*next)(int, const char*, int, const char*) = NULL;
+  if (next == NULL)
+    next = (int (*)(int, const char*, int, const char*))dlsym(RTLD_NEXT, "renameat");
+  if (beforeRename(to) != 0) return -1;
+  const int r = next(fromDir, from, toDir, to);
+  r == 0 ? afterRename(from, to) : afterFailure();
+  return r;
+}
+
+int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned flags) {
+  static int (*next)(int, const char*, int, const char*, unsigned) = NULL;
+  if (next == NULL) {
+    next = (int (*)(int, const char*, int, const char*, unsigned))dlsym(RTLD_NEXT, "renameat2");
+  }
+  if (beforeRename(to) != 0) return -1;
+  const int r = next(fromDir, from, toDir, to, flags);
+  r == 0 ? afterRename(from, to) : afterFailure();
+  return r;
+}
+
+/* -1 with errno set when the sync is to fail here. */
+static int syncStopped(int fd, const void* caller) {
+  struct stat st;
+  if (calledByTheEngine(caller)) return 0;
+  const int folder = fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+  const int fails = folder && ((journalJustGone && at("fail:sync-before")) ||
+                               (justRenamed && at("fail:sync-after")));
+  journalJustGone = justRenamed = 0;
+  if (!fails) return 0;
+  errno = EIO;
+  return -1;
+}
+
+int fsync(int fd) {
+  static int (*next)(int) = NULL;
+  if (next == NULL) next = (int (*)(int))dlsym(RTLD_NEXT, "fsync");
+  return syncStopped(fd, __builtin_return_address(0)) != 0 ? -1 : next(fd);
+}
+
+int fdatasync(int fd) {
+  static int (*next)(int) = NULL;
+  if (next == NULL) next = (int (*)(int))dlsym(RTLD_NEXT, "fdatasync");
+  return syncStopped(fd, __builtin_return_address(0)) != 0 ? -1 : next(fd);
+}
