@@ -124,6 +124,10 @@ class Database {
   // which costs more than a short statement. A database open for writing, or opening the
   // file for writing later, keeps the usual locking.
   void keepReadLock();
+  // Makes this file's pending writes durable now, for a write that must outlive a crash from
+  // the moment it is made; the other files' batches keep their intervals. Inside transaction()
+  // nothing is saved before the transaction ends.
+  void commit();
 
   Recordset openRecordset(const QString& table);
 
