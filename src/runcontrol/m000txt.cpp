@@ -75,7 +75,7 @@ class LookFolder {
       QString refused;
       const QString real = os::followedPath(os::resolvePath(work), &refused);
       if (!refused.isEmpty()) text::raiseRefusal(refused);
-      dir_.emplace(real, QStringLiteral("m000txt-"));
+      dir_.emplace(real, os::Staging::ArchiveLook);
       if (!dir_->isValid()) throw text::RuntimeError(text::kErrFileAccess, dir_->errorString());
       os::settleOwnership(dir_->path());
       path_ = dir_->path();

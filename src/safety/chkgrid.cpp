@@ -538,7 +538,7 @@ void GridCheck::restoreArchive(const Cell& c) {
       line(-2, c.col);
       return;
     }
-    const os::StagingFolder own(real, QStringLiteral("VqBack-"));
+    const os::StagingFolder own(real, os::Staging::BackupCheck);
     if (!own.isValid()) {
       line(14, c.col);
       return;

@@ -13,6 +13,7 @@
 #include "os/dbfiles.h"
 #include "os/ownership.h"
 #include "os/paths.h"
+#include "os/temporaries.h"
 #include "text/cp932.h"
 #include "text/error.h"
 #include "text/format.h"
@@ -213,7 +214,7 @@ bool overwrite(lha::Unpacker& unpacker, const QString& archive, const ManifestLi
 // Decodes the entry beside the target and renames it over the target.
 void writeBack(lha::Unpacker& unpacker, const QString& archive, const ManifestLine& line,
                const QString& target) {
-  const QString temporary = M000ResTemporary(target);
+  const QString temporary = os::restoreTemporary(target);
   try {
     unpacker.unpack(line.entry, temporary);
   } catch (const lha::Error& e) {
@@ -448,8 +449,6 @@ Settings settings() {
 }
 
 }  // namespace
-
-QString M000ResTemporary(const QString& target) { return target + QStringLiteral(".VqmRes"); }
 
 bool restoreCanAsk() { return !unattended(g().panel) && g().boxes.canAsk(); }
 

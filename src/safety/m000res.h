@@ -21,9 +21,6 @@ namespace vqm {
 // (kind 21); a failure also sets intMainteErr. Cancel is honoured between files.
 void M000Res(const QString& list);
 
-// The one temporary name a restored file is decoded under beside its target.
-QString M000ResTemporary(const QString& target);
-
 // Someone can answer the restore's question about places outside the installation: a run
 // that is not unattended, with a screen (or a responder).
 bool restoreCanAsk();

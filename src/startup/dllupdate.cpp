@@ -92,7 +92,7 @@ void installAll(const QString& programFolder) {
   QString refused;
   const QString real = os::followedPath(temp, &refused);
   if (!refused.isEmpty()) throw InstallError{text::refusalText(refused)};
-  const os::StagingFolder staging(real, QStringLiteral("DLLUpdate-"));
+  const os::StagingFolder staging(real, os::Staging::DllUpdate);
   if (!staging.isValid()) throw InstallError{staging.errorString()};
   os::settleOwnership(staging.path());
   lha::extract(archive, staging.path());

@@ -416,7 +416,9 @@ TEST_F(LogKillTrials, TheNextRunFindsTheRecordsMadeBeforeTheKillAndNumbersItself
     EXPECT_TRUE(trials.trialAtCommit(moment, "Vqm.Mdb", n)) << moment.toStdString();
     // Killed at the first record, the run left none, and the next one takes its number.
     const int next = n == 1 ? 1 : 2;
-    if (n > 1) EXPECT_EQ(recordsOfRun(l, 1), made.mid(0, n - 1)) << moment.toStdString();
+    if (n > 1) {
+      EXPECT_EQ(recordsOfRun(l, 1), made.mid(0, n - 1)) << moment.toStdString();
+    }
     EXPECT_FALSE(recordsOfRun(l, next).isEmpty()) << moment.toStdString();
     EXPECT_TRUE(recordsOfRun(l, next + 1).isEmpty()) << moment.toStdString();
   }

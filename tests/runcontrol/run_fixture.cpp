@@ -311,6 +311,12 @@ QProcessEnvironment killAtCommit(int n, const QString& file) {
   return env;
 }
 
+QProcessEnvironment stopAtCommit(int n, const QString& file) {
+  QProcessEnvironment env = killAtCommit(n, file);
+  env.insert("VQM_KILL_SIGNAL", "STOP");
+  return env;
+}
+
 QStringList runChainedStepNormally(const sample::Layout& l, int operation) {
   QProcess p;
   startChainedStep(p, l, operation);

@@ -391,7 +391,7 @@ int extract(const QString& archive, const QString& folder, const QString& patter
     QString refused;
     const QString real = os::followedPath(dir, &refused);
     if (!refused.isEmpty()) throw Error(ErrorKind::Io, text::refusalText(refused));
-    staging.emplace(real, QStringLiteral(".lzh-extract-"));
+    staging.emplace(real, os::Staging::Extraction);
     if (!staging->isValid()) {
       throw Error(
           ErrorKind::Io,

@@ -36,6 +36,10 @@ int placeWhole(const QString& from, const QString& to, Existing existing = Exist
 // its journal).
 bool removeWithJournal(const QString& file);
 
+// Removes a temporary file that never took its place (os/temporaries.h), then its journal, also
+// when the file itself went already; false when neither was there to remove.
+bool removeTemporary(const QString& temporary);
+
 // Moves a file that stands (a database put aside, put back, moved elsewhere), its journal going
 // along; the journal beside `to` goes first. A new file takes its name through placeWhole. A
 // file at `to` is replaced only with Existing::Replaced. False when `from` stays where it was.

@@ -2,12 +2,12 @@
 
 #include "os/dbfiles.h"
 #include "os/ownership.h"
+#include "os/temporaries.h"
 #include "text/cp932.h"
 #include "text/error.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <fcntl.h>
 #include <openssl/evp.h>
@@ -71,8 +71,7 @@ FileResult AtomicFile::open(Sharing access) {
   if (!place_.isOpen()) return unreached(place_, path_);
   const mode_t mode = access == Sharing::OwnerOnly ? 0600 : 0666;
   for (int attempt = 0; fd_ < 0; ++attempt) {
-    temporary_ =
-        place_.name() + '.' + QByteArray::number(QRandomGenerator::system()->generate64(), 36);
+    temporary_ = newFileName(place_.name());
     fd_ = ::openat(place_.folder(), temporary_.constData(),
                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd_ < 0 && (errno != EEXIST || attempt == 100)) {

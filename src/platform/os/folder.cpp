@@ -86,8 +86,8 @@ bool removeFolder(const QString& path) {
   return emptied && ::unlinkat(place.folder(), name, AT_REMOVEDIR) == 0;
 }
 
-StagingFolder::StagingFolder(const QString& folder, const QString& prefix)
-    : dir_(folder + QLatin1Char('/') + prefix + QStringLiteral("XXXXXX")) {
+StagingFolder::StagingFolder(const QString& folder, Staging kind)
+    : dir_(folder + QLatin1Char('/') + stagingPrefix(kind) + QStringLiteral("XXXXXX")) {
   dir_.setAutoRemove(false);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "os/temporaries.h"
+
 #include <QString>
 #include <QTemporaryDir>
 
@@ -35,11 +37,12 @@ class OpenFolder {
 // something stayed.
 bool removeFolder(const QString& path);
 
-// A folder of a run's own for what it unpacks, made in `folder` under `prefix` and a unique
-// ending; it goes with everything in it when the object goes, as removeFolder removes.
+// A folder of a run's own for what it unpacks, made in `folder` under the prefix of its kind and
+// a unique ending (os/temporaries.h); it goes with everything in it when the object goes, as
+// removeFolder removes.
 class StagingFolder {
  public:
-  StagingFolder(const QString& folder, const QString& prefix);
+  StagingFolder(const QString& folder, Staging kind);
   ~StagingFolder();
   StagingFolder(const StagingFolder&) = delete;
   StagingFolder& operator=(const StagingFolder&) = delete;
