@@ -12,7 +12,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSet>
 
 namespace vqm {
 namespace {
@@ -32,28 +31,28 @@ QStringList foldersOfTheRuns(const QStringList& dataFiles) {
                          programParentFolder() + QStringLiteral("LINK")};
   for (const QString& file : dataFiles) folders << QFileInfo(file).path();
   for (const int kind : kFolderKinds) {
-    for (const auto& [ind, value] : s.panel.texts(kind)) {
-      const QString folder = value.text().trimmed();
-      // A value no check has made absolute names no place yet.
-      if (QDir::isAbsolutePath(folder)) folders << folder;
-    }
+    for (const auto& [ind, value] : s.panel.texts(kind)) folders << value.text().trimmed();
   }
-  return folders;
+  // A value that no check has made absolute names no place yet.
+  QStringList places;
+  for (const QString& folder : folders) {
+    if (QDir::isAbsolutePath(folder)) places << QDir::cleanPath(folder);
+  }
+  places.removeDuplicates();
+  return places;
 }
 
 }  // namespace
 
 void removeLeftovers() {
   ProcessState& s = g();
-  if (!s.workspace || !s.instanceLock || !s.instanceLock->isLocked()) return;
+  if (!s.workspace || s.strAppPath.isEmpty() || !s.instanceLock || !s.instanceLock->isLocked()) {
+    return;
+  }
   try {
     const QStringList dataFiles = registeredDataFiles();
-    QSet<QString> swept;
     for (const QString& folder : foldersOfTheRuns(dataFiles)) {
-      const QString place = QDir::cleanPath(folder);
-      if (place.isEmpty() || swept.contains(place)) continue;
-      swept.insert(place);
-      for (const QString& left : s.workspace->removeLeftovers(place)) {
+      for (const QString& left : s.workspace->removeLeftovers(folder)) {
         traceput(kTag + QStringLiteral("前回の処理の残りを削除：") + left);
       }
     }
