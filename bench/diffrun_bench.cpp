@@ -7,6 +7,7 @@
 // resident memory of the run at a tenth of the size and at the full size: it must not grow with
 // the rows beyond the engine's page cache.
 
+#include "common/logs.h"
 #include "common/panel.h"
 #include "common/slots.h"
 #include "common/state.h"
@@ -32,6 +33,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
@@ -44,6 +46,7 @@ const int kItems = qEnvironmentVariableIsSet("VQM_BENCH_ITEMS")
                        : 1'000'000;
 constexpr int kEvery = 10;  // every tenth key comes changed
 constexpr int kRounds = 3;
+constexpr size_t kLogRecords = 50;
 
 sample::Passwords passwords() {
   sample::Passwords p;
@@ -181,6 +184,77 @@ void engineRun(const Files& f, bench::Side& side) {
   }
 }
 
+// A record of the maintenance log as the run wrote it.
+struct LogRecord {
+  qint16 kind;
+  QString subjects[3];
+  QString action;
+  QString message;
+  qint16 status;
+};
+
+std::vector<LogRecord> runRecords(const Files& f) {
+  db::Workspace ws;
+  db::Database d = ws.openDatabase(f.app + QStringLiteral("/Vqm.Mdb"), false, true, password("S"));
+  std::vector<LogRecord> records;
+  for (const QVariantList& row :
+       d.query(QStringLiteral("SELECT I000, A010, A011, A012, M010, M011, I001 FROM T000 "
+                              "ORDER BY L000, L001"))
+           .rows) {
+    records.push_back({static_cast<qint16>(row[0].toInt()),
+                       {row[1].toString(), row[2].toString(), row[3].toString()},
+                       row[4].toString(),
+                       row[5].toString(),
+                       static_cast<qint16>(row[6].toInt())});
+  }
+  return records;
+}
+
+// The run's records added again to a fresh copy of the log as the run found it, the log open in
+// slot 19 as the run has it: through M000LogAdd, each saved as it is added (our side), or written
+// through the same recordset and saved once at the end, as the data's writes are batched (the
+// reference). Both sides' states end with every record on disk.
+void addRecords(const QString& log, const std::vector<LogRecord>& records, bool eachSaved,
+                bench::Side& side) {
+  vqm::resetProcessState();
+  vqm::ProcessState& s = vqm::g();
+  s.strAppPath = QFileInfo(log).path();
+  int err = 0;
+  QString msg;
+  vqm::dbopen(log, vqm::slotLog, false, err, false, msg);
+  vqm::rsopen(QStringLiteral("T000"), vqm::slotLog, vqm::slotLog, err, false, msg);
+  if (err != 0) throw std::runtime_error("the maintenance log does not open: " + msg.toStdString());
+  s.Lab8 = 1;
+  side.time([&] {
+    qint32 sequence = 0;
+    for (const LogRecord& r : records) {
+      if (eachSaved) {
+        vqm::M000LogAdd(r.kind, r.subjects[0], r.subjects[1], r.subjects[2], r.action, r.message,
+                        r.status);
+        continue;
+      }
+      db::Recordset& rs = s.rsSlot[vqm::slotLog];
+      rs.addNew();
+      const QVariant values[] = {1,
+                                 sequence++,
+                                 r.kind,
+                                 QStringLiteral("d"),
+                                 r.subjects[0],
+                                 r.subjects[1],
+                                 r.subjects[2],
+                                 r.status,
+                                 r.action,
+                                 r.message};
+      const char* fields[] = {"L000", "L001", "I000", "D000", "A010",
+                              "A011", "A012", "I001", "M010", "M011"};
+      for (int i = 0; i < 10; ++i) rs.setValue(QLatin1String(fields[i]), values[i]);
+      rs.update();
+    }
+    s.workspace->commitAll();
+  });
+  vqm::resetProcessState();
+}
+
 // Rows, sums and the update number of the table: both sides must agree.
 QString summary(const QString& path) {
   return summaryOf(path, password("B"),
@@ -206,6 +280,10 @@ struct Result {
   bench::Side engine;
   bench::Side raw;
   bool same = false;
+  size_t records = 0;
+  size_t runRecords = 0;
+  bench::Side logEachSaved;
+  bench::Side logBatched;
 };
 
 Result measure(int items) {
@@ -237,6 +315,25 @@ Result measure(int items) {
   };
   bench::inTurns(kRounds, rawRound, engineRound);
   r.same = sameInEveryRound(engineRows, rawRows);
+
+  // A whole run writes tens of records (its settings, each file backed up, updated and
+  // compacted): the driver's are taken over again up to that many.
+  const std::vector<LogRecord> run = runRecords(Files(dir.filePath(QStringLiteral("engine"))));
+  if (run.empty()) throw std::runtime_error("the run wrote no record");
+  std::vector<LogRecord> records;
+  while (records.size() < kLogRecords) records.push_back(run[records.size() % run.size()]);
+  r.records = records.size();
+  r.runRecords = run.size();
+  const QString log = dir.filePath(QStringLiteral("log/Vqm.Mdb"));
+  QDir().mkpath(QFileInfo(log).path());
+  QFile::copy(installed.app + QStringLiteral("/passwords.conf"),
+              QFileInfo(log).path() + QStringLiteral("/passwords.conf"));
+  const auto logRound = [&](bool eachSaved) {
+    bench::freshCopy(installed.app + QStringLiteral("/Vqm.Mdb"), log);
+    addRecords(log, records, eachSaved, eachSaved ? r.logEachSaved : r.logBatched);
+  };
+  bench::inTurns(
+      kRounds, [&] { logRound(true); }, [&] { logRound(false); });
   return r;
 }
 
@@ -262,6 +359,17 @@ int main() {
                 bench::ratioText(r.engine.medianMs() / r.raw.medianMs(), "3.0").c_str());
     std::printf("peak memory at %d rows: run %.1f MiB (rose %.1f), raw rose %.1f MiB\n", items,
                 r.engine.peak, r.engine.growth, r.raw.growth);
+    // What saving each record of the maintenance log as it is added costs: a few milliseconds
+    // of syncing a record, against a run that syncs its data files at its intervals.
+    const double logCost = r.logEachSaved.medianMs() - r.logBatched.medianMs();
+    std::printf(
+        "maintenance log at %d rows, for information only, no goal: %zu records (a whole run's "
+        "tens, the driver's %zu over again) each saved as it is added %.1f ms (%.2f ms a "
+        "record), saved once in one batch %.1f ms; what saving each adds / the differential run "
+        "%.3f\n",
+        items, r.records, r.runRecords, r.logEachSaved.medianMs(),
+        r.logEachSaved.medianMs() / static_cast<double>(r.records), r.logBatched.medianMs(),
+        bench::ratio(std::max(logCost, 0.0), r.engine.medianMs()));
   }
   return bench::exitStatus(same);
 }

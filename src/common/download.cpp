@@ -10,8 +10,7 @@
 #include "db/db.h"
 #include "os/dbfiles.h"
 #include "os/paths.h"
-
-#include <QUuid>
+#include "os/temporaries.h"
 
 namespace vqm {
 namespace {
@@ -151,8 +150,7 @@ void downloadmake(const QString& supplied, const QString& local) {
   g().dbSlot[slotListSrc] = g().workspace->openDatabase(supplied, true, true, password);
   const QString target = os::resolvePath(local);
   if (os::exists(target)) db::raise(db::kErrDatabaseExists, local);
-  const QString temp =
-      target + QLatin1Char('.') + QUuid::createUuid().toString(QUuid::Id128).left(12) + ".tmp";
+  const QString temp = os::newFileName(target);
   try {
     build(temp, password);
     // Never over a list that appeared meanwhile: that one records what was processed. A

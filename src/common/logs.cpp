@@ -144,6 +144,18 @@ void dropPendingRecord(db::Recordset& rs) {
   }
 }
 
+// A record is on disk once it is added, not with the data's next batch: a run killed later
+// keeps every record it made, and the next run numbers itself after it. A save that fails is
+// one more failed save of the record.
+void saveNow(int& err, QString& message) {
+  try {
+    g().dbSlot[slotLog].commit();
+  } catch (const text::RuntimeError& e) {
+    err = e.number();
+    message += e.description();
+  }
+}
+
 void setFields(db::Recordset& rs, qint32 run, qint32 sequence, qint16 kind, const QString& subject1,
                const QString& subject2, const QString& subject3, const QString& action,
                const QString& message, qint16 status) {
@@ -194,6 +206,7 @@ int M000LogAdd(qint16 kind, const QString& subject1, const QString& subject2,
     throw;
   }
   rsupdate(slotLog, err, false, message);
+  if (err == 0) saveNow(err, message);
   if (err != 0) dropPendingRecord(rs);
   return err;
 }

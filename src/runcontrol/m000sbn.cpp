@@ -17,6 +17,7 @@
 #include "runcontrol/m000sbnrun.h"
 #include "safety/dbprobe.h"
 #include "safety/escape.h"
+#include "safety/leftovers.h"
 #include "safety/m000bak.h"
 #include "safety/m000cmp.h"
 #include "update/maintedatreg.h"
@@ -177,10 +178,9 @@ bool prepareRun(Run& run) {
     return false;
   }
   step(run, [] { ensureSysDb(); });
-  // A compaction killed in an earlier run left files beside the data that only a compaction of
-  // the same file would take away, and this run may never compact it: they go now, before
-  // anything is backed up or compacted.
-  M000CmpLeftovers();
+  // A run killed earlier left temporaries that only the same work on the same file would take
+  // away, and this run may never do it: they go now, before anything is backed up or written.
+  removeLeftovers();
   if (!ensureLogDb(run)) return false;
   s.datMainteTime[0] = now();
   step(run, [] { standardFiles(); });

@@ -71,7 +71,7 @@ class LookFolder {
     if (!dir_) {
       const QString work = workFolder();
       mkdirall(work);
-      dir_.emplace(os::resolvePath(work), QStringLiteral("m000txt-"));
+      dir_.emplace(os::resolvePath(work), os::Staging::ArchiveLook);
       if (!dir_->refusedLink().isEmpty()) text::raiseRefusal(dir_->refusedLink());
       if (!dir_->isValid()) throw text::RuntimeError(text::kErrFileAccess, dir_->errorString());
       os::settleOwnership(dir_->path());

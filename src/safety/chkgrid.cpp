@@ -530,7 +530,7 @@ void GridCheck::restoreArchive(const Cell& c) {
     os::makeFolders(temp);
     // A folder of the check's own: a file of that name in Temp, which a link may have put among
     // the user's files, stays as it is.
-    const os::StagingFolder own(os::resolvePath(temp), QStringLiteral("VqBack-"));
+    const os::StagingFolder own(os::resolvePath(temp), os::Staging::BackupCheck);
     if (!own.refusedLink().isEmpty()) {
       sub_ = own.errorString();
       line(-2, c.col);

@@ -12,6 +12,7 @@
 #include "os/files.h"
 #include "os/ownership.h"
 #include "os/paths.h"
+#include "os/temporaries.h"
 #include "text/cp932.h"
 #include "text/error.h"
 
@@ -196,8 +197,6 @@ QString M000BakArchive(int ind) {
   return os::resolvePath(folder + name + QStringLiteral(".lzh"));
 }
 
-QString M000BakTemporary(const QString& archive) { return archive + QStringLiteral(".part"); }
-
 namespace {
 
 void backUp(const QString& list, int& err, QString& msg) {
@@ -224,7 +223,7 @@ void backUp(const QString& list, int& err, QString& msg) {
   try {
     if (archive.isEmpty()) throw lha::Error(lha::ErrorKind::Io, QString());
     os::makeFolders(QFileInfo(archive).absolutePath());
-    writer.emplace(archive, M000BakTemporary(archive));
+    writer.emplace(archive, os::archiveTemporary(archive));
   } catch (const lha::Error&) {
     msg += QStringLiteral("ﾊﾞｯｸｱｯﾌﾟﾌｧｲﾙ [") + archive + QStringLiteral("] を作成できません。\r") +
            refusalLine(QFileInfo(archive).absolutePath());

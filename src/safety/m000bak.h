@@ -20,7 +20,4 @@ void M000Bak(const QString& list, int& err, int spare, QString& msg);
 // ".lzh" (of the panel model); "" when either is empty.
 QString M000BakArchive(int ind);
 
-// The one temporary name the archive is built under.
-QString M000BakTemporary(const QString& archive);
-
 }  // namespace vqm

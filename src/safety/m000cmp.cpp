@@ -7,7 +7,6 @@
 #include "common/progress.h"
 #include "common/slots.h"
 #include "common/state.h"
-#include "common/sysdb.h"
 
 #include "db/db.h"
 #include "db/dberror.h"
@@ -18,7 +17,6 @@ namespace vqm {
 namespace {
 
 const QString kCaption = QStringLiteral("最適化中...");
-const QString kTag = QStringLiteral(",[M000Cmp]　");
 // Slot 119 has the letter of the log slot 19 without being it.
 const std::vector<int> kTrySlots = {1, 2, 10, 11, 12, 13, 14, 119, 20};
 
@@ -75,21 +73,6 @@ void fail(int ind, const QString& path, const Failure& f) {
 }
 
 }  // namespace
-
-void M000CmpLeftovers() {
-  ProcessState& s = g();
-  if (!s.workspace) return;
-  try {
-    for (const QString& file : registeredDataFiles()) {
-      for (const QString& left : s.workspace->removeCompactionLeftovers(file)) {
-        traceput(kTag + QStringLiteral("前回の最適化の残りを削除：") + left);
-      }
-    }
-  } catch (const text::RuntimeError& e) {
-    // What is left stays for a later run; this run does not depend on it.
-    traceput(kTag + QStringLiteral("前回の最適化の残りを削除できません：") + e.description());
-  }
-}
 
 void M000Cmp(int ind, const QString& list) {
   ProcessState& s = g();

@@ -14,6 +14,7 @@
 #include "os/ownership.h"
 #include "os/paths.h"
 #include "os/place.h"
+#include "os/temporaries.h"
 #include "text/cp932.h"
 #include "text/error.h"
 #include "text/format.h"
@@ -34,7 +35,7 @@ constexpr qint64 kManifestLimit = qint64{16} << 20;  // 10,000 lines of long pat
 const QString kManifest = QStringLiteral("VqBack.Txt");
 // A file goes back under this name beside it first; a restore killed midway leaves it for the
 // next one.
-const QByteArray kTemporary = QByteArrayLiteral(".VqmRes");
+const QByteArray kTemporary(os::kRestoreMark);
 const QString kBusy = QStringLiteral("ﾘｽﾄｱ中...");
 const QString kFailed = QStringLiteral("ﾘｽﾄｱ失敗");
 

@@ -87,7 +87,7 @@ void installAll(const QString& programFolder) {
   // the work folder of the runs (Temp) is left alone.
   const QString temp = os::resolvePath(programFolder + QStringLiteral("/TEMP"));
   if (!os::makeFolders(temp)) throw InstallError{temp};
-  const os::StagingFolder staging(temp, QStringLiteral("DLLUpdate-"));
+  const os::StagingFolder staging(temp, os::Staging::DllUpdate);
   if (!staging.isValid()) throw InstallError{staging.errorString()};
   os::settleOwnership(staging.path());
   lha::extract(archive, staging.path());

@@ -12,6 +12,7 @@
 #include "lha/lha.h"
 #include "os/dbfiles.h"
 #include "os/paths.h"
+#include "os/temporaries.h"
 #include "text/error.h"
 
 #include <QDir>
@@ -40,9 +41,7 @@ struct StdSet {
     return folder + (QStringLiteral("BAK_") + names[i]).toLower();
   }
   // Beside the file, so that the rename into place stays on one volume.
-  QString staged(std::size_t i) const {
-    return folder + QLatin1Char('~') + names[i] + QStringLiteral(".new");
-  }
+  QString staged(std::size_t i) const { return os::stagedSetFile(file(i)); }
 };
 
 StdSet setOf(const QString& stdPath) {

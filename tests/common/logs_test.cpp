@@ -92,6 +92,22 @@ TEST_F(LogAddTest, SequenceNumbersFollowTheRunsInTheTable) {
   EXPECT_EQ(keys(), QStringList({"3.0", "3.1", "7.0", "7.1", "7.2", "8.1", "8.2"}));
 }
 
+// Another connection, as the next run's would after a kill, sees each record as soon as it is
+// added, while the data's batches wait their interval (the clock stands still).
+TEST_F(LogAddTest, EachRecordIsOnDiskOnceItIsAdded) {
+  createLogDb(logDb_, testPassword("S"));
+  openLog();
+  const auto onDisk = [&] {
+    db::Workspace other;
+    db::Database d = other.openDatabase(logDb_, false, true, testPassword("S"));
+    return d.query("SELECT count(*) FROM T000").rows.at(0).at(0).toInt();
+  };
+  for (int i = 1; i <= 3; ++i) {
+    ASSERT_EQ(add(2), 0);
+    EXPECT_EQ(onDisk(), i);
+  }
+}
+
 TEST_F(LogAddTest, WritesEveryFieldAndReportsSuccess) {
   createLogDb(logDb_, testPassword("S"));
   openLog();

@@ -355,11 +355,15 @@ void killedAtEachCommit(const sample::Layout& l, int operation) {
   trials.prepare();
   if (::testing::Test::HasFatalFailure()) return;
   std::map<QString, int> counted;
+  const int logCommits = trials.commitsTo("Vqm.Mdb");
   for (const QString& file : trials.commits()) {
     // A compaction's new file has no older pages for a journal to hold, so no kill there leaves
     // one hot; the compaction's own crash tests kill it.
     if (file.contains(".VqmNew-")) continue;
     const int n = ++counted[file];
+    // The log commits each record: its first and last commit stand for the moments between
+    // (LogKillTrials kills at more of them).
+    if (file == "Vqm.Mdb" && n != 1 && n != logCommits) continue;
     EXPECT_TRUE(trials.trialAtCommit(QString("%1's commit %2").arg(file).arg(n), file, n));
   }
 }
@@ -374,6 +378,50 @@ class DistrictKillTrials : public RunTest {};
 
 TEST_F(DistrictKillTrials, KilledAtAnyCommitTheNextRunAppliesTheDistrictDataOnce) {
   killedAtEachCommit(layout(), 6);
+}
+
+// The maintenance log's records of run `run` as "sequence | kind | status | subjects, action and
+// message", without their times.
+QStringList recordsOfRun(const sample::Layout& l, int run) {
+  QStringList records;
+  for (const QString& line : sample::maintenanceLog(l)) {
+    QStringList fields = line.split(" | ");
+    if (fields.size() < 4 || fields[0].section('-', 0, 0).toInt() != run) continue;
+    fields[0] = fields[0].section('-', 1);
+    fields.removeAt(3);
+    records << fields.join(" | ");
+  }
+  return records;
+}
+
+class LogKillTrials : public RunTest {};
+
+// Killed at the end of the commit of one of its records (the kill leaves that record's journal
+// hot, so the record goes with it), the run keeps every record it made before it: the next run
+// finds them under the killed run's number and numbers itself after it. The district update, on
+// the sample's empty log, is run 1.
+TEST_F(LogKillTrials, TheNextRunFindsTheRecordsMadeBeforeTheKillAndNumbersItselfAfterThem) {
+  const sample::Layout& l = layout();
+  Trials trials(l, 6);
+  trials.prepare();
+  ASSERT_FALSE(HasFatalFailure());
+  const QStringList made = recordsOfRun(l, 1);
+  ASSERT_GE(made.size(), 8);
+  ASSERT_TRUE(recordsOfRun(l, 2).isEmpty());
+  // Every record is on disk as it is added: a commit of its own.
+  EXPECT_EQ(trials.commitsTo("Vqm.Mdb"), made.size());
+  const int last = static_cast<int>(made.size());
+  for (const int n : std::set<int>{1, 2, 4, last / 2, last - 1, last}) {
+    const QString moment = QString("the commit of record %1 of %2").arg(n).arg(last);
+    EXPECT_TRUE(trials.trialAtCommit(moment, "Vqm.Mdb", n)) << moment.toStdString();
+    // Killed at the first record, the run left none, and the next one takes its number.
+    const int next = n == 1 ? 1 : 2;
+    if (n > 1) {
+      EXPECT_EQ(recordsOfRun(l, 1), made.mid(0, n - 1)) << moment.toStdString();
+    }
+    EXPECT_FALSE(recordsOfRun(l, next).isEmpty()) << moment.toStdString();
+    EXPECT_TRUE(recordsOfRun(l, next + 1).isEmpty()) << moment.toStdString();
+  }
 }
 
 class DifferentialKillTrials : public RunTest {};

@@ -347,6 +347,12 @@ QProcessEnvironment syncFails(const QString& file, int after) {
   return env;
 }
 
+QProcessEnvironment stopAtCommit(int n, const QString& file) {
+  QProcessEnvironment env = killAtCommit(n, file);
+  env.insert("VQM_KILL_SIGNAL", "STOP");
+  return env;
+}
+
 QStringList runChainedStepNormally(const sample::Layout& l, int operation) {
   QProcess p;
   startChainedStep(p, l, operation);

@@ -139,6 +139,9 @@ void startChainedStep(QProcess& p, const sample::Layout& l, int operation,
 // at the end of its n-th commit to a database whose file name matches `file` (a pattern, case
 // ignored; "*" for any): just before the engine removes the journal, which is left hot.
 QProcessEnvironment killAtCommit(int n, const QString& file = QStringLiteral("*"));
+// The same, but the program stops there (SIGSTOP) as a live run busy at that moment, until it is
+// sent SIGCONT.
+QProcessEnvironment stopAtCommit(int n, const QString& file);
 
 // What startProgram adds to the environment for the built program's own syncs of the files
 // whose name matches `file` (a pattern, case ignored) to fail as on a failing disk (EIO), the

@@ -83,18 +83,17 @@ TEST_F(CompactCrashTest, TheLeftoversGoOnlyWhenTheLockFileIsOfAProcessThatIsGone
   };
   writeLock("VQM " + QByteArray::number(QCoreApplication::applicationPid()) + "@" +
             QSysInfo::machineHostName().toUtf8() + "\r\n");
-  EXPECT_TRUE(ws.removeCompactionLeftovers(file).isEmpty());
+  EXPECT_TRUE(ws.removeLeftovers(path(".")).isEmpty());
+  EXPECT_TRUE(ws.removeLeftLockFile(file).isEmpty());
   EXPECT_EQ(tempFiles("left.mdb"), left);
 
   writeLock(gone);
   QStringList removed;
-  for (const QString& left : ws.removeCompactionLeftovers(file)) {
-    removed << QFileInfo(left).fileName();
-  }
-  QStringList expected = left + QStringList({"left.ldb"});
-  expected.sort();
-  removed.sort();
-  EXPECT_EQ(removed, expected);
+  QStringList paths = ws.removeLeftovers(path("."));
+  paths << ws.removeLeftLockFile(file);
+  for (const QString& left : paths) removed << QFileInfo(left).fileName();
+  // The temporary file with its journal.
+  EXPECT_EQ(removed, QStringList({left[0], "left.ldb"}));
   EXPECT_EQ(tempFiles("left.mdb"), QStringList());
   EXPECT_FALSE(QFile::exists(lock));
   EXPECT_EQ(contents(file, "A"), before);

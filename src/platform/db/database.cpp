@@ -99,6 +99,8 @@ void Database::keepReadLock() {
   if (d.readOnly) d.conn->holdReadLock(true);
 }
 
+void Database::commit() { live().conn->commit(); }
+
 Recordset Database::openRecordset(const QString& table) {
   DatabaseImpl& d = live();
   auto meta = d.conn->meta(table);

@@ -124,6 +124,10 @@ class Database {
   // which costs more than a short statement. A database open for writing, or opening the
   // file for writing later, keeps the usual locking.
   void keepReadLock();
+  // Makes this file's pending writes durable now, for a write that must outlive a crash from
+  // the moment it is made; the other files' batches keep their intervals. Inside transaction()
+  // nothing is saved before the transaction ends.
+  void commit();
 
   Recordset openRecordset(const QString& table);
 
@@ -193,11 +197,16 @@ class Workspace {
   // everything; otherwise the file stays as it was.
   SalvageReport salvageInPlace(const QString& path, const QString& password);
 
-  // Removes what a compaction of the file in place left when its process was killed: the
-  // temporary files beside it (named for it, see workspace.cpp), their journals, and a lock
-  // file of ours whose process is gone. Only while nobody holds the file, as a compaction of it
-  // would then start by removing the same; the paths removed.
-  QStringList removeCompactionLeftovers(const QString& path) const;
+  // Removes what writers of this program left in the folder when they were killed: the files of
+  // its temporary names (os/temporaries.h), each with its journal and its lock file, and its
+  // staging folders; never a file of another name. A temporary stays while another program
+  // holds the file it was written for (its lock file), as a rewrite of that file would then
+  // start by removing the same, or while the engine of a live process has the temporary itself
+  // open. For a run that holds its installation; the paths removed.
+  QStringList removeLeftovers(const QString& folder) const;
+  // Removes the lock file beside the database that a killed process of ours left; the path
+  // removed, "" when none went.
+  QString removeLeftLockFile(const QString& path) const;
   bool isOpenHere(const QString& path) const;
   // Makes pending writes durable and lets go of read locks, before another program needs
   // the files (also done at intervals and at each last close). Every file is tried; the
@@ -219,6 +228,9 @@ class Workspace {
 
  private:
   std::pair<QString, QString> rewriteEnds(const QString& src, const QString& dst) const;
+  // Whether another program marks the database as open: a lock file that a live process other
+  // than this one made.
+  bool openElsewhere(const QString& path) const;
   std::shared_ptr<detail::WorkspaceImpl> impl_;
 };
 

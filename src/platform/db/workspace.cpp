@@ -1,8 +1,10 @@
 #include "db/internal.h"
 #include "os/dbfiles.h"
+#include "os/folder.h"
 #include "os/ownership.h"
 #include "os/paths.h"
 #include "os/place.h"
+#include "os/temporaries.h"
 #include "text/error.h"
 
 #include <QDir>
@@ -28,12 +30,9 @@ using detail::ResetGuard;
 namespace {
 
 // A rewrite writes into a new file of its own beside `target`, so that the final rename is
-// atomic: the target's name, a fixed mark and six characters that the system picks while it
-// creates the file, so that it is never a file that existed before. A rewrite killed midway
-// leaves that file (and its journal), known by its name for the next run to remove.
-const QString kTempMark = QStringLiteral(".VqmNew-");
-constexpr qsizetype kTempUnique = 6;
-
+// atomic: a new file's name (os/temporaries.h), whose ending the system picks while it creates
+// the file, so that it is never a file that existed before. A rewrite killed midway leaves that
+// file (and its journal), known by its name for the next run to remove.
 QString newTempFileFor(const QString& target) {
   // In the folder where it really is, for SQLite to open with no link on the way: a folder
   // link that another user made is refused (os/place.h); a link at the name goes with the
@@ -43,7 +42,7 @@ QString newTempFileFor(const QString& target) {
   const QString folder = os::followedPath(info.absolutePath(), &refused);
   if (!refused.isEmpty()) throw DbError(kErrCannotOpenFile, text::refusalText(refused));
   QByteArray name =
-      QFile::encodeName(QDir(folder).filePath(info.fileName() + kTempMark)) + "XXXXXX";
+      QFile::encodeName(QDir(folder).filePath(info.fileName())) + os::kNewFileMark + "XXXXXX";
   const int fd = ::mkostemp(name.data(), O_CLOEXEC);
   if (fd < 0) raiseWriteFailure(target, errno);
   ::close(fd);
@@ -60,29 +59,29 @@ void refuseOpen(const Workspace& workspace, const QString& file) {
                                lockFile + QStringLiteral("]があります。)"));
 }
 
-// Whether `name` is one that newTempFileFor gave for the file `fileName`, or its journal.
-bool isTempNameOf(const QString& name, const QString& fileName) {
-  const QString prefix = fileName + kTempMark;
-  if (!name.startsWith(prefix)) return false;
-  QStringView rest = QStringView(name).mid(prefix.size());
-  if (rest.endsWith(u"-journal")) rest.chop(8);
-  if (rest.size() != kTempUnique) return false;
-  for (const QChar c : rest) {
-    if (!(c.isDigit() || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'))) return false;
-  }
-  return true;
+// The lock file beside a database that a killed process of ours left; false when none went.
+bool removeLeftLock(const QString& database) {
+  const QString lock = os::findExisting(detail::lockFileOf(database));
+  return !lock.isEmpty() && detail::isStaleLockFile(lock) && QFile::remove(lock);
 }
 
-// Removes the temporary files that rewrites into `file` left when they were killed, `keep`
-// (the source of a rewrite) aside; the paths removed. Only while nobody else can be rewriting it.
+// A temporary file that a killed writer left, with its journal and the lock file that the
+// engine made for it; false when nothing of it went.
+bool removeTemporaryFile(const QString& temporary) {
+  removeLeftLock(temporary);
+  return os::removeTemporary(temporary);
+}
+
+// Removes the temporary files that writers for `file` left when they were killed, `keep` (the
+// source of a rewrite) aside; the paths removed. Only while nobody else can be writing it.
 QStringList removeTempFilesOf(const QString& file, const QString& keep = QString()) {
   const QFileInfo info(file);
-  const QDir folder = info.absoluteDir();
   QStringList removed;
-  for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-    if (!isTempNameOf(name, info.fileName())) continue;
-    const QString left = folder.filePath(name);
-    if (left != keep && QFile::remove(left)) removed << left;
+  for (const auto& [t, path] : os::temporariesIn(info.absolutePath())) {
+    if (t.kind == os::Temporary::Kind::File && t.of == info.fileName() && path != keep &&
+        removeTemporaryFile(path)) {
+      removed << path;
+    }
   }
   return removed;
 }
@@ -417,14 +416,37 @@ SalvageReport Workspace::salvageInPlace(const QString& path, const QString& pass
   });
 }
 
-QStringList Workspace::removeCompactionLeftovers(const QString& path) const {
-  const QString file = os::findExisting(path);
-  // Where a compaction could not start, one may be under way.
-  if (file.isEmpty() || isOpenHere(file) || lockFileInUse(file)) return {};
-  QStringList removed = removeTempFilesOf(file);
-  const QString lock = os::findExisting(detail::lockFileOf(file));
-  if (!lock.isEmpty() && detail::isStaleLockFile(lock) && QFile::remove(lock)) removed << lock;
+QStringList Workspace::removeLeftovers(const QString& folder) const {
+  const QString found = os::findExisting(folder);
+  if (found.isEmpty() || !QFileInfo(found).isDir()) return {};
+  QStringList removed;
+  for (const auto& [t, path] : os::temporariesIn(found)) {
+    bool gone = false;
+    if (t.kind == os::Temporary::Kind::Folder) {
+      gone = os::removeFolder(path);
+    } else {
+      // Where its file is open in another program, a writer may be under way; one that writes
+      // into a new database holds that database's lock file.
+      const QString of = QFileInfo(path).dir().filePath(t.of);
+      gone = !openElsewhere(of) && !lockFileInUse(path) && removeTemporaryFile(path);
+    }
+    if (gone) removed << path;
+  }
   return removed;
+}
+
+QString Workspace::removeLeftLockFile(const QString& path) const {
+  const QString file = os::findExisting(path);
+  const QString lock = os::findExisting(detail::lockFileOf(file));
+  return !file.isEmpty() && !isOpenHere(file) && removeLeftLock(file) ? lock : QString();
+}
+
+bool Workspace::openElsewhere(const QString& path) const {
+  const QString found = os::findExisting(path);
+  if (found.isEmpty() || !lockFileInUse(found)) return false;
+  const auto it = impl_->connections.find(QFileInfo(found).canonicalFilePath());
+  const auto here = it == impl_->connections.end() ? nullptr : it->second.lock();
+  return !here || !here->ownsLdb;
 }
 
 bool Workspace::isOpenHere(const QString& path) const {

@@ -400,7 +400,7 @@ int extract(const QString& archive, const QString& folder, const QString& patter
   // target folder as it was.
   std::optional<os::StagingFolder> staging;
   if (planned.size() > 1) {
-    staging.emplace(dir, QStringLiteral(".lzh-extract-"));
+    staging.emplace(dir, os::Staging::Extraction);
     if (!staging->refusedLink().isEmpty()) throw Error(ErrorKind::Io, staging->errorString());
     if (!staging->isValid()) {
       throw Error(

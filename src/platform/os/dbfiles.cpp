@@ -240,6 +240,13 @@ bool removeWithJournal(int folder, const QByteArray& name) {
   return true;
 }
 
+// The file first, as removeWithJournal; a journal whose file went already goes too, as no
+// database ever takes a temporary's name.
+bool removeTemporary(const QString& temporary) {
+  const bool file = QFile::remove(temporary);
+  return QFile::remove(journalOf(temporary)) || file;
+}
+
 bool renameWithJournal(const QString& from, const QString& to, Existing existing) {
   // A file kept at `to` keeps its journal too.
   if (existing == Existing::Kept && QFileInfo::exists(to)) return false;

@@ -59,6 +59,10 @@ bool removeWithJournal(const QString& file);
 // The same for the file `name` in the folder open at `folder` (os/place.h).
 bool removeWithJournal(int folder, const QByteArray& name);
 
+// Removes a temporary file that never took its place (os/temporaries.h), then its journal, also
+// when the file itself went already; false when neither was there to remove.
+bool removeTemporary(const QString& temporary);
+
 // Moves a file that stands (a database put aside, put back, moved elsewhere), its journal going
 // along; a file replaced at `to` keeps its journal until the move has taken, as with
 // placeWhole. A new file takes its name through placeWhole. A file at `to` is replaced only

@@ -2,12 +2,12 @@
 
 #include "os/dbfiles.h"
 #include "os/ownership.h"
+#include "os/temporaries.h"
 #include "text/cp932.h"
 #include "text/error.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QScopeGuard>
 
 #include <fcntl.h>
@@ -79,8 +79,7 @@ FileResult AtomicFile::open(Sharing access) {
   const mode_t mode = access == Sharing::OwnerOnly ? 0600 : 0666;
   for (int attempt = 0; fd_ < 0; ++attempt) {
     if (suffix_.isEmpty()) {
-      temporary_ =
-          place_.name() + '.' + QByteArray::number(QRandomGenerator::system()->generate64(), 36);
+      temporary_ = newFileName(place_.name());
     } else {
       // What a killed writer left goes first; a link of that name is removed, never followed.
       temporary_ = place_.name() + suffix_;

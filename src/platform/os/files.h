@@ -22,11 +22,12 @@ struct FileResult {
   bool ok() const { return failure == FileFailure::None; }
 };
 
-// A file replaced as a whole: written under a name of its own in the folder that really holds
-// the name (os/place.h: a link at the name that is not followed is replaced, not written
-// through), given its owner, group and mode before the first byte goes in, and put in its
-// place by commit as a database's new file is (os/dbfiles.h). When anything fails, or commit is
-// never reached, the old file stays as it was, with its journal, and no temporary file is left.
+// A file replaced as a whole: written under a new file's name (os/temporaries.h) in the folder
+// that really holds the name (os/place.h: a link at the name that is not followed is replaced,
+// not written through), given its owner, group and mode before the first byte goes in, and put
+// in its place by commit as a database's new file is (os/dbfiles.h). When anything fails, or
+// commit is never reached, the old file stays as it was, with its journal, and no temporary file
+// is left; one that a killed writer left goes with the next run.
 class AtomicFile {
  public:
   explicit AtomicFile(QString path);

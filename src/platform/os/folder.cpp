@@ -5,7 +5,6 @@
 
 #include <QByteArray>
 #include <QFile>
-#include <QRandomGenerator>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -80,23 +79,19 @@ bool removeFolder(const QString& path) {
   return emptied && ::unlinkat(place.folder(), name, AT_REMOVEDIR) == 0;
 }
 
-StagingFolder::StagingFolder(const QString& folder, const QString& prefix) {
+StagingFolder::StagingFolder(const QString& folder, Staging kind) {
   // Judged as the place of a name in it, a name that is never made.
-  const WritePlace place(folder + QLatin1Char('/') + prefix, WritePlace::AtName::Never);
+  const WritePlace place(folder + QLatin1Char('/') + stagingPrefix(kind),
+                         WritePlace::AtName::Never);
   if (!place.isOpen()) {
     refused_ = place.refusedLink();
     error_ = refused_.isEmpty() ? QString::fromLocal8Bit(std::strerror(place.error()))
                                 : place.failure(folder);
     return;
   }
-  static constexpr char kLetters[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   int err = EEXIST;
   for (int attempt = 0; attempt < 100 && err == EEXIST; ++attempt) {
-    QByteArray name = QFile::encodeName(prefix);
-    for (int i = 0; i < 6; ++i) {
-      name += kLetters[QRandomGenerator::system()->bounded(int(sizeof kLetters - 1))];
-    }
+    const QByteArray name = newStagingName(kind);
     if (::mkdirat(place.folder(), name.constData(), 0700) == 0) {
       const QString real = place.path();
       path_ = real.left(real.lastIndexOf(QLatin1Char('/')) + 1) + QFile::decodeName(name);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "os/temporaries.h"
+
 #include <QString>
 
 namespace os {
@@ -41,7 +43,7 @@ bool removeFolder(const QString& path);
 // removeFolder removes.
 class StagingFolder {
  public:
-  StagingFolder(const QString& folder, const QString& prefix);
+  StagingFolder(const QString& folder, Staging kind);
   ~StagingFolder();
   StagingFolder(const StagingFolder&) = delete;
   StagingFolder& operator=(const StagingFolder&) = delete;

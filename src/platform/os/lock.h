@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QString>
 
-
 namespace os {
 
 // A lock between processes on a lock file: an flock on the open file, which the system lets go

@@ -1,10 +1,12 @@
 #include "settings/file.h"
 
+#include "os/dbfiles.h"
 #include "os/files.h"
 #include "os/lock.h"
 #include "os/ownership.h"
 #include "os/paths.h"
 #include "os/place.h"
+#include "os/temporaries.h"
 #include "text/escape.h"
 
 #include <QDir>
@@ -225,6 +227,15 @@ void SettingsFile::write(const Contents& contents) const {
   }
 }
 
+// Every writer of the file holds its lock: a temporary file for it that is found then is one
+// that a killed writer left.
+void SettingsFile::removeLeftTemporaries() const {
+  const QFileInfo info(path_);
+  for (const auto& [t, path] : os::temporariesIn(info.absolutePath())) {
+    if (t.kind == os::Temporary::Kind::File && t.of == info.fileName()) os::removeTemporary(path);
+  }
+}
+
 template <typename Change>
 bool SettingsFile::modify(Change change) {
   const QString folder = QFileInfo(path_).absolutePath();
@@ -243,6 +254,7 @@ bool SettingsFile::modify(Change change) {
             : describe("設定ファイル %1 のロックを作れないため、書き込めません。", path_) +
                   QStringLiteral(" (") + lock.error() + QLatin1Char(')'));
   }
+  removeLeftTemporaries();
   // Read again inside the lock: another program may have written since our last read.
   checkProtection();
   Contents contents;

@@ -106,6 +106,7 @@ class SettingsFile {
   template <typename Change>
   bool modify(Change change);
   void checkProtection() const;
+  void removeLeftTemporaries() const;
   void write(const Contents& contents) const;
 
   QString path_;

@@ -161,6 +161,47 @@ TEST_F(CompactTest, LeftOverTemporaryFilesAreRemovedAndOthersStay) {
   expectSameContent(m);
 }
 
+// A folder's leftovers go, but never what a live writer holds: a new database still written
+// under its temporary name holds its lock file, and another program holds the file that a
+// temporary is written for. A link named like a staging folder goes nowhere.
+TEST_F(DbTest, LeftoversGoUnlessALiveWriterHoldsThem) {
+  auto leave = [&](const QString& name) {
+    QDir().mkpath(QFileInfo(path(name)).path());
+    QFile f(path(name));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("left");
+  };
+  const QStringList gone = {"a.mdb.VqmNew-k1LLed", "a.mdb.VqmNew-k1LLed-journal",
+                            "b.mdb.VqmNew-n0F1le-journal", "a.mdb.VqmRes",
+                            "VqBack-Q1w2E3/VqBack.Txt"};
+  for (const QString& name : gone) leave(name);
+  leave("kept/file");
+  ASSERT_TRUE(QFile::link(path("kept"), path("m000txt-AbCdEf")));
+  // Written by another workspace, as by another process.
+  db::Workspace writer;
+  db::Database building = writer.createDatabase(path("list.mdb.VqmNew-b1Ld00"), "pw");
+  db::Database held = writer.createDatabase(path("held.mdb"), "pw");
+  leave("held.mdb.VqmNew-Hh0000");
+
+  QStringList removed;
+  for (const QString& p : ws().removeLeftovers(path("."))) removed << QFileInfo(p).fileName();
+  removed.sort();
+  EXPECT_EQ(removed, QStringList({"VqBack-Q1w2E3", "a.mdb.VqmNew-k1LLed", "a.mdb.VqmRes",
+                                  "b.mdb.VqmNew-n0F1le"}));
+  for (const QString& name : gone)
+    EXPECT_FALSE(QFileInfo::exists(path(name))) << name.toStdString();
+  EXPECT_TRUE(QFileInfo::exists(path("kept/file")));
+  EXPECT_TRUE(QFileInfo(path("m000txt-AbCdEf")).isSymLink());
+  EXPECT_TRUE(QFileInfo::exists(path("list.mdb.VqmNew-b1Ld00")));
+  EXPECT_TRUE(QFileInfo::exists(path("held.mdb.VqmNew-Hh0000")));
+
+  // Once the writer is gone, they go too.
+  writer.close();
+  EXPECT_EQ(ws().removeLeftovers(path(".")).size(), 2);
+  EXPECT_FALSE(QFileInfo::exists(path("list.mdb.VqmNew-b1Ld00")));
+  EXPECT_FALSE(QFileInfo::exists(path("held.mdb.VqmNew-Hh0000")));
+}
+
 // A row of Big whose memo can be checked against its key.
 QString memoOf(int i) { return QString("行%1;").arg(i).repeated(30); }
 

@@ -56,17 +56,17 @@ TEST(StagingFolder, IsMadeWhereTheLinkRuleLeadsAndGoesWhole) {
   ASSERT_EQ(::lchown(QFile::encodeName(theirs).constData(), 65533, 65533), 0);
 
   {
-    const os::StagingFolder staging(own, "Unpack-");
+    const os::StagingFolder staging(own, os::Staging::Extraction);
     ASSERT_TRUE(staging.isValid()) << staging.errorString().toStdString();
-    EXPECT_TRUE(staging.path().startsWith(real + "/Unpack-")) << staging.path().toStdString();
-    EXPECT_EQ(staging.path().size(), real.size() + 14);
+    EXPECT_TRUE(staging.path().startsWith(real + "/.lzh-extract-")) << staging.path().toStdString();
+    EXPECT_EQ(staging.path().size(), real.size() + 20);
     EXPECT_TRUE(QFileInfo(staging.path()).isDir());
     touch(staging.filePath("a/b"));
   }
   EXPECT_EQ(QDir(real).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
             QStringList{});
 
-  const os::StagingFolder refused(theirs, "Unpack-");
+  const os::StagingFolder refused(theirs, os::Staging::Extraction);
   EXPECT_FALSE(refused.isValid());
   EXPECT_EQ(refused.refusedLink(), theirs);
   EXPECT_EQ(refused.errorString(), "[" + theirs + "]へのｱｸｾｽが拒否されました。");

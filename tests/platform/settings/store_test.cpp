@@ -247,6 +247,17 @@ TEST_F(StoreTest, ALockLeftByAKilledWriterIsTakenAtOnce) {
   EXPECT_FALSE(QFile::exists(userFile() + ".lock"));
 }
 
+// Every writer holds the file's lock: a temporary file for it that is there then was left by a
+// writer killed before it put the file in place, and goes; those of other files stay.
+TEST_F(StoreTest, ATemporaryFileLeftByAKilledWriterGoesWithTheNextWrite) {
+  writeBytes(userFile() + ".VqmNew-k1LLed", "[Mainte]\nAuto=1\n");
+  writeBytes(userDir() + "/VQW.conf.VqmNew-k1LLed", "another file's");
+  Store s = store();
+  s.SaveSetting(kApp, "Mainte", "Auto", "2");
+  EXPECT_EQ(QDir(userDir()).entryList(QDir::Files | QDir::Hidden),
+            QStringList({"VQ.conf", "VQW.conf.VqmNew-k1LLed"}));
+}
+
 TEST_F(StoreTest, AFileThatIsNotUtf8IsNeverRewritten) {
   const QByteArray damaged = "[Mainte]\nAuto=\x82\xA0\x82\xA2\n";  // CP932, not UTF-8
   writeBytes(userFile(), damaged);

@@ -9,6 +9,8 @@
  *   VQM_KILL_FILE       a pattern (fnmatch, case ignored): only the journals of databases whose
  *                       file name, without its folder, matches it count
  *   VQM_COMMIT_LOG      a file that gets one line per counted commit: its number and database
+ *   VQM_KILL_SIGNAL     "STOP" stops the program there instead (SIGSTOP), as a live run that
+ *                       is busy at that moment, until it is continued
  *
  * Only removals by the engine's own library count: the program's own removals of a journal
  * (discarding one left by a killed run) are no commit. The library takes itself out of the
@@ -30,12 +32,15 @@ static long killAt = 0;
 static const char* pattern = NULL;
 static const char* logPath = NULL;
 static long counted = 0;
+static int signalNumber = SIGKILL;
 
 __attribute__((constructor)) static void setUp(void) {
   const char* at = getenv("VQM_KILL_AT_COMMIT");
   killAt = at != NULL ? strtol(at, NULL, 10) : 0;
   pattern = getenv("VQM_KILL_FILE");
   logPath = getenv("VQM_COMMIT_LOG");
+  const char* sig = getenv("VQM_KILL_SIGNAL");
+  if (sig != NULL && strcmp(sig, "STOP") == 0) signalNumber = SIGSTOP;
   unsetenv("LD_PRELOAD");
 }
 
@@ -69,7 +74,7 @@ int unlink(const char* path) {
       (pattern == NULL || fnmatch(pattern, database, FNM_CASEFOLD) == 0)) {
     const long number = __atomic_add_fetch(&counted, 1, __ATOMIC_SEQ_CST);
     note(number, path);
-    if (number == killAt) kill(getpid(), SIGKILL);
+    if (number == killAt) kill(getpid(), signalNumber);
   }
   return next(path);
 }

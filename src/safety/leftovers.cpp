@@ -1,0 +1,69 @@
+#include "safety/leftovers.h"
+
+#include "common/download.h"
+#include "common/logs.h"
+#include "common/pathutil.h"
+#include "common/state.h"
+#include "common/sysdb.h"
+
+#include "db/db.h"
+#include "os/lock.h"
+#include "text/error.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace vqm {
+namespace {
+
+const QString kTag = QStringLiteral(",[M000Sbn]　");
+
+// The panel's kinds of text that hold a folder: backup, work, restore-to and copy-to.
+constexpr int kFolderKinds[] = {0, 2, 3, 6};
+
+QStringList foldersOfTheRuns(const QStringList& dataFiles) {
+  ProcessState& s = g();
+  QStringList folders = {s.strAppPath,
+                         s.strAppPath + QStringLiteral("/Temp"),
+                         s.strAppPath + QStringLiteral("/TEMP"),
+                         s.strAppPath + QStringLiteral("/Mente"),
+                         installationRoot(),
+                         programParentFolder() + QStringLiteral("LINK")};
+  for (const QString& file : dataFiles) folders << QFileInfo(file).path();
+  for (const int kind : kFolderKinds) {
+    for (const auto& [ind, value] : s.panel.texts(kind)) folders << value.text().trimmed();
+  }
+  // A value that no check has made absolute names no place yet.
+  QStringList places;
+  for (const QString& folder : folders) {
+    if (QDir::isAbsolutePath(folder)) places << QDir::cleanPath(folder);
+  }
+  places.removeDuplicates();
+  return places;
+}
+
+}  // namespace
+
+void removeLeftovers() {
+  ProcessState& s = g();
+  if (!s.workspace || s.strAppPath.isEmpty() || !s.instanceLock || !s.instanceLock->isLocked()) {
+    return;
+  }
+  try {
+    const QStringList dataFiles = registeredDataFiles();
+    for (const QString& folder : foldersOfTheRuns(dataFiles)) {
+      for (const QString& left : s.workspace->removeLeftovers(folder)) {
+        traceput(kTag + QStringLiteral("前回の処理の残りを削除：") + left);
+      }
+    }
+    for (const QString& file : dataFiles) {
+      const QString lock = s.workspace->removeLeftLockFile(file);
+      if (!lock.isEmpty()) traceput(kTag + QStringLiteral("前回の処理の残りを削除：") + lock);
+    }
+  } catch (const text::RuntimeError& e) {
+    // What is left stays for a later run; this run does not depend on it.
+    traceput(kTag + QStringLiteral("前回の処理の残りを削除できません：") + e.description());
+  }
+}
+
+}  // namespace vqm
