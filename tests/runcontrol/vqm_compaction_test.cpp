@@ -20,8 +20,9 @@ TEST_F(VqmCompaction, TheCompactedFileKeepsTheOwnerGroupAndModeOfTheOneItReplace
   const sample::Layout l = installWithProgram(path("inst"));
   const QByteArray rental = QFile::encodeName(l.rentalFile(2024));
   // A mode that the private temporary file the compaction writes into never has; under root, a
-  // group of another user's.
-  ASSERT_EQ(::chmod(rental.constData(), 0660), 0);
+  // group of another user's that may read the file but not change it, so that the run stays the
+  // administrator's.
+  ASSERT_EQ(::chmod(rental.constData(), 0640), 0);
   giveToUnprivilegedGroup(l.rentalFile(2024));
   struct stat before {};
   ASSERT_EQ(::stat(rental.constData(), &before), 0);
@@ -35,7 +36,7 @@ TEST_F(VqmCompaction, TheCompactedFileKeepsTheOwnerGroupAndModeOfTheOneItReplace
   struct stat after {};
   ASSERT_EQ(::stat(rental.constData(), &after), 0);
   ASSERT_NE(after.st_ino, before.st_ino) << "the file was not compacted";
-  EXPECT_EQ(after.st_mode & 07777, 0660u);
+  EXPECT_EQ(after.st_mode & 07777, 0640u);
   EXPECT_EQ(after.st_uid, before.st_uid);
   EXPECT_EQ(after.st_gid, before.st_gid);
 }
