@@ -49,7 +49,7 @@ TEST_F(VqmDiskError, AFailedSyncNamesTheFileWrittenAndTheSystemsError) {
       {"the compaction", 0, "vq標準.mdb.VqmNew-*", 0,
        [&](const Layout& l) { return written(l.stdFile()); }, false},
       // The first run's list: a run that cannot make it applies nothing it could not register.
-      {"the new download list", 0, "*.tmp", 0,
+      {"the new download list", 0, "000123.mdb.VqmNew-*", 0,
        [&](const Layout& l) { return written(l.localList()); }, true,
        [](const Layout& l) { ASSERT_TRUE(QFile::remove(l.localList())); }},
       // The copy of a yearly file into the data folder, in the old runtime's words.

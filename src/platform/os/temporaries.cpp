@@ -1,7 +1,5 @@
 #include "os/temporaries.h"
 
-#include "os/dbfiles.h"
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -84,7 +82,9 @@ QByteArray newStagingName(Staging kind) {
 Temporary temporaryOf(const QString& name) {
   // A journal set aside while a file took its database's name (os/dbfiles.h) is resolved by
   // its database's next open, never removed as a leftover.
-  if (!databaseOfJournal(QFile::encodeName(name)).isEmpty() && !name.endsWith(kJournal)) return {};
+  if (name.contains(QLatin1String("-journal.")) || name.contains(QLatin1String("-journal-"))) {
+    return {};
+  }
   for (const Staging kind : kStagings) {
     const QString prefix = stagingPrefix(kind);
     if (name.startsWith(prefix) && isUniqueEnding(QStringView(name).mid(prefix.size()))) {

@@ -43,6 +43,7 @@ TEST(Temporaries, ANameTellsWhatItWasWrittenFor) {
       {"~memo.txt.new", Kind::None, "", false},
       {"VQSYS.MDB.VqmRes-journal", Kind::None, "", false},
       {"vq標準.mdb-journal.VqmNew-a1B2c3", Kind::None, "", false},
+      {"vq標準.mdb.VqmNew-a1B2c3-journal-aside-1234", Kind::None, "", false},
       {"VqBack-Q1w2E3.txt", Kind::None, "", false},
       {"Temp", Kind::None, "", false},
   };
