@@ -14,7 +14,6 @@
 #include "lha/lha.h"
 #include "os/files.h"
 #include "os/folder.h"
-#include "os/ownership.h"
 #include "os/paths.h"
 #include "text/convert.h"
 #include "text/error.h"
@@ -74,7 +73,7 @@ class LookFolder {
       dir_.emplace(os::resolvePath(work), os::Staging::ArchiveLook);
       if (!dir_->refusedLink().isEmpty()) text::raiseRefusal(dir_->refusedLink());
       if (!dir_->isValid()) throw text::RuntimeError(text::kErrFileAccess, dir_->errorString());
-      os::settleOwnership(dir_->path());
+      dir_->settleOwnership();
       path_ = dir_->path();
     }
     return path_;

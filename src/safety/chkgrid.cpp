@@ -540,7 +540,7 @@ void GridCheck::restoreArchive(const Cell& c) {
       line(14, c.col);
       return;
     }
-    os::settleOwnership(own.path());
+    own.settleOwnership();
     const QString extracted = own.filePath(QStringLiteral("VqBack.Txt"));
     const QString command = QStringLiteral("E \"") + c.path + QStringLiteral("\" \"") + own.path() +
                             QStringLiteral("/\" VqBack.Txt -ncm");

@@ -7,15 +7,20 @@
 #include "os/folder.h"
 #include "os/ownership.h"
 #include "os/paths.h"
+#include "os/place.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
-#include <filesystem>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <optional>
-#include <system_error>
 
 namespace vqm {
 namespace {
@@ -62,18 +67,31 @@ void fail(const QString& message) {
                  ui::vbOKOnly | ui::vbCritical, QStringLiteral("確認"));
 }
 
-// Moves one unpacked file over its installed namesake in a single rename.
-void install(const QString& unpacked, const QString& target) {
-  if (QFileInfo::exists(target) && !os::setMode(unpacked, os::modeOf(target))) {
+// Moves one unpacked file over its installed namesake in a single rename, by descriptors: out
+// of the staging folder as it was made, into the folder of the target as it was judged (a link
+// at the target's name is replaced, never followed), whatever takes their places meanwhile.
+void install(const os::StagingFolder& staging, const QString& name, const QString& target) {
+  const os::WritePlace place(target, os::WritePlace::AtName::Never);
+  if (!place.isOpen()) throw InstallError{place.failure(target)};
+  const QByteArray unpacked = QFile::encodeName(name);
+  const int fd =
+      ::openat(staging.folder(), unpacked.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  const auto failed = [&](int err) {
+    return InstallError{target + QStringLiteral(" (") + QString::fromLocal8Bit(std::strerror(err)) +
+                        QLatin1Char(')')};
+  };
+  if (fd < 0) throw failed(errno);
+  const auto closing = qScopeGuard([fd] { ::close(fd); });
+  struct stat installed {};
+  if (::fstatat(place.folder(), place.name().constData(), &installed, 0) == 0 &&
+      ::fchmod(fd, installed.st_mode & 0777) != 0) {
     throw InstallError{target};
   }
-  os::settleOwnership(unpacked, target);
-  std::error_code ec;
-  std::filesystem::rename(QFile::encodeName(unpacked).toStdString(),
-                          QFile::encodeName(target).toStdString(), ec);
-  if (ec)
-    throw InstallError{target + QStringLiteral(" (") + QString::fromStdString(ec.message()) +
-                       QLatin1Char(')')};
+  os::settleOwnership(fd, place);
+  if (::renameat(staging.folder(), unpacked.constData(), place.folder(),
+                 place.name().constData()) != 0) {
+    throw failed(errno);
+  }
 }
 
 void installAll(const QString& programFolder) {
@@ -89,11 +107,10 @@ void installAll(const QString& programFolder) {
   if (!os::makeFolders(temp)) throw InstallError{temp};
   const os::StagingFolder staging(temp, os::Staging::DllUpdate);
   if (!staging.isValid()) throw InstallError{staging.errorString()};
-  os::settleOwnership(staging.path());
+  staging.settleOwnership();
   lha::extract(archive, staging.path());
 
-  const QStringList names = QDir(staging.path()).entryList(QDir::Files | QDir::Hidden);
-  for (const QString& name : names) {
+  for (const QString& name : staging.fileNames()) {
     const std::optional<QString> folder = installFolder(name);
     if (!folder) {
       traceput(QStringLiteral(",[dllupdaterun]　対象外：") + name);
@@ -105,7 +122,7 @@ void installAll(const QString& programFolder) {
       if (!os::makeFolders(into)) throw InstallError{into};
     }
     const QString target = os::resolvePath(into + QLatin1Char('/') + name);
-    install(staging.filePath(name), target);
+    install(staging, name, target);
     traceput(QStringLiteral(",[dllupdaterun]　") + target);
   }
 }

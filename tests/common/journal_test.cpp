@@ -18,6 +18,7 @@
 #include <QMap>
 #include <QProcess>
 
+#include <csignal>
 #include <functional>
 
 using namespace vqm;
@@ -289,6 +290,44 @@ TEST_F(Journal, AFileThatGoesOrStaysKeepsItsJournal) {
   leaveHotJournal(moved, kPassword);
   ASSERT_EQ(hvFileSystemObject("DeleteFile", moved, QString()), 0);
   EXPECT_FALSE(QFileInfo::exists(moved + "-journal"));
+}
+
+// An extraction of several files into a folder reached through a link, which is pointed
+// elsewhere once the first file is in place (the child stopped there): the others go where the
+// first went, into the folder that the extraction began in, and nothing where the link leads
+// now changes.
+TEST_F(Journal, AnExtractionPutsEveryFileInTheFolderItBeganInWhereverALinkLeadsMeanwhile) {
+  freshFolders();
+  QStringList files;
+  for (const QString name : {"a.txt", "b.txt"}) {
+    files << path("from/" + name);
+    ASSERT_TRUE(os::writeFileAtomic(files.last(), "extracted " + name.toUtf8()).ok());
+  }
+  const QString archive = archiveOf(files);
+  const QString elsewhere = path("elsewhere");
+  ASSERT_TRUE(QDir().mkpath(elsewhere));
+  ASSERT_TRUE(os::writeFileAtomic(elsewhere + "/b.txt", "kept").ok());
+  const QString link = path("link");
+  ASSERT_TRUE(QFile::link(path("data"), link));
+
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("LD_PRELOAD", PLACE_FAILS);
+  env.insert("VQM_PLACE_NAME", "a.txt");
+  env.insert("VQM_PLACE_STEP", "stop:renamed");
+  p.setProcessEnvironment(env);
+  p.start(PLACE_FILE, {"extract", archive, link + "/a.txt"});
+  ASSERT_TRUE(p.waitForStarted(10000));
+  ASSERT_TRUE(waitUntilStopped(p));
+  ASSERT_TRUE(QFile::remove(link));
+  ASSERT_TRUE(QFile::link(elsewhere, link));
+  ::kill(static_cast<pid_t>(p.processId()), SIGCONT);
+  ASSERT_TRUE(p.waitForFinished(30000));
+  EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+  EXPECT_EQ(readText(path("data/a.txt")).toStdString(), "extracted a.txt");
+  EXPECT_EQ(readText(path("data/b.txt")).toStdString(), "extracted b.txt");
+  EXPECT_EQ(QDir(elsewhere).entryList(QDir::Files | QDir::Hidden), QStringList{"b.txt"});
+  EXPECT_EQ(readText(elsewhere + "/b.txt").toStdString(), "kept");
 }
 
 }  // namespace

@@ -10,12 +10,10 @@
 #include "sample/maintelog.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSysInfo>
-#include <QThread>
 
 #include <signal.h>
 
@@ -143,17 +141,7 @@ TEST_F(VqmLeftovers, TheTemporariesOfALiveRunAreLeftAlone) {
   // and journal beside it.
   startChainedStep(first, l, 6, QString(), stopAtCommit(1, user + ".VqmNew-*"));
   ASSERT_TRUE(first.waitForStarted(10000));
-  const QString stat = QString("/proc/%1/stat").arg(first.processId());
-  QElapsedTimer timer;
-  timer.start();
-  const auto stopped = [&] {
-    QFile f(stat);
-    return f.open(QIODevice::ReadOnly) && f.readAll().split(' ').value(2) == "T";
-  };
-  while (!stopped() && first.state() == QProcess::Running && timer.elapsed() < 120000) {
-    QThread::msleep(20);
-  }
-  ASSERT_TRUE(stopped());
+  ASSERT_TRUE(waitUntilStopped(first));
   const QStringList during = newFilesOfTheData(l);
   ASSERT_EQ(during.filter("-journal").size(), 1) << during.join(' ').toStdString();
   // What a killed run would have left beside it.

@@ -29,6 +29,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
+
 #include <algorithm>
 #include <atomic>
 #include <functional>
@@ -208,6 +210,68 @@ class VqmLinks : public VqmTest {
       lha::addFile(l.appPath + "/DLLUpdate.lzh", f.fileName());
     }
     ASSERT_TRUE(QDir().mkpath(l.appPath + "/TEMP"));
+  }
+
+  // The member's run with `arguments`, stopped where the preloaded library of `stop` stops it
+  // (stopAtCommit, or the placing library's stop step): `meanwhile` runs then, and the run goes
+  // on once it has returned. Its exit code.
+  static int runStopped(const sample::Layout& l, const QStringList& arguments,
+                        const QProcessEnvironment& stop, const std::function<void()>& meanwhile) {
+    QProcessEnvironment env = programEnvironment(l);
+    QString preload = stop.value("LD_PRELOAD");
+    if (env.contains("LD_PRELOAD")) preload += ':' + env.value("LD_PRELOAD");
+    for (const QString& name : stop.keys()) {
+      if (name != "LD_PRELOAD") env.insert(name, stop.value(name));
+    }
+    // Preloaded into the program itself, not into setpriv: the library leaves the environment
+    // of the first program it is loaded into.
+    const QStringList command = asUnprivilegedCommand(
+        QStringList{"env", "LD_PRELOAD=" + preload, l.appPath + "/vqm"} + arguments);
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(command[0], command.mid(1));
+    EXPECT_TRUE(p.waitForStarted(10000));
+    const bool stopped = waitUntilStopped(p);
+    EXPECT_TRUE(stopped) << "the run never came to that step";
+    if (stopped) {
+      meanwhile();
+      ::kill(static_cast<pid_t>(p.processId()), SIGCONT);
+    }
+    EXPECT_TRUE(p.waitForFinished(120000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    return p.exitCode();
+  }
+
+  // A folder of the runner's own (the member who runs the tool) that only the runner may
+  // enter, holding files of these names.
+  QString privateFolder(const QStringList& names) {
+    const QString folder = path("mine");
+    EXPECT_TRUE(QDir().mkpath(folder));
+    for (const QString& name : names) {
+      QFile f(folder + "/" + name);
+      EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write("the runner's own " + name.toUtf8());
+    }
+    giveTreeToUnprivilegedUser(appPath(), folder);
+    EXPECT_EQ(::chmod(QFile::encodeName(folder).constData(), 0700), 0);
+    return folder;
+  }
+
+  // Another member's link at `name` to `to`, in place of what stands there (put aside).
+  static void putLink(const QString& name, const QString& to) {
+    const QByteArray at = QFile::encodeName(name);
+    ASSERT_EQ(::rename(at.constData(), (at + ".aside").constData()), 0) << name.toStdString();
+    ASSERT_EQ(::symlink(QFile::encodeName(to).constData(), at.constData()), 0);
+    ASSERT_EQ(::lchown(at.constData(), kNoAccount, kNoAccount), 0);
+  }
+
+  // The data folder of a group-shared installation moved to `kept` and a link of the member who
+  // keeps the installation put in its place.
+  static void keepersDataLink(const sample::Layout& l, const QString& kept) {
+    ASSERT_TRUE(QDir().rename(l.dataDir, kept));
+    const QByteArray link = QFile::encodeName(l.dataDir);
+    ASSERT_EQ(::symlink(QFile::encodeName(kept).constData(), link.constData()), 0);
+    ASSERT_EQ(::lchown(link.constData(), kNoAccount, kOwner), 0);
   }
 
   static QString lastNo(const sample::Layout& l) {
@@ -876,6 +940,34 @@ TEST_F(VqmLinks, AMembersRunRemovesNothingThroughAnotherMembersLinkAtItsStagingF
   EXPECT_EQ(changedBetween(before, treeState(mine)), QStringList{}) << err.toStdString();
 }
 
+// A member's DLL update on a group-shared installation, stopped once its last file is unpacked,
+// while another member puts a link of that member's at its staging folder, to a private folder
+// of the runner's that holds a file of a library's name. The update installs what it unpacked,
+// from where it unpacked it, and leaves the runner's folder as it was.
+TEST_F(VqmLinks, AMembersDllUpdateInstallsWhatItUnpackedNotWhatALinkAtItsStagingFolderLeadsTo) {
+  if (!runsAsRoot()) GTEST_SKIP() << "needs other users";
+  const sample::Layout l = installWithProgram(path("member"));
+  addDllUpdate(l);
+  giveInstallation(l, Owners::SharedByGroup);
+  const QString mine = privateFolder({"HvNew.dll"});
+  const auto before = treeState(mine);
+  QProcessEnvironment stop;
+  stop.insert("LD_PRELOAD", PLACE_FAILS);
+  stop.insert("VQM_PLACE_NAME", "HvNew.dll");
+  stop.insert("VQM_PLACE_STEP", "stop:renamed");
+
+  const int exitCode = runStopped(l, {"dllupdate"}, stop, [&] {
+    const QString temp = l.appPath + "/TEMP";
+    const QStringList made =
+        QDir(temp).entryList({"DLLUpdate-*"}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    ASSERT_EQ(made.size(), 1);
+    putLink(temp + "/" + made[0], mine);
+  });
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_EQ(changedBetween(before, treeState(mine)), QStringList{});
+  EXPECT_EQ(readText(l.appPath + "/HvNew.dll").toStdString(), "new HvNew.dll");
+}
+
 // A member's run on a group-shared installation fails after its escape backup, while another
 // member puts a link of that member's to a private copy of the runner's at the data folder: once
 // for the rest of the run, and again and again as a race. The restore writes nothing there; where
@@ -966,21 +1058,8 @@ TEST_F(VqmLinks, AMembersRestoreKeepsTheGroupAndModeAndFollowsTheKeepersOwnLink)
     const sample::Layout l = installWithProgram(path(n));
     ASSERT_TRUE(QFile::remove(l.diffDir + "/0014.lzh"));
     sample::addDamagedUpdate(l);
-    const QString kept = path(n + "-kept");
-    if (c.linked) {
-      ASSERT_TRUE(QDir().rename(l.dataDir, kept));
-    }
     giveInstallation(l, Owners::SharedByGroup);
-    if (c.linked) {
-      giveTreeToUser(appPath(), kept, kNoAccount, kOwner);
-      ASSERT_EQ(::chmod(QFile::encodeName(kept).constData(), 02770), 0);
-      for (const QString& name : QDir(kept).entryList(QDir::Files)) {
-        ASSERT_EQ(::chmod(QFile::encodeName(kept + "/" + name).constData(), 0660), 0);
-      }
-      const QByteArray link = QFile::encodeName(l.dataDir);
-      ASSERT_EQ(::symlink(QFile::encodeName(kept).constData(), link.constData()), 0);
-      ASSERT_EQ(::lchown(link.constData(), kNoAccount, kOwner), 0);
-    }
+    if (c.linked) keepersDataLink(l, path(n + "-kept"));
     if (c.ownGroup) {
       ASSERT_EQ(::chmod(QFile::encodeName(l.dataDir).constData(), 0770), 0);
     }

@@ -5,7 +5,9 @@
 #include "common/state.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
 
 #include <memory>
 
@@ -66,6 +68,20 @@ QString readText(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return QString();
   return QString::fromUtf8(file.readAll());
+}
+
+bool waitUntilStopped(const QProcess& p) {
+  const QString stat = QStringLiteral("/proc/%1/stat").arg(p.processId());
+  const auto stopped = [&] {
+    QFile f(stat);
+    return f.open(QIODevice::ReadOnly) && f.readAll().split(' ').value(2) == "T";
+  };
+  QElapsedTimer timer;
+  timer.start();
+  while (!stopped() && p.state() == QProcess::Running && timer.elapsed() < 120000) {
+    QThread::msleep(10);
+  }
+  return stopped();
 }
 
 }  // namespace vqmtest

@@ -5,6 +5,7 @@
 #include "ui/msgbox.h"
 
 #include <QDateTime>
+#include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -49,5 +50,9 @@ void ensureWidgetApplication();
 
 // Reads a UTF-8 text file whole ("" when it is missing).
 QString readText(const QString& path);
+
+// Waits, up to two minutes, until the started process is stopped (SIGSTOP: a preloaded library
+// of support/programs stops it at a chosen step); false when it ended first.
+bool waitUntilStopped(const QProcess& p);
 
 }  // namespace vqmtest

@@ -20,6 +20,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -278,12 +279,19 @@ void writeData(ArchiveReader& reader, const QString& file) {
   setTime(file, reader.unixTime());
 }
 
-// Moves a decoded file into its place, with the owner and permissions of the file it replaces.
-void place(const Planned& p) {
-  if (p.written != p.target) os::settleOwnership(p.written, p.target);
-  if (const int err = os::placeWhole(p.written, p.target); err != 0) {
-    detail::throwIo(p.target, QStringLiteral("に書き込めません。"), err);
-  }
+// Moves a decoded file out of the staging folder into its place in the folder that the staging
+// folder was made in, both as they were judged and held, with the owner and permissions of the
+// file it replaces.
+void place(const os::StagingFolder& staging, const Planned& p) {
+  const QByteArray from = QFile::encodeName(QFileInfo(p.written).fileName());
+  const QByteArray to = QFile::encodeName(QFileInfo(p.target).fileName());
+  const int fd = ::openat(staging.folder(), from.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) detail::throwIo(p.target, QStringLiteral("に書き込めません。"), errno);
+  os::settleOwnership(fd, staging.parent(), to);
+  const int err =
+      os::placeWhole(fd, staging.folder(), from, staging.parent(), to, os::Existing::Replaced);
+  ::close(fd);
+  if (err != 0) detail::throwIo(p.target, QStringLiteral("に書き込めません。"), err);
 }
 
 }  // namespace
@@ -421,7 +429,7 @@ int extract(const QString& archive, const QString& folder, const QString& patter
                 QStringLiteral("LHa圧縮ﾌｧｲﾙ[%1]は展開中に変わりました。").arg(path));
   }
   if (staging) {
-    for (const Planned& p : planned) place(p);
+    for (const Planned& p : planned) place(*staging, p);
   }
   return static_cast<int>(planned.size());
 }

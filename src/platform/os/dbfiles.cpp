@@ -182,11 +182,16 @@ int inOrder(int fd, const struct stat& made, const NameInFolder& to, Existing ex
 QString journalOf(const QString& file) { return file + QLatin1String(kJournal); }
 
 int placeWhole(int fd, int folder, const QByteArray& from, const QByteArray& to) {
+  return placeWhole(fd, folder, from, folder, to, Existing::Replaced);
+}
+
+int placeWhole(int fd, int fromFolder, const QByteArray& from, int folder, const QByteArray& to,
+               Existing existing) {
   const NameInFolder target(folder, to);
   struct stat made {};
   if (::fstat(fd, &made) != 0) return errno;
-  return inOrder(fd, made, target, Existing::Replaced,
-                 [&] { return renamed(folder, from, target.at, target.name, Existing::Replaced); });
+  return inOrder(fd, made, target, existing,
+                 [&] { return renamed(fromFolder, from, target.at, target.name, existing); });
 }
 
 int placeWhole(const QString& from, const QString& to, Existing existing) {

@@ -38,6 +38,10 @@ enum class Existing { Kept, Replaced };
 // and the old file its journal; a sync of the folder that fails after the rename leaves the new
 // file at the name, which a power loss may still give back to the old one with its journal.
 int placeWhole(int fd, int folder, const QByteArray& from, const QByteArray& to);
+// The same for a file `from` in the folder open at `fromFolder` (on the same volume), which
+// replaces a file at `to` only with Existing::Replaced (else EEXIST).
+int placeWhole(int fd, int fromFolder, const QByteArray& from, int folder, const QByteArray& to,
+               Existing existing);
 // The same for a finished file that nothing has open any more (the engine's new files too, once
 // closed: a descriptor closed here would drop the locks the engine holds on a file it has
 // open). A file at `to` is replaced only with Existing::Replaced (else EEXIST).

@@ -1,6 +1,7 @@
 #include "os/folder.h"
 
 #include "os/dbfiles.h"
+#include "os/ownership.h"
 #include "os/place.h"
 
 #include <QByteArray>
@@ -79,31 +80,71 @@ bool removeFolder(const QString& path) {
   return emptied && ::unlinkat(place.folder(), name, AT_REMOVEDIR) == 0;
 }
 
-StagingFolder::StagingFolder(const QString& folder, Staging kind) {
-  // Judged as the place of a name in it, a name that is never made.
-  const WritePlace place(folder + QLatin1Char('/') + stagingPrefix(kind),
-                         WritePlace::AtName::Never);
-  if (!place.isOpen()) {
-    refused_ = place.refusedLink();
-    error_ = refused_.isEmpty() ? QString::fromLocal8Bit(std::strerror(place.error()))
-                                : place.failure(folder);
+StagingFolder::StagingFolder(const QString& folder, Staging kind)
+    // Judged as the place of a name in it, a name that is never made.
+    : parent_(folder + QLatin1Char('/') + stagingPrefix(kind), WritePlace::AtName::Never) {
+  if (!parent_.isOpen()) {
+    error_ = parent_.refusedLink().isEmpty()
+                 ? QString::fromLocal8Bit(std::strerror(parent_.error()))
+                 : parent_.failure(folder);
     return;
   }
   int err = EEXIST;
   for (int attempt = 0; attempt < 100 && err == EEXIST; ++attempt) {
     const QByteArray name = newStagingName(kind);
-    if (::mkdirat(place.folder(), name.constData(), 0700) == 0) {
-      const QString real = place.path();
-      path_ = real.left(real.lastIndexOf(QLatin1Char('/')) + 1) + QFile::decodeName(name);
+    if (::mkdirat(parent_.folder(), name.constData(), 0700) != 0) {
+      err = errno;
+      continue;
+    }
+    fd_ = ::openat(parent_.folder(), name.constData(),
+                   O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd_ < 0) {
+      // Something took its name at once: what is there now is not ours to remove.
+      error_ = QString::fromLocal8Bit(std::strerror(errno));
       return;
     }
-    err = errno;
+    name_ = name;
+    path_ = parent_.pathOf(name);
+    return;
   }
   error_ = QString::fromLocal8Bit(std::strerror(err));
 }
 
 StagingFolder::~StagingFolder() {
-  if (isValid()) removeFolder(path_);
+  if (fd_ < 0) return;
+  removeEntries(fd_);
+  // The folder goes from its name only where it still stands there.
+  struct stat held {};
+  struct stat named {};
+  if (::fstat(fd_, &held) == 0 &&
+      ::fstatat(parent_.folder(), name_.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+      held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+    ::unlinkat(parent_.folder(), name_.constData(), AT_REMOVEDIR);
+  }
+  ::close(fd_);
+}
+
+void StagingFolder::settleOwnership() const {
+  if (fd_ >= 0) os::settleOwnership(fd_, parent_.folder(), name_);
+}
+
+QStringList StagingFolder::fileNames() const {
+  QStringList names;
+  const int listing = fd_ >= 0 ? ::dup(fd_) : -1;
+  DIR* dir = listing >= 0 ? ::fdopendir(listing) : nullptr;
+  if (!dir) {
+    if (listing >= 0) ::close(listing);
+    return names;
+  }
+  while (const dirent* entry = ::readdir(dir)) {
+    struct stat st {};
+    if (::fstatat(fd_, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
+      names << QFile::decodeName(entry->d_name);
+    }
+  }
+  ::closedir(dir);
+  names.sort(Qt::CaseInsensitive);
+  return names;
 }
 
 OpenFolder::OpenFolder(const QString& path)

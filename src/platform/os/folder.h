@@ -1,8 +1,10 @@
 #pragma once
 
+#include "os/place.h"
 #include "os/temporaries.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace os {
 
@@ -37,10 +39,11 @@ class OpenFolder {
 bool removeFolder(const QString& path);
 
 // A folder of a run's own for what it unpacks, made in `folder` under `prefix` and a unique
-// ending, its owner's alone. It is made in the folder that really holds it, reached as
-// os/place.h says and held open as it was judged, so that a link put on the way meanwhile
-// does not take it elsewhere. It goes with everything in it when the object goes, as
-// removeFolder removes.
+// ending, its owner's alone. It is made in the folder that really
+// holds it, reached as os/place.h says and held open as it was judged, and is itself held open
+// from the moment it is made, so that a link put on the way meanwhile does not take it
+// elsewhere: what is done in it by descriptor stays in it. It goes with everything in it when
+// the object goes, wherever it was moved to meanwhile.
 class StagingFolder {
  public:
   StagingFolder(const QString& folder, Staging kind);
@@ -48,18 +51,27 @@ class StagingFolder {
   StagingFolder(const StagingFolder&) = delete;
   StagingFolder& operator=(const StagingFolder&) = delete;
 
-  bool isValid() const { return !path_.isEmpty(); }
-  // Where it really is.
+  bool isValid() const { return fd_ >= 0; }
+  // Where it really is, to show and for what takes a path.
   QString path() const { return path_; }
   QString filePath(const QString& name) const { return path_ + QLatin1Char('/') + name; }
+  // The folder, held open, and the folder it was made in, held as judged.
+  int folder() const { return fd_; }
+  int parent() const { return parent_.folder(); }
+  // The names of the plain files in it, sorted as the old platform listed them.
+  QStringList fileNames() const;
+  // Gives it the owner, group and mode of what is made in its folder (os/ownership.h).
+  void settleOwnership() const;
   // The link on the way to `folder` that is not followed, where that kept it from being made.
-  const QString& refusedLink() const { return refused_; }
+  const QString& refusedLink() const { return parent_.refusedLink(); }
   // Why it could not be made: the refused link, or the system's reason.
   QString errorString() const { return error_; }
 
  private:
+  WritePlace parent_;
+  QByteArray name_;
+  int fd_ = -1;
   QString path_;
-  QString refused_;
   QString error_;
 };
 

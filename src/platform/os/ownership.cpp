@@ -66,16 +66,19 @@ bool changeMode(const QString& path, NewMode newMode) {
 }  // namespace
 
 void settleOwnership(int fd, const WritePlace& place, Sharing access) {
+  if (place.isOpen()) settleOwnership(fd, place.folder(), place.name(), access);
+}
+
+void settleOwnership(int fd, int at, const QByteArray& name, Sharing access) {
   struct stat made {};
   struct stat folder {};
-  if (!place.isOpen() || ::fstat(fd, &made) != 0 || ::fstat(place.folder(), &folder) != 0) return;
+  if (::fstat(fd, &made) != 0 || ::fstat(at, &folder) != 0) return;
   // Only what lies in the folder is judged by it.
   if (made.st_dev != folder.st_dev) return;
   struct stat old {};
   Wanted wanted{};
-  const bool replaces =
-      ::fstatat(place.folder(), place.name().constData(), &old, AT_SYMLINK_NOFOLLOW) == 0 &&
-      !sameFile(old, made) && (old.st_mode & S_IFMT) == (made.st_mode & S_IFMT);
+  const bool replaces = ::fstatat(at, name.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0 &&
+                        !sameFile(old, made) && (old.st_mode & S_IFMT) == (made.st_mode & S_IFMT);
   if (replaces) {
     const mode_t own = S_ISDIR(made.st_mode) ? mode_t(S_IRWXU) : mode_t(S_IRUSR | S_IWUSR);
     const mode_t mode = access == Sharing::Kept        ? made.st_mode & 07777

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <sys/types.h>
@@ -29,6 +30,8 @@ enum class Sharing {
 // group may give that group); what it may not give stays the runner's, silently.
 void settleOwnership(int fd, const QString& path, Sharing access = Sharing::Shared);
 void settleOwnership(int fd, const WritePlace& place, Sharing access = Sharing::Shared);
+// The same for the name `name` in the folder open at `folder` (os/place.h).
+void settleOwnership(int fd, int folder, const QByteArray& name, Sharing access = Sharing::Shared);
 // The same for a file or folder just made under `path`; a link is left as it is.
 void settleOwnership(const QString& path, Sharing access = Sharing::Shared);
 // The same for the file `made`, which is about to take the name `path`.

@@ -124,6 +124,10 @@ WritePlace::~WritePlace() {
 
 QString WritePlace::path() const { return QFile::decodeName(real_); }
 
+QString WritePlace::pathOf(const QByteArray& name) const {
+  return QFile::decodeName(real_.left(real_.lastIndexOf('/') + 1) + name);
+}
+
 QString WritePlace::failure(const QString& path) const {
   if (!refused_.isEmpty()) return text::refusalText(refused_);
   return QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(error_)));

@@ -32,8 +32,9 @@ class WritePlace {
   int folder() const { return folder_; }
   // The name in that folder.
   const QByteArray& name() const { return name_; }
-  // Where the name really is.
+  // Where the name really is, and where another name in the same folder is.
   QString path() const;
+  QString pathOf(const QByteArray& name) const;
   // The link that is not followed (the place a refusal names); empty when none is.
   const QString& refusedLink() const { return refused_; }
   // Why the folder could not be opened, when no link was refused.

@@ -10,6 +10,8 @@
  *                        or sync in between, fails (EIO)
  *     fail:rename        the rename of a file to that name fails (EIO)
  *     kill:renamed       killed once a file has taken that name by a rename
+ *     stop:renamed       stopped there instead (SIGSTOP), as a live run that is busy at that
+ *                        moment, until it is continued
  *     fail:sync-after    the sync of a folder that follows that rename, with no other removal,
  *                        rename or sync in between, fails (EIO)
  *
@@ -96,6 +98,7 @@ static void afterRename(const char* from, const char* to) {
   if (!named(to) || renamedBefore) return;
   renamedBefore = justRenamed = 1;
   if (at("kill:renamed")) dieHere();
+  if (at("stop:renamed")) kill(getpid(), SIGSTOP);
 }
 
 static void afterFailure(void) { journalJustGone = justRenamed = 0; }

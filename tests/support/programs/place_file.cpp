@@ -3,7 +3,8 @@
 // Usage: place_file copy|copy-whole|extract|place|move-over FROM TO
 //   copy        the tool's file operation "CopyFile" from FROM to TO
 //   copy-whole  os::copyFileAtomic from FROM to TO
-//   extract     the archive FROM, of one file named as TO, extracted into TO's folder
+//   extract     the archive FROM, of files one of which is named as TO, extracted into TO's
+//               folder
 //   place       os::placeWhole of FROM, a finished file, at TO (a file written back, a new set)
 //   move-over   os::renameWithJournal of FROM over TO (a backup put back)
 // Exits 0 when the new file took the name, 1 when the way reported a failure.
@@ -37,7 +38,7 @@ int main(int argc, char** argv) {
   if (how == "move-over") return os::renameWithJournal(from, to, os::Existing::Replaced) ? 0 : 1;
   if (how == "extract") {
     try {
-      return lha::extract(from, QFileInfo(to).path()) == 1 ? 0 : 1;
+      return lha::extract(from, QFileInfo(to).path()) >= 1 ? 0 : 1;
     } catch (const lha::Error& e) {
       std::fprintf(stderr, "place_file: %s\n", e.what());
       return 1;
