@@ -264,6 +264,11 @@ class VqmLinks : public VqmTest {
     ASSERT_EQ(::symlink(QFile::encodeName(to).constData(), at.constData()), 0);
     ASSERT_EQ(::lchown(at.constData(), kNoAccount, kNoAccount), 0);
   }
+  static void takeLinkAway(const QString& name) {
+    const QByteArray at = QFile::encodeName(name);
+    ASSERT_EQ(::unlink(at.constData()), 0);
+    ASSERT_EQ(::rename((at + ".aside").constData(), at.constData()), 0);
+  }
 
   // The data folder of a group-shared installation moved to `kept` and a link of the member who
   // keeps the installation put in its place.
@@ -1093,6 +1098,69 @@ TEST_F(VqmLinks, AMembersRestoreKeepsTheGroupAndModeAndFollowsTheKeepersOwnLink)
     EXPECT_EQ(restore.filter("ﾘｽﾄｱ失敗"), QStringList{});
     EXPECT_EQ(QFileInfo(l.dataDir).isSymLink(), c.linked);
   }
+}
+
+// A member's run on a group-shared installation while another member puts a link of that
+// member's at the data folder, to a private copy of the runner's that another program of the
+// runner's has open (the database, its journal and its marker): from the first commit to the
+// standard file on, and again and again as a race. The engine goes on working in the folder
+// where it opened its files, journals and markers alike: the runner's copy stays as it was, and
+// a record names the link where the run met it.
+TEST_F(VqmLinks, AMembersRunCommitsNothingThroughAnotherMembersLinkAtTheDataFolder) {
+  if (!runsAsRoot()) GTEST_SKIP() << "needs other users";
+  const sample::Layout l = installWithProgram(path("member"));
+  giveInstallation(l, Owners::SharedByGroup);
+  const QString mine = privateFolder({"vq標準.mdb", "vq標準.mdb-journal", "vq標準.ldb"});
+  const auto before = treeState(mine);
+  {
+    SCOPED_TRACE("held");
+    sample::prepareChainedStep(l, 0);
+    const qsizetype logged = sample::maintenanceLog(l).size();
+    runStopped(l, {"r0", l.menteDir}, stopAtCommit(1, "vq標準.mdb"),
+               [&] { putLink(l.dataDir, mine); });
+    takeLinkAway(l.dataDir);
+    EXPECT_EQ(changedBetween(before, treeState(mine)), QStringList{});
+    const QStringList records = sample::maintenanceLog(l).mid(logged);
+    EXPECT_FALSE(records.filter("[" + l.dataDir + "]へのｱｸｾｽが拒否されました。").isEmpty())
+        << records.join("\n").toStdString();
+  }
+  for (int trial = 0; trial < 5; ++trial) {
+    SCOPED_TRACE("a race " + std::to_string(trial));
+    sample::prepareChainedStep(l, 0);
+    QString err;
+    run(l, true, &err, {},
+        [&](const std::atomic<bool>& stop) { swapFolder(l.dataDir, mine, stop, kNoAccount); });
+    ASSERT_EQ(changedBetween(before, treeState(mine)), QStringList{}) << err.toStdString();
+  }
+}
+
+// A member's run on a group-shared installation whose data folder is a link of the member who
+// keeps the installation, to a folder of that member's: while the run compacts the standard
+// file, the keeper points the link at a private copy of the runner's. The compacted file takes
+// the place of the file it was made from, in the folder the link led to when the compaction
+// began; the runner's copy stays as it was, and a record names the link where the run met it.
+TEST_F(VqmLinks, AMembersCompactionPutsItsFileWhereItsSourceWasNotWhereALinkLeadsNow) {
+  if (!runsAsRoot()) GTEST_SKIP() << "needs other users";
+  const sample::Layout l = installWithProgram(path("member"));
+  giveInstallation(l, Owners::SharedByGroup);
+  const QString kept = path("kept");
+  keepersDataLink(l, kept);
+  const QString mine = privateFolder({"vq標準.mdb"});
+  const auto before = treeState(mine);
+  sample::prepareChainedStep(l, 0);
+  const qsizetype logged = sample::maintenanceLog(l).size();
+
+  const QByteArray link = QFile::encodeName(l.dataDir);
+  runStopped(l, {"r0", l.menteDir}, stopAtCommit(1, "vq標準.mdb.VqmNew-*"), [&] {
+    ASSERT_EQ(::unlink(link.constData()), 0);
+    ASSERT_EQ(::symlink(QFile::encodeName(mine).constData(), link.constData()), 0);
+    ASSERT_EQ(::lchown(link.constData(), kNoAccount, kOwner), 0);
+  });
+  EXPECT_EQ(changedBetween(before, treeState(mine)), QStringList{});
+  const QStringList records = sample::maintenanceLog(l).mid(logged);
+  EXPECT_FALSE(records.filter("[" + l.dataDir + "]へのｱｸｾｽが拒否されました。").isEmpty())
+      << records.join("\n").toStdString();
+  EXPECT_EQ(QDir(kept).entryList({"*.VqmNew-*"}, QDir::Files | QDir::Hidden), QStringList{});
 }
 
 }  // namespace

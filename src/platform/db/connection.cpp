@@ -16,11 +16,13 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 
 namespace db::detail {
 namespace {
@@ -55,17 +57,72 @@ QByteArray readHeader(QFile& f, const QString& path) {
   return head.left(16);
 }
 
+HeldFile holdFile(const QString& path) {
+  HeldFile file;
+  file.folder = std::make_shared<const os::WritePlace>(path, os::WritePlace::AtName::Refuse);
+  file.name = file.folder->name();
+  if (const QString& link = file.folder->refusedLink(); !link.isEmpty()) {
+    throw DbError(kErrCannotOpenFile, text::refusalText(link));
+  }
+  refuseJournalLinks(file);
+  return file;
+}
+
 // SQLite never follows a link at a journal's name either, and fails there; such a link is
 // named here.
-QString reachable(const QString& path) {
-  QString refused;
-  const QString real = os::followedPath(path, &refused);
+void refuseJournalLinks(const HeldFile& file) {
+  if (!file.isOpen()) return;
   for (const char* journal : {"-journal", "-wal"}) {
-    if (!refused.isEmpty()) break;
-    if (QFileInfo(real + QLatin1String(journal)).isSymLink()) refused = real + journal;
+    struct stat st {};
+    if (::fstatat(file.at(), (file.name + journal).constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISLNK(st.st_mode)) {
+      throw DbError(kErrCannotOpenFile, text::refusalText(file.realPath() + journal));
+    }
   }
-  if (!refused.isEmpty()) throw DbError(kErrCannotOpenFile, text::refusalText(refused));
-  return real;
+}
+
+namespace {
+
+// The folder of held paths: "/proc/self/fd/<digits>/" before a bare name.
+bool isHeldPath(const char* path) {
+  static constexpr char kPrefix[] = "/proc/self/fd/";
+  if (std::strncmp(path, kPrefix, sizeof kPrefix - 1) != 0) return false;
+  const char* p = path + sizeof kPrefix - 1;
+  const char* digits = p;
+  while (*p >= '0' && *p <= '9') ++p;
+  return p > digits && *p == '/' && p[1] != '\0' && std::strchr(p + 1, '/') == nullptr;
+}
+
+// The process's default VFS, as it was when the engine first opened a file (the system's).
+sqlite3_vfs* systemVfs() {
+  static sqlite3_vfs* const vfs = sqlite3_vfs_find(nullptr);
+  return vfs;
+}
+
+int heldFullPathname(sqlite3_vfs*, const char* path, int size, char* out) {
+  if (!isHeldPath(path)) return systemVfs()->xFullPathname(systemVfs(), path, size, out);
+  const size_t length = std::strlen(path);
+  if (length >= static_cast<size_t>(size)) return SQLITE_CANTOPEN;
+  std::memcpy(out, path, length + 1);
+  return SQLITE_OK;
+}
+
+}  // namespace
+
+// SQLite resolves every link in a database's name before it opens it, and names the journal
+// after what it found: a held path would lose its held folder there, and SQLITE_OPEN_NOFOLLOW
+// refuses it outright. This VFS is the default one but for that: a held path is taken as it
+// is, so that the system walks it through the held folder at every open, the journal's too.
+// Any other name is resolved as ever.
+const char* heldFileVfs() {
+  static const char* const name = [] {
+    static sqlite3_vfs vfs = *systemVfs();
+    vfs.zName = "vqm-held";
+    vfs.xFullPathname = heldFullPathname;
+    sqlite3_vfs_register(&vfs, 0);
+    return vfs.zName;
+  }();
+  return name;
 }
 
 QString lockFileOf(const QString& path) {
@@ -102,28 +159,30 @@ QString lockFileText(qint64 pid) {
 // The lock file is written whole under a name of its own and then linked into place (a link
 // never replaces a file), so that a process killed at any point never leaves an empty lock file,
 // which nobody could tell from one being written and every program would wait for. It carries
-// our flock from before it takes its name until it goes.
+// our flock from before it takes its name until it goes. It is made in the file's held folder,
+// and never through a link at its name.
 void createLockFile(Connection& c) {
-  c.ldbPath = lockFileOf(c.path);
-  if (c.ldbPath.isEmpty()) return;
-  if (QFileInfo::exists(c.ldbPath) && !(isStaleLockFile(c.ldbPath) && QFile::remove(c.ldbPath))) {
+  c.ldbName = QFile::encodeName(lockFileOf(QFile::decodeName(c.file.name)));
+  if (c.ldbName.isEmpty()) return;
+  const int folder = c.file.at();
+  const QString held = os::heldPath(folder, c.ldbName);
+  struct stat st {};
+  if (::fstatat(folder, c.ldbName.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+      !(isStaleLockFile(held) && ::unlinkat(folder, c.ldbName.constData(), 0) == 0)) {
     return;
   }
-  os::removeLeftLockTemps(c.ldbPath);
-  const os::WritePlace place(c.ldbPath, os::WritePlace::AtName::Never);
-  if (!place.isOpen()) return;
-  const QByteArray temp = place.name() + '.' + QByteArray::number(::getpid());
-  ::unlinkat(place.folder(), temp.constData(), 0);
-  const int fd = ::openat(place.folder(), temp.constData(),
-                          O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  os::removeLeftLockTemps(held);
+  const QByteArray temp = c.ldbName + '.' + QByteArray::number(::getpid());
+  ::unlinkat(folder, temp.constData(), 0);
+  const int fd =
+      ::openat(folder, temp.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return;  // read-only media
   const QByteArray text = lockFileText(::getpid()).toUtf8();
   const bool made = ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
                     ::write(fd, text.constData(), text.size()) == text.size();
-  if (made) os::settleOwnership(fd, place);
-  c.ownsLdb = made && ::linkat(place.folder(), temp.constData(), place.folder(),
-                               place.name().constData(), 0) == 0;
-  ::unlinkat(place.folder(), temp.constData(), 0);
+  if (made) os::settleOwnership(fd, folder, c.ldbName);
+  c.ownsLdb = made && ::linkat(folder, temp.constData(), folder, c.ldbName.constData(), 0) == 0;
+  ::unlinkat(folder, temp.constData(), 0);
   if (c.ownsLdb) {
     c.ldbFd = fd;
   } else {
@@ -154,7 +213,7 @@ void Connection::closeFile() {
   sqlite3_close_v2(h);
   h = nullptr;
   // Removed while still held, so that no one finds it free under its name.
-  if (ownsLdb) QFile::remove(ldbPath);
+  if (ownsLdb) ::unlinkat(file.at(), ldbName.constData(), 0);
   ownsLdb = false;
   if (ldbFd >= 0) ::close(ldbFd);
   ldbFd = -1;
@@ -403,20 +462,28 @@ void Connection::ensurePropertyTable() {
 
 std::shared_ptr<Connection> openConnection(const QString& path, const QString& password,
                                            bool createNew) {
+  return openConnection(holdFile(path), path, password, createNew);
+}
+
+std::shared_ptr<Connection> openConnection(const HeldFile& file, const QString& path,
+                                           const QString& password, bool createNew) {
+  if (!file.isOpen()) raise(createNew ? kErrCannotOpenFile : kErrFileNotFound, path);
+  refuseJournalLinks(file);
+  const QString held = file.path();
   QByteArray header;
   qint64 size = 0;
   if (!createNew) {
-    os::settleJournal(path);
-    const QFileInfo info(path);
+    os::settleJournal(held);
+    const QFileInfo info(held);
     if (!info.exists()) raise(kErrFileNotFound, path);
     if (info.isDir()) raise(kErrInvalidPath, path);
     size = info.size();
-    QFile f(path);
+    QFile f(held);
     if (!f.open(QIODevice::ReadOnly)) raise(kErrCannotOpenFile, path);
     header = readHeader(f, path);
     // Too short to hold a page, or cut off in the middle of one: not a whole database.
     // With a journal beside it, SQLite puts it right first.
-    const bool journal = QFileInfo::exists(path + "-journal");
+    const bool journal = QFileInfo::exists(held + "-journal");
     if (!journal && (size < 512 || size % 512 != 0)) raise(kErrCannotOpen, path);
   }
   const bool plain = createNew ? password.isEmpty() : header == kPlainHeader;
@@ -424,13 +491,13 @@ std::shared_ptr<Connection> openConnection(const QString& path, const QString& p
 
   auto c = std::make_shared<Connection>();
   c->path = path;
+  c->file = file;
   c->passwordHash = passwordId(password);
   c->encrypted = !plain;
   // CREATE lets ATTACH make new files (compaction); the file itself was checked above.
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXRESCODE |
                     SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
-  const QString real = reachable(path);
-  const int rc = sqlite3_open_v2(real.toUtf8().constData(), &c->h, flags, nullptr);
+  const int rc = sqlite3_open_v2(held.toUtf8().constData(), &c->h, flags, heldFileVfs());
   if (rc != SQLITE_OK) c->fail(rc);
   sqlite3_extended_result_codes(c->h, 1);
   if (!plain) {
@@ -457,7 +524,12 @@ std::shared_ptr<Connection> openConnection(const QString& path, const QString& p
   c->setPageCache(kDefaultPageCacheMiB);
   if (createNew) {
     c->exec("PRAGMA user_version = 1");
-    os::settleOwnership(real);
+    const int fd = ::openat(file.at(), file.name.constData(),
+                            O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd >= 0) {
+      os::settleOwnership(fd, file.at(), file.name);
+      ::close(fd);
+    }
   }
   c->readOnly = sqlite3_db_readonly(c->h, "main") == 1;
   createLockFile(*c);
@@ -514,7 +586,8 @@ namespace db::detail {
 
 std::shared_ptr<Connection> WorkspaceImpl::connect(const QString& path, const QString& password) {
   // The link rule judges the path as given: its canonical form has followed every link.
-  const QString canonical = QFileInfo(reachable(path)).canonicalFilePath();
+  const HeldFile file = holdFile(path);
+  const QString canonical = QFileInfo(file.path()).canonicalFilePath();
   auto it = connections.find(canonical);
   if (it != connections.end()) {
     if (auto c = it->second.lock()) {
@@ -522,7 +595,7 @@ std::shared_ptr<Connection> WorkspaceImpl::connect(const QString& path, const QS
       return c;
     }
   }
-  auto c = openConnection(canonical.isEmpty() ? path : canonical, password, false);
+  auto c = openConnection(file, canonical.isEmpty() ? path : canonical, password, false);
   adopt(*c);
   connections[QFileInfo(c->path).canonicalFilePath()] = c;
   return c;

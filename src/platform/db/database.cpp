@@ -51,8 +51,8 @@ int bindParams(sqlite3_stmt* s, const QVariantList& params, int next) {
 }
 
 // Where an attached file's salt comes from: its first bytes, or ours for a new file.
-QString attachKey(const QString& path, const QString& password) {
-  QFile f(path);
+QString attachKey(const detail::HeldFile& file, const QString& path, const QString& password) {
+  QFile f(file.path());
   QByteArray header;
   if (f.open(QIODevice::ReadOnly)) header = detail::readHeader(f, path);
   if (header == QByteArray("SQLite format 3\0", 16)) return QString();
@@ -204,9 +204,12 @@ void Database::attach(const QString& path, const QString& alias, const QString& 
   Connection& c = *live().conn;
   QString target = os::findExisting(path);
   if (target.isEmpty()) raise(kErrFileNotFound, path);
-  target = detail::reachable(target);
-  os::settleJournal(target);
-  const QString key = attachKey(target, password);
+  // Held until it is detached: SQLite opens its journal by name at every write through it.
+  const detail::HeldFile file = detail::holdFile(target);
+  if (!file.isOpen()) raise(kErrFileNotFound, path);
+  target = file.realPath();
+  os::settleJournal(file.path());
+  const QString key = attachKey(file, target, password);
   // The attached file's own connection in this process must not hold a batch that the
   // writes through the alias would wait on.
   if (auto ws = live().workspace.lock()) ws->commitFile(target);
@@ -215,7 +218,7 @@ void Database::attach(const QString& path, const QString& alias, const QString& 
   const QString sql =
       "ATTACH DATABASE ? AS " + QString::fromUtf8(detail::quoteIdent(alias)) + " KEY ?";
   detail::Stmt s = prepareNext(c, sql.toUtf8().constData()).stmt;
-  detail::paramCell(target).bind(s.get(), 1);
+  detail::paramCell(file.path()).bind(s.get(), 1);
   detail::paramCell(key).bind(s.get(), 2);
   const int rc = sqlite3_step(s.get());
   detail::quietCipherLog(c.h);
@@ -231,6 +234,7 @@ void Database::attach(const QString& path, const QString& alias, const QString& 
     c.fail(test);
   }
   ++c.attached;
+  c.attachedFiles[alias.toLower()] = file;
   c.schemaChanged();
 }
 
@@ -239,6 +243,7 @@ void Database::detach(const QString& alias) {
   c.commit();
   c.releaseCursors();
   c.exec(("DETACH DATABASE " + detail::quoteIdent(alias)).constData());
+  c.attachedFiles.erase(alias.toLower());
   c.attached = std::max(0, c.attached - 1);
   c.schemaChanged();
 }

@@ -4,6 +4,7 @@
 
 #include "db/db.h"
 #include "os/clock.h"
+#include "os/place.h"
 
 #include <sqlite3.h>
 
@@ -140,13 +141,38 @@ constexpr qint64 kMaxBusyIntervalMs = 5000;
 // cache decrypts and encrypts the same pages again and again.
 constexpr int kDefaultPageCacheMiB = 64;
 
+// A database file reached through the folder that holds it, held open as the link rule of
+// os/place.h judged it: the engine opens the file, its journal and its lock file through that
+// folder, so that what was judged is what is written, even when a link takes a folder's place
+// meanwhile (another member of a group-shared installation may put one there).
+struct HeldFile {
+  std::shared_ptr<const os::WritePlace> folder;
+  QByteArray name;
+
+  bool isOpen() const { return folder && folder->isOpen(); }
+  int at() const { return folder->folder(); }
+  // What SQLite and the engine's own reads open (os::heldPath); never shown.
+  QString path() const { return os::heldPath(folder->folder(), name); }
+  // Where the file really is, to show.
+  QString realPath() const { return folder->pathOf(name); }
+};
+
+// The file at `path`, its folder judged and held. A link that must not be followed, on the way
+// or at the name, is refused (3051); so is one at its journals' names, where SQLite would fail.
+HeldFile holdFile(const QString& path);
+void refuseJournalLinks(const HeldFile& file);
+
+// The name of the VFS that opens held files (HeldFile::path) as the system walks them.
+const char* heldFileVfs();
+
 struct Connection {
   sqlite3* h = nullptr;
   QString path;
+  HeldFile file;  // held until the file is closed
   QByteArray passwordHash;
   bool encrypted = false;
   bool readOnly = false;
-  QString ldbPath;
+  QByteArray ldbName;  // in the file's folder
   bool ownsLdb = false;
   int ldbFd = -1;  // holds our flock on the lock file while we own it
 
@@ -165,7 +191,8 @@ struct Connection {
   std::unordered_map<QString, Stmt> cache;
   std::vector<std::weak_ptr<RecordsetImpl>> cursors;
 
-  int attached = 0;              // other files attached: writes through them are not batched
+  int attached = 0;  // other files attached: writes through them are not batched
+  std::map<QString, HeldFile> attachedFiles;  // by lower-cased alias, held until detached
   bool holdingReadLock = false;  // the lock is kept between statements (exclusive reading)
   std::weak_ptr<LateFailures> lateFailures;
 
@@ -357,18 +384,17 @@ void quietCipherLog(sqlite3* h);
 // old engine's own format is refused (3049).
 QByteArray readHeader(QFile& f, const QString& path);
 
-// Where the database's name really leads, links judged as os/place.h says; a link that must
-// not be followed, on the way, at the name or at its journals' names, is refused (3051). SQLite
-// is told to follow no link, so that a link that appears meanwhile fails there.
-QString reachable(const QString& path);
-
 QString lockFileOf(const QString& databasePath);
 // A lock file that one of our own processes on this machine left when it was killed.
 bool isStaleLockFile(const QString& lockFile);
 
-// Opens a file as a connection of its own (not shared through a workspace).
+// Opens a file as a connection of its own (not shared through a workspace); `path` is the
+// file's name to show. SQLite is told to follow no link at the name, so that a link that
+// appears there meanwhile fails.
 std::shared_ptr<Connection> openConnection(const QString& path, const QString& password,
                                            bool createNew);
+std::shared_ptr<Connection> openConnection(const HeldFile& file, const QString& path,
+                                           const QString& password, bool createNew);
 
 // Values of fields: conversion to the stored form and back.
 // Raises 3421, 3349 and (with checkLength) 3163.

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,6 +21,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <optional>
 
 namespace db {
 
@@ -29,24 +31,34 @@ using detail::ResetGuard;
 
 namespace {
 
-// A rewrite writes into a new file of its own beside `target`, so that the final rename is
-// atomic: a new file's name (os/temporaries.h), whose ending the system picks while it creates
-// the file, so that it is never a file that existed before. A rewrite killed midway leaves that
-// file (and its journal), known by its name for the next run to remove.
-QString newTempFileFor(const QString& target) {
-  // In the folder where it really is, for SQLite to open with no link on the way: a folder
-  // link that another user made is refused (os/place.h); a link at the name goes with the
-  // rename.
-  const QFileInfo info(target);
-  QString refused;
-  const QString folder = os::followedPath(info.absolutePath(), &refused);
-  if (!refused.isEmpty()) throw DbError(kErrCannotOpenFile, text::refusalText(refused));
-  QByteArray name =
-      QFile::encodeName(QDir(folder).filePath(info.fileName())) + os::kNewFileMark + "XXXXXX";
-  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) raiseWriteFailure(target, errno);
-  ::close(fd);
-  return QFile::decodeName(name);
+// A rewrite writes into a new file of its own beside its target, in the target's folder as it
+// was judged and held, so that the final rename is atomic and goes where the target is: a new
+// file's name (os/temporaries.h), picked while the file is created, so that it is never a file
+// that existed before. A rewrite killed midway leaves that file (and its journal), known by its
+// name for the next run to remove.
+detail::HeldFile newTempFileFor(const detail::HeldFile& target, const QString& shown) {
+  for (int attempt = 0;; ++attempt) {
+    detail::HeldFile temp{target.folder, os::newFileName(target.name)};
+    const int fd = ::openat(target.at(), temp.name.constData(),
+                            O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      ::close(fd);
+      return temp;
+    }
+    if (errno != EEXIST || attempt == 100) raiseWriteFailure(shown, errno);
+  }
+}
+
+// The folder of a new file `to`, judged and held; a link at its name is no place to write.
+detail::HeldFile newFileTarget(const QString& to) {
+  detail::HeldFile file;
+  file.folder = std::make_shared<const os::WritePlace>(to, os::WritePlace::AtName::Never);
+  file.name = file.folder->name();
+  if (const QString& link = file.folder->refusedLink(); !link.isEmpty()) {
+    throw DbError(kErrCannotOpenFile, text::refusalText(link));
+  }
+  if (!file.isOpen()) raiseWriteFailure(to, file.folder->error());
+  return file;
 }
 
 // A file open here or in another program is not rewritten. Another program's is named with
@@ -92,12 +104,38 @@ void requireFolder(const QString& path) {
   if (!QDir(folderOf(path)).exists()) raise(kErrInvalidPath, path);
 }
 
-// Replaces `to` by `from` in one step; the old file stays whole until then.
-void replaceFile(const QString& from, const QString& to) {
-  if (const int err = os::placeWhole(from, to); err != 0) {
-    os::removeWithJournal(from);
-    raiseWriteFailure(to, err);
+// Puts a finished new file (which the engine has closed) at the name of `to`, both in the held
+// folder: the old file stays whole until then. With Existing::Kept, the name must still be
+// free. A new file that cannot take it goes.
+void placeNewFile(const detail::HeldFile& temp, const detail::HeldFile& to, os::Existing existing,
+                  const QString& shown) {
+  int fd = ::openat(temp.at(), temp.name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  // A file its mode keeps from being read is synced through a descriptor for writing.
+  if (fd < 0 && errno == EACCES) {
+    fd = ::openat(temp.at(), temp.name.constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
   }
+  const int err =
+      fd < 0 ? errno : os::placeWhole(fd, temp.at(), temp.name, to.at(), to.name, existing);
+  if (fd >= 0) ::close(fd);
+  if (err != 0) {
+    os::removeWithJournal(temp.at(), temp.name);
+    raiseWriteFailure(shown, err);
+  }
+}
+
+// Gives the finished new file the mode of the source and the owner, group and mode that a file
+// at the target's name takes.
+void settleNewFile(const detail::HeldFile& temp, const detail::HeldFile& source,
+                   const detail::HeldFile& to) {
+  const int fd =
+      ::openat(temp.at(), temp.name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return;
+  struct stat st {};
+  if (::fstatat(source.at(), source.name.constData(), &st, 0) == 0) {
+    (void)::fchmod(fd, st.st_mode & 0777);
+  }
+  os::settleOwnership(fd, to.at(), to.name);
+  ::close(fd);
 }
 
 QString newFileKey(const QString& password) {
@@ -123,12 +161,12 @@ int pragmaValue(Connection& c, const char* pragma) {
   return sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int(s, 0) : 0;
 }
 
-// Writes every object and row of the open source into a new file at `target`.
-void exportInto(Connection& source, const QString& target, const QString& newPassword) {
+// Writes every object and row of the open source into the new file `target`.
+void exportInto(Connection& source, const detail::HeldFile& target, const QString& newPassword) {
   sqlite3_stmt* attach = source.cached("ATTACH DATABASE ? AS vqm_target KEY ?");
   {
     ResetGuard guard(attach);
-    detail::paramCell(target).bind(attach, 1);
+    detail::paramCell(target.path()).bind(attach, 1);
     detail::paramCell(newFileKey(newPassword)).bind(attach, 2);
     const int rc = sqlite3_step(attach);
     if (rc != SQLITE_DONE) source.fail(rc);
@@ -153,32 +191,29 @@ void exportInto(Connection& source, const QString& target, const QString& newPas
   source.exec("DETACH DATABASE vqm_target");
 }
 
-// Compacts `from` into a temporary file beside `to` and has `place` put it where it belongs.
-// The source stays locked against other writers from the first read until the new file is in
-// place: a write that came in between would be lost with the old file.
-void compactVia(const QString& from, const QString& password, const QString& to,
-                const QString& newPassword, const std::function<void(const QString&)>& place) {
-  const QString temp = newTempFileFor(to);
+// Where a rewrite puts its new file: at a new name (`to`, judged and held beforehand) or in the
+// place of its source (the source's own held file, as its connection judged it).
+using PlaceNew = std::function<void(const detail::HeldFile& temp, const detail::HeldFile& target)>;
+
+// Compacts `from` into a temporary file beside the target and has `place` put it where it
+// belongs. The source stays locked against other writers from the first read until the new file
+// is in place: a write that came in between would be lost with the old file.
+void compactVia(const QString& from, const QString& password,
+                const std::optional<detail::HeldFile>& to, const QString& toPath,
+                const QString& newPassword, const PlaceNew& place) {
+  auto source = detail::openConnection(from, password, false);
+  const detail::HeldFile target = to ? *to : source->file;
+  const detail::HeldFile temp = newTempFileFor(target, toPath);
   try {
-    auto source = detail::openConnection(from, password, false);
     source->exec("PRAGMA locking_mode = EXCLUSIVE");
     source->exec("SELECT count(*) FROM sqlite_master");  // takes the lock and keeps it
     exportInto(*source, temp, newPassword);
-    os::setMode(temp, os::modeOf(from));
-    os::settleOwnership(temp, to);
-    place(temp);
+    settleNewFile(temp, source->file, target);
+    place(temp, target);
     source->closeFile();
   } catch (...) {
-    os::removeWithJournal(temp);
+    os::removeWithJournal(temp.at(), temp.name);
     throw;
-  }
-}
-
-// Puts a finished temporary file in place under a name that must still be free.
-void placeNewFile(const QString& temp, const QString& to, const QString& dst) {
-  if (const int err = os::placeWhole(temp, to, os::Existing::Kept); err != 0) {
-    os::removeWithJournal(temp);
-    raiseWriteFailure(dst, err);
   }
 }
 
@@ -269,16 +304,19 @@ void copyRows(Connection& in, Connection& out, const QString& table, SalvagedTab
   }
 }
 
-// Salvages `from` into a new file beside `to` and has `place` put it where it belongs, or not,
-// by what the salvage could keep.
-SalvageReport salvageVia(const QString& from, const QString& password, const QString& to,
-                         const std::function<void(const QString&, const SalvageReport&)>& place) {
+// Salvages `from` into a new file beside the target and has `place` put it where it belongs,
+// or not, by what the salvage could keep.
+SalvageReport salvageVia(const QString& from, const QString& password,
+                         const std::optional<detail::HeldFile>& to, const QString& toPath,
+                         const std::function<void(const detail::HeldFile&, const detail::HeldFile&,
+                                                  const SalvageReport&)>& place) {
   auto in = detail::openConnection(from, password, false);
   const std::vector<SchemaEntry> schema = readSchema(*in);
-  const QString temp = newTempFileFor(to);
+  const detail::HeldFile target = to ? *to : in->file;
+  const detail::HeldFile temp = newTempFileFor(target, toPath);
   SalvageReport report;
   try {
-    auto out = detail::openConnection(temp, password, true);
+    auto out = detail::openConnection(temp, temp.realPath(), password, true);
     out->exec("BEGIN");
     for (const SchemaEntry& e : schema) {
       if (e.type != "table") continue;
@@ -302,13 +340,12 @@ SalvageReport salvageVia(const QString& from, const QString& password, const QSt
     out->exec("COMMIT");
     out->closeFile();
     in->closeFile();
-    os::setMode(temp, os::modeOf(from));
-    os::settleOwnership(temp, to);
+    settleNewFile(temp, in->file, target);
   } catch (...) {
-    os::removeWithJournal(temp);
+    os::removeWithJournal(temp.at(), temp.name);
     throw;
   }
-  place(temp, report);
+  place(temp, target, report);
   return report;
 }
 
@@ -380,8 +417,10 @@ std::pair<QString, QString> Workspace::rewriteEnds(const QString& src, const QSt
 void Workspace::compactDatabase(const QString& src, const QString& dst, const QString& password,
                                 const QString& newPassword) {
   const auto [from, to] = rewriteEnds(src, dst);
-  compactVia(from, password, to, newPassword,
-             [&](const QString& temp) { placeNewFile(temp, to, dst); });
+  compactVia(from, password, newFileTarget(to), to, newPassword,
+             [&](const detail::HeldFile& temp, const detail::HeldFile& target) {
+               placeNewFile(temp, target, os::Existing::Kept, dst);
+             });
 }
 
 void Workspace::compactInPlace(const QString& path, const QString& password,
@@ -390,16 +429,20 @@ void Workspace::compactInPlace(const QString& path, const QString& password,
   if (file.isEmpty()) raise(kErrFileNotFound, path);
   refuseOpen(*this, file);
   removeTempFilesOf(file);
-  compactVia(file, password, file, newPassword,
-             [&](const QString& temp) { replaceFile(temp, file); });
+  compactVia(file, password, std::nullopt, file, newPassword,
+             [&](const detail::HeldFile& temp, const detail::HeldFile& target) {
+               placeNewFile(temp, target, os::Existing::Replaced, file);
+             });
 }
 
 SalvageReport Workspace::salvageDatabase(const QString& src, const QString& dst,
                                          const QString& password) {
   const auto [from, to] = rewriteEnds(src, dst);
-  return salvageVia(from, password, to, [&](const QString& temp, const SalvageReport&) {
-    placeNewFile(temp, to, dst);
-  });
+  return salvageVia(
+      from, password, newFileTarget(to), to,
+      [&](const detail::HeldFile& temp, const detail::HeldFile& target, const SalvageReport&) {
+        placeNewFile(temp, target, os::Existing::Kept, dst);
+      });
 }
 
 SalvageReport Workspace::salvageInPlace(const QString& path, const QString& password) {
@@ -407,13 +450,15 @@ SalvageReport Workspace::salvageInPlace(const QString& path, const QString& pass
   if (file.isEmpty()) raise(kErrFileNotFound, path);
   refuseOpen(*this, file);
   removeTempFilesOf(file);
-  return salvageVia(file, password, file, [&](const QString& temp, const SalvageReport& report) {
-    if (report.whole()) {
-      replaceFile(temp, file);
-    } else {
-      os::removeWithJournal(temp);
-    }
-  });
+  return salvageVia(file, password, std::nullopt, file,
+                    [&](const detail::HeldFile& temp, const detail::HeldFile& target,
+                        const SalvageReport& report) {
+                      if (report.whole()) {
+                        placeNewFile(temp, target, os::Existing::Replaced, file);
+                      } else {
+                        os::removeWithJournal(temp.at(), temp.name);
+                      }
+                    });
 }
 
 QStringList Workspace::removeLeftovers(const QString& folder) const {

@@ -133,6 +133,10 @@ QString WritePlace::failure(const QString& path) const {
   return QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(error_)));
 }
 
+QString heldPath(int folder, const QByteArray& name) {
+  return QFile::decodeName("/proc/self/fd/" + QByteArray::number(folder) + '/' + name);
+}
+
 QString followedPath(const QString& path, QString* refusedLink) {
   const Resolved r = resolve(path, WritePlace::AtName::Refuse);
   if (refusedLink) *refusedLink = QFile::decodeName(r.refused);

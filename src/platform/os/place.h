@@ -50,6 +50,11 @@ class WritePlace {
   int error_ = 0;
 };
 
+// A path that reaches `name` through the folder open at `folder` itself, whatever takes the
+// folder's place meanwhile: for what opens files by a path (the database engine), never to
+// show. A link at `name` is still the system's to follow, or to refuse (O_NOFOLLOW).
+QString heldPath(int folder, const QByteArray& name);
+
 // The same link rule for the name of a file that others open by its name (a database, its
 // journal): the path to open, every link on the way followed as the rule allows; empty, with
 // *refusedLink set, when a link must not be followed.

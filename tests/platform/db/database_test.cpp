@@ -208,6 +208,47 @@ TEST_F(DbTest, ALinkOfAnotherUserToAFileNotTheirsIsNotOpened) {
       1);
 }
 
+// A file open in the engine, on its own or attached to another, while another folder takes its
+// folder's place through a link: the engine goes on writing its journal and its marker in the
+// folder it opened the file in, and the files of those names where the link leads stay as they
+// were.
+TEST_F(DbTest, AnOpenFilesJournalAndMarkerStayInTheFolderItWasOpenedIn) {
+  for (const bool attached : {false, true}) {
+    SCOPED_TRACE(attached ? "attached" : "on its own");
+    const QString n = attached ? "attached" : "own";
+    const QString folder = path(n);
+    const QString elsewhere = path(n + "-elsewhere");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    createWithRows(ws(), folder + "/f.mdb", "pw", {"a"}).close();
+    for (const QString name : {"f.mdb-journal", "f.ldb"}) {
+      QFile f(elsewhere + "/" + name);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write("kept");
+    }
+    db::Database d = attached ? createWithRows(ws(), path(n + "-main.mdb"), "pw", {"x"})
+                              : ws().openDatabase(folder + "/f.mdb", false, false, "pw");
+    if (attached) d.attach(folder + "/f.mdb", "o", "pw");
+    ASSERT_TRUE(QDir().rename(folder, folder + ".aside"));
+    ASSERT_TRUE(QFile::link(elsewhere, folder));
+
+    d.execute(attached ? "INSERT INTO o.Data (A000, L000) VALUES ('b', 1)"
+                       : "INSERT INTO Data (A000, L000) VALUES ('b', 1)");
+    d.close();
+    for (const QString name : {"f.mdb-journal", "f.ldb"}) {
+      QFile f(elsewhere + "/" + name);
+      EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
+      EXPECT_EQ(f.readAll(), "kept") << name.toStdString();
+    }
+    EXPECT_EQ(QDir(elsewhere).entryList(QDir::Files).size(), 2);
+    ASSERT_TRUE(QFile::remove(folder));
+    ASSERT_TRUE(QDir().rename(folder + ".aside", folder));
+    db::Database back = ws().openDatabase(folder + "/f.mdb", false, true, "pw");
+    EXPECT_EQ(back.openRecordset("Data").recordCount(), 2);
+    back.close();
+  }
+}
+
 TEST_F(DbTest, FilesAndTablesAreFoundWhateverTheirCase) {
   createWithRows(ws(), path("VQSYS.MDB"), "", {"a"}).close();
   db::Database d = ws().openDatabase(path("vqsys.mdb"), false, false, "");
