@@ -300,7 +300,8 @@ TEST_F(Journal, AFileMovedAndKilledAtAnyStepIsWholeAtTheNameThatHoldsIt) {
   for (const Move& m : moves) {
     int kills = 0;
     for (int n = 1; n < 20; ++n) {
-      SCOPED_TRACE(QString("%1 %2, killed after call %3").arg(m.how, m.links).arg(n).toStdString());
+      const QString links = *m.links != '\0' ? QString(" (links: %1)").arg(m.links) : QString();
+      SCOPED_TRACE(QString("%1%2, killed after call %3").arg(m.how, links).arg(n).toStdString());
       freshFolders();
       QDir(path("home")).removeRecursively();
       oldFileWithHotJournal(false);
