@@ -58,6 +58,10 @@ QString writeFailureText(const QString& path, int err) {
   return fileFailureText(path, QStringLiteral("に書き込めません。"), err);
 }
 
+void raiseWriteFailure(const QString& path, int err) {
+  throw RuntimeError(isDiskFull(err) ? kErrDiskFull : kErrDeviceIo, writeFailureText(path, err));
+}
+
 QString refusalText(const QString& place) {
   return QLatin1Char('[') + place + QStringLiteral("]へのｱｸｾｽが拒否されました。");
 }
