@@ -86,6 +86,9 @@ TEST_F(VqmDiskError, AFailedSyncNamesTheFileWrittenAndTheSystemsError) {
          return "デバイス I/O エラーです。 [" + l.dataDir + "/2025年度基礎単価01.mdb]";
        },
        true},
+      // The escape backup's archive: not the packing of the manifest, which went well.
+      {"the escape backup", 0, "VqEscape00.lzh.part", 0,
+       [&](const Layout& l) { return written(l.backDir + "/VqEscape00.lzh"); }, true},
       // A user base-price file the installation does not have yet is copied in whole.
       {"the user price file's install", 2, "ﾕｰｻﾞｰ基礎単価02.mdb.*", 0,
        [&](const Layout& l) { return written(l.dataDir + "/ﾕｰｻﾞｰ基礎単価02.mdb"); }, true,
