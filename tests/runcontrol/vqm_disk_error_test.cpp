@@ -89,6 +89,9 @@ TEST_F(VqmDiskError, AFailedSyncNamesTheFileWrittenAndTheSystemsError) {
       // The escape backup's archive: not the packing of the manifest, which went well.
       {"the escape backup", 0, "VqEscape00.lzh.part", 0,
        [&](const Layout& l) { return written(l.backDir + "/VqEscape00.lzh"); }, true},
+      // The list of user rows a standard revision makes before the standard data change.
+      {"the user rows' list", 1, "UpDate.Txt.VqmNew-*", 0,
+       [&](const Layout& l) { return written(l.appPath + "/Mente/UpDate.Txt"); }, true},
       // A user base-price file the installation does not have yet is copied in whole.
       {"the user price file's install", 2, "ﾕｰｻﾞｰ基礎単価02.mdb.*", 0,
        [&](const Layout& l) { return written(l.dataDir + "/ﾕｰｻﾞｰ基礎単価02.mdb"); }, true,

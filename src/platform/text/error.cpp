@@ -59,7 +59,10 @@ QString writeFailureText(const QString& path, int err) {
 }
 
 void raiseWriteFailure(const QString& path, int err) {
-  throw RuntimeError(isDiskFull(err) ? kErrDiskFull : kErrDeviceIo, writeFailureText(path, err));
+  int number = kErrDeviceIo;
+  if (isDiskFull(err)) number = kErrDiskFull;
+  if (err == EACCES || err == EPERM) number = kErrPermission;
+  throw RuntimeError(number, writeFailureText(path, err));
 }
 
 QString refusalText(const QString& place) {
