@@ -80,7 +80,7 @@ class VqmLeftovers : public VqmTest {
 // What killed runs leave of every kind: the first run's new download list, killed as it commits
 // (the file, its journal left hot and its lock file); and, named as a kill leaves them, a
 // restore's file, a backup's archive, a standard set's file, a whole-file write's, a copy's and a
-// compaction's files, the staging folders of a backup check, an unpacking, a look into an
+// compaction's files, a day's text log begun anew, the staging folders of a backup check, an unpacking, a look into an
 // archive and the DLL update, and a journal beside the log that holds nothing to play back. The
 // next run removes every one and leaves the user's files of like names.
 TEST_F(VqmLeftovers, TheNextRunRemovesTheTemporariesOfEveryKindThatAKilledRunLeft) {
@@ -111,7 +111,8 @@ TEST_F(VqmLeftovers, TheNextRunRemovesTheTemporariesOfEveryKindThatAKilledRunLef
                              l.appPath + "/Temp/VqBack-Q1w2E3/VqBack.Txt",
                              l.appPath + "/Temp/.lzh-extract-XyZabc/1",
                              l.appPath + "/Temp/m000txt-AbCdEf/vq標準.mdb",
-                             l.appPath + "/TEMP/DLLUpdate-abcDEF/VQM.dll"};
+                             l.appPath + "/TEMP/DLLUpdate-abcDEF/VQM.dll",
+                             l.commonAppData + "/Morvanti/メンテナンス/VQ/VQM/VQS3.log.VqmNew-Lg0q9Z"};
   for (const QString& file : files) writeFile(file, "left");
   writeFile(l.logDb() + "-journal", QByteArray(512, '\0'));
   left << files << l.logDb() + "-journal";
