@@ -401,4 +401,11 @@ void mkdirall(const QString& path) {
   if (!path.isEmpty()) makeLevel(path);
 }
 
+void writeWholeFile(const QString& path, const QByteArray& bytes) {
+  const os::FileResult r = os::writeFileAtomic(path, bytes);
+  if (r.ok()) return;
+  if (r.error != 0) text::raiseWriteFailure(path, r.error);
+  throw text::RuntimeError(kErrFileAccess, r.message);
+}
+
 }  // namespace vqm

@@ -8,6 +8,7 @@
 // stands for any run of characters and '?' for one, ASCII letters in any case, and "x.*" also
 // matches "x"; wildcards count only in the last part of a path.
 
+#include <QByteArray>
 #include <QString>
 
 namespace vqm {
@@ -65,5 +66,10 @@ int SHCreateDirectoryEx(const QString& path);
 // Makes each missing folder along path, then path itself. A level that cannot be made raises
 // text::RuntimeError. An empty path does nothing.
 void mkdirall(const QString& path);
+
+// Replaces the file as a whole (os::writeFileAtomic). A failure raises text::RuntimeError: a
+// write or placing that the system stopped as text::raiseWriteFailure says, naming the file and
+// the system's error; a file that could not be made, 75 with the reason.
+void writeWholeFile(const QString& path, const QByteArray& bytes);
 
 }  // namespace vqm

@@ -244,9 +244,9 @@ void install(PriceCall& c, const QString& targetFolder) {
   }
   const os::FileResult copied = os::copyFileAtomic(from, c.target);
   if (copied.ok()) return;
-  text::raiseFileError(
-      copied.failure == os::FileFailure::DiskFull ? text::kErrDiskFull : text::kErrFileAccess,
-      c.target);
+  // A disk that failed the write, or the placing, is named with the file, not as a wrong path.
+  if (copied.error != 0) text::raiseWriteFailure(c.target, copied.error);
+  text::raiseFileError(text::kErrFileAccess, c.target);
 }
 
 // Whether an S000 row of the kind names the table already (the file it names aside).

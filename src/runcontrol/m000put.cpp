@@ -1,6 +1,7 @@
 #include "runcontrol/m000put.h"
 
 #include "common/edition.h"
+#include "common/files.h"
 #include "common/forms.h"
 #include "common/logs.h"
 #include "common/registry.h"
@@ -8,8 +9,8 @@
 #include "runcontrol/callees.h"
 #include "runcontrol/m000f.h"
 
-#include "os/files.h"
 #include "os/paths.h"
+#include "text/cp932.h"
 #include "text/error.h"
 #include "text/strings.h"
 #include "ui/msgbox.h"
@@ -92,9 +93,7 @@ void saveStatusFile(int ind) {
   const QString path = os::resolvePath(g().strAppPath + name);
   const QString line = QString::number(ind) + QLatin1Char(';') +
                        QString::number(g().panel.SS(ind).DataRowCnt()) + QStringLiteral(";0");
-  QString error;
-  if (!os::writeCp932Lines(path, {line}, &error))
-    throw text::RuntimeError(text::kErrFileAccess, error);
+  writeWholeFile(path, text::toCp932Lines(QStringList{line}));
   traceput(kTag + path + QStringLiteral(" 保存完了"));
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 namespace vqm {
 
 // Carries out the operation of the main window from the settings check to its end message:
@@ -11,5 +13,11 @@ namespace vqm {
 // everything it reports goes to the maintenance log, the settings, the run state and the end
 // message.
 void M000Sbn();
+
+// Nobody sees the log page without a screen: whoever started the run reads on the terminal why
+// it failed, each failure record of the run (g().Lab8) as one line of the log page's cells;
+// printFailure gives a failure that no record holds.
+void printFailures();
+void printFailure(const QString& line);
 
 }  // namespace vqm

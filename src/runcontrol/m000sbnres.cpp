@@ -15,6 +15,7 @@
 #include "common/sysdb.h"
 #include "runcontrol/callees.h"
 #include "runcontrol/m000mntrec.h"
+#include "runcontrol/m000sbn.h"
 #include "screens/m000log.h"
 
 #include "os/paths.h"
@@ -258,13 +259,7 @@ void cancelledEnd(Run& run) {
   afterwards([] { unlock(); });
 }
 
-// Nobody sees the log page without a screen: whoever started the run reads why it failed on
-// the terminal, before the end message.
-void printFailures() {
-  QTextStream err(stderr);
-  for (const QString& line : failureLines(g().Lab8)) err << line << "\n";
-}
-
+// The failure records come before the end message.
 void endMessage(const Run& run) {
   ProcessState& s = g();
   if (run.msgKind == ui::vbCritical && !s.boxes.canAsk()) printFailures();
@@ -324,3 +319,14 @@ void closingSteps(Run& run, bool closeLog) {
 }
 
 }  // namespace vqm::sbn
+
+namespace vqm {
+
+void printFailures() {
+  QTextStream err(stderr);
+  for (const QString& line : failureLines(g().Lab8)) err << line << "\n";
+}
+
+void printFailure(const QString& line) { QTextStream(stderr) << line << "\n"; }
+
+}  // namespace vqm

@@ -28,7 +28,8 @@ QStringList foldersOfTheRuns(const QStringList& dataFiles) {
                          s.strAppPath + QStringLiteral("/TEMP"),
                          s.strAppPath + QStringLiteral("/Mente"),
                          installationRoot(),
-                         programParentFolder() + QStringLiteral("LINK")};
+                         programParentFolder() + QStringLiteral("LINK"),
+                         s.strLogDir};
   for (const QString& file : dataFiles) folders << QFileInfo(file).path();
   for (const int kind : kFolderKinds) {
     for (const auto& [ind, value] : s.panel.texts(kind)) folders << value.text().trimmed();

@@ -126,12 +126,20 @@ bool finish(lha::ArchiveWriter& writer, const QString& archive, const QString& m
     // It only names the files: the mode the run's umask gave it must not narrow the archive's
     // access, which follows the files it holds (os::narrowToHeld).
     os::addMode(manifest, S_IRGRP | S_IROTH);
+    bool added = false;
     try {
       writer.add(manifest, kManifest);
+      added = true;
       writer.commit();
       failure.clear();
     } catch (const lha::Error& e) {
-      if (e.kind() == lha::ErrorKind::DiskFull) failure = archiveFull(archive);
+      if (e.kind() == lha::ErrorKind::DiskFull) {
+        failure = archiveFull(archive);
+      } else if (added) {
+        // The archive's own write failed, not the manifest's packing: its error names the
+        // archive and the system's reason.
+        failure = e.message() + QLatin1Char('\r');
+      }
     }
   }
   QFile::remove(manifest);

@@ -9,6 +9,7 @@
 #include "common/sysdb.h"
 #include "runcontrol/m000f.h"
 #include "runcontrol/m000put.h"
+#include "runcontrol/m000sbn.h"
 #include "runcontrol/q000f.h"
 
 #include "text/convert.h"
@@ -99,6 +100,8 @@ qint64 jobBit(int operation) {
 
 // Without VqD.exe the chain cannot go on: that is logged, and the lock row that the chain's
 // starter took is let go, so that the suite is not left waiting for a maintenance that ended.
+// Where no screen shows the log, the run's failure records go to the terminal, as those of a
+// step that stopped do.
 void companionNotStarted(const M000F& window) {
   ProcessState& s = g();
   const QString text = QStringLiteral("VqD.exe") + QStringLiteral("の起動に失敗しました。");
@@ -115,14 +118,22 @@ void companionNotStarted(const M000F& window) {
     }
     if (err == 0) rsopen(QStringLiteral("T000"), slotLog, slotLog, err, false, msg);
   }
+  bool logged = false;
   if (err == 0) {
     guarded([&] {
       M000LogAdd(static_cast<qint16>(window.Lab0), QString(), QString(), QString(),
                  QStringLiteral("ｴﾗｰ発生"), text, 1);
+      logged = true;
     });
   }
   QString owner;
   Process_UnLock(QStringLiteral("Maintenance"), owner);
+  if (s.boxes.canAsk()) return;
+  if (logged) {
+    printFailures();
+  } else {
+    printFailure(text);
+  }
 }
 
 // A chained step ended normally: its job is done and VqD.exe starts the next one.
@@ -147,11 +158,11 @@ MainResult nextChainStep(M000F& window) {
   }
   traceput(QStringLiteral(",[Main]　連続実行 VQD起動 (") + s.strAppPath +
            QStringLiteral("/VqD.exe　-1)"));
-  if (!startSuiteProgram(QStringLiteral("VqD.exe"), {QStringLiteral("-1")})) {
-    companionNotStarted(window);
-  }
+  // A job that reads the exit code learns that the chain stopped here.
+  const bool started = startSuiteProgram(QStringLiteral("VqD.exe"), {QStringLiteral("-1")});
+  if (!started) companionNotStarted(window);
   unloadM000F();
-  return endProcess(0);
+  return endProcess(started ? 0 : 1);
 }
 
 // An unattended resume (operation -1) or a chained step ("r").

@@ -1,6 +1,7 @@
 #include "update/mainterun.h"
 
 #include "common/diskfull.h"
+#include "common/files.h"
 #include "common/logs.h"
 #include "common/lookups.h"
 #include "common/merge.h"
@@ -17,6 +18,7 @@
 #include "os/files.h"
 #include "os/ownership.h"
 #include "os/paths.h"
+#include "text/cp932.h"
 #include "text/error.h"
 
 #include <QDir>
@@ -331,8 +333,7 @@ void MainteRun::markStatusFile() {
     throw text::RuntimeError(text::kErrFileAccess, error);
   const QStringList fields = (lines.isEmpty() ? QString() : lines.first()).split(u';');
   const QString line = fields.value(0) + QLatin1Char(';') + fields.value(1) + QStringLiteral(";1");
-  if (!os::writeCp932Lines(path, {line}, &error))
-    throw text::RuntimeError(text::kErrFileAccess, error);
+  writeWholeFile(path, text::toCp932Lines(QStringList{line}));
 }
 
 void MainteRun::labourRateFiles() {

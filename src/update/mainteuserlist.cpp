@@ -2,15 +2,13 @@
 // standard data changes so that make10 can carry them over afterwards.
 
 #include "appliers/maintehyokailist.h"
+#include "common/files.h"
 #include "common/logs.h"
 #include "common/registry.h"
 #include "common/state.h"
 #include "update/maintediff.h"
 #include "update/maintephases.h"
 #include "update/mainterun.h"
-
-#include "os/files.h"
-#include "text/error.h"
 
 #include <QFileInfo>
 
@@ -58,8 +56,7 @@ std::pair<QString, QString> filesOf(const MainteRun& run, int row) {
 void listRows(MainteRun& run, const QString& folder) {
   const QString list = folder + QStringLiteral("UpDate.Txt");
   for (int row = run.startRow; row <= run.lastRow(); ++row) {
-    const os::FileResult made = os::writeFileAtomic(list, QByteArray());
-    if (!made.ok()) throw text::RuntimeError(text::kErrFileAccess, made.message);
+    writeWholeFile(list, QByteArray());
     if (stopped()) break;
     const auto [standard, user] = filesOf(run, row);
     run.strPath = standard;

@@ -9,6 +9,7 @@
 #include "lha/lha.h"
 #include "os/dbfiles.h"
 #include "os/files.h"
+#include "os/place.h"
 #include "support/hot_journal.h"
 #include "support/vqm_test.h"
 
@@ -17,6 +18,9 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QProcess>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 #include <csignal>
 #include <functional>
@@ -249,8 +253,9 @@ TEST_F(Journal, StoppedAtAnyStepOfAPlacingTheNameHoldsTheOldFileWithItsJournalOr
 // file's removal: nothing of it stays behind, to be taken one day for another file's journal.
 TEST_F(Journal, WhatAStoppedPlacingSetAsideGoesWithTheNextPlacingOrRemoval) {
   for (const QString step : {"kill:journal-gone", "kill:renamed"}) {
-    for (const bool removed : {false, true}) {
-      SCOPED_TRACE((step + (removed ? ", removed" : ", placed again")).toStdString());
+    for (const QString then : {"placed again", "removed", "removed from its open folder"}) {
+      SCOPED_TRACE((step + ", " + then).toStdString());
+      const bool removed = then != "placed again";
       freshFolders();
       oldFileWithHotJournal(false);
       if (HasFatalFailure()) return;
@@ -258,8 +263,11 @@ TEST_F(Journal, WhatAStoppedPlacingSetAsideGoesWithTheNextPlacingOrRemoval) {
                       "place", meant, target, PLACE_FAILS,
                       {{"VQM_PLACE_NAME", QFileInfo(target).fileName()}, {"VQM_PLACE_STEP", step}})
                       .killed);
-      if (removed) {
+      if (then == "removed") {
         EXPECT_TRUE(os::removeWithJournal(target));
+      } else if (removed) {
+        const os::WritePlace place(target);
+        EXPECT_TRUE(os::removeWithJournal(place.folder(), place.name()));
       } else {
         const QString again = path("from/again.mdb");
         makeDatabase(again, "Meant");
@@ -270,6 +278,95 @@ TEST_F(Journal, WhatAStoppedPlacingSetAsideGoesWithTheNextPlacingOrRemoval) {
                 removed ? QStringList() : QStringList({QFileInfo(target).fileName()}));
     }
   }
+}
+
+// A file that stands, moved or thrown away and killed after any rename, link or removal made at
+// the names: the name that holds the file holds its journal, which the next open plays back, and
+// a file it replaces keeps its own until the move has taken; never a file read through without
+// its journal. What the trash took comes back whole with what it left at the name.
+TEST_F(Journal, AFileMovedAndKilledAtAnyStepIsWholeAtTheNameThatHoldsIt) {
+  struct Move {
+    const char* how;
+    QString to;
+    QString before;          // what the next open finds at `to` before the move
+    const char* links = "";  // "none": a file system without links
+  };
+  const QString trashed = path("home/Trash/files/" + QFileInfo(target).fileName());
+  const std::vector<Move> moves = {
+      {"move", path("data/aside.mdb"), "! 3024"},
+      {"move-over", meant, "Meant:1"},
+      {"move-over", meant, "Meant:1", "none"},
+      {"trash", trashed, "! 3024"},
+  };
+  for (const Move& m : moves) {
+    int kills = 0;
+    for (int n = 1; n < 20; ++n) {
+      const QString links = *m.links != '\0' ? QString(" (links: %1)").arg(m.links) : QString();
+      SCOPED_TRACE(QString("%1%2, killed after call %3").arg(m.how, links).arg(n).toStdString());
+      freshFolders();
+      QDir(path("home")).removeRecursively();
+      oldFileWithHotJournal(false);
+      if (m.to == meant) leaveHotJournal(meant, kPassword);
+      if (HasFatalFailure()) return;
+      const Ending end = placedInAChild(m.how, target, m.to, PLACE_FAILS,
+                                        {{"VQM_PLACE_NAME", "*.mdb*"},
+                                         {"VQM_PLACE_STEP", QString("kill:after-%1").arg(n)},
+                                         {"VQM_PLACE_LINKS", m.links},
+                                         {"XDG_DATA_HOME", path("home")}});
+      if (!end.killed) {
+        EXPECT_EQ(end.exitCode, 0) << end.errors;
+        EXPECT_EQ(contentOf(target).toStdString(), "! 3024");
+        if (m.to != trashed) {
+          EXPECT_EQ(contentOf(m.to).toStdString(), "Old:1");
+        }
+        break;
+      }
+      ++kills;
+      if (m.to == trashed && !QFileInfo::exists(target)) {
+        // Restored as the trash restores: each thing it holds back at the name it came from.
+        for (const QString& entry : QDir(path("home/Trash/files")).entryList(QDir::Files)) {
+          const QString name = path("data/" + entry);
+          EXPECT_FALSE(QFileInfo::exists(name)) << entry.toStdString();
+          EXPECT_TRUE(QFile::rename(path("home/Trash/files/" + entry), name));
+        }
+        EXPECT_EQ(contentOf(target).toStdString(), "Old:1");
+        continue;
+      }
+      const std::string at = contentOf(target).toStdString();
+      const std::string there = contentOf(m.to).toStdString();
+      if (at == "! 3024") {
+        EXPECT_EQ(there, "Old:1");
+      } else {
+        EXPECT_EQ(at, "Old:1");
+        EXPECT_EQ(there, m.before.toStdString());
+      }
+    }
+    EXPECT_GT(kills, 1) << m.how;
+  }
+}
+
+// A move to another volume is a copy, which no journal follows: a file whose journal stands
+// beside it stays where it is, and moves once its next open has played the journal back.
+TEST_F(Journal, OnlyAFileWithoutItsJournalMovesToAnotherVolume) {
+  QTemporaryDir elsewhere("/dev/shm/vqm-journal-XXXXXX");
+  struct stat here {};
+  struct stat there {};
+  if (!elsewhere.isValid() || ::stat(QFile::encodeName(path(".")).constData(), &here) != 0 ||
+      ::stat(QFile::encodeName(elsewhere.path()).constData(), &there) != 0 ||
+      here.st_dev == there.st_dev) {
+    GTEST_SKIP() << "no second volume";
+  }
+  freshFolders();
+  oldFileWithHotJournal(false);
+  ASSERT_FALSE(HasFatalFailure());
+  const QString moved = elsewhere.filePath("moved.mdb");
+  EXPECT_NE(hvFileSystemObject("MoveFile", target, moved), 0);
+  EXPECT_FALSE(QFileInfo::exists(moved));
+  EXPECT_TRUE(hotJournal(target + "-journal"));
+  EXPECT_EQ(contentOf(target).toStdString(), "Old:1");
+  EXPECT_EQ(hvFileSystemObject("MoveFile", target, moved), 0);
+  EXPECT_EQ(contentOf(moved).toStdString(), "Old:1");
+  EXPECT_FALSE(QFileInfo::exists(target));
 }
 
 // The old file's own transaction is taken back wherever the file goes, and a file that stays

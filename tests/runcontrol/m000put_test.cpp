@@ -11,6 +11,7 @@
 
 #include "os/files.h"
 #include "text/cp932.h"
+#include "text/error.h"
 #include "ui/sheet.h"
 
 #include "support/sysdb_fixture.h"
@@ -19,6 +20,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
 
 #include <map>
 
@@ -161,6 +165,20 @@ TEST_F(M000PutTest, EditionsFifteenAndEighteenReplaceTheStatusFile) {
     EXPECT_EQ(bytes(statusFile(2)), QByteArray("2;7;0\r\n"));
     unloadM000F();
   }
+}
+
+// A status file that cannot take its place is named with the system's reason, not taken for a
+// wrong path.
+TEST_F(M000PutTest, AStatusFileThatCannotBeReplacedIsNamedWithTheSystemsReason) {
+  g().ProKubu = 15;
+  ASSERT_TRUE(QDir().mkpath(statusFile(2) + "/held"));
+  window(2, 7);
+
+  EXPECT_FALSE(M000Put());
+
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "57:" + text::writeFailureText(statusFile(2), EISDIR));
+  EXPECT_TRUE(QFileInfo(statusFile(2)).isDir());
 }
 
 TEST_F(M000PutTest, AnOperationWithoutItemsWarnsAndStillSavesItsGrid) {

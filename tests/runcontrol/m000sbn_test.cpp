@@ -871,6 +871,7 @@ TEST_F(ChainedRun, AVqDThatCannotBeStartedIsLoggedAndLetsGoOfTheLock) {
   const MainResult result = startTool("r0 %1");
 
   EXPECT_TRUE(result.endProcess);
+  EXPECT_EQ(result.exitCode, 1);  // the chain stopped
   EXPECT_EQ(lockHolder(), "");
   const std::vector<LogRecord> log = logRecords();
   ASSERT_FALSE(log.empty());

@@ -5,11 +5,16 @@
 #include "run_fixture.h"
 #include "support/vqm_test.h"
 
+#include "sample/databases.h"
 #include "sample/datadump.h"
+#include "sample/files.h"
 #include "sample/installation.h"
 #include "sample/maintelog.h"
 
+#include "db/db.h"
+
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 #include <cerrno>
@@ -20,6 +25,29 @@
 using namespace vqmtest;
 
 namespace {
+
+// A user base-price file in the added files of the source folder, due by the maker's list: an
+// update file of one data set, which the installation does not have yet. The next year's
+// yearly file goes, so that no file is new to the data folder but this one: an installed one
+// stays after a failed run, as the escape backup holds only the files the run had before.
+void addUserBasePrices(const sample::Layout& l) {
+  ASSERT_TRUE(QFile::remove(l.menteDir + "/2025年度基礎単価01.mdb"));
+  const sample::Passwords passwords = sample::readPasswords(l.passwordsFile());
+  const QString file = l.addedDir() + "/ﾕｰｻﾞｰ基礎単価02.mdb";
+  const QString set = "T210_202504_0000009";
+  const QString password = sample::passwordOf(passwords, "C");
+  sample::createMarkedFile(file, password, "基礎_202504_0000009_ﾕｰｻﾞｰ", "ﾕｰｻﾞｰ基礎単価02", {set});
+  {
+    db::Workspace ws;
+    // Data sets are of format version 1.
+    ws.openDatabase(file, false, false, password)
+        .execute("UPDATE Data SET I000 = 1 WHERE A000 LIKE '基礎%'");
+    ws.close();
+  }
+  sample::addListedFiles(l.suppliedList(), sample::passwordOf(passwords, "W"),
+                         {{"ﾕｰｻﾞｰ基礎単価02.mdb", "追加/00/", QDateTime(QDate(2024, 6, 1), QTime()),
+                           QFileInfo(file).size()}});
+}
 
 class VqmDiskError : public VqmTest {};
 
@@ -58,6 +86,16 @@ TEST_F(VqmDiskError, AFailedSyncNamesTheFileWrittenAndTheSystemsError) {
          return "デバイス I/O エラーです。 [" + l.dataDir + "/2025年度基礎単価01.mdb]";
        },
        true},
+      // The escape backup's archive: not the packing of the manifest, which went well.
+      {"the escape backup", 0, "VqEscape00.lzh.part", 0,
+       [&](const Layout& l) { return written(l.backDir + "/VqEscape00.lzh"); }, true},
+      // The list of user rows a standard revision makes before the standard data change.
+      {"the user rows' list", 1, "UpDate.Txt.VqmNew-*", 0,
+       [&](const Layout& l) { return written(l.appPath + "/Mente/UpDate.Txt"); }, true},
+      // A user base-price file the installation does not have yet is copied in whole.
+      {"the user price file's install", 2, "ﾕｰｻﾞｰ基礎単価02.mdb.*", 0,
+       [&](const Layout& l) { return written(l.dataDir + "/ﾕｰｻﾞｰ基礎単価02.mdb"); }, true,
+       addUserBasePrices},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name.toStdString());

@@ -78,9 +78,9 @@ class VqmLeftovers : public VqmTest {
 // What killed runs leave of every kind: the first run's new download list, killed as it commits
 // (the file, its journal left hot and its lock file); and, named as a kill leaves them, a
 // restore's file, a backup's archive, a standard set's file, a whole-file write's, a copy's and a
-// compaction's files, the staging folders of a backup check, an unpacking, a look into an
-// archive and the DLL update, and a journal beside the log that holds nothing to play back. The
-// next run removes every one and leaves the user's files of like names.
+// compaction's files, a day's text log begun anew, the staging folders of a backup check, an
+// unpacking, a look into an archive and the DLL update, and a journal beside the log that holds
+// nothing to play back. The next run removes every one and leaves the user's files of like names.
 TEST_F(VqmLeftovers, TheNextRunRemovesTheTemporariesOfEveryKindThatAKilledRunLeft) {
   const sample::Layout l = installWithProgram(path("killed"));
   const QString list = QFileInfo(l.localList()).fileName();
@@ -98,18 +98,20 @@ TEST_F(VqmLeftovers, TheNextRunRemovesTheTemporariesOfEveryKindThatAKilledRunLef
   QStringList left;
   for (const QString& name : newList) left << l.root + "/" + name;
 
-  const QStringList files = {l.sysDb() + ".VqmRes",
-                             l.userFile() + ".VqmRes",
-                             l.backDir + "/VqBack30.lzh.part",
-                             l.dataDir + "/~vq標準.mdb.new",
-                             l.vqIni() + ".VqmNew-Ab12Cd",
-                             l.actualPriceFile() + ".VqmNew-Zz0099",
-                             l.stdFile() + ".VqmNew-k1LLed",
-                             l.stdFile() + ".VqmNew-k1LLed-journal",
-                             l.appPath + "/Temp/VqBack-Q1w2E3/VqBack.Txt",
-                             l.appPath + "/Temp/.lzh-extract-XyZabc/1",
-                             l.appPath + "/Temp/m000txt-AbCdEf/vq標準.mdb",
-                             l.appPath + "/TEMP/DLLUpdate-abcDEF/VQM.dll"};
+  const QStringList files = {
+      l.sysDb() + ".VqmRes",
+      l.userFile() + ".VqmRes",
+      l.backDir + "/VqBack30.lzh.part",
+      l.dataDir + "/~vq標準.mdb.new",
+      l.vqIni() + ".VqmNew-Ab12Cd",
+      l.actualPriceFile() + ".VqmNew-Zz0099",
+      l.stdFile() + ".VqmNew-k1LLed",
+      l.stdFile() + ".VqmNew-k1LLed-journal",
+      l.appPath + "/Temp/VqBack-Q1w2E3/VqBack.Txt",
+      l.appPath + "/Temp/.lzh-extract-XyZabc/1",
+      l.appPath + "/Temp/m000txt-AbCdEf/vq標準.mdb",
+      l.appPath + "/TEMP/DLLUpdate-abcDEF/VQM.dll",
+      l.commonAppData + "/Morvanti/メンテナンス/VQ/VQM/VQS3.log.VqmNew-Lg0q9Z"};
   for (const QString& file : files) writeFile(file, "left");
   writeFile(l.logDb() + "-journal", QByteArray(512, '\0'));
   left << files << l.logDb() + "-journal";

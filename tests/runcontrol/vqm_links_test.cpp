@@ -820,6 +820,32 @@ TEST_F(VqmLinks, ThePlacesAUserCanChangeMakeTheAdministratorsRunThatUsersRun) {
          shareWithOthers(appPath(), l.dataDir);
          return Setup{};
        }},
+      {"a data folder of the user's, which the user swaps for a link to the administrator's "
+       "folder once the failing run made its escape backup",
+       [this](const sample::Layout& l, const QString& n) {
+         EXPECT_TRUE(QFile::remove(l.diffDir + "/0014.lzh"));
+         sample::addDamagedUpdate(l);
+         EXPECT_EQ(::chown(QFile::encodeName(l.dataDir).constData(), kOwner, kOwner), 0);
+         const QString roots = path(n + "-roots");
+         EXPECT_TRUE(QDir().mkpath(roots));
+         EXPECT_TRUE(QFile::copy(l.userFile(), roots + "/" + QFileInfo(l.userFile()).fileName()));
+         shareWithOthers(appPath(), roots);
+         const QString escapeRecord = l.appPath + "/VqmEscape.txt";
+         return Setup{{},
+                      {},
+                      {},
+                      [this, l, roots, escapeRecord](const std::atomic<bool>& stop) {
+                        while (!stop && !QFileInfo::exists(escapeRecord)) ::usleep(100);
+                        const QByteArray data = QFile::encodeName(l.dataDir);
+                        if (stop || ::rename(data.constData(), (data + ".aside").constData()) != 0)
+                          return;
+                        plantLink(roots, l.dataDir);
+                        while (!stop) ::usleep(1000);
+                        (void)::unlink(data.constData());
+                        (void)::rename((data + ".aside").constData(), data.constData());
+                      },
+                      roots};
+       }},
       {"a data file of the user's in a folder of the administrator's",
        [](const sample::Layout& l, const QString&) {
          EXPECT_EQ(::chown(QFile::encodeName(l.stdFile()).constData(), kOwner, kOwner), 0);

@@ -132,4 +132,47 @@ TEST_F(VqmPlacing, ANewStandardSetThatDoesNotTakeItsNameOnDiskKeepsTheInstalledS
   }
 }
 
+// A revision killed as the new standard set took its name leaves the installed file aside,
+// which the next run's set-up puts back over the new one before anything reads it; here a writer
+// killed at its commit has left the journal of the file aside hot. Killed after any rename, link
+// or removal at the set's names, that run leaves the installed file, wherever it stands, with
+// its journal: what opens it finds the journal played back (no table "Killed", the file whole),
+// and the run after it ends with the data of an undisturbed run.
+TEST_F(VqmPlacing, AnInstalledFileMovedWithAHotJournalIsWholeWhereverARunStops) {
+  const sample::Layout& l = layout();
+  const QString aside = l.dataDir + "/bak_vq標準.mdb";
+  freshInstallation();
+  ASSERT_TRUE(revision(stoppedAt(QFileInfo(l.stdFile()).fileName(), "kill:renamed")).killed);
+  ASSERT_TRUE(QFileInfo::exists(aside));
+  leaveHotJournal(aside, testPassword("B"));
+  ASSERT_FALSE(HasFatalFailure());
+  const QString unfinished = l.dir + ".unfinished";
+  ASSERT_EQ(QProcess::execute("cp", {"-a", l.dir, unfinished}), 0);
+
+  int kills = 0;
+  for (int n = 1; n < 60; ++n) {
+    SCOPED_TRACE("killed after call " + std::to_string(n));
+    EXPECT_TRUE(QDir(l.dir).removeRecursively());
+    ASSERT_EQ(QProcess::execute("cp", {"-a", unfinished, l.dir}), 0);
+    const Ending stopped = revision(stoppedAt("*vq標準*.mdb*", "kill:after-" + QString::number(n)));
+    if (!stopped.killed) {
+      EXPECT_EQ(stopped.exitCode, 0);
+      EXPECT_EQ(sample::dataDump(l), applied);
+      break;
+    }
+    ++kills;
+    for (const QString& name : {l.stdFile(), aside}) {
+      if (!QFileInfo::exists(name)) continue;
+      db::Workspace ws;
+      db::Database d = ws.openDatabase(name, false, true, testPassword("B"));
+      EXPECT_FALSE(d.hasTable("Killed")) << name.toStdString();
+      EXPECT_EQ(d.integrityCheck(), "ok") << name.toStdString();
+      ws.close();
+    }
+    EXPECT_EQ(revision().exitCode, 0);
+    EXPECT_EQ(sample::dataDump(l), applied);
+  }
+  EXPECT_GT(kills, 3);
+}
+
 }  // namespace

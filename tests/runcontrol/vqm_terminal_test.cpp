@@ -181,6 +181,27 @@ TEST_F(VqmTerminal, AFailedChainedRunPrintsItsFailureRecordsBeforeItsEndMessage)
   EXPECT_EQ(cells[8], "ﾒﾝﾃﾅﾝｽﾌｫﾙﾀﾞ");
 }
 
+// A step that did its work but could not start VqD.exe for the next one has stopped the chain:
+// the job reads that from the exit code, and why from the run's failure records on the terminal.
+TEST_F(VqmTerminal, AStepThatCannotStartVqDEndsWithExitCodeOneAndPrintsWhy) {
+  const sample::Layout l = installWithProgram(path("sample"));
+  sample::prepareChainedStep(l, 0);
+  ASSERT_TRUE(QFile::remove(l.appPath + "/VqD.exe"));
+
+  const Ended e = runProgram(l, {"r0", l.menteDir}, programEnvironment(l));
+
+  EXPECT_EQ(e.exitCode, 1) << e.err.toStdString();
+  const QStringList records = lastRun(l);
+  EXPECT_FALSE(records.filter("最適化終了").isEmpty()) << records.join("\n").toStdString();
+  const QStringList recorded = records.filter(" | 異常 | ");
+  ASSERT_FALSE(recorded.isEmpty());
+  EXPECT_TRUE(recorded.back().endsWith(" | ｴﾗｰ発生 | VqD.exeの起動に失敗しました。"))
+      << recorded.back().toStdString();
+  const QStringList printed = e.err.split('\n').filter(" | 異常 | ");
+  EXPECT_EQ(printed.size(), recorded.size()) << e.err.toStdString();
+  EXPECT_EQ(printed.filter("VqD.exeの起動に失敗しました。").size(), 1) << e.err.toStdString();
+}
+
 // An operation the tool does not have, or one that is not a number (which the old reading took
 // for 0, a differential update), is refused in one line that names it, before the window is
 // set up for it: the data, the log, the work folder and the settings (vqm --help on a new

@@ -14,10 +14,12 @@
 #include "lha/lha.h"
 #include "os/files.h"
 #include "text/cp932.h"
+#include "text/error.h"
 
 #include <QDir>
 #include <QFile>
 
+#include <cerrno>
 #include <cstdio>
 
 #include <unistd.h>
@@ -460,18 +462,19 @@ TEST_F(BackupRestoreTest, AMissingFileStopsTheBackupAndKeepsTheOlderArchive) {
   EXPECT_TRUE(leftovers().isEmpty());
 }
 
-TEST_F(BackupRestoreTest, AFailedAddOfTheManifestIsReported) {
+// The manifest was packed: the failure is the archive's, named with the system's reason.
+TEST_F(BackupRestoreTest, AnArchiveThatCannotTakeItsPlaceIsNamed) {
   QDir().mkpath(archive);  // the finished archive cannot take this place
   int err = 0;
   QString msg;
   vqm::M000Bak(list, err, 0, msg);
   EXPECT_EQ(err, 1);
-  const QString text = "ﾌｧｲﾙ [" + g().strAppPath + "/Temp/VqBack.Txt] の圧縮に失敗しました。\r";
-  EXPECT_EQ(msg, text);
+  const QString failure = text::writeFailureText(archive, EISDIR) + "\r";
+  EXPECT_EQ(msg, failure);
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, text);
+  EXPECT_EQ(boxes[0].text, failure);
   EXPECT_EQ(records().back(),
-            (Record{30, g().strAppPath + "/Temp/VqBack.Txt", "", "ﾊﾞｯｸｱｯﾌﾟ", text, 1}));
+            (Record{30, g().strAppPath + "/Temp/VqBack.Txt", "", "ﾊﾞｯｸｱｯﾌﾟ", failure, 1}));
   EXPECT_TRUE(leftovers().isEmpty());
 }
 

@@ -1,5 +1,6 @@
 #include "os/dbfiles.h"
 
+#include "os/files.h"
 #include "os/trash.h"
 
 #include <QFile>
@@ -70,6 +71,12 @@ class NameInFolder {
   int error = 0;  // why the folder could not be reached
 
   int syncFolder() const { return syncFailure(dir_); }
+  bool sameFolder(const NameInFolder& other) const {
+    struct stat mine {};
+    struct stat theirs {};
+    return ::fstat(at, &mine) == 0 && ::fstat(other.at, &theirs) == 0 &&
+           mine.st_dev == theirs.st_dev && mine.st_ino == theirs.st_ino;
+  }
   // The names in the folder; false when it cannot be read.
   bool list(QByteArrayList* names) const {
     const int listing = dir_ >= 0 ? ::dup(dir_) : -1;
@@ -130,14 +137,41 @@ void settleAll(const NameInFolder& n) {
   }
 }
 
+// A file that stands, moved from one name (`from`, the path `fromPath`) to another.
+struct Move {
+  const NameInFolder& from;
+  QString fromPath;
+  QString toPath;
+};
+
+// Until the moved file (`inode`, which the rename keeps) has taken its new name, its journal
+// stands at both: beside the old name, and set aside at the new one for it. A copy where the
+// file system makes no further name for a file (FAT) or refuses one to this user; none to
+// another volume, which the file cannot reach by a rename. *along: whether there is a journal.
+int journalAlong(const Move& move, const NameInFolder& to, ino_t inode, bool* along) {
+  const QByteArray journal = journalName(move.from.name);
+  struct stat st {};
+  *along = ::fstatat(move.from.at, journal.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+  if (!*along) return 0;
+  const QByteArray aside = asideName(to.name, inode);
+  if (::linkat(move.from.at, journal.constData(), to.at, aside.constData(), 0) == 0) return 0;
+  if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK) return errno;
+  const FileResult copied =
+      copyFileAtomic(journalOf(move.fromPath),
+                     QFile::decodeName(asideName(QFile::encodeName(move.toPath), inode)));
+  return copied.ok() ? 0 : copied.error != 0 ? copied.error : EIO;
+}
+
 // The one order in which a file (`made`, open at `fd` where it is new) takes a database's name
 // by `rename`: whole on disk first; then the journal beside the name set aside (the old file
-// stays with it until the rename) or removed (it belongs to no file), which the folder holds on
-// disk before the rename; then the rename, which the folder holds on disk before the journal set
-// aside goes. A kill at any point leaves the old file with its journal, set aside or not, or the
-// new file without it.
+// stays with it until the rename) or removed (it belongs to no file), and a moved file's own
+// journal set aside there for it too, which the folder holds on disk before the rename; then the
+// rename, which the folders hold on disk before the moved file's journal leaves its old name for
+// the new and the journal set aside goes. A kill at any point leaves the old file with its
+// journal, set aside or not, or the new file without it; a moved file, at either name, with its
+// own.
 int inOrder(int fd, const struct stat& made, const NameInFolder& to, Existing existing,
-            const std::function<int()>& rename) {
+            const Move* move, const std::function<int()>& rename) {
   if (to.at < 0) return to.error;
   struct stat held {};
   const bool holds = ::fstatat(to.at, to.name.constData(), &held, AT_SYMLINK_NOFOLLOW) == 0;
@@ -150,8 +184,16 @@ int inOrder(int fd, const struct stat& made, const NameInFolder& to, Existing ex
 
   const QByteArray journal = journalName(to.name);
   QByteArray aside;
+  bool along = false;
+  // What the steps before the rename did, undone where it fails.
+  const auto undo = [&] {
+    if (!aside.isEmpty()) putBack(to.at, to.name, held.st_ino);
+    if (along) ::unlinkat(to.at, asideName(to.name, made.st_ino).constData(), 0);
+  };
+  bool changed = false;
   struct stat st {};
   if (::fstatat(to.at, journal.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    changed = true;
     if (holds && !inPlace) {
       aside = asideName(to.name, held.st_ino);
       if (const int err = renamed(to.at, journal, to.at, aside, Existing::Replaced); err != 0) {
@@ -160,21 +202,48 @@ int inOrder(int fd, const struct stat& made, const NameInFolder& to, Existing ex
     } else if (::unlinkat(to.at, journal.constData(), 0) != 0 && errno != ENOENT) {
       return errno;
     }
+  }
+  if (move != nullptr && !inPlace) {
+    if (const int err = journalAlong(*move, to, made.st_ino, &along); err != 0) {
+      undo();
+      return err;
+    }
+    changed = changed || along;
+  }
+  if (changed) {
     if (const int err = to.syncFolder(); err != 0) {
-      if (!aside.isEmpty()) putBack(to.at, to.name, held.st_ino);
+      undo();
       return err;
     }
   }
   if (inPlace) return 0;
   if (const int err = rename(); err != 0) {
-    if (!aside.isEmpty()) putBack(to.at, to.name, held.st_ino);
+    undo();
     return err;
   }
-  // Until the folder holds the rename on disk, a power loss may give the name back to the old
-  // file: its journal stays set aside for it.
+  // Until the folders hold the rename on disk, a power loss may give the name back to the old
+  // file, and the moved file back to its old name: the journals stay where they serve both.
   if (const int err = to.syncFolder(); err != 0) return err;
+  if (move != nullptr && !move->from.sameFolder(to)) {
+    if (const int err = move->from.syncFolder(); err != 0) return err;
+  }
+  if (along) {
+    ::unlinkat(move->from.at, journalName(move->from.name).constData(), 0);
+    putBack(to.at, to.name, made.st_ino);
+  }
   if (!aside.isEmpty()) ::unlinkat(to.at, aside.constData(), 0);
   return 0;
+}
+
+// Every journal set aside at the name settled, then the file and its journal removed: the file
+// first, so that a kill in between leaves a journal without its file, which the next file of
+// that name discards, never a file without its journal.
+bool removedAt(const NameInFolder& n) {
+  if (n.at < 0) return false;
+  settleAll(n);
+  if (::unlinkat(n.at, n.name.constData(), 0) != 0) return false;
+  ::unlinkat(n.at, journalName(n.name).constData(), 0);
+  return true;
 }
 
 }  // namespace
@@ -190,7 +259,7 @@ int placeWhole(int fd, int fromFolder, const QByteArray& from, int folder, const
   const NameInFolder target(folder, to);
   struct stat made {};
   if (::fstat(fd, &made) != 0) return errno;
-  return inOrder(fd, made, target, existing,
+  return inOrder(fd, made, target, existing, nullptr,
                  [&] { return renamed(fromFolder, from, target.at, target.name, existing); });
 }
 
@@ -202,9 +271,10 @@ int placeWhole(const QString& from, const QString& to, Existing existing) {
   if (fd < 0 && errno == EACCES) fd = ::open(source.constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return errno;
   struct stat made {};
-  const int err = ::fstat(fd, &made) != 0 ? errno : inOrder(fd, made, target, existing, [&] {
-    return renamed(AT_FDCWD, source, target.at, target.name, existing);
-  });
+  const int err =
+      ::fstat(fd, &made) != 0 ? errno : inOrder(fd, made, target, existing, nullptr, [&] {
+        return renamed(AT_FDCWD, source, target.at, target.name, existing);
+      });
   ::close(fd);
   return err;
 }
@@ -230,19 +300,12 @@ QByteArray databaseOfJournal(const QByteArray& name) {
              : QByteArray();
 }
 
-// The file first: a kill in between leaves a journal without its file, which the next file of
-// that name discards, never a file without its journal.
 bool removeWithJournal(const QString& file) {
-  settleAsideJournals(file);
-  if (!QFile::remove(file)) return false;
-  QFile::remove(journalOf(file));
-  return true;
+  return removedAt(NameInFolder(AT_FDCWD, QFile::encodeName(file)));
 }
 
 bool removeWithJournal(int folder, const QByteArray& name) {
-  if (::unlinkat(folder, name.constData(), 0) != 0) return false;
-  ::unlinkat(folder, journalName(name).constData(), 0);
-  return true;
+  return removedAt(NameInFolder(folder, name));
 }
 
 // The file first, as removeWithJournal; a journal whose file went already goes too, as no
@@ -255,28 +318,27 @@ bool removeTemporary(const QString& temporary) {
 bool renameWithJournal(const QString& from, const QString& to, Existing existing) {
   // A file kept at `to` keeps its journal too.
   if (existing == Existing::Kept && QFileInfo::exists(to)) return false;
-  settleAsideJournals(from);
-  const QByteArray source = QFile::encodeName(from);
+  const NameInFolder source(AT_FDCWD, QFile::encodeName(from));
+  if (source.at < 0) return false;
+  settleAll(source);
+  const char* name = source.name.constData();
   struct stat moved {};
-  if (::lstat(source.constData(), &moved) != 0) return false;
+  if (::fstatat(source.at, name, &moved, AT_SYMLINK_NOFOLLOW) != 0) return false;
   const NameInFolder target(AT_FDCWD, QFile::encodeName(to));
-  const int err = inOrder(-1, moved, target, existing, [&] {
-    if (existing == Existing::Replaced) {
-      return renamed(AT_FDCWD, source, target.at, target.name, existing);
-    }
-    // QFile::rename never replaces a file that exists, and moves to another volume too.
-    return QFile::rename(from, to) ? 0 : EPERM;
+  const Move move{source, from, to};
+  const int err = inOrder(-1, moved, target, existing, &move, [&] {
+    const int renaming = renamed(source.at, source.name, target.at, target.name, existing);
+    // To another volume a file without a journal (one with a journal never comes this far)
+    // moves as a copy, which QFile::rename makes; it never replaces a file either.
+    if (renaming != EXDEV || existing == Existing::Replaced) return renaming;
+    return QFile::rename(from, to) ? 0 : EXDEV;
   });
   // A move that took is one, whatever the sync of the folder after it says.
-  if (err != 0 && ::lstat(source.constData(), &moved) == 0) return false;
-  const QString journal = journalOf(from);
-  if (QFileInfo::exists(journal)) {
-    renamed(AT_FDCWD, QFile::encodeName(journal), AT_FDCWD, journalName(QFile::encodeName(to)),
-            Existing::Replaced);
-  }
-  return true;
+  return err == 0 || ::fstatat(source.at, name, &moved, AT_SYMLINK_NOFOLLOW) != 0;
 }
 
+// The file first, as removeWithJournal: at the name, the file with its journal or no file. A
+// kill in between leaves the journal at the name, which is where the trash puts the file back.
 bool trashWithJournal(const QString& file) {
   settleAsideJournals(file);
   if (!moveToTrash(file)) return false;

@@ -16,6 +16,11 @@
 // or reads a database by its name calls settleJournal first, and whatever puts a file at a
 // name, removes or moves one settles every journal set aside at it.
 //
+// A file that moves keeps its inode number, and so its journal's name set aside at the new
+// name: until the rename has taken on disk, its journal stands beside the old name and set aside
+// at the new one too (a second name for it, or a copy), so that whichever name holds the file
+// holds its journal; then it leaves the old name and goes back beside the new.
+//
 // Whatever removes, renames, copies or extracts a file at a name goes through these; the few
 // places that may do so themselves are listed, with their reasons, in tests/dbfiles/allowed.txt.
 
@@ -68,12 +73,17 @@ bool removeWithJournal(int folder, const QByteArray& name);
 bool removeTemporary(const QString& temporary);
 
 // Moves a file that stands (a database put aside, put back, moved elsewhere), its journal going
-// along; a file replaced at `to` keeps its journal until the move has taken, as with
-// placeWhole. A new file takes its name through placeWhole. A file at `to` is replaced only
-// with Existing::Replaced. False when `from` stays where it was.
+// along as said above; a file replaced at `to` keeps its journal until the move has taken, as
+// with placeWhole, and the folders (both, where they differ) hold the rename on disk before
+// either journal leaves. A new file takes its name through placeWhole. A file at `to` is
+// replaced only with Existing::Replaced. A file without a journal may move to another volume
+// where Existing::Kept; one with a journal moves only on its volume. False when `from` stays
+// where it was.
 bool renameWithJournal(const QString& from, const QString& to, Existing existing);
 
-// Moves the file to the user's trash, and its journal after it; false when the file stays.
+// Moves the file to the user's trash, and its journal after it; false when the file stays. The
+// name holds the file with its journal or no file; a journal a kill left at the name belongs to
+// no file there, and is where the trash puts the file back.
 bool trashWithJournal(const QString& file);
 
 }  // namespace os

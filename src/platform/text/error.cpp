@@ -58,6 +58,13 @@ QString writeFailureText(const QString& path, int err) {
   return fileFailureText(path, QStringLiteral("に書き込めません。"), err);
 }
 
+void raiseWriteFailure(const QString& path, int err) {
+  int number = kErrDeviceIo;
+  if (isDiskFull(err)) number = kErrDiskFull;
+  if (err == EACCES || err == EPERM) number = kErrPermission;
+  throw RuntimeError(number, writeFailureText(path, err));
+}
+
 QString refusalText(const QString& place) {
   return QLatin1Char('[') + place + QStringLiteral("]へのｱｸｾｽが拒否されました。");
 }

@@ -47,6 +47,9 @@ QString fileFailureText(const QString& path, const QString& what, int err);
 QString writeFailureText(const QString& path, int err);
 // Whether err stopped a write for want of room (a full disk, a quota, a size limit).
 bool isDiskFull(int err);
+// A write into path, or its placing, that the system stopped with err, in writeFailureText's
+// words: a full disk (61), a refusal (70) or otherwise a failing disk (57), never a wrong path.
+[[noreturn]] void raiseWriteFailure(const QString& path, int err);
 
 // What the tool says where the system refused it a file or folder for want of permission
 // (the runtime's number 70), naming the place that refused.

@@ -1,5 +1,6 @@
 /* Preloaded into a program (LD_PRELOAD) by the placing tests: stops it at one step of putting a
- * new file at a database's name, as a kill or a failing disk would at that moment.
+ * file at a database's name (a new file, or one moved there), as a kill or a failing disk would
+ * at that moment.
  *
  *   VQM_PLACE_NAME  a pattern (fnmatch, case ignored) of the name the new file takes, without
  *                   its folder
@@ -14,11 +15,18 @@
  *                        moment, until it is continued
  *     fail:sync-after    the sync of a folder that follows that rename, with no other removal,
  *                        rename or sync in between, fails (EIO)
+ *     kill:after-N       killed once N renames, links or removals have been made at names the
+ *                        pattern matches (either name of a rename or link): a file moved, its
+ *                        journal and the names that journal is set aside under
  *
- * Each step is of the first time its call comes: the first removal of the journal, the first
- * rename to the name. The database engine's own calls (its commits, the
- * syncs of its folders) go on as they are and count for nothing. The library takes itself out
- * of the environment, so that the programs the program starts run undisturbed. */
+ *   VQM_PLACE_LINKS "none": a link to a name the pattern matches fails (EPERM), as on a file
+ *                   system that has none
+ *
+ * Each other step is of the first time its call comes: the first removal of the journal, the
+ * first rename to the name. The database engine's own calls (its commits, the syncs of its
+ * folders) go on as they are and count for nothing, and so does a call that fails. The library
+ * takes itself out of the environment, so that the programs the program starts run
+ * undisturbed. */
 
 #include "engine_caller.h"
 
@@ -35,6 +43,7 @@
 static const char kJournal[] = "-journal";
 static const char* pattern = NULL;
 static const char* step = "";
+static int noLinks = 0;
 /* Whether the program's last removal, rename or sync was the first of the journal's removals,
  * or the first rename to the name. */
 static int journalJustGone = 0;
@@ -46,6 +55,8 @@ __attribute__((constructor)) static void setUp(void) {
   pattern = getenv("VQM_PLACE_NAME");
   const char* s = getenv("VQM_PLACE_STEP");
   step = s != NULL ? s : "";
+  const char* links = getenv("VQM_PLACE_LINKS");
+  noLinks = links != NULL && strcmp(links, "none") == 0;
   unsetenv("LD_PRELOAD");
 }
 
@@ -77,7 +88,15 @@ static int at(const char* name) { return strcmp(step, name) == 0; }
 
 static void dieHere(void) { kill(getpid(), SIGKILL); }
 
-static void afterRemoval(const char* path) {
+/* A rename, link or removal that took, at `path` and (a rename's or link's other name) `other`. */
+static void counted(const char* path, const char* other) {
+  static long made = 0;
+  if (strncmp(step, "kill:after-", 11) != 0) return;
+  if (!named(path) && (other == NULL || !named(other))) return;
+  if (++made == atol(step + 11)) dieHere();
+}
+
+static void journalLeft(const char* path) {
   justRenamed = journalJustGone = 0;
   if (!journalOfNamed(path) || journalGoneBefore) return;
   journalGoneBefore = journalJustGone = 1;
@@ -93,8 +112,14 @@ static int beforeRename(const char* to) {
   return -1;
 }
 
+static void afterRemoval(const char* path) {
+  counted(path, NULL);
+  journalLeft(path);
+}
+
 static void afterRename(const char* from, const char* to) {
-  afterRemoval(from);
+  counted(from, to);
+  journalLeft(from);
   if (!named(to) || renamedBefore) return;
   renamedBefore = justRenamed = 1;
   if (at("kill:renamed")) dieHere();
@@ -172,4 +197,29 @@ int fdatasync(int fd) {
   static int (*next)(int) = NULL;
   if (next == NULL) next = (int (*)(int))dlsym(RTLD_NEXT, "fdatasync");
   return syncStopped(fd, __builtin_return_address(0)) != 0 ? -1 : next(fd);
+}
+
+int link(const char* from, const char* to) {
+  static int (*next)(const char*, const char*) = NULL;
+  if (next == NULL) next = (int (*)(const char*, const char*))dlsym(RTLD_NEXT, "link");
+  if (noLinks && named(to)) {
+    errno = EPERM;
+    return -1;
+  }
+  const int r = next(from, to);
+  if (r == 0 && !calledByTheEngine(__builtin_return_address(0))) counted(from, to);
+  return r;
+}
+
+int linkat(int fromDir, const char* from, int toDir, const char* to, int flags) {
+  static int (*next)(int, const char*, int, const char*, int) = NULL;
+  if (next == NULL)
+    next = (int (*)(int, const char*, int, const char*, int))dlsym(RTLD_NEXT, "linkat");
+  if (noLinks && named(to)) {
+    errno = EPERM;
+    return -1;
+  }
+  const int r = next(fromDir, from, toDir, to, flags);
+  if (r == 0 && !calledByTheEngine(__builtin_return_address(0))) counted(from, to);
+  return r;
 }
