@@ -867,6 +867,8 @@ TEST_F(VqmLinks, ThePlacesAUserCanChangeMakeTheAdministratorsRunThatUsersRun) {
         l, setup.arguments.isEmpty() ? QStringList{"r0", l.menteDir} : setup.arguments, setup.env,
         setup.cwd, setup.meanwhile);
     EXPECT_EQ(run.startedAsRoot, QStringList{}) << run.err.toStdString();
+    // One user can change the place: the run is that user's, not refused at the start.
+    EXPECT_FALSE(run.err.contains("ため起動できません")) << run.err.toStdString();
     if (QFileInfo::exists(l.root + ".aside")) {
       ASSERT_TRUE(QDir(l.root).removeRecursively());
       ASSERT_TRUE(QDir().rename(l.root + ".aside", l.root));
