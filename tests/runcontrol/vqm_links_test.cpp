@@ -212,13 +212,23 @@ class VqmLinks : public VqmTest {
     ASSERT_TRUE(QDir().mkpath(l.appPath + "/TEMP"));
   }
 
+  // The member may not reach the build tree (a clone in a folder of root's alone), and the
+  // loader passes over a library it cannot read without a word: the member's run gets a copy.
+  static QString reachableCopy(const sample::Layout& l, const QString& library) {
+    const QString copy = l.dir + "-" + QFileInfo(library).fileName();
+    QFile::remove(copy);
+    EXPECT_TRUE(QFile::copy(library, copy)) << library.toStdString();
+    EXPECT_EQ(::chmod(QFile::encodeName(copy).constData(), 0755), 0);
+    return copy;
+  }
+
   // The member's run with `arguments`, stopped where the preloaded library of `stop` stops it
   // (stopAtCommit, or the placing library's stop step): `meanwhile` runs then, and the run goes
   // on once it has returned. Its exit code.
   static int runStopped(const sample::Layout& l, const QStringList& arguments,
                         const QProcessEnvironment& stop, const std::function<void()>& meanwhile) {
     QProcessEnvironment env = programEnvironment(l);
-    QString preload = stop.value("LD_PRELOAD");
+    QString preload = reachableCopy(l, stop.value("LD_PRELOAD"));
     if (env.contains("LD_PRELOAD")) preload += ':' + env.value("LD_PRELOAD");
     for (const QString& name : stop.keys()) {
       if (name != "LD_PRELOAD") env.insert(name, stop.value(name));
