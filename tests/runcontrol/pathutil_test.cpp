@@ -15,8 +15,10 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <functional>
+#include <thread>
 
 using namespace vqm;
 using namespace vqmtest;
@@ -255,6 +257,78 @@ TEST_F(Folders, WorkFilesKeepsWhatIsNoLongerTheFileTheToolWrote) {
     EXPECT_TRUE(f.readAll().startsWith("the user's"));
     EXPECT_FALSE(QFileInfo::exists(workFileList()));
   }
+}
+
+// The folder swapped for a link of the runner's to `to` and back, again and again, between
+// start() and pause(); it stands in its place once pause() returns.
+class FolderSwapper {
+ public:
+  FolderSwapper(const QString& folder, const QString& to)
+      : name_(QFile::encodeName(folder)), to_(QFile::encodeName(to)), thread_([this] { loop(); }) {}
+  ~FolderSwapper() {
+    quit_ = true;
+    thread_.join();
+  }
+  void start() {
+    resting_ = false;
+    swapping_ = true;
+  }
+  void pause() {
+    swapping_ = false;
+    while (!resting_) std::this_thread::yield();
+  }
+
+ private:
+  void loop() {
+    const QByteArray aside = name_ + ".aside";
+    while (!quit_) {
+      if (!swapping_) {
+        resting_ = true;
+        ::usleep(20);
+        continue;
+      }
+      if (::rename(name_.constData(), aside.constData()) == 0) {
+        if (::symlink(to_.constData(), name_.constData()) == 0) {
+          ::usleep(100);
+          ::unlink(name_.constData());
+        }
+        ::rename(aside.constData(), name_.constData());
+      }
+      ::usleep(20);
+    }
+  }
+
+  const QByteArray name_;
+  const QByteArray to_;
+  std::atomic<bool> quit_{false};
+  std::atomic<bool> swapping_{false};
+  std::atomic<bool> resting_{true};
+  std::thread thread_;
+};
+
+// The work folder swapped, again and again, for a link to another folder while its noted files
+// go: the tool's file goes from the work folder, and the file of its name where the link leads
+// stays, however the swaps fall between the judgement of the file and its removal.
+TEST_F(Folders, WorkFilesGoOnlyFromTheWorkFolderWhileALinkIsSwappedIn) {
+  const QString work = folder("W");
+  const QString elsewhere = folder("elsewhere");
+  make(elsewhere + "/0013.mdb", "the user's");
+  FolderSwapper swapper(work, elsewhere);
+  int removed = 0;
+  for (int trial = 0; trial < 500; ++trial) {
+    ASSERT_TRUE(writeWorkFiles({work + "/0013.mdb"}, [&] {
+      make(work + "/0013.mdb", "the tool's");
+      return true;
+    }));
+    swapper.start();
+    removeWorkFiles(work);
+    swapper.pause();
+    ASSERT_EQ(QDir(elsewhere).entryList(QDir::Files | QDir::Hidden), QStringList{"0013.mdb"})
+        << "trial " << trial;
+    removed += !QFileInfo::exists(work + "/0013.mdb");
+  }
+  // Not every removal was skipped for a link met at the judgement.
+  EXPECT_GT(removed, 0);
 }
 
 // A run killed once its write was noted leaves its file to the next run.

@@ -9,6 +9,9 @@
 
 #include <unistd.h>
 
+#include <atomic>
+#include <thread>
+
 namespace {
 
 void link(const QString& target, const QString& name) {
@@ -72,6 +75,45 @@ TEST(StagingFolder, IsMadeWhereTheLinkRuleLeadsAndGoesWhole) {
   EXPECT_EQ(refused.errorString(), "[" + theirs + "]へのｱｸｾｽが拒否されました。");
   EXPECT_EQ(QDir(real).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
             QStringList{});
+}
+
+// Another user swaps the folder, again and again, for a link of that user's to a folder of the
+// runner's: each staging folder is made in the folder as it was judged, or refused, and never
+// where the link leads by the time it is made.
+TEST(StagingFolder, IsNeverMadeWhereALinkSwappedInMeanwhileLeads) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs to give files away";
+  QTemporaryDir dir;
+  const QString folder = dir.filePath("folder");
+  const QString elsewhere = dir.filePath("elsewhere");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  ASSERT_TRUE(QDir().mkpath(elsewhere));
+  std::atomic<bool> stop{false};
+  std::thread swapper([&] {
+    const QByteArray name = QFile::encodeName(folder);
+    const QByteArray aside = name + ".aside";
+    const QByteArray to = QFile::encodeName(elsewhere);
+    while (!stop) {
+      if (::rename(name.constData(), aside.constData()) != 0) continue;
+      if (::symlink(to.constData(), name.constData()) == 0) {
+        (void)::lchown(name.constData(), 65533, 65533);
+        ::usleep(20);
+        ::unlink(name.constData());
+      }
+      ::rename(aside.constData(), name.constData());
+      ::usleep(20);
+    }
+  });
+  int made = 0;
+  for (int trial = 0; trial < 5000; ++trial) {
+    const os::StagingFolder staging(folder, os::Staging::Extraction);
+    made += staging.isValid();
+  }
+  stop = true;
+  swapper.join();
+  const auto all = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden;
+  EXPECT_EQ(QDir(elsewhere).entryList(all), QStringList{});
+  EXPECT_EQ(QDir(folder).entryList(all), QStringList{});
+  EXPECT_GT(made, 0);
 }
 
 }  // namespace
