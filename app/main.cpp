@@ -4,7 +4,6 @@
 #include "startup/main.h"
 #include "common/state.h"
 #include "common/version.h"
-#include "runcontrol/m000f.h"
 #include "startup/display.h"
 #include "startup/owner.h"
 
@@ -36,17 +35,7 @@ int main(int argc, char* argv[]) {
   QStringList args = QCoreApplication::arguments();
   if (!args.isEmpty()) args.removeFirst();
 
-  const vqm::MainResult result = vqm::Main(args.join(QLatin1Char(' ')));
-  int code = result.exitCode;
-  if (!result.endProcess) {
-    // The window logic ends the process by unloading the main window; the exit code of a run
-    // that ended before the window was left to the user stands.
-    if (vqm::M000F* window = vqm::mainWindow()) {
-      QObject::connect(window, &QObject::destroyed, &app, &QCoreApplication::quit);
-      const int loop = app.exec();
-      if (loop != 0) code = loop;
-    }
-  }
+  const int code = vqm::exitCodeOnceTheWindowGoes(vqm::Main(args.join(QLatin1Char(' '))));
   // Windows and files go while the application still exists.
   vqm::resetProcessState();
   return code;

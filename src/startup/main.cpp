@@ -502,4 +502,14 @@ MainResult Main(const QString& commandLine) {
   return startmode(hourglass);
 }
 
+int exitCodeOnceTheWindowGoes(const MainResult& result) {
+  M000F* window = result.endProcess ? nullptr : mainWindow();
+  if (window == nullptr) return result.exitCode;
+  QObject::connect(window, &QObject::destroyed, QCoreApplication::instance(),
+                   &QCoreApplication::quit);
+  // The exit code of a run that ended before the window was left to the user stands.
+  const int loop = QCoreApplication::exec();
+  return loop != 0 ? loop : result.exitCode;
+}
+
 }  // namespace vqm

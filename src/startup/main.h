@@ -24,6 +24,10 @@ struct MainResult {
 // Never ends the process itself, so that tests can drive it; app/main.cpp does.
 MainResult Main(const QString& commandLine);
 
+// The process's exit code once Main has returned: where the main window stays, after the
+// event loop that ends when the window logic unloads it.
+int exitCodeOnceTheWindowGoes(const MainResult& result);
+
 // -1 when the screen is one the tool cannot be used on (640 x 480 or 640 x 400 pixels),
 // else 0. Records the desktop work area in twips (lngWork...) either way.
 int screenchk();

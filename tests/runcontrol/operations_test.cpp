@@ -34,6 +34,7 @@
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 
 #include <sys/stat.h>
@@ -301,6 +302,9 @@ TEST_F(WholeOperation, AFailedResumeWithAScreenEndsWithExitCodeOne) {
   EXPECT_EQ(result.exitCode, 1);
   ASSERT_FALSE(boxes.empty());
   EXPECT_EQ(boxes.back().text, kAbnormal + kTimes);
+  // The user leaves the window: its event loop ends with 0, the run's code stands.
+  QTimer::singleShot(0, [] { unloadM000F(); });
+  EXPECT_EQ(exitCodeOnceTheWindowGoes(result), 1);
 }
 
 // The escape backup goes back only as the run wrote it: another archive renamed into its place
