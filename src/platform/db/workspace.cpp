@@ -109,15 +109,7 @@ void requireFolder(const QString& path) {
 // free. A new file that cannot take it goes.
 void placeNewFile(const detail::HeldFile& temp, const detail::HeldFile& to, os::Existing existing,
                   const QString& shown) {
-  int fd = ::openat(temp.at(), temp.name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  // A file its mode keeps from being read is synced through a descriptor for writing.
-  if (fd < 0 && errno == EACCES) {
-    fd = ::openat(temp.at(), temp.name.constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
-  }
-  const int err =
-      fd < 0 ? errno : os::placeWhole(fd, temp.at(), temp.name, to.at(), to.name, existing);
-  if (fd >= 0) ::close(fd);
-  if (err != 0) {
+  if (const int err = os::placeWhole(temp.at(), temp.name, to.at(), to.name, existing); err != 0) {
     os::removeWithJournal(temp.at(), temp.name);
     raiseWriteFailure(shown, err);
   }

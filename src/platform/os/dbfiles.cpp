@@ -1,12 +1,12 @@
 #include "os/dbfiles.h"
 
 #include "os/files.h"
+#include "os/folder.h"
 #include "os/trash.h"
 
 #include <QFile>
 #include <QFileInfo>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -78,19 +78,7 @@ class NameInFolder {
            mine.st_dev == theirs.st_dev && mine.st_ino == theirs.st_ino;
   }
   // The names in the folder; false when it cannot be read.
-  bool list(QByteArrayList* names) const {
-    const int listing = dir_ >= 0 ? ::dup(dir_) : -1;
-    if (listing < 0) return false;
-    DIR* d = ::fdopendir(listing);
-    if (!d) {
-      ::close(listing);
-      return false;
-    }
-    ::rewinddir(d);
-    while (const dirent* entry = ::readdir(d)) names->append(QByteArray(entry->d_name));
-    ::closedir(d);
-    return true;
-  }
+  bool list(QByteArrayList* names) const { return listNames(dir_, names); }
 
  private:
   int own_ = -1;
@@ -263,20 +251,21 @@ int placeWhole(int fd, int fromFolder, const QByteArray& from, int folder, const
                  [&] { return renamed(fromFolder, from, target.at, target.name, existing); });
 }
 
-int placeWhole(const QString& from, const QString& to, Existing existing) {
-  const QByteArray source = QFile::encodeName(from);
-  const NameInFolder target(AT_FDCWD, QFile::encodeName(to));
-  int fd = ::open(source.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+int placeWhole(int fromFolder, const QByteArray& from, int folder, const QByteArray& to,
+               Existing existing) {
+  int fd = ::openat(fromFolder, from.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   // A file its mode keeps from being read is synced through a descriptor for writing.
-  if (fd < 0 && errno == EACCES) fd = ::open(source.constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0 && errno == EACCES) {
+    fd = ::openat(fromFolder, from.constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+  }
   if (fd < 0) return errno;
-  struct stat made {};
-  const int err =
-      ::fstat(fd, &made) != 0 ? errno : inOrder(fd, made, target, existing, nullptr, [&] {
-        return renamed(AT_FDCWD, source, target.at, target.name, existing);
-      });
+  const int err = placeWhole(fd, fromFolder, from, folder, to, existing);
   ::close(fd);
   return err;
+}
+
+int placeWhole(const QString& from, const QString& to, Existing existing) {
+  return placeWhole(AT_FDCWD, QFile::encodeName(from), AT_FDCWD, QFile::encodeName(to), existing);
 }
 
 void settleJournal(const QString& file) {

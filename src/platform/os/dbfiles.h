@@ -51,6 +51,10 @@ int placeWhole(int fd, int fromFolder, const QByteArray& from, int folder, const
 // closed: a descriptor closed here would drop the locks the engine holds on a file it has
 // open). A file at `to` is replaced only with Existing::Replaced (else EEXIST).
 int placeWhole(const QString& from, const QString& to, Existing existing = Existing::Replaced);
+// The same for such a file `from` in the folder open at `fromFolder`, put at `to` in the folder
+// open at `folder` (os/place.h).
+int placeWhole(int fromFolder, const QByteArray& from, int folder, const QByteArray& to,
+               Existing existing);
 
 // Before a database is opened or read by its name: the journal set aside for the file that the
 // name holds goes back beside it, for the file's next open to play back.

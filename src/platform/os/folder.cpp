@@ -36,17 +36,11 @@ bool removable(int folder, const char* name, OpenFolder::Files which) {
 // Empties the open folder: its entries go by their names in it, folders below opened without
 // following a link.
 bool removeEntries(int folder) {
-  const int listing = ::dup(folder);
-  if (listing < 0) return false;
-  DIR* dir = ::fdopendir(listing);
-  if (!dir) {
-    ::close(listing);
-    return false;
-  }
+  QByteArrayList names;
+  if (!listNames(folder, &names)) return false;
   bool whole = true;
-  while (const dirent* entry = ::readdir(dir)) {
-    const char* name = entry->d_name;
-    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+  for (const QByteArray& entry : names) {
+    const char* name = entry.constData();
     struct stat st {};
     if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
       whole = false;
@@ -63,11 +57,28 @@ bool removeEntries(int folder) {
     }
     if (::unlinkat(folder, name, S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0) != 0) whole = false;
   }
-  ::closedir(dir);
   return whole;
 }
 
 }  // namespace
+
+bool listNames(int folder, QByteArrayList* names) {
+  // A descriptor of its own: the directory stream takes the one it is given.
+  const int listing = folder >= 0 ? ::dup(folder) : -1;
+  if (listing < 0) return false;
+  DIR* dir = ::fdopendir(listing);
+  if (!dir) {
+    ::close(listing);
+    return false;
+  }
+  ::rewinddir(dir);
+  while (const dirent* entry = ::readdir(dir)) {
+    const char* name = entry->d_name;
+    if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0) names->append(name);
+  }
+  ::closedir(dir);
+  return true;
+}
 
 bool removeFolder(const QString& path) {
   const WritePlace place(path, WritePlace::AtName::Never);
@@ -129,20 +140,15 @@ void StagingFolder::settleOwnership() const {
 }
 
 QStringList StagingFolder::fileNames() const {
+  QByteArrayList entries;
+  listNames(fd_, &entries);
   QStringList names;
-  const int listing = fd_ >= 0 ? ::dup(fd_) : -1;
-  DIR* dir = listing >= 0 ? ::fdopendir(listing) : nullptr;
-  if (!dir) {
-    if (listing >= 0) ::close(listing);
-    return names;
-  }
-  while (const dirent* entry = ::readdir(dir)) {
+  for (const QByteArray& entry : entries) {
     struct stat st {};
-    if (::fstatat(fd_, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
-      names << QFile::decodeName(entry->d_name);
+    if (::fstatat(fd_, entry.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
+      names << QFile::decodeName(entry);
     }
   }
-  ::closedir(dir);
   names.sort(Qt::CaseInsensitive);
   return names;
 }
@@ -164,28 +170,20 @@ QString OpenFolder::realPath() const {
 }
 
 void OpenFolder::removeFiles(Files which) const {
-  if (fd_ < 0) return;
-  const int listing = ::dup(fd_);
-  if (listing < 0) return;
-  DIR* dir = ::fdopendir(listing);
-  if (!dir) {
-    ::close(listing);
-    return;
-  }
+  QByteArrayList names;
+  if (!listNames(fd_, &names)) return;
   // The journals last, each only where its database went: a database spared, or a kill in
   // between, keeps its journal (os/dbfiles.h).
   for (const bool journals : {false, true}) {
-    ::rewinddir(dir);
-    while (const dirent* entry = ::readdir(dir)) {
-      const QByteArray database = databaseOfJournal(entry->d_name);
+    for (const QByteArray& name : names) {
+      const QByteArray database = databaseOfJournal(name);
       const bool journal = !database.isEmpty();
-      if (journal != journals || !removable(fd_, entry->d_name, which)) continue;
+      if (journal != journals || !removable(fd_, name.constData(), which)) continue;
       struct stat st {};
       if (journal && ::fstatat(fd_, database.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) continue;
-      ::unlinkat(fd_, entry->d_name, 0);
+      ::unlinkat(fd_, name.constData(), 0);
     }
   }
-  ::closedir(dir);
 }
 
 }  // namespace os

@@ -8,6 +8,9 @@
 
 namespace os {
 
+// The names in the folder open at `folder`, "." and ".." aside; false when it cannot be read.
+bool listNames(int folder, QByteArrayList* names);
+
 // A folder held open from the moment it is looked at, the links on its path followed once:
 // what was checked is what is worked on, even when a link takes the path's place meanwhile.
 class OpenFolder {
