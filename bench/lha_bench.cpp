@@ -11,10 +11,12 @@
 // (d) the same for 8 MiB of which the first 300 KiB are random bytes and the rest that text.
 // Both databases are built by the project's own table-database engine before the timed
 // parts; the page cache holds every input, and sync() runs before each timed part. Our writer
-// and reader sync what they write before they end, so the other programs' time includes the
-// sync of their output. Every archive and copy is extracted or read back outside the timing
-// and compared with its input. The timed cases (a) and (b) run in three rounds, the sides
-// taking turns at going first, and compare medians; the sizes of (c) and (d) are taken once.
+// and reader sync what they write before they end and put it in place by a rename that they make
+// durable with a sync of the folder, so the other programs' time includes the sync of their
+// output and the same rename and folder sync. Every archive and copy is extracted or read back
+// outside the timing and compared with its input. The timed cases (a) and (b) run in three rounds,
+// the sides taking turns at going first, and compare medians; the sizes of (c) and (d) are taken
+// once.
 
 #include "goal.h"
 #include "item_rows.h"
@@ -255,18 +257,38 @@ void addOurs(benchmark::State& state, Env& env, Measure& m, const QString& sourc
 // Whether an output sits on the disk when its side ends: ours does.
 enum class Durable { Already, SyncIt };
 
+// Where the other program writes its output: ours, too, writes each file under a name of its
+// own and renames it into place once it is on the disk, and syncs the folder so that the name
+// is on the disk as well.
+// Its extension kept, which jlha would otherwise add.
+QString partOf(const QString& output) {
+  const QFileInfo info(output);
+  return info.path() + QStringLiteral("/") + info.completeBaseName() + QStringLiteral(".part.") +
+         info.suffix();
+}
+
+void renameDurably(const QString& from, const QString& to) {
+  if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
+    throw std::runtime_error("cannot rename " + from.toStdString());
+  }
+  bench::syncFile(QFileInfo(to).absolutePath());
+}
+
 // The other program's side: its output removed, then the program timed with its peak memory,
-// and with the sync of its output when the program leaves it in the page cache, as ours never
-// does.
+// with the sync of its output when the program leaves it in the page cache, as ours never does,
+// and its output put in place as ours is. The program writes partOf(output), on its standard
+// output where toStdout.
 void runOther(benchmark::State& state, Measure& m, const QString& output,
-              const std::vector<std::string>& args, Durable durable,
-              const QString& stdoutFile = QString()) {
+              const std::vector<std::string>& args, Durable durable, bool toStdout = false) {
+  const QString part = partOf(output);
   for (auto _ : state) {
     QFile::remove(output);
+    QFile::remove(part);
     sync();
     const auto start = Clock::now();
-    const ChildRun r = runChild(args, stdoutFile);
-    if (durable == Durable::SyncIt) bench::syncFile(output);
+    const ChildRun r = runChild(args, toStdout ? part : QString());
+    if (durable == Durable::SyncIt) bench::syncFile(part);
+    renameDurably(part, output);
     record(state, m, msSince(start), r.peakMiB, r.peakMiB);
   }
 }
@@ -292,7 +314,7 @@ void compressOurs(benchmark::State& state, Env& env) {
 
 void compressGzip(benchmark::State& state, Env& env) {
   runOther(state, env.m[kCompress][kReference], env.file("plain.gz"),
-           {"gzip", "-6", "-c", local(env.plain)}, Durable::SyncIt, env.file("plain.gz"));
+           {"gzip", "-6", "-c", local(env.plain)}, Durable::SyncIt, true);
   env.gzipCompressed = QFileInfo(env.file("plain.gz")).size();
 }
 
@@ -312,7 +334,7 @@ void extractOurs(benchmark::State& state, Env& env) {
 void extractGzip(benchmark::State& state, Env& env) {
   const QString out = env.file("gunzipped.mdb");
   runOther(state, env.m[kExtract][kReference], out,
-           {"gzip", "-d", "-c", local(env.file("plain.gz"))}, Durable::SyncIt, out);
+           {"gzip", "-d", "-c", local(env.file("plain.gz"))}, Durable::SyncIt, true);
   env.verified &= sameFiles(out, env.plain);
 }
 
@@ -325,8 +347,8 @@ void storeOurs(benchmark::State& state, Env& env) {
 void storeCp(benchmark::State& state, Env& env) {
   const QString copy = env.file("copy.mdb");
   runOther(state, env.m[kStore][kReference], copy,
-           {"dd", "if=" + local(env.encrypted), "of=" + local(copy), "bs=1M", "conv=fdatasync",
-            "status=none"},
+           {"dd", "if=" + local(env.encrypted), "of=" + local(partOf(copy)), "bs=1M",
+            "conv=fdatasync", "status=none"},
            Durable::Already);
   env.verified &= sameFiles(copy, env.encrypted);
 }
@@ -343,8 +365,8 @@ void sizeOurs(benchmark::State& state, Env& env, Case c, const QString& input,
 
 void sizeJlha(benchmark::State& state, Env& env, Case c, const QString& input,
               const QString& archive) {
-  runOther(state, env.m[c][kReference], archive, {"jlha", "a2o5q", local(archive), local(input)},
-           Durable::SyncIt);
+  runOther(state, env.m[c][kReference], archive,
+           {"jlha", "a2o5q", local(partOf(archive)), local(input)}, Durable::SyncIt);
   const lha::Entry e = lha::list(archive).at(0);
   if (e.method != QLatin1String("-lh5-")) throw std::runtime_error("jlha wrote no -lh5- entry");
   env.jlhaSize[c] = e.compressedSize;
