@@ -1,5 +1,6 @@
 // Compaction of a 1,000,000-row file by the engine (a rewrite under the file's temporary name,
-// then the rename) against a raw sqlcipher_export of the same file into a new one, in the same
+// then the rename) against a raw sqlcipher_export of the same file into a new one, renamed to its
+// name with the folder synced as the engine does, in the same
 // run, each side on a fresh copy and the sides taking turns. Both outputs must hold the rows
 // and objects of the original, and pass an integrity check. Prints the ratio of the medians.
 
@@ -75,6 +76,7 @@ int run() {
   const QString engineFile = dir.filePath("engine.mdb");
   const QString rawSource = dir.filePath("raw.mdb");
   const QString rawOutput = dir.filePath("raw-compacted.mdb");
+  const QString rawNew = dir.filePath("raw-compacted.new");
   const std::string key =
       rawKeyOf(QFile::encodeName(original).toStdString(), kPassword.toStdString());
   bench::Side engine;
@@ -87,9 +89,12 @@ int run() {
   const auto rawRound = [&] {
     bench::freshCopy(original, rawSource);
     QFile::remove(rawOutput);
+    QFile::remove(rawNew);
+    // Into a new file, put at its name as the engine puts its own.
     raw.time([&] {
-      rawExport(QFile::encodeName(rawSource).toStdString(),
-                QFile::encodeName(rawOutput).toStdString(), key);
+      rawExport(QFile::encodeName(rawSource).toStdString(), QFile::encodeName(rawNew).toStdString(),
+                key);
+      bench::renameDurably(rawNew, rawOutput);
     });
     rawRows << summary(rawOutput);
     bothWhole &= whole("raw", rawOutput);

@@ -267,13 +267,6 @@ QString partOf(const QString& output) {
          info.suffix();
 }
 
-void renameDurably(const QString& from, const QString& to) {
-  if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
-    throw std::runtime_error("cannot rename " + from.toStdString());
-  }
-  bench::syncFile(QFileInfo(to).absolutePath());
-}
-
 // The other program's side: its output removed, then the program timed with its peak memory,
 // with the sync of its output when the program leaves it in the page cache, as ours never does,
 // and its output put in place as ours is. The program writes partOf(output), on its standard
@@ -288,7 +281,7 @@ void runOther(benchmark::State& state, Measure& m, const QString& output,
     const auto start = Clock::now();
     const ChildRun r = runChild(args, toStdout ? part : QString());
     if (durable == Durable::SyncIt) bench::syncFile(part);
-    renameDurably(part, output);
+    bench::renameDurably(part, output);
     record(state, m, msSince(start), r.peakMiB, r.peakMiB);
   }
 }

@@ -10,9 +10,11 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <functional>
 #include <stdexcept>
 #include <vector>
@@ -49,6 +51,15 @@ inline void syncFile(const QString& path) {
   const bool synced = fd >= 0 && ::fsync(fd) == 0;
   if (fd >= 0) ::close(fd);
   if (!synced) throw std::runtime_error("cannot sync " + path.toStdString());
+}
+
+// A finished file put at its name as the engine puts one: renamed, and the folder synced so that
+// the name is on the disk too.
+inline void renameDurably(const QString& from, const QString& to) {
+  if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
+    throw std::runtime_error("cannot rename " + from.toStdString());
+  }
+  syncFile(QFileInfo(to).absolutePath());
 }
 
 // Every side starts its round on a fresh copy written through to the disk: a copy left as

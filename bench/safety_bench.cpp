@@ -24,6 +24,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -103,8 +104,10 @@ double runTar(const QStringList& args, const QString& outputDir, const QString& 
   } else {
     written << archive;
   }
-  // What our side does to the files it writes: each one synced to the disk.
+  // What our side does to the files it writes: each one synced to the disk, and their names
+  // with a sync of the folder.
   for (const QString& file : written) bench::syncFile(file);
+  bench::syncFile(archive.isEmpty() ? outputDir : QFileInfo(archive).absolutePath());
   return t.nsecsElapsed() / 1e6;
 }
 
