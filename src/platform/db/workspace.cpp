@@ -88,13 +88,15 @@ bool removeTemporaryFile(const QString& temporary) {
 // source of a rewrite) aside; the paths removed. Only while nobody else can be writing it.
 QStringList removeTempFilesOf(const QString& file, const QString& keep = QString()) {
   const QFileInfo info(file);
+  const QString kept = keep.isEmpty() ? QString() : QFileInfo(keep).canonicalFilePath();
   QStringList removed;
-  for (const auto& [t, path] : os::temporariesIn(info.absolutePath())) {
-    if (t.kind == os::Temporary::Kind::File && t.of == info.fileName() && path != keep &&
-        removeTemporaryFile(path)) {
-      removed << path;
-    }
-  }
+  os::forEachTemporaryIn(
+      info.absolutePath(), [&](const os::Temporary& t, const QString& held, const QString& path) {
+        if (t.kind == os::Temporary::Kind::File && t.of == info.fileName() &&
+            QFileInfo(held).canonicalFilePath() != kept && removeTemporaryFile(held)) {
+          removed << path;
+        }
+      });
   return removed;
 }
 
@@ -457,18 +459,19 @@ QStringList Workspace::removeLeftovers(const QString& folder) const {
   const QString found = os::findExisting(folder);
   if (found.isEmpty() || !QFileInfo(found).isDir()) return {};
   QStringList removed;
-  for (const auto& [t, path] : os::temporariesIn(found)) {
-    bool gone = false;
-    if (t.kind == os::Temporary::Kind::Folder) {
-      gone = os::removeFolder(path);
-    } else {
-      // Where its file is open in another program, a writer may be under way; one that writes
-      // into a new database holds that database's lock file.
-      const QString of = QFileInfo(path).dir().filePath(t.of);
-      gone = !openElsewhere(of) && !lockFileInUse(path) && removeTemporaryFile(path);
-    }
-    if (gone) removed << path;
-  }
+  os::forEachTemporaryIn(
+      found, [&](const os::Temporary& t, const QString& held, const QString& path) {
+        bool gone = false;
+        if (t.kind == os::Temporary::Kind::Folder) {
+          gone = os::removeFolder(path);
+        } else {
+          // Where its file is open in another program, a writer may be under way; one that writes
+          // into a new database holds that database's lock file.
+          const QString of = QFileInfo(held).dir().filePath(t.of);
+          gone = !openElsewhere(of) && !lockFileInUse(held) && removeTemporaryFile(held);
+        }
+        if (gone) removed << path;
+      });
   return removed;
 }
 

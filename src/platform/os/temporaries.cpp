@@ -1,5 +1,7 @@
 #include "os/temporaries.h"
 
+#include "os/place.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -132,6 +134,17 @@ std::vector<FoundTemporary> temporariesIn(const QString& folder) {
     found.push_back({{t.kind, t.of, false}, file});
   }
   return found;
+}
+
+void forEachTemporaryIn(
+    const QString& folder,
+    const std::function<void(const Temporary& t, const QString& held, const QString& real)>& each) {
+  // Judged as the place of a name in it that is never made.
+  const WritePlace place(folder + QStringLiteral("/.VqmLeftovers"), WritePlace::AtName::Never);
+  if (!place.isOpen()) return;
+  for (const auto& [t, held] : temporariesIn(heldPath(place.folder(), QByteArray()))) {
+    each(t, held, place.pathOf(QFile::encodeName(QFileInfo(held).fileName())));
+  }
 }
 
 }  // namespace os

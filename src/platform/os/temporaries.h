@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 namespace os {
@@ -58,5 +59,13 @@ struct FoundTemporary {
   QString path;
 };
 std::vector<FoundTemporary> temporariesIn(const QString& folder);
+
+// Calls `each` for every temporary in the folder as temporariesIn finds them, the folder judged
+// by the link rule and held (os/place.h), so that a link another user put at it or on its way
+// leads nothing elsewhere: `held` reaches the name through the held folder, for what reads or
+// removes it; `real` is where it is, to show. None where the rule refuses the folder.
+void forEachTemporaryIn(
+    const QString& folder,
+    const std::function<void(const Temporary& t, const QString& held, const QString& real)>& each);
 
 }  // namespace os

@@ -231,9 +231,12 @@ void SettingsFile::write(const Contents& contents) const {
 // that a killed writer left.
 void SettingsFile::removeLeftTemporaries() const {
   const QFileInfo info(path_);
-  for (const auto& [t, path] : os::temporariesIn(info.absolutePath())) {
-    if (t.kind == os::Temporary::Kind::File && t.of == info.fileName()) os::removeTemporary(path);
-  }
+  os::forEachTemporaryIn(info.absolutePath(),
+                         [&](const os::Temporary& t, const QString& held, const QString&) {
+                           if (t.kind == os::Temporary::Kind::File && t.of == info.fileName()) {
+                             os::removeTemporary(held);
+                           }
+                         });
 }
 
 template <typename Change>

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <map>
 
@@ -200,6 +201,20 @@ TEST_F(DbTest, LeftoversGoUnlessALiveWriterHoldsThem) {
   EXPECT_EQ(ws().removeLeftovers(path(".")).size(), 2);
   EXPECT_FALSE(QFileInfo::exists(path("list.mdb.VqmNew-b1Ld00")));
   EXPECT_FALSE(QFileInfo::exists(path("held.mdb.VqmNew-Hh0000")));
+}
+
+// A link that another user put at the folder leads the sweep nowhere: what lies where it leads
+// stays, though its names are a killed writer's.
+TEST_F(DbTest, LeftoversGoOnlyFromTheFolderTheLinkRuleLeadsTo) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs to give a link away";
+  ASSERT_TRUE(QDir().mkpath(path("elsewhere")));
+  QFile f(path("elsewhere/a.mdb.VqmNew-k1LLed"));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.close();
+  ASSERT_TRUE(QFile::link(path("elsewhere"), path("linked")));
+  ASSERT_EQ(::lchown(QFile::encodeName(path("linked")).constData(), 65533, 65533), 0);
+  EXPECT_EQ(ws().removeLeftovers(path("linked")), QStringList{});
+  EXPECT_TRUE(QFileInfo::exists(path("elsewhere/a.mdb.VqmNew-k1LLed")));
 }
 
 // A row of Big whose memo can be checked against its key.
