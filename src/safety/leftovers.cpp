@@ -13,6 +13,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <functional>
+
 namespace vqm {
 namespace {
 
@@ -50,20 +52,28 @@ void removeLeftovers() {
   if (!s.workspace || s.strAppPath.isEmpty() || !s.instanceLock || !s.instanceLock->isLocked()) {
     return;
   }
-  try {
-    const QStringList dataFiles = registeredDataFiles();
-    for (const QString& folder : foldersOfTheRuns(dataFiles)) {
+  // What cannot be removed stays for a later run, which does not keep this one from the rest.
+  const auto each = [](const std::function<void()>& sweep) {
+    try {
+      sweep();
+    } catch (const text::RuntimeError& e) {
+      traceput(kTag + QStringLiteral("前回の処理の残りを削除できません：") + e.description());
+    }
+  };
+  QStringList dataFiles;
+  each([&] { dataFiles = registeredDataFiles(); });
+  for (const QString& folder : foldersOfTheRuns(dataFiles)) {
+    each([&] {
       for (const QString& left : s.workspace->removeLeftovers(folder)) {
         traceput(kTag + QStringLiteral("前回の処理の残りを削除：") + left);
       }
-    }
-    for (const QString& file : dataFiles) {
+    });
+  }
+  for (const QString& file : dataFiles) {
+    each([&] {
       const QString lock = s.workspace->removeLeftLockFile(file);
       if (!lock.isEmpty()) traceput(kTag + QStringLiteral("前回の処理の残りを削除：") + lock);
-    }
-  } catch (const text::RuntimeError& e) {
-    // What is left stays for a later run; this run does not depend on it.
-    traceput(kTag + QStringLiteral("前回の処理の残りを削除できません：") + e.description());
+    });
   }
 }
 
