@@ -215,6 +215,10 @@ TEST_F(DbTest, LeftoversGoOnlyFromTheFolderTheLinkRuleLeadsTo) {
   ASSERT_EQ(::lchown(QFile::encodeName(path("linked")).constData(), 65533, 65533), 0);
   EXPECT_EQ(ws().removeLeftovers(path("linked")), QStringList{});
   EXPECT_TRUE(QFileInfo::exists(path("elsewhere/a.mdb.VqmNew-k1LLed")));
+  // The runner's own link is followed, as every writer follows it.
+  ASSERT_TRUE(QFile::link(path("elsewhere"), path("mine")));
+  EXPECT_EQ(ws().removeLeftovers(path("mine")).size(), 1);
+  EXPECT_FALSE(QFileInfo::exists(path("elsewhere/a.mdb.VqmNew-k1LLed")));
 }
 
 // A row of Big whose memo can be checked against its key.
