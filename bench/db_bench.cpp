@@ -2,11 +2,11 @@
 // encrypted files with the same passphrase and table shape, the same rows, raw prepared
 // statements committed as often as the engine commits its batch, and the raw side converting
 // what it reads into the program's types as the engine does. A third side does the raw work on
-// a file without encryption (SQLCipher without a key is plain SQLite), the real limit. For
-// information, a fourth side does the writing cases' raw work on SQLCipher committing once at
-// the end, which shows what the engine's commit rule costs. Key derivation stays outside the
-// timed parts. Every side runs in three rounds, each side going first in turn; the figures are
-// medians.
+// a file without encryption (SQLCipher without a key is plain SQLite), for information only:
+// against it the figures measure the processor's cipher as much as the engine. For information, a
+// fourth side does the writing cases' raw work on SQLCipher committing once at the end, which shows
+// what the engine's commit rule costs. Key derivation stays outside the timed parts. Every side
+// runs in three rounds, each side going first in turn; the figures are medians.
 
 #include "goal.h"
 #include "peak_meter.h"
@@ -566,7 +566,12 @@ void printRatio(const char* label, const char* reference, double ratio, const ch
   std::printf("%.3s engine / %s: %s\n", label, reference, bench::ratioText(ratio, goal).c_str());
 }
 
-// Whether the sides with goals ran.
+// No goal: against plain SQLite the figure measures the processor's cipher as much as the engine.
+void printInformationRatio(const char* label, const char* reference, double ratio) {
+  std::printf("%.3s engine / %s: ratio %.2f (for information, no goal)\n", label, reference, ratio);
+}
+
+// Whether the sides compared in the summary ran.
 bool complete(const Measure (&sides)[kSideCount]) {
   return !sides[kEngine].ms.empty() && !sides[kRaw].ms.empty() && !sides[kPlain].ms.empty();
 }
@@ -599,7 +604,7 @@ bool printSummary(const Results& r) {
         "%s: engine %.0f ms, raw SQLCipher %.0f ms, raw SQLite without encryption %.0f ms\n",
         labels[c], em, wm, pm);
     printRatio(labels[c], "raw SQLCipher", bench::ratio(em, wm), "1.5");
-    printRatio(labels[c], "raw SQLite", bench::ratio(em, pm), "2.5");
+    printInformationRatio(labels[c], "raw SQLite", bench::ratio(em, pm));
     printOnceAtTheEnd(labels[c], r.m[c]);
   }
   if (!r.reopenMs.empty()) {
