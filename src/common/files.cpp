@@ -6,6 +6,7 @@
 #include "lha/library.h"
 #include "os/dbfiles.h"
 #include "os/files.h"
+#include "os/journal.h"
 #include "os/ownership.h"
 #include "os/paths.h"
 #include "os/system.h"
@@ -138,7 +139,12 @@ QFileInfo existingFile(const QString& path) {
 // disk leaves the old file whole. Unbuffered, so that a short write shows at once. The copy
 // takes the source's permissions and modification time, as the old copy did.
 void copyOne(const QString& source, const QString& target) {
-  os::settleJournal(source);
+  // A database is copied as last committed, or not at all.
+  QString refused;
+  if (const int err = os::playBackJournal(source, &refused); err != 0) {
+    if (!refused.isEmpty()) text::raiseRefusal(refused);
+    throw text::RuntimeError(kErrPermission, os::journalFailureText(source, err));
+  }
   QFile in(source);
   if (!in.open(QIODevice::ReadOnly)) fail(kErrPermission, source);
   if (!QFileInfo(folderPart(target)).isDir()) fail(kErrPathNotFound, target);

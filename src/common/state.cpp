@@ -2,6 +2,8 @@
 
 #include "common/logs.h"
 
+#include "os/journal.h"
+
 #include <QScopeGuard>
 
 #include <memory>
@@ -57,6 +59,10 @@ std::unique_ptr<ProcessState> freshState() {
       [raw, reporting] { saveWrites(*raw, &db::Workspace::commitDue, false, *reporting); });
   state->boxes.setBeforeModal(
       [raw, reporting] { saveWrites(*raw, &db::Workspace::commitAll, true, *reporting); });
+  // A database of ours copied or replaced while a batch of ours is under way is taken as
+  // that batch leaves it committed.
+  os::setOwnWritesCommitter(
+      [raw, reporting] { saveWrites(*raw, &db::Workspace::commitAll, true, *reporting); });
   return state;
 }
 
@@ -72,6 +78,7 @@ namespace {
 
 void drop(std::unique_ptr<ProcessState>& state) {
   if (!state) return;
+  os::setOwnWritesCommitter({});
   state->frmProgress.reset();
   state->m000f.reset();
   // Slots first, then the workspace, so that every file is let go of before the new state.

@@ -108,7 +108,13 @@ bool addOne(lha::ArchiveWriter& writer, const QString& archive, const QString& p
     writer.add(file, entry);
     return true;
   } catch (const lha::Error& e) {
-    msg += e.kind() == lha::ErrorKind::DiskFull ? archiveFull(archive) : failedFile(path);
+    if (e.kind() == lha::ErrorKind::DiskFull) {
+      msg += archiveFull(archive);
+    } else {
+      msg += failedFile(path);
+      // Why a database could not be taken as last committed, which that line does not say.
+      if (e.kind() == lha::ErrorKind::Journal) msg += e.message() + QLatin1Char('\r');
+    }
     return false;
   }
 }

@@ -4,6 +4,7 @@
 // that stays keeps its journal, which its next open plays back.
 
 #include "common/files.h"
+#include "common/state.h"
 
 #include "db/db.h"
 #include "lha/lha.h"
@@ -11,6 +12,8 @@
 #include "os/files.h"
 #include "os/place.h"
 #include "support/hot_journal.h"
+#include "support/sqlite_alone.h"
+#include "support/unprivileged.h"
 #include "support/vqm_test.h"
 
 #include <QDir>
@@ -23,7 +26,9 @@
 #include <sys/stat.h>
 
 #include <csignal>
+#include <cstring>
 #include <functional>
+#include <memory>
 
 using namespace vqm;
 using namespace vqmtest;
@@ -41,6 +46,11 @@ db::TableDef tableNamed(const QString& name) {
   t.name = name;
   t.fields = {f};
   return t;
+}
+
+QByteArray readBytes(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // A database with one table of one row.
@@ -214,95 +224,117 @@ TEST_F(Journal, ANewFileNotWholeOnDiskLeavesTheOldFileWithItsJournal) {
   }
 }
 
-// Stopped at any step of putting the new file at the name (killed, or a disk that fails there),
-// the name holds the old file with its journal, which the next open plays back, or the new file
-// without it: never the old file read through without its journal. A failure is reported.
-TEST_F(Journal, StoppedAtAnyStepOfAPlacingTheNameHoldsTheOldFileWithItsJournalOrTheNew) {
-  struct Step {
-    const char* step;
-    const char* found;  // what the next open finds at the name
+// Stopped at any call of putting the new file at the name (killed just before it, the engine's
+// own calls as it plays the old file's journal back included, or a disk that fails there), the
+// name holds, for SQLite alone as for any other program, the old file as last committed or the
+// new file: never the old file torn. A failure is reported.
+TEST_F(Journal, StoppedAtAnyCallOfAPlacingTheNameHoldsTheOldFileAsLastCommittedOrTheNew) {
+  const QStringList ways = {"copy", "copy-whole", "extract", "place", "move-over"};
+  // Every call counts at the name, its journal and the new file's own name beside it; a step
+  // that fails is of the name itself.
+  const auto stopped = [&](const QString& how, const QString& step) {
+    freshFolders();
+    oldFileWithHotJournal(false);
+    const QString from = how == "extract" ? archiveOf({meantNamedAsTarget()}) : meant;
+    const QString name = QFileInfo(target).fileName();
+    return placedInAChild(how, from, target, PLACE_FAILS,
+                          {{"VQM_PLACE_NAME", step.startsWith("kill:call-") ? name + "*" : name},
+                           {"VQM_PLACE_STEP", step}});
   };
-  const std::vector<Step> steps = {
-      {"kill:journal-gone", "Old:1"}, {"fail:sync-before", "Old:1"},  {"fail:rename", "Old:1"},
-      {"kill:renamed", "Meant:1"},    {"fail:sync-after", "Meant:1"},
-  };
-  for (const Step& s : steps) {
-    for (const QString how : {"copy", "copy-whole", "extract", "place", "move-over"}) {
-      SCOPED_TRACE((how + ", " + s.step).toStdString());
-      freshFolders();
-      oldFileWithHotJournal(false);
+  for (const QString& how : ways) {
+    bool placed = false;
+    int n = 1;
+    for (; n < 200 && !placed; ++n) {
+      SCOPED_TRACE(QString("%1, killed before call %2").arg(how).arg(n).toStdString());
+      const Ending end = stopped(how, QString("kill:call-%1").arg(n));
       if (HasFatalFailure()) return;
-      const QString from = how == "extract" ? archiveOf({meantNamedAsTarget()}) : meant;
-      const QString step = s.step;
-      const Ending end = placedInAChild(
-          how, from, target, PLACE_FAILS,
-          {{"VQM_PLACE_NAME", QFileInfo(target).fileName()}, {"VQM_PLACE_STEP", step}});
-      EXPECT_EQ(end.killed, step.startsWith("kill:")) << end.errors;
-      // A move that took is one: only a new file's placing reports the sync after it.
+      const QString found = seenBySqlite(target, kPassword);
       if (!end.killed) {
-        EXPECT_EQ(end.exitCode, how == "move-over" && step == "fail:sync-after" ? 0 : 1)
-            << end.errors;
+        EXPECT_EQ(end.exitCode, 0) << end.errors;
+        placed = true;
       }
-      EXPECT_EQ(contentOf(target).toStdString(), s.found);
+      EXPECT_EQ(found.toStdString(), placed ? "Meant:1" : found == "Meant:1" ? "Meant:1" : "Old:1");
+      if (found == "Meant:1") placed = true;
+    }
+    EXPECT_TRUE(placed) << how.toStdString();
+    EXPECT_GT(n, 5) << how.toStdString();
+  }
+  struct Failing {
+    const char* step;
+    const char* found;
+  };
+  for (const Failing f : {Failing{"fail:rename", "Old:1"}, Failing{"fail:sync-after", "Meant:1"}}) {
+    for (const QString& how : ways) {
+      SCOPED_TRACE((how + ", " + f.step).toStdString());
+      const Ending end = stopped(how, f.step);
+      EXPECT_FALSE(end.killed);
+      // A move that took is one: only a new file's placing reports the sync after it.
+      EXPECT_EQ(end.exitCode, how == "move-over" && QString(f.step) == "fail:sync-after" ? 0 : 1)
+          << end.errors;
+      EXPECT_EQ(seenBySqlite(target, kPassword).toStdString(), f.found);
       EXPECT_FALSE(QFileInfo::exists(target + "-journal"));
     }
   }
 }
 
-// What a placing stopped midway set aside goes with the next placing at the name or with the
-// file's removal: nothing of it stays behind, to be taken one day for another file's journal.
-TEST_F(Journal, WhatAStoppedPlacingSetAsideGoesWithTheNextPlacingOrRemoval) {
-  for (const QString step : {"kill:journal-gone", "kill:renamed"}) {
-    for (const QString then : {"placed again", "removed", "removed from its open folder"}) {
-      SCOPED_TRACE((step + ", " + then).toStdString());
-      const bool removed = then != "placed again";
-      freshFolders();
-      oldFileWithHotJournal(false);
-      if (HasFatalFailure()) return;
-      EXPECT_TRUE(placedInAChild(
-                      "place", meant, target, PLACE_FAILS,
-                      {{"VQM_PLACE_NAME", QFileInfo(target).fileName()}, {"VQM_PLACE_STEP", step}})
-                      .killed);
-      if (then == "removed") {
-        EXPECT_TRUE(os::removeWithJournal(target));
-      } else if (removed) {
-        const os::WritePlace place(target);
-        EXPECT_TRUE(os::removeWithJournal(place.folder(), place.name()));
-      } else {
-        const QString again = path("from/again.mdb");
-        makeDatabase(again, "Meant");
-        EXPECT_EQ(os::placeWhole(again, target), 0);
-        EXPECT_EQ(contentOf(target), "Meant:1");
-      }
-      EXPECT_EQ(QDir(path("data")).entryList({QFileInfo(target).fileName() + "*"}, QDir::Files),
-                removed ? QStringList() : QStringList({QFileInfo(target).fileName()}));
+// A journal that a killed placing of an earlier version set aside is the old file's while the
+// name holds that file: a copy takes the file as last committed, and the next placing at the
+// name or the file's removal leaves nothing of it behind, to be taken one day for another file's
+// journal.
+TEST_F(Journal, AJournalSetAsideByAnEarlierVersionIsPlayedBackOrGoesWithTheName) {
+  for (const QString then : {"copied", "placed again", "removed", "removed from its open folder"}) {
+    SCOPED_TRACE(then.toStdString());
+    freshFolders();
+    oldFileWithHotJournal(false);
+    if (HasFatalFailure()) return;
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &st), 0);
+    ASSERT_TRUE(QFile::rename(target + "-journal",
+                              target + "-journal-aside-" + QString::number(st.st_ino)));
+    // One of a file replaced since, which no file at the name owns.
+    ASSERT_TRUE(os::writeFileAtomic(target + "-journal-aside-1", "someone's").ok());
+    QStringList left = {QFileInfo(target).fileName()};
+    if (then == "copied") {
+      const QString copy = path("from/copy.mdb");
+      ASSERT_TRUE(os::copyFileAtomic(target, copy).ok());
+      EXPECT_EQ(seenBySqlite(copy, kPassword).toStdString(), "Old:1");
+      left << QFileInfo(target).fileName() + "-journal-aside-1";
+    } else if (then == "placed again") {
+      EXPECT_EQ(os::placeWhole(meant, target), 0);
+      EXPECT_EQ(seenBySqlite(target, kPassword).toStdString(), "Meant:1");
+    } else if (then == "removed") {
+      EXPECT_TRUE(os::removeWithJournal(target));
+      left.clear();
+    } else {
+      const os::WritePlace place(target);
+      EXPECT_TRUE(os::removeWithJournal(place.folder(), place.name()));
+      left.clear();
     }
+    EXPECT_EQ(QDir(path("data")).entryList({QFileInfo(target).fileName() + "*"}, QDir::Files),
+              left);
   }
 }
 
-// A file that stands, moved or thrown away and killed after any rename, link or removal made at
-// the names: the name that holds the file holds its journal, which the next open plays back, and
-// a file it replaces keeps its own until the move has taken; never a file read through without
-// its journal. What the trash took comes back whole with what it left at the name.
-TEST_F(Journal, AFileMovedAndKilledAtAnyStepIsWholeAtTheNameThatHoldsIt) {
+// A file that stands, moved or thrown away and killed before any call made at the names (the
+// engine's own, as it plays the journal back, included): the moved file is, for SQLite alone,
+// as last committed at whichever name holds it, and a file it replaces stays as it was until
+// the move has taken. What the trash took comes back whole with what it left at the name.
+TEST_F(Journal, AFileMovedAndKilledAtAnyCallIsAsLastCommittedAtTheNameThatHoldsIt) {
   struct Move {
     const char* how;
     QString to;
-    QString before;          // what the next open finds at `to` before the move
-    const char* links = "";  // "none": a file system without links
+    QString before;  // what SQLite alone reads at `to` before the move
   };
   const QString trashed = path("home/Trash/files/" + QFileInfo(target).fileName());
   const std::vector<Move> moves = {
-      {"move", path("data/aside.mdb"), "! 3024"},
+      {"move", path("data/aside.mdb"), "! missing"},
       {"move-over", meant, "Meant:1"},
-      {"move-over", meant, "Meant:1", "none"},
-      {"trash", trashed, "! 3024"},
+      {"trash", trashed, "! missing"},
   };
   for (const Move& m : moves) {
     int kills = 0;
-    for (int n = 1; n < 20; ++n) {
-      const QString links = *m.links != '\0' ? QString(" (links: %1)").arg(m.links) : QString();
-      SCOPED_TRACE(QString("%1%2, killed after call %3").arg(m.how, links).arg(n).toStdString());
+    for (int n = 1; n < 200; ++n) {
+      SCOPED_TRACE(QString("%1, killed before call %2").arg(m.how).arg(n).toStdString());
       freshFolders();
       QDir(path("home")).removeRecursively();
       oldFileWithHotJournal(false);
@@ -310,14 +342,13 @@ TEST_F(Journal, AFileMovedAndKilledAtAnyStepIsWholeAtTheNameThatHoldsIt) {
       if (HasFatalFailure()) return;
       const Ending end = placedInAChild(m.how, target, m.to, PLACE_FAILS,
                                         {{"VQM_PLACE_NAME", "*.mdb*"},
-                                         {"VQM_PLACE_STEP", QString("kill:after-%1").arg(n)},
-                                         {"VQM_PLACE_LINKS", m.links},
+                                         {"VQM_PLACE_STEP", QString("kill:call-%1").arg(n)},
                                          {"XDG_DATA_HOME", path("home")}});
       if (!end.killed) {
         EXPECT_EQ(end.exitCode, 0) << end.errors;
-        EXPECT_EQ(contentOf(target).toStdString(), "! 3024");
+        EXPECT_EQ(seenBySqlite(target, kPassword).toStdString(), "! missing");
         if (m.to != trashed) {
-          EXPECT_EQ(contentOf(m.to).toStdString(), "Old:1");
+          EXPECT_EQ(seenBySqlite(m.to, kPassword).toStdString(), "Old:1");
         }
         break;
       }
@@ -329,64 +360,207 @@ TEST_F(Journal, AFileMovedAndKilledAtAnyStepIsWholeAtTheNameThatHoldsIt) {
           EXPECT_FALSE(QFileInfo::exists(name)) << entry.toStdString();
           EXPECT_TRUE(QFile::rename(path("home/Trash/files/" + entry), name));
         }
-        EXPECT_EQ(contentOf(target).toStdString(), "Old:1");
+        EXPECT_EQ(seenBySqlite(target, kPassword).toStdString(), "Old:1");
         continue;
       }
-      const std::string at = contentOf(target).toStdString();
-      const std::string there = contentOf(m.to).toStdString();
-      if (at == "! 3024") {
+      const std::string at = seenBySqlite(target, kPassword).toStdString();
+      const std::string there = seenBySqlite(m.to, kPassword).toStdString();
+      if (at == "! missing") {
         EXPECT_EQ(there, "Old:1");
       } else {
         EXPECT_EQ(at, "Old:1");
-        EXPECT_EQ(there, m.before.toStdString());
+        // The file replaced was played back as last committed before it went.
+        EXPECT_EQ(there, m.to == meant ? "Meant:1" : m.before.toStdString());
       }
     }
-    EXPECT_GT(kills, 1) << m.how;
+    EXPECT_GT(kills, 5) << m.how;
   }
 }
 
-// A move to another volume is a copy, which no journal follows: a file whose journal stands
-// beside it stays where it is, and moves once its next open has played the journal back.
-TEST_F(Journal, OnlyAFileWithoutItsJournalMovesToAnotherVolume) {
+// Each way of copying reads a database as last committed: its hot journal is played back in
+// place first, so that the copy and the source, read by SQLite alone, hold the rows last
+// committed; a move to another volume is such a copy too.
+TEST_F(Journal, EachWayOfCopyingCopiesADatabaseAsLastCommitted) {
   QTemporaryDir elsewhere("/dev/shm/vqm-journal-XXXXXX");
   struct stat here {};
   struct stat there {};
-  if (!elsewhere.isValid() || ::stat(QFile::encodeName(path(".")).constData(), &here) != 0 ||
-      ::stat(QFile::encodeName(elsewhere.path()).constData(), &there) != 0 ||
-      here.st_dev == there.st_dev) {
-    GTEST_SKIP() << "no second volume";
+  const bool otherVolume = elsewhere.isValid() &&
+                           ::stat(QFile::encodeName(path(".")).constData(), &here) == 0 &&
+                           ::stat(QFile::encodeName(elsewhere.path()).constData(), &there) == 0 &&
+                           here.st_dev != there.st_dev;
+  struct Copy {
+    const char* way;
+    std::function<QString(const QString& source)> copy;  // the copy's path
+  };
+  const std::vector<Copy> copies = {
+      {"CopyFile",
+       [&](const QString& source) {
+         EXPECT_EQ(hvFileSystemObject("CopyFile", source, path("from/copy.mdb")), 0);
+         return path("from/copy.mdb");
+       }},
+      {"a whole copy",
+       [&](const QString& source) {
+         EXPECT_TRUE(os::copyFileAtomic(source, path("from/copy.mdb")).ok());
+         return path("from/copy.mdb");
+       }},
+      {"an archive",
+       [&](const QString& source) {
+         lha::addFile(path("from/copy.lzh"), source);
+         QDir().mkpath(path("unpacked"));
+         EXPECT_EQ(lha::extract(path("from/copy.lzh"), path("unpacked")), 1);
+         return path("unpacked/" + QFileInfo(source).fileName());
+       }},
+      {"MoveFile to another volume",
+       [&](const QString& source) {
+         if (!otherVolume) return source;  // no second volume here: the source is checked alone
+         const QString moved = elsewhere.filePath("moved.mdb");
+         QFile::remove(moved);
+         EXPECT_EQ(hvFileSystemObject("MoveFile", source, moved), 0);
+         return moved;
+       }},
+  };
+  for (const Copy& c : copies) {
+    SCOPED_TRACE(c.way);
+    freshFolders();
+    QDir(path("unpacked")).removeRecursively();
+    oldFileWithHotJournal(false);
+    if (HasFatalFailure()) return;
+    const QString copy = c.copy(target);
+    EXPECT_EQ(seenBySqlite(copy, kPassword).toStdString(), "Old:1");
+    EXPECT_FALSE(QFileInfo::exists(target + "-journal"));
+    if (QFileInfo::exists(target)) {
+      EXPECT_EQ(seenBySqlite(target, kPassword).toStdString(), "Old:1");
+    }
   }
+
+  // A file that goes takes its journal along.
   freshFolders();
   oldFileWithHotJournal(false);
   ASSERT_FALSE(HasFatalFailure());
-  const QString moved = elsewhere.filePath("moved.mdb");
-  EXPECT_NE(hvFileSystemObject("MoveFile", target, moved), 0);
-  EXPECT_FALSE(QFileInfo::exists(moved));
-  EXPECT_TRUE(hotJournal(target + "-journal"));
-  EXPECT_EQ(contentOf(target).toStdString(), "Old:1");
-  EXPECT_EQ(hvFileSystemObject("MoveFile", target, moved), 0);
-  EXPECT_EQ(contentOf(moved).toStdString(), "Old:1");
-  EXPECT_FALSE(QFileInfo::exists(target));
+  ASSERT_EQ(hvFileSystemObject("DeleteFile", target, QString()), 0);
+  EXPECT_FALSE(QFileInfo::exists(target + "-journal"));
 }
 
-// The old file's own transaction is taken back wherever the file goes, and a file that stays
-// keeps the journal that takes it back.
-TEST_F(Journal, AFileThatGoesOrStaysKeepsItsJournal) {
+// A journal that cannot be played back (another program writing the file, a place the run may
+// not write, a journal that is no file) stops the copy, the archive and the placing of that file
+// with a failure that names it and says why; the source and its journal stay as they were, and
+// nothing torn is made.
+TEST_F(Journal, AJournalThatCannotBePlayedBackStopsTheCopyAndThePlacingAndChangesNothing) {
+  struct Way {
+    const char* way;
+    std::function<QString()> run;  // the failure's text, "" when it did not fail
+  };
+  const QString copy = path("from/copy.mdb");
+  const std::vector<Way> ways = {
+      {"CopyFile",
+       [&] {
+         boxes.clear();
+         return hvFileSystemObject("CopyFile", target, copy) != 0 && !boxes.empty()
+                    ? boxes.back().text
+                    : QString();
+       }},
+      {"a whole copy", [&] { return os::copyFileAtomic(target, copy).message; }},
+      {"an archive",
+       [&] {
+         try {
+           lha::addFile(path("from/copy.lzh"), target);
+         } catch (const lha::Error& e) {
+           return e.message();
+         }
+         return QString();
+       }},
+      {"a placing",
+       [&] {
+         const int err = os::placeWhole(meant, target);
+         return err != 0 ? QString::fromLocal8Bit(std::strerror(err)) : QString();
+       }},
+  };
+  struct Cause {
+    const char* cause;
+    const char* why;  // what a copy's failure says
+    std::function<void()> make;
+  };
+  std::unique_ptr<LiveWriter> writer;
+  const std::vector<Cause> causes = {
+      {"another program is writing it", "他のﾌﾟﾛｸﾞﾗﾑが使用中です",
+       [&] {
+         makeDatabase(target, "Old");
+         writer = std::make_unique<LiveWriter>(target, kPassword);
+       }},
+      {"the journal is a folder", "Invalid argument",
+       [&] {
+         makeDatabase(target, "Old");
+         QDir().mkpath(target + "-journal");
+       }},
+  };
+  for (const Cause& c : causes) {
+    for (const Way& w : ways) {
+      SCOPED_TRACE(QString("%1, %2").arg(c.cause, w.way).toStdString());
+      freshFolders();
+      c.make();
+      if (HasFatalFailure()) return;
+      const QByteArray file = readBytes(target);
+      const QByteArray journal = readBytes(target + "-journal");
+      const QString failure = w.run();
+      EXPECT_FALSE(failure.isEmpty());
+      if (QString(w.way) != "a placing") {
+        EXPECT_TRUE(failure.contains(target)) << failure.toStdString();
+        EXPECT_TRUE(failure.contains(c.why)) << failure.toStdString();
+      }
+      EXPECT_EQ(readBytes(target), file);
+      EXPECT_EQ(readBytes(target + "-journal"), journal);
+      EXPECT_FALSE(QFileInfo::exists(copy));
+      EXPECT_FALSE(QFileInfo::exists(path("from/copy.lzh")));
+      writer.reset();
+    }
+  }
+  // Once the writer is gone, its journal hot, the copy is of the file as last committed.
+  freshFolders();
+  makeDatabase(target, "Old");
+  LiveWriter killed(target, kPassword);
+  killed.kill();
+  EXPECT_TRUE(hotJournal(target + "-journal"));
+  ASSERT_TRUE(os::copyFileAtomic(target, copy).ok());
+  EXPECT_EQ(seenBySqlite(copy, kPassword).toStdString(), "Old:1");
+}
+
+// Where the run may not write the file or its folder, its journal is not played back, and the
+// copy fails rather than read it torn.
+TEST_F(Journal, AJournalInAPlaceTheRunMayNotWriteStopsTheCopy) {
   freshFolders();
   oldFileWithHotJournal(false);
   ASSERT_FALSE(HasFatalFailure());
-  const QString journal = target + "-journal";
-  EXPECT_EQ(hvFileSystemObject("CopyFile", target, path("from/copy.mdb")), 0);
-  EXPECT_TRUE(QFileInfo::exists(journal));
+  QDir().mkpath(path("out"));
+  shareWithOthers(path("."), target);
+  shareWithOthers(path("."), path("out"), true);
+  const QByteArray file = readBytes(target);
+  const QByteArray journal = readBytes(target + "-journal");
+  const QString copy = path("out/copy.mdb");
+  asUnprivilegedUser([&] {
+    const os::FileResult r = os::copyFileAtomic(target, copy);
+    EXPECT_FALSE(r.ok());
+    EXPECT_TRUE(r.message.contains(target)) << r.message.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(copy));
+  });
+  EXPECT_EQ(readBytes(target), file);
+  EXPECT_EQ(readBytes(target + "-journal"), journal);
+}
 
-  const QString moved = path("from/moved.mdb");
-  ASSERT_EQ(hvFileSystemObject("MoveFile", target, moved), 0);
-  EXPECT_FALSE(QFileInfo::exists(journal));
-  EXPECT_EQ(contentOf(moved), "Old:1");
-
-  leaveHotJournal(moved, kPassword);
-  ASSERT_EQ(hvFileSystemObject("DeleteFile", moved, QString()), 0);
-  EXPECT_FALSE(QFileInfo::exists(moved + "-journal"));
+// This process's own batch under way on a database, its pages spilt into the file beyond what
+// the cache holds, is no other program's writer: it is committed, and the copy takes the file
+// as it leaves it.
+TEST_F(Journal, ACopyTakesTheBatchOfOurOwnUnderWayAsCommitted) {
+  freshFolders();
+  makeDatabase(target, "Old");
+  g().workspace->setPageCacheSize(1);
+  db::Database d = g().workspace->openDatabase(target, false, false, kPassword);
+  for (int i = 0; i < 40000; ++i) {
+    d.execute("INSERT INTO Old VALUES (?)", {QString("row %1 of our own batch").arg(i, 16)});
+  }
+  ASSERT_TRUE(hotJournal(target + "-journal"));
+  const os::FileResult r = os::copyFileAtomic(target, path("from/copy.mdb"));
+  EXPECT_TRUE(r.ok()) << r.message.toStdString();
+  EXPECT_EQ(seenBySqlite(path("from/copy.mdb"), kPassword).toStdString(), "Old:40001");
 }
 
 // An extraction of several files into a folder reached through a link, which is pointed

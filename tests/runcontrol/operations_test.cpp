@@ -13,6 +13,8 @@
 #include "support/db_fixture.h"
 #include "support/file_size_limit.h"
 #include "support/file_state.h"
+#include "support/hot_journal.h"
+#include "support/sqlite_alone.h"
 #include "support/sysdb_fixture.h"
 #include "support/unprivileged.h"
 
@@ -260,6 +262,35 @@ TEST_F(WholeOperation, ABackupThenARestoreGiveEveryFileBackByteForByte) {
   const QStringList restored = records(21);
   EXPECT_EQ(restored.size(), 2 * files.size());
   EXPECT_EQ(restored.front(), "ﾘｽﾄｱ開始||0");
+}
+
+// Another program killed in the middle of a commit to a data file after the check before the
+// backup, as the backup turns to that file: the archive holds the file as last committed.
+TEST_F(WholeOperation, ABackupTakesAFileAKilledWriterLeftTornAsLastCommitted) {
+  start(30);
+  const QString user = layout().userFile();
+  const QString password = testPassword("C");
+  const qsizetype index = gridFiles(30).indexOf(user);
+  ASSERT_GE(index, 0);
+  QString committed;
+  g().events.addBeforeYield([&] {
+    const Progress* p = progress();
+    if (committed.isEmpty() && p != nullptr && p->progressText() == "ﾊﾞｯｸｱｯﾌﾟ中...\r" + user) {
+      committed = readBySqliteAlone(user, password);
+      leaveHotJournal(user, password);
+    }
+  });
+
+  run();
+
+  ASSERT_FALSE(committed.isEmpty());
+  ASSERT_FALSE(committed.startsWith("!")) << committed.toStdString();
+  ASSERT_FALSE(committed.contains("Killed"));
+  ASSERT_EQ(boxes.size(), 1u) << boxTexts().toStdString();
+  EXPECT_EQ(boxes[0].text, kNormal + kTimes);
+  const QString entry = QString("%1").arg(index, 4, 10, QChar('0'));
+  EXPECT_EQ(archivedBySqliteAlone(backupArchive(), entry, password).toStdString(),
+            committed.toStdString());
 }
 
 // An unattended differential update, as the suite's main program chains it: the check passes

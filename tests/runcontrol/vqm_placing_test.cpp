@@ -8,6 +8,7 @@
 
 #include "stdrevision_fixture.h"
 #include "support/hot_journal.h"
+#include "support/sqlite_alone.h"
 #include "support/sysdb_fixture.h"
 
 #include "db/db.h"
@@ -83,7 +84,7 @@ TEST_F(VqmPlacing, AWriteBackStoppedAtAnyStepLeavesTheUserFileWholeAndTheNextRun
   const sample::Layout& l = layout();
   const QString user = QFileInfo(l.userFile()).fileName();
   // The other steps stop every placing alike (tests/common/journal_test.cpp).
-  for (const QString step : {"kill:journal-gone", "kill:renamed", "fail:sync-after"}) {
+  for (const QString step : {"fail:rename", "kill:renamed", "fail:sync-after"}) {
     SCOPED_TRACE(step.toStdString());
     freshInstallation();
     ASSERT_TRUE(revision(killAtCommit(1, user)).killed);
@@ -98,6 +99,8 @@ TEST_F(VqmPlacing, AWriteBackStoppedAtAnyStepLeavesTheUserFileWholeAndTheNextRun
 
     const Ending stopped = revision(stoppedAt(user, step));
     EXPECT_EQ(stopped.killed, step.startsWith("kill:"));
+    // For any other program too: the writer's transaction played back, never read torn.
+    EXPECT_FALSE(seenBySqlite(l.userFile(), testPassword("C")).contains("Killed"));
     if (stopped.killed) {
       // The backup's rows, or the file's own with the journal played back: the same rows, as
       // the killed revision had committed nothing else to the file.

@@ -7,12 +7,17 @@
 
 #include "common/slots.h"
 #include "common/state.h"
+#include "support/hot_journal.h"
+#include "support/sqlite_alone.h"
 #include "support/sysdb_fixture.h"
 #include "support/unprivileged.h"
 #include "support/vqm_test.h"
 
+#include "db/db.h"
 #include "lha/lha.h"
 #include "os/files.h"
+#include "os/journal.h"
+#include "sample/tables.h"
 #include "text/cp932.h"
 #include "text/error.h"
 
@@ -476,6 +481,86 @@ TEST_F(BackupRestoreTest, AnArchiveThatCannotTakeItsPlaceIsNamed) {
   EXPECT_EQ(records().back(),
             (Record{30, g().strAppPath + "/Temp/VqBack.Txt", "", "ﾊﾞｯｸｱｯﾌﾟ", failure, 1}));
   EXPECT_TRUE(leftovers().isEmpty());
+}
+
+const QString kDbPassword = QStringLiteral("pw");
+
+// A database of committed rows; what SQLite alone reads in it.
+QString committedDatabase(const QString& file) {
+  db::Workspace ws;
+  db::Database d = ws.createDatabase(file, kDbPassword);
+  d.createTable(sample::table("Meant", {sample::field("A000", db::FieldType::Text, 40)}));
+  for (int i = 0; i < 20; ++i)
+    d.execute("INSERT INTO Meant VALUES (?)", {QString("row %1").arg(i)});
+  ws.close();
+  return vqmtest::readBySqliteAlone(file, kDbPassword);
+}
+
+// Its bytes alone hold a commit that the journal takes back: the archive and the file, for any
+// reader, hold it as last committed.
+TEST_F(BackupRestoreTest, ADatabaseWithAHotJournalIsArchivedAsLastCommitted) {
+  const QString file = path("data/a/単価.mdb");
+  const QString committed = committedDatabase(file);
+  ASSERT_EQ(committed.toStdString(), "Meant:20 quick_check:ok");
+  vqmtest::leaveHotJournal(file, kDbPassword);
+  ASSERT_FALSE(HasFatalFailure());
+  list = file + "|" + files[0] + "|";
+
+  ASSERT_EQ(backup(), 0);
+
+  EXPECT_EQ(entries(archive), QStringList({"0000", "0001", "VqBack.Txt"}));
+  EXPECT_EQ(vqmtest::archivedBySqliteAlone(archive, "0000", kDbPassword).toStdString(),
+            committed.toStdString());
+  EXPECT_EQ(vqmtest::readBySqliteAlone(file, kDbPassword).toStdString(), committed.toStdString());
+  EXPECT_TRUE(boxes.empty());
+}
+
+// The journal cannot be played back while another program holds the file: the backup fails
+// as on any file it cannot pack, naming why, and changes nothing. Once that program is killed,
+// the next backup plays the journal back.
+TEST_F(BackupRestoreTest, ADatabaseAnotherProgramIsWritingIsArchivedOnlyOnceItsJournalPlaysBack) {
+  const QString file = path("data/a/単価.mdb");
+  const QString journal = file + "-journal";
+  const QString committed = committedDatabase(file);
+  ASSERT_EQ(committed.toStdString(), "Meant:20 quick_check:ok");
+  const QByteArray committedBytes = contents(file);
+  list = file + "|";
+  ASSERT_EQ(backup(), 0);
+  const QByteArray older = contents(archive);
+  clearLog();
+
+  vqmtest::LiveWriter writer(file, kDbPassword);
+  ASSERT_TRUE(writer.writing());
+  ASSERT_TRUE(vqmtest::hotJournal(journal));
+  const QByteArray torn = contents(file);
+  const QByteArray live = contents(journal);
+  ASSERT_TRUE(torn != committedBytes);
+  int err = 0;
+  QString msg = kEarlier;
+  vqm::M000Bak(list, err, 0, msg);
+
+  EXPECT_EQ(err, 1);
+  const QString text =
+      "ﾌｧｲﾙ [" + file + "] の圧縮に失敗しました。\r" + os::journalFailureText(file, EBUSY) + "\r";
+  EXPECT_EQ(msg.toStdString(), (kEarlier + text).toStdString());
+  QStringList shown;
+  for (const ui::Box& b : boxes) shown << b.text;
+  EXPECT_EQ(shown.join('\n').toStdString(), text.toStdString());
+  EXPECT_EQ(records(), (std::vector<Record>{
+                           {30, file, "", "ﾊﾞｯｸｱｯﾌﾟ開始", "", 0},
+                           {30, g().strAppPath + "/Temp/VqBack.Txt", "", "ﾊﾞｯｸｱｯﾌﾟ", text, 1}}));
+  EXPECT_TRUE(contents(archive) == older);
+  EXPECT_TRUE(contents(file) == torn);
+  EXPECT_TRUE(contents(journal) == live);
+  EXPECT_TRUE(leftovers().isEmpty());
+
+  writer.kill();
+  ASSERT_TRUE(vqmtest::hotJournal(journal));
+  boxes.clear();
+  ASSERT_EQ(backup(), 0);
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(vqmtest::archivedBySqliteAlone(archive, "0000", kDbPassword).toStdString(),
+            committed.toStdString());
 }
 
 TEST_F(BackupRestoreTest, ACancelBetweenFilesEndsAValidArchiveOfTheFilesDone) {

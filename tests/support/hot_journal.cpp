@@ -22,4 +22,18 @@ bool hotJournal(const QString& journal) {
   return header.size() == 12 && header.mid(8, 4) != QByteArray(4, '\0');
 }
 
+LiveWriter::LiveWriter(const QString& path, const QString& password) {
+  process_.start(QStringLiteral(DB_HOT_JOURNAL), {path, password, "hold"});
+  writing_ = process_.waitForReadyRead(30000) && process_.readAllStandardOutput() == "writing\n";
+  EXPECT_TRUE(writing_) << process_.readAllStandardError().toStdString();
+}
+
+LiveWriter::~LiveWriter() { kill(); }
+
+void LiveWriter::kill() {
+  if (process_.state() == QProcess::NotRunning) return;
+  process_.kill();
+  process_.waitForFinished(30000);
+}
+
 }  // namespace vqmtest

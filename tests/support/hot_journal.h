@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QProcess>
 #include <QString>
 
 namespace vqmtest {
@@ -11,5 +12,22 @@ void leaveHotJournal(const QString& path, const QString& password);
 
 // Whether the journal's header counts pages to play back.
 bool hotJournal(const QString& journal);
+
+// Another program writing the database at path: its transaction under way, pages already in the
+// file, the journal live and the file locked, until kill() (which leaves the journal hot) or
+// the object's end.
+class LiveWriter {
+ public:
+  LiveWriter(const QString& path, const QString& password);
+  ~LiveWriter();
+  LiveWriter(const LiveWriter&) = delete;
+  LiveWriter& operator=(const LiveWriter&) = delete;
+  bool writing() const { return writing_; }
+  void kill();
+
+ private:
+  QProcess process_;
+  bool writing_ = false;
+};
 
 }  // namespace vqmtest

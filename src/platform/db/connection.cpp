@@ -81,50 +81,6 @@ void refuseJournalLinks(const HeldFile& file) {
   }
 }
 
-namespace {
-
-// The folder of held paths: "/proc/self/fd/<digits>/" before a bare name.
-bool isHeldPath(const char* path) {
-  static constexpr char kPrefix[] = "/proc/self/fd/";
-  if (std::strncmp(path, kPrefix, sizeof kPrefix - 1) != 0) return false;
-  const char* p = path + sizeof kPrefix - 1;
-  const char* digits = p;
-  while (*p >= '0' && *p <= '9') ++p;
-  return p > digits && *p == '/' && p[1] != '\0' && std::strchr(p + 1, '/') == nullptr;
-}
-
-// The process's default VFS, as it was when the engine first opened a file (the system's).
-sqlite3_vfs* systemVfs() {
-  static sqlite3_vfs* const vfs = sqlite3_vfs_find(nullptr);
-  return vfs;
-}
-
-int heldFullPathname(sqlite3_vfs*, const char* path, int size, char* out) {
-  if (!isHeldPath(path)) return systemVfs()->xFullPathname(systemVfs(), path, size, out);
-  const size_t length = std::strlen(path);
-  if (length >= static_cast<size_t>(size)) return SQLITE_CANTOPEN;
-  std::memcpy(out, path, length + 1);
-  return SQLITE_OK;
-}
-
-}  // namespace
-
-// SQLite resolves every link in a database's name before it opens it, and names the journal
-// after what it found: a held path would lose its held folder there, and SQLITE_OPEN_NOFOLLOW
-// refuses it outright. This VFS is the default one but for that: a held path is taken as it
-// is, so that the system walks it through the held folder at every open, the journal's too.
-// Any other name is resolved as ever.
-const char* heldFileVfs() {
-  static const char* const name = [] {
-    static sqlite3_vfs vfs = *systemVfs();
-    vfs.zName = "vqm-held";
-    vfs.xFullPathname = heldFullPathname;
-    sqlite3_vfs_register(&vfs, 0);
-    return vfs.zName;
-  }();
-  return name;
-}
-
 QString lockFileOf(const QString& path) {
   return path.size() > 4 ? path.left(path.size() - 4) + ".ldb" : QString();
 }
@@ -497,7 +453,7 @@ std::shared_ptr<Connection> openConnection(const HeldFile& file, const QString& 
   // CREATE lets ATTACH make new files (compaction); the file itself was checked above.
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXRESCODE |
                     SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
-  const int rc = sqlite3_open_v2(held.toUtf8().constData(), &c->h, flags, heldFileVfs());
+  const int rc = sqlite3_open_v2(held.toUtf8().constData(), &c->h, flags, os::heldFileVfs());
   if (rc != SQLITE_OK) c->fail(rc);
   sqlite3_extended_result_codes(c->h, 1);
   if (!plain) {

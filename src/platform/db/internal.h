@@ -4,6 +4,7 @@
 
 #include "db/db.h"
 #include "os/clock.h"
+#include "os/journal.h"
 #include "os/place.h"
 
 #include <sqlite3.h>
@@ -161,9 +162,6 @@ struct HeldFile {
 // or at the name, is refused (3051); so is one at its journals' names, where SQLite would fail.
 HeldFile holdFile(const QString& path);
 void refuseJournalLinks(const HeldFile& file);
-
-// The name of the VFS that opens held files (HeldFile::path) as the system walks them.
-const char* heldFileVfs();
 
 struct Connection {
   sqlite3* h = nullptr;

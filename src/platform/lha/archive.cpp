@@ -9,9 +9,11 @@
 #include "os/dbfiles.h"
 #include "os/files.h"
 #include "os/folder.h"
+#include "os/journal.h"
 #include "os/ownership.h"
 #include "os/paths.h"
 #include "text/cp932.h"
+#include "text/error.h"
 #include "text/escape.h"
 
 #include <QDir>
@@ -76,10 +78,15 @@ QString existingOrGiven(const QString& path) {
   return found.isEmpty() ? path : found;
 }
 
-// A file to be packed, as its name holds it (os/dbfiles.h).
+// A file to be packed, as its name holds it: a database as last committed, or not at all
+// (os/journal.h).
 QString packedFile(const QString& file) {
   const QString found = existingOrGiven(file);
-  os::settleJournal(found);
+  QString refused;
+  if (const int err = os::playBackJournal(found, &refused); err != 0) {
+    if (!refused.isEmpty()) throw Error(ErrorKind::Refused, text::refusalText(refused));
+    throw Error(ErrorKind::Journal, os::journalFailureText(found, err));
+  }
   return found;
 }
 

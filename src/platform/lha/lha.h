@@ -38,6 +38,7 @@ enum class ErrorKind {
   Refused,      // a link, or a name with no file name at its end or with a control character
   NotFound,     // no entry of that name or pattern
   Exists,       // a rename onto the name of another entry
+  Journal,      // a database's journal that could not be played back (os/journal.h)
   BadCommand,   // a command line of a form the tool does not use
 };
 

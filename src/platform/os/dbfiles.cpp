@@ -2,6 +2,7 @@
 
 #include "os/files.h"
 #include "os/folder.h"
+#include "os/journal.h"
 #include "os/trash.h"
 
 #include <QFile>
@@ -125,41 +126,15 @@ void settleAll(const NameInFolder& n) {
   }
 }
 
-// A file that stands, moved from one name (`from`, the path `fromPath`) to another.
-struct Move {
-  const NameInFolder& from;
-  QString fromPath;
-  QString toPath;
-};
-
-// Until the moved file (`inode`, which the rename keeps) has taken its new name, its journal
-// stands at both: beside the old name, and set aside at the new one for it. A copy where the
-// file system makes no further name for a file (FAT) or refuses one to this user; none to
-// another volume, which the file cannot reach by a rename. *along: whether there is a journal.
-int journalAlong(const Move& move, const NameInFolder& to, ino_t inode, bool* along) {
-  const QByteArray journal = journalName(move.from.name);
-  struct stat st {};
-  *along = ::fstatat(move.from.at, journal.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
-  if (!*along) return 0;
-  const QByteArray aside = asideName(to.name, inode);
-  if (::linkat(move.from.at, journal.constData(), to.at, aside.constData(), 0) == 0) return 0;
-  if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK) return errno;
-  const FileResult copied =
-      copyFileAtomic(journalOf(move.fromPath),
-                     QFile::decodeName(asideName(QFile::encodeName(move.toPath), inode)));
-  return copied.ok() ? 0 : copied.error != 0 ? copied.error : EIO;
-}
-
 // The one order in which a file (`made`, open at `fd` where it is new) takes a database's name
-// by `rename`: whole on disk first; then the journal beside the name set aside (the old file
-// stays with it until the rename) or removed (it belongs to no file), and a moved file's own
-// journal set aside there for it too, which the folder holds on disk before the rename; then the
-// rename, which the folders hold on disk before the moved file's journal leaves its old name for
-// the new and the journal set aside goes. A kill at any point leaves the old file with its
-// journal, set aside or not, or the new file without it; a moved file, at either name, with its
-// own.
+// by `rename`: whole on disk first; then the old file at the name made as last committed, its
+// hot journal played back under SQLite's locks, and what journal stays beside the name (none
+// that SQLite would play back) removed, which the folder holds on disk before the rename; then
+// the rename. A kill at any point leaves at the name the old file as last committed, or the new
+// one; the old file, while it is there, never has a journal that another program would take
+// for the new one's.
 int inOrder(int fd, const struct stat& made, const NameInFolder& to, Existing existing,
-            const Move* move, const std::function<int()>& rename) {
+            const std::function<int()>& rename) {
   if (to.at < 0) return to.error;
   struct stat held {};
   const bool holds = ::fstatat(to.at, to.name.constData(), &held, AT_SYMLINK_NOFOLLOW) == 0;
@@ -167,60 +142,25 @@ int inOrder(int fd, const struct stat& made, const NameInFolder& to, Existing ex
   if (const int err = syncFailure(fd); err != 0) return err;
   const bool inPlace = holds && held.st_ino == made.st_ino && held.st_dev == made.st_dev;
   settleAll(to);
-  // One that a file of the same number left long ago is not the new file's journal.
-  if (!inPlace) ::unlinkat(to.at, asideName(to.name, made.st_ino).constData(), 0);
-
-  const QByteArray journal = journalName(to.name);
-  QByteArray aside;
-  bool along = false;
-  // What the steps before the rename did, undone where it fails.
-  const auto undo = [&] {
-    if (!aside.isEmpty()) putBack(to.at, to.name, held.st_ino);
-    if (along) ::unlinkat(to.at, asideName(to.name, made.st_ino).constData(), 0);
-  };
   bool changed = false;
+  const QByteArray journal = journalName(to.name);
   struct stat st {};
   if (::fstatat(to.at, journal.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-    changed = true;
+    // A file rewritten at its own name has no use for its journal; a journal of no file is
+    // no one's.
     if (holds && !inPlace) {
-      aside = asideName(to.name, held.st_ino);
-      if (const int err = renamed(to.at, journal, to.at, aside, Existing::Replaced); err != 0) {
-        return err;
-      }
-    } else if (::unlinkat(to.at, journal.constData(), 0) != 0 && errno != ENOENT) {
-      return errno;
+      if (const int err = playBackJournal(to.at, to.name); err != 0) return err;
     }
+    if (::unlinkat(to.at, journal.constData(), 0) != 0 && errno != ENOENT) return errno;
+    changed = true;
   }
-  if (move != nullptr && !inPlace) {
-    if (const int err = journalAlong(*move, to, made.st_ino, &along); err != 0) {
-      undo();
-      return err;
-    }
-    changed = changed || along;
-  }
+  // The journal's going is on disk before the new file is: never the new file with it.
   if (changed) {
-    if (const int err = to.syncFolder(); err != 0) {
-      undo();
-      return err;
-    }
+    if (const int err = to.syncFolder(); err != 0) return err;
   }
   if (inPlace) return 0;
-  if (const int err = rename(); err != 0) {
-    undo();
-    return err;
-  }
-  // Until the folders hold the rename on disk, a power loss may give the name back to the old
-  // file, and the moved file back to its old name: the journals stay where they serve both.
-  if (const int err = to.syncFolder(); err != 0) return err;
-  if (move != nullptr && !move->from.sameFolder(to)) {
-    if (const int err = move->from.syncFolder(); err != 0) return err;
-  }
-  if (along) {
-    ::unlinkat(move->from.at, journalName(move->from.name).constData(), 0);
-    putBack(to.at, to.name, made.st_ino);
-  }
-  if (!aside.isEmpty()) ::unlinkat(to.at, aside.constData(), 0);
-  return 0;
+  if (const int err = rename(); err != 0) return err;
+  return to.syncFolder();
 }
 
 // Every journal set aside at the name settled, then the file and its journal removed: the file
@@ -247,7 +187,7 @@ int placeWhole(int fd, int fromFolder, const QByteArray& from, int folder, const
   const NameInFolder target(folder, to);
   struct stat made {};
   if (::fstat(fd, &made) != 0) return errno;
-  return inOrder(fd, made, target, existing, nullptr,
+  return inOrder(fd, made, target, existing,
                  [&] { return renamed(fromFolder, from, target.at, target.name, existing); });
 }
 
@@ -266,6 +206,19 @@ int placeWhole(int fromFolder, const QByteArray& from, int folder, const QByteAr
 
 int placeWhole(const QString& from, const QString& to, Existing existing) {
   return placeWhole(AT_FDCWD, QFile::encodeName(from), AT_FDCWD, QFile::encodeName(to), existing);
+}
+
+void settleJournal(int folder, const QByteArray& name) {
+  struct stat st {};
+  if (::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) {
+    return;
+  }
+  putBack(folder, name, st.st_ino);
+}
+
+bool hasAsideJournal(const QString& file, quint64 inode) {
+  struct stat st {};
+  return ::lstat(asideName(QFile::encodeName(file), inode).constData(), &st) == 0;
 }
 
 void settleJournal(const QString& file) {
@@ -310,26 +263,32 @@ bool renameWithJournal(const QString& from, const QString& to, Existing existing
   const NameInFolder source(AT_FDCWD, QFile::encodeName(from));
   if (source.at < 0) return false;
   settleAll(source);
+  // The file moves as last committed, with no journal to leave behind or to take along: to
+  // another volume too, where a move is a copy.
+  if (playBackJournal(source.at, source.name) != 0) return false;
   const char* name = source.name.constData();
   struct stat moved {};
   if (::fstatat(source.at, name, &moved, AT_SYMLINK_NOFOLLOW) != 0) return false;
   const NameInFolder target(AT_FDCWD, QFile::encodeName(to));
-  const Move move{source, from, to};
-  const int err = inOrder(-1, moved, target, existing, &move, [&] {
+  const int err = inOrder(-1, moved, target, existing, [&] {
     const int renaming = renamed(source.at, source.name, target.at, target.name, existing);
-    // To another volume a file without a journal (one with a journal never comes this far)
-    // moves as a copy, which QFile::rename makes; it never replaces a file either.
+    // QFile::rename copies to another volume; it never replaces a file either.
     if (renaming != EXDEV || existing == Existing::Replaced) return renaming;
     return QFile::rename(from, to) ? 0 : EXDEV;
   });
+  const bool gone = err == 0 || ::fstatat(source.at, name, &moved, AT_SYMLINK_NOFOLLOW) != 0;
+  // A journal not hot that stayed beside the old name is no one's.
+  if (gone) ::unlinkat(source.at, journalName(source.name).constData(), 0);
   // A move that took is one, whatever the sync of the folder after it says.
-  return err == 0 || ::fstatat(source.at, name, &moved, AT_SYMLINK_NOFOLLOW) != 0;
+  return gone;
 }
 
 // The file first, as removeWithJournal: at the name, the file with its journal or no file. A
 // kill in between leaves the journal at the name, which is where the trash puts the file back.
 bool trashWithJournal(const QString& file) {
   settleAsideJournals(file);
+  // Thrown away as last committed where it can be; else with its journal, as it lies.
+  playBackJournal(file);
   if (!moveToTrash(file)) return false;
   const QString journal = journalOf(file);
   if (QFileInfo::exists(journal) && !moveToTrash(journal)) QFile::remove(journal);

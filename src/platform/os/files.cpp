@@ -1,6 +1,7 @@
 #include "os/files.h"
 
 #include "os/dbfiles.h"
+#include "os/journal.h"
 #include "os/ownership.h"
 #include "os/temporaries.h"
 #include "text/cp932.h"
@@ -122,7 +123,13 @@ FileResult writeFileAtomic(const QString& path, const QByteArray& bytes, bool ow
 }
 
 FileResult copyFileAtomic(const QString& from, const QString& to) {
-  settleJournal(from);
+  // A database is copied as last committed, or not at all.
+  QString refused;
+  if (const int err = playBackJournal(from, &refused); err != 0) {
+    return {FileFailure::Open,
+            refused.isEmpty() ? journalFailureText(from, err) : text::refusalText(refused), refused,
+            err};
+  }
   QFile in(from);
   if (!in.open(QIODevice::ReadOnly)) return failure(FileFailure::Open, from, in.errorString());
   AtomicFile out(to);

@@ -1,7 +1,10 @@
-// Child process of the journal tests: db_hot_journal <path> <password>. Opens the database and
-// adds a table of rows in one transaction, and dies by SIGKILL as that commit removes the
+// Child process of the journal tests: db_hot_journal <path> <password> [hold]. Opens the database
+// and adds a table of rows in one transaction, and dies by SIGKILL as that commit removes the
 // journal: the file then holds the transaction, and the journal beside it, hot, takes it back
 // when the file is next opened. The lock marker the killed process leaves is stale.
+// With "hold", another program's writer in the middle of its transaction: SQLite alone adds the
+// table, its pages spilt into the file, prints "writing" and holds the file locked with its
+// journal live until it is killed (which leaves the journal hot) or its input closes.
 
 #include "db/db.h"
 
@@ -14,6 +17,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -35,9 +39,32 @@ db::FieldDef field(const QString& name, db::FieldType type, int size = 0) {
 
 }  // namespace
 
+// The transaction under way, its pages in the file beyond what the cache holds.
+int holdWriting(const char* path, const char* password) {
+  sqlite3* h = nullptr;
+  if (sqlite3_open_v2(path, &h, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
+      sqlite3_key(h, password, static_cast<int>(std::strlen(password))) != SQLITE_OK ||
+      sqlite3_exec(h,
+                   "PRAGMA cache_size = 2; BEGIN; CREATE TABLE Killed (A000 TEXT);"
+                   " WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000)"
+                   " INSERT INTO Killed SELECT 'row ' || i || ' of the killed commit' FROM n;",
+                   nullptr, nullptr, nullptr) != SQLITE_OK) {
+    std::fprintf(stderr, "db_hot_journal: %s\n", sqlite3_errmsg(h));
+    return 1;
+  }
+  std::printf("writing\n");
+  std::fflush(stdout);
+  char c = 0;
+  while (::read(0, &c, 1) > 0) {
+  }
+  ::kill(::getpid(), SIGKILL);
+  return 1;
+}
+
 int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[3], "hold") == 0) return holdWriting(argv[1], argv[2]);
   if (argc != 3) {
-    std::fprintf(stderr, "usage: db_hot_journal <path> <password>\n");
+    std::fprintf(stderr, "usage: db_hot_journal <path> <password> [hold]\n");
     return 2;
   }
   plain = sqlite3_vfs_find(nullptr);

@@ -18,13 +18,16 @@
  *     kill:after-N       killed once N renames, links or removals have been made at names the
  *                        pattern matches (either name of a rename or link): a file moved, its
  *                        journal and the names that journal is set aside under
+ *     kill:call-N        killed just before the Nth write, truncation, sync, removal, rename or
+ *                        link made at a name the pattern matches, on a file open at one, or on a
+ *                        folder: the engine's own calls count here too (a journal it plays back)
  *
  *   VQM_PLACE_LINKS "none": a link to a name the pattern matches fails (EPERM), as on a file
  *                   system that has none
  *
- * Each other step is of the first time its call comes: the first removal of the journal, the
- * first rename to the name. The database engine's own calls (its commits, the syncs of its
- * folders) go on as they are and count for nothing, and so does a call that fails. The library
+ * Each other step but kill:call-N is of the first time its call comes: the first removal of the
+ * journal, the first rename to the name. The database engine's own calls (its commits, the syncs of
+ * its folders) go on as they are and count for nothing, and so does a call that fails. The library
  * takes itself out of the environment, so that the programs the program starts run
  * undisturbed. */
 
@@ -88,6 +91,36 @@ static int at(const char* name) { return strcmp(step, name) == 0; }
 
 static void dieHere(void) { kill(getpid(), SIGKILL); }
 
+static int countingCalls(void) { return strncmp(step, "kill:call-", 10) == 0; }
+
+/* Whether a call on the descriptor counts for kill:call-N: a folder, or a file of the pattern. */
+static int openAtNamed(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return 0;
+  if (S_ISDIR(st.st_mode)) return 1;
+  char link[64];
+  char path[4096];
+  snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  const ssize_t n = readlink(link, path, sizeof path - 1);
+  if (n <= 0) return 0;
+  path[n] = '\0';
+  return named(path);
+}
+
+/* Before a call that kill:call-N counts where `counts` says so. */
+static void beforeCall(int counts) {
+  static long calls = 0;
+  if (counts && ++calls == atol(step + 10)) dieHere();
+}
+
+static void beforeNamedCall(const char* path, const char* other) {
+  if (countingCalls()) beforeCall(named(path) || (other != NULL && named(other)));
+}
+
+static void beforeCallOn(int fd) {
+  if (countingCalls()) beforeCall(openAtNamed(fd));
+}
+
 /* A rename, link or removal that took, at `path` and (a rename's or link's other name) `other`. */
 static void counted(const char* path, const char* other) {
   static long made = 0;
@@ -131,6 +164,7 @@ static void afterFailure(void) { journalJustGone = justRenamed = 0; }
 int unlink(const char* path) {
   static int (*next)(const char*) = NULL;
   if (next == NULL) next = (int (*)(const char*))dlsym(RTLD_NEXT, "unlink");
+  beforeNamedCall(path, NULL);
   const int r = next(path);
   if (!calledByTheEngine(__builtin_return_address(0))) r == 0 ? afterRemoval(path) : afterFailure();
   return r;
@@ -139,6 +173,7 @@ int unlink(const char* path) {
 int unlinkat(int dir, const char* path, int flags) {
   static int (*next)(int, const char*, int) = NULL;
   if (next == NULL) next = (int (*)(int, const char*, int))dlsym(RTLD_NEXT, "unlinkat");
+  beforeNamedCall(path, NULL);
   const int r = next(dir, path, flags);
   if (!calledByTheEngine(__builtin_return_address(0))) r == 0 ? afterRemoval(path) : afterFailure();
   return r;
@@ -147,6 +182,7 @@ int unlinkat(int dir, const char* path, int flags) {
 int rename(const char* from, const char* to) {
   static int (*next)(const char*, const char*) = NULL;
   if (next == NULL) next = (int (*)(const char*, const char*))dlsym(RTLD_NEXT, "rename");
+  beforeNamedCall(from, to);
   if (beforeRename(to) != 0) return -1;
   const int r = next(from, to);
   r == 0 ? afterRename(from, to) : afterFailure();
@@ -157,6 +193,7 @@ int renameat(int fromDir, const char* from, int toDir, const char* to) {
   static int (*next)(int, const char*, int, const char*) = NULL;
   if (next == NULL)
     next = (int (*)(int, const char*, int, const char*))dlsym(RTLD_NEXT, "renameat");
+  beforeNamedCall(from, to);
   if (beforeRename(to) != 0) return -1;
   const int r = next(fromDir, from, toDir, to);
   r == 0 ? afterRename(from, to) : afterFailure();
@@ -168,6 +205,7 @@ int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned
   if (next == NULL) {
     next = (int (*)(int, const char*, int, const char*, unsigned))dlsym(RTLD_NEXT, "renameat2");
   }
+  beforeNamedCall(from, to);
   if (beforeRename(to) != 0) return -1;
   const int r = next(fromDir, from, toDir, to, flags);
   r == 0 ? afterRename(from, to) : afterFailure();
@@ -190,18 +228,21 @@ static int syncStopped(int fd, const void* caller) {
 int fsync(int fd) {
   static int (*next)(int) = NULL;
   if (next == NULL) next = (int (*)(int))dlsym(RTLD_NEXT, "fsync");
+  beforeCallOn(fd);
   return syncStopped(fd, __builtin_return_address(0)) != 0 ? -1 : next(fd);
 }
 
 int fdatasync(int fd) {
   static int (*next)(int) = NULL;
   if (next == NULL) next = (int (*)(int))dlsym(RTLD_NEXT, "fdatasync");
+  beforeCallOn(fd);
   return syncStopped(fd, __builtin_return_address(0)) != 0 ? -1 : next(fd);
 }
 
 int link(const char* from, const char* to) {
   static int (*next)(const char*, const char*) = NULL;
   if (next == NULL) next = (int (*)(const char*, const char*))dlsym(RTLD_NEXT, "link");
+  beforeNamedCall(from, to);
   if (noLinks && named(to)) {
     errno = EPERM;
     return -1;
@@ -215,6 +256,7 @@ int linkat(int fromDir, const char* from, int toDir, const char* to, int flags) 
   static int (*next)(int, const char*, int, const char*, int) = NULL;
   if (next == NULL)
     next = (int (*)(int, const char*, int, const char*, int))dlsym(RTLD_NEXT, "linkat");
+  beforeNamedCall(from, to);
   if (noLinks && named(to)) {
     errno = EPERM;
     return -1;
@@ -222,4 +264,41 @@ int linkat(int fromDir, const char* from, int toDir, const char* to, int flags) 
   const int r = next(fromDir, from, toDir, to, flags);
   if (r == 0 && !calledByTheEngine(__builtin_return_address(0))) counted(from, to);
   return r;
+}
+
+ssize_t write(int fd, const void* data, size_t size) {
+  static ssize_t (*next)(int, const void*, size_t) = NULL;
+  if (next == NULL) next = (ssize_t(*)(int, const void*, size_t))dlsym(RTLD_NEXT, "write");
+  beforeCallOn(fd);
+  return next(fd, data, size);
+}
+
+ssize_t pwrite(int fd, const void* data, size_t size, off_t offset) {
+  static ssize_t (*next)(int, const void*, size_t, off_t) = NULL;
+  if (next == NULL) next = (ssize_t(*)(int, const void*, size_t, off_t))dlsym(RTLD_NEXT, "pwrite");
+  beforeCallOn(fd);
+  return next(fd, data, size, offset);
+}
+
+ssize_t pwrite64(int fd, const void* data, size_t size, off64_t offset) {
+  static ssize_t (*next)(int, const void*, size_t, off64_t) = NULL;
+  if (next == NULL) {
+    next = (ssize_t(*)(int, const void*, size_t, off64_t))dlsym(RTLD_NEXT, "pwrite64");
+  }
+  beforeCallOn(fd);
+  return next(fd, data, size, offset);
+}
+
+int ftruncate(int fd, off_t length) {
+  static int (*next)(int, off_t) = NULL;
+  if (next == NULL) next = (int (*)(int, off_t))dlsym(RTLD_NEXT, "ftruncate");
+  beforeCallOn(fd);
+  return next(fd, length);
+}
+
+int ftruncate64(int fd, off64_t length) {
+  static int (*next)(int, off64_t) = NULL;
+  if (next == NULL) next = (int (*)(int, off64_t))dlsym(RTLD_NEXT, "ftruncate64");
+  beforeCallOn(fd);
+  return next(fd, length);
 }
