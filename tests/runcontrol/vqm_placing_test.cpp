@@ -84,8 +84,11 @@ TEST_F(VqmPlacing, AWriteBackStoppedAtAnyStepLeavesTheUserFileWholeAndTheNextRun
   const sample::Layout& l = layout();
   const QString user = QFileInfo(l.userFile()).fileName();
   // The other steps stop every placing alike (tests/common/journal_test.cpp).
-  for (const QString step : {"fail:rename", "kill:renamed", "fail:sync-after"}) {
+  // Killed at the first rename or removal at the file's names, the write-back has already made
+  // the old file as last committed, and never left it there without its hot journal.
+  for (const QString step : {"kill:after-1", "fail:rename", "kill:renamed", "fail:sync-after"}) {
     SCOPED_TRACE(step.toStdString());
+    const QString name = step == "kill:after-1" ? user + "*" : user;
     freshInstallation();
     ASSERT_TRUE(revision(killAtCommit(1, user)).killed);
     {
@@ -97,7 +100,7 @@ TEST_F(VqmPlacing, AWriteBackStoppedAtAnyStepLeavesTheUserFileWholeAndTheNextRun
     leaveHotJournal(l.userFile(), testPassword("C"));
     ASSERT_FALSE(HasFatalFailure());
 
-    const Ending stopped = revision(stoppedAt(user, step));
+    const Ending stopped = revision(stoppedAt(name, step));
     EXPECT_EQ(stopped.killed, step.startsWith("kill:"));
     // For any other program too: the writer's transaction played back, never read torn.
     EXPECT_FALSE(seenBySqlite(l.userFile(), testPassword("C")).contains("Killed"));

@@ -82,8 +82,8 @@ QByteArray newStagingName(Staging kind) {
 }
 
 Temporary temporaryOf(const QString& name) {
-  // A journal set aside while a file took its database's name (os/dbfiles.h) is resolved by
-  // its database's next open, never removed as a leftover.
+  // A journal an earlier version set aside while a file took its database's name (os/dbfiles.h)
+  // is resolved by its database's next open, never removed as a leftover.
   if (name.contains(QLatin1String("-journal.")) || name.contains(QLatin1String("-journal-"))) {
     return {};
   }

@@ -43,7 +43,8 @@ QByteArray newStagingName(Staging kind);
 
 // What a name found in a folder stands for: a temporary file (or its journal) written for the
 // file named `of` in the same folder, a staging folder, or nothing of this program's. A journal
-// set aside while a file took its database's name (os/dbfiles.h) is none of them.
+// an earlier version set aside while a file took its database's name (os/dbfiles.h) is none of
+// them.
 struct Temporary {
   enum class Kind { None, File, Folder };
   Kind kind = Kind::None;
