@@ -11,7 +11,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSysInfo>
+#include <QTemporaryDir>
 #include <QUrl>
 
 #include <fcntl.h>
@@ -23,6 +25,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <memory>
 
 namespace db::detail {
 namespace {
@@ -492,6 +495,106 @@ std::shared_ptr<Connection> openConnection(const HeldFile& file, const QString& 
   return c;
 }
 
+namespace {
+
+const QString kCannotRead = QStringLiteral("を読み込めません。");
+
+// SQLite opens no database through a link anywhere in its path (SQLITE_OPEN_NOFOLLOW), nor one
+// whose path is too long for it: nor is such a one copied, to be refused as before.
+bool sqliteOpens(const QByteArray& name) {
+  sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+  QByteArray full(vfs->mxPathname + 1, '\0');
+  return vfs->xFullPathname(vfs, name.constData(), int(full.size()), full.data()) == SQLITE_OK;
+}
+
+// The journal that the file's next open plays back, open; -1 where none would be. One set aside
+// by an earlier version counts while none stands beside the file (os/dbfiles.h); a link at
+// either name SQLite would not open.
+int journalToPlayBack(const QString& path, ino_t inode, QByteArray* journal) {
+  const QByteArray name = QFile::encodeName(path);
+  *journal = name + "-journal";
+  struct stat st {};
+  if (::lstat(journal->constData(), &st) != 0) {
+    if (!os::hasAsideJournal(path, inode)) return -1;
+    *journal = name + "-journal-aside-" + QByteArray::number(quint64(inode));
+  }
+  const int fd = ::open(journal->constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return -1;
+  char first = 0;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::pread(fd, &first, 1, 0) == 1 &&
+      first != 0) {
+    return fd;
+  }
+  ::close(fd);
+  return -1;
+}
+
+void copyInto(int from, const QString& source, const QString& to) {
+  const int out = ::open(QFile::encodeName(to).constData(),
+                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (out < 0) raiseWriteFailure(to, errno);
+  const auto closing = qScopeGuard([out] { ::close(out); });
+  char buf[1 << 16];
+  for (off_t at = 0;;) {
+    const ssize_t n = ::pread(from, buf, sizeof buf, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw DbError(kErrDiskIo, text::fileFailureText(source, kCannotRead, errno));
+    if (n == 0) return;
+    for (ssize_t done = 0; done < n;) {
+      const ssize_t w = ::write(out, buf + done, size_t(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w < 0) raiseWriteFailure(to, errno);
+      done += w;
+    }
+    at += n;
+  }
+}
+
+const QString kCopy = QStringLiteral("copy.mdb");
+constexpr char kCopyJournal[] = "/copy.mdb-journal";
+
+// Having played a journal back, SQLite removes the super-journal it names (a commit of several
+// files) once no journal it lists points at it any more: a file in the database's own folder,
+// where a journal set aside is not listed. The copy's connection removes its own journal only.
+const char* copyVfs() {
+  static const char* const name = [] {
+    static sqlite3_vfs vfs = *sqlite3_vfs_find(nullptr);
+    static const auto systemDelete = vfs.xDelete;
+    vfs.zName = "vqm-copy";
+    vfs.xDelete = [](sqlite3_vfs* v, const char* file, int syncDir) {
+      return QByteArray(file).endsWith(kCopyJournal) ? systemDelete(v, file, syncDir) : SQLITE_OK;
+    };
+    sqlite3_vfs_register(&vfs, 0);
+    return vfs.zName;
+  }();
+  return name;
+}
+
+// The file as last committed, for a reader that writes nothing beside it: where a journal waits
+// to be played back, a private folder holding a copy of the file with that journal, which the
+// copy's open plays back; none where the file reads as it lies.
+std::unique_ptr<QTemporaryDir> copyWithJournal(const QString& path) {
+  const QByteArray name = QFile::encodeName(path);
+  if (!sqliteOpens(name)) return nullptr;
+  const int file = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (file < 0) return nullptr;
+  const auto closingFile = qScopeGuard([file] { ::close(file); });
+  struct stat st {};
+  if (::fstat(file, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+  QByteArray journalName;
+  const int journal = journalToPlayBack(path, st.st_ino, &journalName);
+  if (journal < 0) return nullptr;
+  const auto closingJournal = qScopeGuard([journal] { ::close(journal); });
+  auto dir = std::make_unique<QTemporaryDir>();
+  if (!dir->isValid()) raiseWriteFailure(QDir::tempPath(), errno);
+  const QString copy = dir->filePath(kCopy);
+  // The file before its journal: a writer journals each page before it changes it in the file.
+  copyInto(file, path, copy);
+  copyInto(journal, QFile::decodeName(journalName), copy + "-journal");
+  return dir;
+}
+
+}  // namespace
 }  // namespace db::detail
 
 namespace db {
@@ -504,12 +607,16 @@ QueryResult queryAsItLies(const QString& path, const QString& password, const QS
   f.close();
   const bool plain = header == kPlainHeader;
   if (!plain && password.isEmpty()) raise(kErrWrongPassword);
+  // Declared before the connection, so that the copy goes after it closes.
+  const std::unique_ptr<QTemporaryDir> copied = copyWithJournal(path);
   Connection c;
   c.path = path;
-  const QByteArray uri = "file:" + QUrl::toPercentEncoding(path, "/") + "?immutable=1";
-  const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_EXRESCODE |
-                    SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
-  const int rc = sqlite3_open_v2(uri.constData(), &c.h, flags, nullptr);
+  const QByteArray uri = copied ? "file:" + QUrl::toPercentEncoding(copied->filePath(kCopy), "/")
+                                : "file:" + QUrl::toPercentEncoding(path, "/") + "?immutable=1";
+  // The copy is our own, in a folder of our own: opened as any file, its journal played back.
+  const int flags = (copied ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW) |
+                    SQLITE_OPEN_URI | SQLITE_OPEN_EXRESCODE | SQLITE_OPEN_NOMUTEX;
+  const int rc = sqlite3_open_v2(uri.constData(), &c.h, flags, copied ? copyVfs() : nullptr);
   if (rc != SQLITE_OK) c.fail(rc);
   if (!plain) {
     const QString keyValue = rawKeyPragmaValue(rawKeyFor(password, header), header);
@@ -524,6 +631,8 @@ QueryResult queryAsItLies(const QString& path, const QString& password, const QS
     c.fail(step);
   }
   const std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> statement(s, &sqlite3_finalize);
+  // A write is refused on the copy as on the immutable file.
+  if (copied && !sqlite3_stmt_readonly(s)) c.fail(SQLITE_READONLY);
   QueryResult result;
   const int cols = sqlite3_column_count(s);
   for (int i = 0; i < cols; ++i) result.columns << QString::fromUtf8(sqlite3_column_name(s, i));
