@@ -442,9 +442,9 @@ TEST_F(Journal, EachWayOfCopyingCopiesADatabaseAsLastCommitted) {
 }
 
 // A journal that cannot be played back (another program writing the file, a place the run may
-// not write, a journal that is no file) stops the copy, the archive and the placing of that file
-// with a failure that names it and says why; the source and its journal stay as they were, and
-// nothing torn is made.
+// not write, a journal that is no file or a link) stops the copy, the archive and the placing of
+// that file with a failure that names it and says why; the source and its journal stay as they
+// were, and nothing torn is made.
 TEST_F(Journal, AJournalThatCannotBePlayedBackStopsTheCopyAndThePlacingAndChangesNothing) {
   struct Way {
     const char* way;
@@ -491,6 +491,15 @@ TEST_F(Journal, AJournalThatCannotBePlayedBackStopsTheCopyAndThePlacingAndChange
        [&] {
          makeDatabase(target, "Old");
          QDir().mkpath(target + "-journal");
+       }},
+      // SQLite never follows a link at a journal's name, nor does a write.
+      {"the journal is a link", "Too many levels of symbolic links",
+       [&] {
+         oldFileWithHotJournal(false);
+         QDir().mkpath(path("elsewhere"));
+         QFile::remove(path("elsewhere/journal"));
+         QFile::rename(target + "-journal", path("elsewhere/journal"));
+         QFile::link(path("elsewhere/journal"), target + "-journal");
        }},
   };
   for (const Cause& c : causes) {
