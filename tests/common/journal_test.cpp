@@ -253,7 +253,12 @@ TEST_F(Journal, StoppedAtAnyCallOfAPlacingTheNameHoldsTheOldFileAsLastCommittedO
         EXPECT_EQ(end.exitCode, 0) << end.errors;
         placed = true;
       }
-      EXPECT_EQ(found.toStdString(), placed ? "Meant:1" : found == "Meant:1" ? "Meant:1" : "Old:1");
+      // The old file as last committed until the new one has the name, then the new one.
+      if (placed) {
+        EXPECT_EQ(found.toStdString(), "Meant:1");
+      } else {
+        EXPECT_TRUE(found == "Old:1" || found == "Meant:1") << found.toStdString();
+      }
       if (found == "Meant:1") placed = true;
     }
     EXPECT_TRUE(placed) << how.toStdString();

@@ -507,28 +507,6 @@ bool sqliteOpens(const QByteArray& name) {
   return vfs->xFullPathname(vfs, name.constData(), int(full.size()), full.data()) == SQLITE_OK;
 }
 
-// The journal that the file's next open plays back, open; -1 where none would be. One set aside
-// by an earlier version counts while none stands beside the file (os/dbfiles.h); a link at
-// either name SQLite would not open.
-int journalToPlayBack(const QString& path, ino_t inode, QByteArray* journal) {
-  const QByteArray name = QFile::encodeName(path);
-  *journal = name + "-journal";
-  struct stat st {};
-  if (::lstat(journal->constData(), &st) != 0) {
-    if (!os::hasAsideJournal(path, inode)) return -1;
-    *journal = name + "-journal-aside-" + QByteArray::number(quint64(inode));
-  }
-  const int fd = ::open(journal->constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return -1;
-  char first = 0;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::pread(fd, &first, 1, 0) == 1 &&
-      first != 0) {
-    return fd;
-  }
-  ::close(fd);
-  return -1;
-}
-
 void copyInto(int from, const QString& source, const QString& to) {
   const int out = ::open(QFile::encodeName(to).constData(),
                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -575,16 +553,16 @@ const char* copyVfs() {
 // copy's open plays back; none where the file reads as it lies.
 std::unique_ptr<QTemporaryDir> copyWithJournal(const QString& path) {
   const QByteArray name = QFile::encodeName(path);
-  if (!sqliteOpens(name)) return nullptr;
   const int file = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
   if (file < 0) return nullptr;
   const auto closingFile = qScopeGuard([file] { ::close(file); });
   struct stat st {};
   if (::fstat(file, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
   QByteArray journalName;
-  const int journal = journalToPlayBack(path, st.st_ino, &journalName);
+  const int journal = os::openJournalToPlayBack(path, st.st_ino, &journalName);
   if (journal < 0) return nullptr;
   const auto closingJournal = qScopeGuard([journal] { ::close(journal); });
+  if (!sqliteOpens(name)) return nullptr;
   auto dir = std::make_unique<QTemporaryDir>();
   if (!dir->isValid()) raiseWriteFailure(QDir::tempPath(), errno);
   const QString copy = dir->filePath(kCopy);

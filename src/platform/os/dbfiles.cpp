@@ -1,6 +1,5 @@
 #include "os/dbfiles.h"
 
-#include "os/files.h"
 #include "os/folder.h"
 #include "os/journal.h"
 #include "os/trash.h"
@@ -72,12 +71,6 @@ class NameInFolder {
   int error = 0;  // why the folder could not be reached
 
   int syncFolder() const { return syncFailure(dir_); }
-  bool sameFolder(const NameInFolder& other) const {
-    struct stat mine {};
-    struct stat theirs {};
-    return ::fstat(at, &mine) == 0 && ::fstat(other.at, &theirs) == 0 &&
-           mine.st_dev == theirs.st_dev && mine.st_ino == theirs.st_ino;
-  }
   // The names in the folder; false when it cannot be read.
   bool list(QByteArrayList* names) const { return listNames(dir_, names); }
 
@@ -216,9 +209,8 @@ void settleJournal(int folder, const QByteArray& name) {
   putBack(folder, name, st.st_ino);
 }
 
-bool hasAsideJournal(const QString& file, quint64 inode) {
-  struct stat st {};
-  return ::lstat(asideName(QFile::encodeName(file), inode).constData(), &st) == 0;
+QByteArray asideJournalName(const QByteArray& file, quint64 inode) {
+  return asideName(file, static_cast<ino_t>(inode));
 }
 
 void settleJournal(const QString& file) {

@@ -55,8 +55,8 @@ int placeWhole(int fromFolder, const QByteArray& from, int folder, const QByteAr
 // name holds goes back beside it, for the file's next open to play back.
 void settleJournal(const QString& file);
 void settleJournal(int folder, const QByteArray& name);
-// Whether a journal is set aside at the name for the file `inode`.
-bool hasAsideJournal(const QString& file, quint64 inode);
+// The name under which a journal is set aside at `file` for the file `inode`.
+QByteArray asideJournalName(const QByteArray& file, quint64 inode);
 // Every journal set aside at the name: the one of the file that the name holds goes back beside
 // it, those of files that another has replaced since go.
 void settleAsideJournals(const QString& file);

@@ -50,16 +50,31 @@ std::function<void()>& ownWritesCommitter() {
   return commit;
 }
 
-// Whether SQLite would play the journal back: one whose first byte is not zero (its header
-// counts a transaction). One that cannot be read counts, as SQLite counts it.
-bool hot(int folder, const QByteArray& journal) {
+// The journal open for reading where SQLite would play it back: a file whose first byte is not
+// zero (its header counts a transaction); else -1, errno ENOENT where there is none, 0 where it
+// is not hot.
+int openHot(int folder, const QByteArray& journal) {
   const int fd =
       ::openat(folder, journal.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return errno != ENOENT;
+  if (fd < 0) return -1;
+  struct stat st {};
   char first = 0;
-  const ssize_t n = ::pread(fd, &first, 1, 0);
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::pread(fd, &first, 1, 0) == 1 &&
+      first != 0) {
+    return fd;
+  }
   ::close(fd);
-  return n != 0 && first != 0;
+  errno = 0;
+  return -1;
+}
+
+// Whether SQLite would play the journal back. One that cannot be read counts, as SQLite counts
+// it.
+bool hot(int folder, const QByteArray& journal) {
+  const int fd = openHot(folder, journal);
+  if (fd < 0) return errno != 0 && errno != ENOENT;
+  ::close(fd);
+  return true;
 }
 
 // Why SQLite left the journal: its answer `rc`, and the system's error beneath it.
@@ -139,7 +154,7 @@ int playBackJournal(const QString& path, QString* refusedLink) {
   if (::lstat(name.constData(), &file) != 0) return 0;
   struct stat st {};
   if (S_ISREG(file.st_mode) && ::lstat((name + kJournal).constData(), &st) != 0 &&
-      !hasAsideJournal(path, file.st_ino)) {
+      ::lstat(asideJournalName(name, file.st_ino).constData(), &st) != 0) {
     return 0;
   }
   const WritePlace place(path, WritePlace::AtName::Refuse);
@@ -149,6 +164,14 @@ int playBackJournal(const QString& path, QString* refusedLink) {
   }
   if (!place.isOpen()) return place.error();
   return playBackJournal(place.folder(), place.name());
+}
+
+int openJournalToPlayBack(const QString& path, quint64 inode, QByteArray* journal) {
+  const QByteArray name = QFile::encodeName(path);
+  *journal = name + kJournal;
+  struct stat st {};
+  if (::lstat(journal->constData(), &st) != 0) *journal = asideJournalName(name, inode);
+  return openHot(AT_FDCWD, *journal);
 }
 
 void setOwnWritesCommitter(std::function<void()> commit) {

@@ -32,6 +32,11 @@ int playBackJournal(int folder, const QByteArray& name);
 // The same for a database at `path`, reached by the link rule (os/place.h) only where a journal
 // is there: a link not followed is ELOOP, named in *refusedLink.
 int playBackJournal(const QString& path, QString* refusedLink = nullptr);
+// The journal the next open of the file `inode` at `path` plays back, open for reading (its path
+// in *journal): the hot one beside it, else, where none stands there, the one an earlier version
+// set aside for it; -1 where there is none.
+int openJournalToPlayBack(const QString& path, quint64 inode, QByteArray* journal);
+
 // What commits this process's own writes under way (the engine's batches), set by the process
 // state: a journal that stays live after playback may be this process's own batch, which is no
 // other program's writer; it is committed, and the journal looked at again.

@@ -5,10 +5,6 @@
  *   VQM_PLACE_NAME  a pattern (fnmatch, case ignored) of the name the new file takes, without
  *                   its folder
  *   VQM_PLACE_STEP  the step:
- *     kill:journal-gone  killed once the journal beside that name has left it (removed, or
- *                        renamed to another name)
- *     fail:sync-before   the sync of a folder that follows that, with no other removal, rename
- *                        or sync in between, fails (EIO)
  *     fail:rename        the rename of a file to that name fails (EIO)
  *     kill:renamed       killed once a file has taken that name by a rename
  *     stop:renamed       stopped there instead (SIGSTOP), as a live run that is busy at that
@@ -16,8 +12,8 @@
  *     fail:sync-after    the sync of a folder that follows that rename, with no other removal,
  *                        rename or sync in between, fails (EIO)
  *     kill:after-N       killed once N renames, links or removals have been made at names the
- *                        pattern matches (either name of a rename or link): a file moved, its
- *                        journal and the names that journal is set aside under
+ *                        pattern matches (either name of a rename or link): a file moved and
+ *                        its journal
  *     kill:call-N        killed just before the Nth write, truncation, sync, removal, rename or
  *                        link made at a name the pattern matches, on a file open at one, or on a
  *                        folder: the engine's own calls count here too (a journal it plays back)
@@ -25,8 +21,8 @@
  *   VQM_PLACE_LINKS "none": a link to a name the pattern matches fails (EPERM), as on a file
  *                   system that has none
  *
- * Each other step but kill:call-N is of the first time its call comes: the first removal of the
- * journal, the first rename to the name. The database engine's own calls (its commits, the syncs of
+ * Each other step but kill:call-N is of the first time its call comes: the first rename to the
+ * name. The database engine's own calls (its commits, the syncs of
  * its folders) go on as they are and count for nothing, and so does a call that fails. The library
  * takes itself out of the environment, so that the programs the program starts run
  * undisturbed. */
@@ -43,15 +39,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-static const char kJournal[] = "-journal";
 static const char* pattern = NULL;
 static const char* step = "";
 static int noLinks = 0;
-/* Whether the program's last removal, rename or sync was the first of the journal's removals,
- * or the first rename to the name. */
-static int journalJustGone = 0;
+/* Whether the program's last removal, rename or sync was the first rename to the name. */
 static int justRenamed = 0;
-static int journalGoneBefore = 0;
 static int renamedBefore = 0;
 
 __attribute__((constructor)) static void setUp(void) {
@@ -70,21 +62,6 @@ static const char* baseOf(const char* path) {
 
 static int named(const char* path) {
   return pattern != NULL && fnmatch(pattern, baseOf(path), FNM_CASEFOLD) == 0;
-}
-
-/* Whether the path is the journal beside a name of the pattern. */
-static int journalOfNamed(const char* path) {
-  const char* base = baseOf(path);
-  const size_t length = strlen(base);
-  const size_t suffix = sizeof kJournal - 1;
-  if (pattern == NULL || length <= suffix || strcmp(base + length - suffix, kJournal) != 0) {
-    return 0;
-  }
-  char database[4096];
-  if (length - suffix >= sizeof database) return 0;
-  memcpy(database, base, length - suffix);
-  database[length - suffix] = '\0';
-  return fnmatch(pattern, database, FNM_CASEFOLD) == 0;
 }
 
 static int at(const char* name) { return strcmp(step, name) == 0; }
@@ -129,37 +106,30 @@ static void counted(const char* path, const char* other) {
   if (++made == atol(step + 11)) dieHere();
 }
 
-static void journalLeft(const char* path) {
-  justRenamed = journalJustGone = 0;
-  if (!journalOfNamed(path) || journalGoneBefore) return;
-  journalGoneBefore = journalJustGone = 1;
-  if (at("kill:journal-gone")) dieHere();
-}
-
 /* -1 with errno set when the rename is to fail here. */
 static int beforeRename(const char* to) {
   if (!named(to) || renamedBefore || !at("fail:rename")) return 0;
   renamedBefore = 1;
-  justRenamed = journalJustGone = 0;
+  justRenamed = 0;
   errno = EIO;
   return -1;
 }
 
 static void afterRemoval(const char* path) {
   counted(path, NULL);
-  journalLeft(path);
+  justRenamed = 0;
 }
 
 static void afterRename(const char* from, const char* to) {
   counted(from, to);
-  journalLeft(from);
+  justRenamed = 0;
   if (!named(to) || renamedBefore) return;
   renamedBefore = justRenamed = 1;
   if (at("kill:renamed")) dieHere();
   if (at("stop:renamed")) kill(getpid(), SIGSTOP);
 }
 
-static void afterFailure(void) { journalJustGone = justRenamed = 0; }
+static void afterFailure(void) { justRenamed = 0; }
 
 int unlink(const char* path) {
   static int (*next)(const char*) = NULL;
@@ -217,9 +187,8 @@ static int syncStopped(int fd, const void* caller) {
   struct stat st;
   if (calledByTheEngine(caller)) return 0;
   const int folder = fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
-  const int fails = folder && ((journalJustGone && at("fail:sync-before")) ||
-                               (justRenamed && at("fail:sync-after")));
-  journalJustGone = justRenamed = 0;
+  const int fails = folder && justRenamed && at("fail:sync-after");
+  justRenamed = 0;
   if (!fails) return 0;
   errno = EIO;
   return -1;
