@@ -161,14 +161,12 @@ class VqmLinks : public VqmTest {
                          uid_t maker = kOwner) {
     const QByteArray name = QFile::encodeName(folder);
     const QByteArray aside = name + ".aside";
-    const QByteArray target = QFile::encodeName(to);
     for (int i = 0; !stop; ++i) {
       if (::rename(name.constData(), aside.constData()) != 0) {
         ::usleep(200);
         continue;
       }
-      if (::symlink(target.constData(), name.constData()) == 0) {
-        (void)::lchown(name.constData(), maker, maker);
+      if (linkOf(to, folder, maker, maker)) {
         ::usleep(500);
         (void)::unlink(name.constData());
       }
@@ -192,9 +190,7 @@ class VqmLinks : public VqmTest {
         const QByteArray place = QFile::encodeName(folder + "/" + name);
         const QByteArray aside = QFile::encodeName(folder + "/aside" + QString::number(i));
         if (::rename(place.constData(), aside.constData()) != 0) continue;
-        if (::symlink(QFile::encodeName(to).constData(), place.constData()) == 0) {
-          (void)::lchown(place.constData(), maker, maker);
-        }
+        (void)linkOf(to, QFile::decodeName(place), maker, maker);
       }
     }
   }
@@ -1041,9 +1037,7 @@ TEST_F(VqmLinks, AMembersRestoreWritesNothingThroughAnotherMembersLinkAtTheDataF
     afterTheEscape(stop);
     const QByteArray name = QFile::encodeName(l.dataDir);
     if (stop || ::rename(name.constData(), (name + ".aside").constData()) != 0) return;
-    if (::symlink(QFile::encodeName(mine).constData(), name.constData()) == 0) {
-      (void)::lchown(name.constData(), kNoAccount, kNoAccount);
-    }
+    (void)linkOf(mine, l.dataDir, kNoAccount, kNoAccount);
     while (!stop) ::usleep(1000);
     (void)::unlink(name.constData());
     (void)::rename((name + ".aside").constData(), name.constData());

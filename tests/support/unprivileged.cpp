@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -105,6 +106,18 @@ void giveTreeToUser(const QString& top, const QString& dir, uid_t uid, gid_t gid
   }
   ASSERT_EQ(chown(QFile::encodeName(dir).constData(), uid, gid), 0) << dir.toStdString();
   shareWithOthers(top, dir);
+}
+
+bool linkOf(const QString& target, const QString& name, uid_t uid, gid_t gid) {
+  const QByteArray at = QFile::encodeName(name);
+  const QByteArray made = at + ".link-made";
+  if (::symlink(QFile::encodeName(target).constData(), made.constData()) != 0) return false;
+  if (::lchown(made.constData(), uid, gid) != 0 ||
+      ::renameat2(AT_FDCWD, made.constData(), AT_FDCWD, at.constData(), RENAME_NOREPLACE) != 0) {
+    ::unlink(made.constData());
+    return false;
+  }
+  return true;
 }
 
 QStringList asUnprivilegedCommand(const QStringList& command) {

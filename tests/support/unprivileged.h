@@ -48,6 +48,12 @@ void giveTreeToUser(const QString& top, const QString& dir, uid_t uid, gid_t gid
 // setpriv, its user and group, no supplementary groups); as they are otherwise.
 QStringList asUnprivilegedCommand(const QStringList& command);
 
+// A link at name to target that is the user's from its first moment, as another user's link
+// is: made aside, given away, then renamed into place. A link root made at the name, even for
+// an instant, would be the administrator's, which every run follows. False where it could not
+// be made (name taken, no such user under another identity).
+bool linkOf(const QString& target, const QString& name, uid_t uid, gid_t gid);
+
 // Under root: the group of path becomes the unprivileged user's own group. Nothing otherwise.
 void giveToUnprivilegedGroup(const QString& path);
 

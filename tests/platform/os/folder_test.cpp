@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/unprivileged.h"
+
 #include <unistd.h>
 
 #include <atomic>
@@ -91,11 +93,9 @@ TEST(StagingFolder, IsNeverMadeWhereALinkSwappedInMeanwhileLeads) {
   std::thread swapper([&] {
     const QByteArray name = QFile::encodeName(folder);
     const QByteArray aside = name + ".aside";
-    const QByteArray to = QFile::encodeName(elsewhere);
     while (!stop) {
       if (::rename(name.constData(), aside.constData()) != 0) continue;
-      if (::symlink(to.constData(), name.constData()) == 0) {
-        (void)::lchown(name.constData(), 65533, 65533);
+      if (vqmtest::linkOf(elsewhere, folder, vqmtest::kNoAccount, vqmtest::kNoAccount)) {
         ::usleep(20);
         ::unlink(name.constData());
       }
