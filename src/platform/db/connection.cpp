@@ -1,5 +1,6 @@
 #include "db/internal.h"
 #include "os/dbfiles.h"
+#include "os/folder.h"
 #include "os/lock.h"
 #include "os/ownership.h"
 #include "os/paths.h"
@@ -7,6 +8,7 @@
 #include "os/process.h"
 #include "text/error.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -548,10 +550,32 @@ const char* copyVfs() {
   return name;
 }
 
+// The copies' folders, named after the process that makes them: "vqm-look-<pid>-XXXXXX".
+const QString kCopyFolder = QStringLiteral("vqm-look-");
+
+// A process killed while it read a copy left the copy's folder behind, which nothing else
+// removes: the next look takes away those of this user whose process is gone.
+void removeKilledCopies() {
+  const QDir temp(QDir::tempPath());
+  for (const QString& name : temp.entryList({kCopyFolder + QLatin1Char('*')},
+                                            QDir::Dirs | QDir::NoSymLinks | QDir::Hidden)) {
+    const qsizetype dash = name.indexOf(QLatin1Char('-'), kCopyFolder.size());
+    bool ok = false;
+    const qint64 pid = name.mid(kCopyFolder.size(), dash - kCopyFolder.size()).toLongLong(&ok);
+    struct stat st {};
+    if (dash < 0 || !ok || ::lstat(QFile::encodeName(temp.filePath(name)).constData(), &st) != 0 ||
+        !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || !os::processGone(pid)) {
+      continue;
+    }
+    os::removeFolder(temp.filePath(name));
+  }
+}
+
 // The file as last committed, for a reader that writes nothing beside it: where a journal waits
 // to be played back, a private folder holding a copy of the file with that journal, which the
 // copy's open plays back; none where the file reads as it lies.
 std::unique_ptr<QTemporaryDir> copyWithJournal(const QString& path) {
+  removeKilledCopies();
   const QByteArray name = QFile::encodeName(path);
   const int file = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
   if (file < 0) return nullptr;
@@ -563,7 +587,9 @@ std::unique_ptr<QTemporaryDir> copyWithJournal(const QString& path) {
   if (journal < 0) return nullptr;
   const auto closingJournal = qScopeGuard([journal] { ::close(journal); });
   if (!sqliteOpens(name)) return nullptr;
-  auto dir = std::make_unique<QTemporaryDir>();
+  auto dir = std::make_unique<QTemporaryDir>(
+      QDir::temp().filePath(kCopyFolder + QString::number(QCoreApplication::applicationPid()) +
+                            QStringLiteral("-XXXXXX")));
   if (!dir->isValid()) raiseWriteFailure(QDir::tempPath(), errno);
   const QString copy = dir->filePath(kCopy);
   // The file before its journal: a writer journals each page before it changes it in the file.

@@ -237,10 +237,11 @@ class Workspace {
 // A query on a database file as last committed, for a reader that must write nothing in its
 // folder (no lock file, no journal played back there), shared with no workspace. Where a journal
 // waits to be played back (os/dbfiles.h), the file and that journal are copied into a private
-// temporary folder and the copy is read, its journal played back; the copy then goes. Otherwise
-// the file is read as it lies, immutable. The key derived for it serves the later opens of the
-// process. Raises the engine's errors (3024 for a name that is no file, 3031 for a wrong
-// password, 3051 for a path through a link).
+// temporary folder and the copy is read, its journal played back; the copy then goes, and one
+// that a killed process left goes with the next read. Otherwise the file is read as it lies,
+// immutable. The key derived for it serves the later opens of the process. Raises the engine's
+// errors (3024 for a name that is no file, 3031 for a wrong password, 3051 for a path through a
+// link).
 QueryResult queryAsItLies(const QString& path, const QString& password, const QString& sql);
 
 // How many times a password's key has been derived in this process (tests check the cache).

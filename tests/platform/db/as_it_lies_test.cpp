@@ -10,6 +10,8 @@
 #include <QtEndian>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace dbtest;
 
@@ -173,6 +175,39 @@ TEST_F(AsItLiesTest, ErrorsWithAJournalAreTheFilesAndTheCopyGoes) {
   }
   EXPECT_EQ(contents(path("errors")), before);
   EXPECT_EQ(leftInTmp(), QStringList());
+}
+
+// A reader killed while it read its copy leaves the copy's folder, which the next read takes
+// away; the copy of a reader still at work stays, and so does what another user left.
+TEST_F(AsItLiesTest, ACopyAKilledReaderLeftIsTakenAwayByTheNextRead) {
+  const QString file = killedIn("killed");
+  if (HasFatalFailure()) return;
+  const pid_t gone = ::fork();
+  ASSERT_GE(gone, 0);
+  if (gone == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+  const QString killed = QString("vqm-look-%1-AbCdEf").arg(gone);
+  const QString working = QString("vqm-look-%1-GhIjKl").arg(::getpid());
+  const QString others = QString("vqm-look-%1-MnOpQr").arg(gone);
+  for (const QString& folder : {killed, working, others}) {
+    ASSERT_TRUE(QDir().mkpath(path("tmp/" + folder)));
+    ASSERT_TRUE(QFile::copy(file, path("tmp/" + folder + "/copy.mdb")));
+  }
+  const bool asRoot = ::geteuid() == 0;
+  if (asRoot) {
+    for (const QString& name : {QString(), QString("/copy.mdb")}) {
+      ASSERT_EQ(::chown(QFile::encodeName(path("tmp/" + others + name)).constData(), 65533, 65533),
+                0);
+    }
+  }
+
+  const db::QueryResult committed = db::queryAsItLies(file, "pw", kCommitted);
+  ASSERT_EQ(committed.rows.size(), 1u);
+  EXPECT_EQ(committed.rows[0].value(0).toInt(), kCommittedRows);
+  QStringList kept = {working};
+  if (asRoot) kept << others;
+  kept.sort();
+  EXPECT_EQ(leftInTmp(), kept);
 }
 
 // SQLite opens no database through a link, and a reader that writes nothing follows none either.
