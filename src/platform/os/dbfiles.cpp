@@ -213,12 +213,7 @@ QByteArray asideJournalName(const QByteArray& file, quint64 inode) {
   return asideName(file, static_cast<ino_t>(inode));
 }
 
-void settleJournal(const QString& file) {
-  const QByteArray path = QFile::encodeName(file);
-  struct stat st {};
-  if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return;
-  putBack(AT_FDCWD, path, st.st_ino);
-}
+void settleJournal(const QString& file) { settleJournal(AT_FDCWD, QFile::encodeName(file)); }
 
 void settleAsideJournals(const QString& file) {
   const NameInFolder n(AT_FDCWD, QFile::encodeName(file));
